@@ -1,0 +1,10 @@
+#pragma once
+
+#include "BenchArguments.h"
+
+namespace corvane::bench {
+
+// Each returns the process exit status.
+int runOpen(const BenchArguments& arguments);
+
+}  // namespace corvane::bench

@@ -1,0 +1,52 @@
+#include "Benchmarks.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Command {
+    const char* name;
+    const char* usage;
+    int (*run)(const corvane::bench::BenchArguments&);
+};
+
+const Command commands[] = {
+    {"open", "open --data-dir DIR", corvane::bench::runOpen},
+};
+
+int usage()
+{
+    std::cerr << "usage:\n";
+    for (const Command& command : commands) {
+        std::cerr << "  corvane-bench " << command.usage << "\n";
+    }
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        return usage();
+    }
+    const std::string name = argv[1];
+    for (const Command& command : commands) {
+        if (name != command.name) {
+            continue;
+        }
+        try {
+            return command.run(corvane::bench::BenchArguments(std::vector<std::string>(argv + 2, argv + argc)));
+        } catch (const std::invalid_argument& error) {
+            std::cerr << "corvane-bench: " << error.what() << "\n";
+            return usage();
+        } catch (const std::exception& error) {
+            std::cerr << "corvane-bench " << name << ": " << error.what() << "\n";
+            return 1;
+        }
+    }
+    return usage();
+}

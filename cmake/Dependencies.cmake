@@ -1,0 +1,5 @@
+# Libraries from Debian's packages (scripts/bootstrap installs them).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+find_package(OpenSSL 3 REQUIRED)
+find_package(GTest REQUIRED)

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Storage/DatabaseMigrator.h"
+#include "Storage/DatabasePool.h"
+#include "Storage/StorageLocation.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace corvane {
+
+// The opened, migrated database. Created once per process and shared; immutable.
+class AppDatabase {
+public:
+    static constexpr int keptBackups = 3;
+
+    // Opens L.directory/corvane.sqlite: refuses a database that records a migration this
+    // build lacks (DatabaseOpenError::newerSchema), backs up a database that has pending
+    // migrations and at least one applied, migrates, and copies the backup back when a
+    // migration fails.
+    static std::shared_ptr<AppDatabase> open(const StorageLocation& location,
+                                             const Clock& clock = SystemClock::shared());
+    static std::shared_ptr<AppDatabase> open(const StorageLocation& location, const std::vector<Migration>& migrations,
+                                             const Clock& clock = SystemClock::shared());
+    // Configured and migrated like the real one, but kept in memory only.
+    static std::shared_ptr<AppDatabase> inMemory();
+
+    static DatabaseConfiguration makeConfiguration();
+    static DatabaseMigrator makeMigrator(const std::vector<Migration>& migrations);
+    // Writes a backup of the pool's current state into the backups folder and returns its path.
+    static std::filesystem::path makeBackup(DatabasePool& pool, const StorageLocation& location, const Clock& clock);
+    static void pruneBackups(const StorageLocation& location);
+
+    explicit AppDatabase(std::unique_ptr<DatabasePool> pool);
+
+    // One pool serves as the writer and, through its readers, as the reader.
+    DatabasePool& writer() const { return *pool_; }
+    DatabasePool& reader() const { return *pool_; }
+
+private:
+    std::unique_ptr<DatabasePool> pool_;
+};
+
+}  // namespace corvane

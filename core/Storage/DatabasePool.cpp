@@ -1,0 +1,170 @@
+#include "Storage/DatabasePool.h"
+
+#include <stdexcept>
+
+namespace corvane {
+
+std::unique_ptr<DatabasePool> DatabasePool::open(const std::filesystem::path& file, DatabaseConfiguration configuration)
+{
+    return std::unique_ptr<DatabasePool>(new DatabasePool(file, std::move(configuration)));
+}
+
+std::unique_ptr<DatabasePool> DatabasePool::inMemory(DatabaseConfiguration configuration)
+{
+    return std::unique_ptr<DatabasePool>(new DatabasePool(std::nullopt, std::move(configuration)));
+}
+
+DatabasePool::DatabasePool(std::optional<std::filesystem::path> file, DatabaseConfiguration configuration)
+    : file_(std::move(file))
+    , configuration_(std::move(configuration))
+{
+    writer_ = std::make_unique<Connection>(openConnection(Connection::OpenMode::readWriteCreate));
+    if (file_) {
+        writer_->execute("PRAGMA journal_mode = WAL");
+    }
+    observations_ = std::make_shared<ObservationCenter>();
+}
+
+DatabasePool::~DatabasePool()
+{
+    // Observation runs read through this pool: stop them before the connections go.
+    observations_->shutdown();
+}
+
+Connection DatabasePool::openConnection(Connection::OpenMode mode)
+{
+    Connection connection = file_ ? Connection::open(*file_, mode) : Connection::openInMemory();
+    connection.execute(configuration_.foreignKeys ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF");
+    if (configuration_.prepareConnection) {
+        configuration_.prepareConnection(connection);
+    }
+    return connection;
+}
+
+void DatabasePool::checkNotNested() const
+{
+    if (writerOwner_.load() == std::this_thread::get_id()) {
+        throw std::logic_error("a database access was nested inside a write on the same thread");
+    }
+}
+
+void DatabasePool::readInTransaction(const Run& body, std::set<std::string>* tablesRead)
+{
+    checkNotNested();
+    auto runOn = [&](Connection& connection) {
+        if (tablesRead) {
+            connection.startRecordingReads();
+        }
+        try {
+            Transaction transaction(connection, TransactionKind::deferred);
+            body(connection);
+            transaction.commit();
+        } catch (...) {
+            if (tablesRead) {
+                connection.stopRecordingReads();
+            }
+            throw;
+        }
+        if (tablesRead) {
+            *tablesRead = connection.stopRecordingReads();
+        }
+    };
+
+    if (!file_) {
+        std::lock_guard lock(writerMutex_);
+        runOn(*writer_);
+        return;
+    }
+
+    Connection* reader = nullptr;
+    {
+        std::unique_lock lock(readersMutex_);
+        if (idleReaders_.empty() && static_cast<int>(readers_.size()) < configuration_.maximumReaderCount) {
+            readers_.push_back(std::make_unique<Connection>(openConnection(Connection::OpenMode::readOnly)));
+            idleReaders_.push_back(readers_.back().get());
+        }
+        readerReturned_.wait(lock, [&] { return !idleReaders_.empty(); });
+        reader = idleReaders_.back();
+        idleReaders_.pop_back();
+    }
+    struct Lease {
+        DatabasePool& pool;
+        Connection* reader;
+        ~Lease()
+        {
+            std::lock_guard lock(pool.readersMutex_);
+            pool.idleReaders_.push_back(reader);
+            pool.readerReturned_.notify_one();
+        }
+    } lease{*this, reader};
+    runOn(*reader);
+}
+
+void DatabasePool::writeOnWriter(const Run& body, bool inTransaction)
+{
+    checkNotNested();
+    std::set<std::string> changed;
+    {
+        std::lock_guard lock(writerMutex_);
+        writerOwner_ = std::this_thread::get_id();
+        struct OwnerReset {
+            std::atomic<std::thread::id>& owner;
+            ~OwnerReset() { owner = std::thread::id(); }
+        } ownerReset{writerOwner_};
+
+        // Leftovers of a write that failed were never committed.
+        writer_->takeChanges();
+        if (inTransaction) {
+            Transaction transaction(*writer_, TransactionKind::immediate);
+            body(*writer_);
+            transaction.commit();
+        } else {
+            body(*writer_);
+        }
+        changed = withCascades(writer_->takeChanges());
+    }
+    observations_->tablesChanged(changed);
+}
+
+std::set<std::string> DatabasePool::withCascades(const TableChanges& changes)
+{
+    std::set<std::string> tables = changes.written;
+    if (changes.deletedFrom.empty()) {
+        return tables;
+    }
+    auto version = writer_->prepare("PRAGMA schema_version");
+    version.step();
+    if (version.columnInt64(0) != cascadeSchemaVersion_) {
+        cascadeSchemaVersion_ = version.columnInt64(0);
+        cascades_.clear();
+        auto keys = writer_->prepare(
+            "SELECT m.name, k.\"table\", k.on_delete FROM sqlite_schema AS m "
+            "JOIN pragma_foreign_key_list(m.name) AS k WHERE m.type = 'table'");
+        while (keys.step()) {
+            const std::string action = keys.columnText(2);
+            if (action == "CASCADE" || action == "SET NULL" || action == "SET DEFAULT") {
+                cascades_[keys.columnText(1)].emplace_back(keys.columnText(0), action == "CASCADE");
+            }
+        }
+    }
+    // A cascading delete deletes further; setting a key to NULL stops there.
+    std::vector<std::string> pending(changes.deletedFrom.begin(), changes.deletedFrom.end());
+    std::set<std::string> visited(pending.begin(), pending.end());
+    while (!pending.empty()) {
+        const std::string parent = std::move(pending.back());
+        pending.pop_back();
+        const auto found = cascades_.find(parent);
+        if (found == cascades_.end()) {
+            continue;
+        }
+        for (const auto& [child, deletes] : found->second) {
+            tables.insert(child);
+            if (deletes && visited.insert(child).second) {
+                pending.push_back(child);
+            }
+        }
+    }
+    return tables;
+}
+
+}  // namespace corvane

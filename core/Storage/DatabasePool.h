@@ -1,0 +1,136 @@
+#pragma once
+
+#include "Storage/Connection.h"
+#include "Storage/DatabaseObservation.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace corvane {
+
+struct DatabaseConfiguration {
+    bool foreignKeys = true;
+    // Runs on every new connection, the writer and each reader, before its first use.
+    std::function<void(Connection&)> prepareConnection;
+    int maximumReaderCount = 5;
+};
+
+// One database seen through one serialised writer and concurrent readers (write-ahead log);
+// an in-memory database serves both from its single connection. Every read sees one
+// consistent snapshot; a write commits when its body returns and rolls back entirely when
+// it throws. Writes and reads may not nest on one thread: store operations that join a
+// caller's transaction take its Connection instead.
+class DatabasePool {
+public:
+    static std::unique_ptr<DatabasePool> open(const std::filesystem::path& file, DatabaseConfiguration configuration);
+    static std::unique_ptr<DatabasePool> inMemory(DatabaseConfiguration configuration);
+
+    DatabasePool(const DatabasePool&) = delete;
+    DatabasePool& operator=(const DatabasePool&) = delete;
+    ~DatabasePool();
+
+    template <class Body>
+    auto read(Body&& body) -> std::invoke_result_t<Body&, Connection&>
+    {
+        return withResult(std::forward<Body>(body), [this](const auto& run) { readInTransaction(run, nullptr); });
+    }
+
+    template <class Body>
+    auto write(Body&& body) -> std::invoke_result_t<Body&, Connection&>
+    {
+        return withResult(std::forward<Body>(body), [this](const auto& run) { writeOnWriter(run, true); });
+    }
+
+    // For work that manages its own transactions on the writer, such as migrating.
+    template <class Body>
+    auto writeWithoutTransaction(Body&& body) -> std::invoke_result_t<Body&, Connection&>
+    {
+        return withResult(std::forward<Body>(body), [this](const auto& run) { writeOnWriter(run, false); });
+    }
+
+    // Calls onChange with the fetched value now and again after every commit that touches a
+    // table the last fetch read, on the pool's observation thread, in order. A failed fetch
+    // goes to onError instead.
+    template <class Value>
+    [[nodiscard]] ObservationToken observe(std::function<Value(Connection&)> fetch,
+                                           std::function<void(Value)> onChange,
+                                           std::function<void(std::exception_ptr)> onError = {})
+    {
+        auto run = [this, fetch = std::move(fetch), onChange = std::move(onChange),
+                    onError = std::move(onError)]() -> std::optional<std::set<std::string>> {
+            std::optional<Value> value;
+            std::set<std::string> tables;
+            try {
+                readInTransaction([&](Connection& connection) { value.emplace(fetch(connection)); }, &tables);
+            } catch (...) {
+                if (onError) {
+                    onError(std::current_exception());
+                }
+                return std::nullopt;
+            }
+            onChange(std::move(*value));
+            return tables;
+        };
+        return ObservationToken(observations_, observations_->add(std::move(run)));
+    }
+
+    // Blocks until every observation run caused by earlier commits has delivered.
+    void waitForObservations() { observations_->waitUntilIdle(); }
+
+    bool isInMemory() const { return !file_; }
+
+private:
+    using Run = std::function<void(Connection&)>;
+
+    DatabasePool(std::optional<std::filesystem::path> file, DatabaseConfiguration configuration);
+
+    template <class Body, class Runner>
+    static auto withResult(Body&& body, Runner&& runner) -> std::invoke_result_t<Body&, Connection&>
+    {
+        using Result = std::invoke_result_t<Body&, Connection&>;
+        if constexpr (std::is_void_v<Result>) {
+            runner(Run([&](Connection& connection) { body(connection); }));
+        } else {
+            std::optional<Result> result;
+            runner(Run([&](Connection& connection) { result.emplace(body(connection)); }));
+            return std::move(*result);
+        }
+    }
+
+    Connection openConnection(Connection::OpenMode mode);
+    void readInTransaction(const Run& body, std::set<std::string>* tablesRead);
+    void writeOnWriter(const Run& body, bool inTransaction);
+    std::set<std::string> withCascades(const TableChanges& changes);
+    void checkNotNested() const;
+
+    std::optional<std::filesystem::path> file_;
+    DatabaseConfiguration configuration_;
+
+    std::mutex writerMutex_;
+    std::atomic<std::thread::id> writerOwner_;
+    std::unique_ptr<Connection> writer_;
+    // Tables whose deletes reach further tables through foreign-key actions, by schema version.
+    std::int64_t cascadeSchemaVersion_ = -1;
+    std::map<std::string, std::vector<std::pair<std::string, bool>>> cascades_;
+
+    std::mutex readersMutex_;
+    std::condition_variable readerReturned_;
+    std::vector<std::unique_ptr<Connection>> readers_;
+    std::vector<Connection*> idleReaders_;
+
+    std::shared_ptr<ObservationCenter> observations_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,25 @@
+#include "Storage/StorageLocation.h"
+
+#include "Platform/FileSystem.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace corvane {
+
+StorageLocation StorageLocation::applicationSupport()
+{
+    std::filesystem::path dataHome;
+    // Relative values are invalid and ignored (XDG Base Directory).
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && std::filesystem::path(xdg).is_absolute()) {
+        dataHome = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        dataHome = std::filesystem::path(home) / ".local" / "share";
+    } else {
+        throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set");
+    }
+    FileSystem::createPrivateDirectories(dataHome);
+    return StorageLocation{dataHome / "Corvane"};
+}
+
+}  // namespace corvane

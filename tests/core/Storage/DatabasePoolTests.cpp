@@ -1,0 +1,273 @@
+#include "Storage/DatabaseError.h"
+#include "Storage/DatabaseMigrator.h"
+#include "Storage/DatabasePool.h"
+#include "TemporaryDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+std::int64_t count(Connection& db, const std::string& table)
+{
+    auto statement = db.prepare("SELECT count(*) FROM " + table);
+    statement.step();
+    return statement.columnInt64(0);
+}
+
+class DatabasePoolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pool = DatabasePool::open(directory.path() / "test.sqlite", DatabaseConfiguration{});
+        pool->write([](Connection& db) {
+            db.execute(R"sql(
+                CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT NOT NULL);
+                CREATE TABLE other (id INTEGER PRIMARY KEY);
+                CREATE TABLE setting (key TEXT PRIMARY KEY, value_json TEXT NOT NULL) WITHOUT ROWID;
+                CREATE TABLE parent (id INTEGER PRIMARY KEY);
+                CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER REFERENCES parent(id) ON DELETE CASCADE);
+                CREATE TABLE audit (item_name TEXT);
+                CREATE TRIGGER item_audit AFTER INSERT ON item BEGIN INSERT INTO audit VALUES (new.name); END;
+            )sql");
+        });
+    }
+
+    testing::TemporaryDirectory directory;
+    std::unique_ptr<DatabasePool> pool;
+};
+
+TEST_F(DatabasePoolTest, WriteCommitsOnReturnAndRollsBackEntirelyOnThrow)
+{
+    pool->write([](Connection& db) { db.execute("INSERT INTO item (name) VALUES (?)", "kept"); });
+    EXPECT_THROW(pool->write([](Connection& db) {
+        db.execute("INSERT INTO item (name) VALUES (?)", "first");
+        db.execute("INSERT INTO item (name) VALUES (?)", "second");
+        throw std::runtime_error("abandon");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(pool->read([](Connection& db) { return count(db, "item"); }), 1);
+    EXPECT_EQ(pool->read([](Connection& db) { return count(db, "audit"); }), 1);
+}
+
+TEST_F(DatabasePoolTest, ConstraintErrorsCarrySQLiteCodes)
+{
+    pool->write([](Connection& db) { db.execute("INSERT INTO item (id, name) VALUES (1, 'a')"); });
+    try {
+        pool->write([](Connection& db) { db.execute("INSERT INTO item (id, name) VALUES (1, 'b')"); });
+        FAIL() << "expected a constraint error";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.resultCode(), 19);            // SQLITE_CONSTRAINT
+        EXPECT_EQ(error.extendedResultCode(), 1555);  // SQLITE_CONSTRAINT_PRIMARYKEY
+    }
+}
+
+TEST_F(DatabasePoolTest, ReadSeesOneSnapshotWhileAWriteCommits)
+{
+    std::promise<void> firstCountTaken;
+    std::promise<void> writeCommitted;
+    auto reader = std::async(std::launch::async, [&] {
+        return pool->read([&](Connection& db) {
+            const auto before = count(db, "item");
+            firstCountTaken.set_value();
+            writeCommitted.get_future().wait();
+            return std::pair(before, count(db, "item"));
+        });
+    });
+    firstCountTaken.get_future().wait();
+    pool->write([](Connection& db) { db.execute("INSERT INTO item (name) VALUES ('new')"); });
+    writeCommitted.set_value();
+
+    const auto [before, after] = reader.get();
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(pool->read([](Connection& db) { return count(db, "item"); }), 1);
+}
+
+TEST_F(DatabasePoolTest, ReadsDoNotWaitForAnOpenWrite)
+{
+    std::promise<void> writing;
+    std::promise<void> readDone;
+    auto writer = std::async(std::launch::async, [&] {
+        pool->write([&](Connection& db) {
+            db.execute("INSERT INTO item (name) VALUES ('pending')");
+            writing.set_value();
+            readDone.get_future().wait();
+        });
+    });
+    writing.get_future().wait();
+    EXPECT_EQ(pool->read([](Connection& db) { return count(db, "item"); }), 0);
+    readDone.set_value();
+    writer.get();
+}
+
+TEST_F(DatabasePoolTest, NestedAccessOnTheWritingThreadIsRefused)
+{
+    EXPECT_THROW(pool->write([&](Connection&) { pool->write([](Connection&) {}); }), std::logic_error);
+    EXPECT_THROW(pool->write([&](Connection&) { pool->read([](Connection&) {}); }), std::logic_error);
+}
+
+// Collects the values an observation delivers.
+template <class Value>
+struct Deliveries {
+    std::mutex mutex;
+    std::vector<Value> values;
+
+    std::function<void(Value)> sink()
+    {
+        return [this](Value value) {
+            std::lock_guard lock(mutex);
+            values.push_back(std::move(value));
+        };
+    }
+    std::vector<Value> snapshot()
+    {
+        std::lock_guard lock(mutex);
+        return values;
+    }
+};
+
+TEST_F(DatabasePoolTest, ObservationRerunsOnlyAfterCommitsToItsTables)
+{
+    Deliveries<std::int64_t> items;
+    auto token = pool->observe<std::int64_t>([](Connection& db) { return count(db, "item"); }, items.sink());
+    pool->waitForObservations();
+    EXPECT_EQ(items.snapshot(), (std::vector<std::int64_t>{0}));
+
+    pool->write([](Connection& db) { db.execute("INSERT INTO other DEFAULT VALUES"); });
+    pool->waitForObservations();
+    EXPECT_EQ(items.snapshot(), (std::vector<std::int64_t>{0}));
+
+    EXPECT_THROW(pool->write([](Connection& db) {
+        db.execute("INSERT INTO item (name) VALUES ('rolled back')");
+        throw std::runtime_error("abandon");
+    }),
+                 std::runtime_error);
+    pool->waitForObservations();
+    EXPECT_EQ(items.snapshot(), (std::vector<std::int64_t>{0}));
+
+    pool->write([](Connection& db) { db.execute("INSERT INTO item (name) VALUES ('seen')"); });
+    pool->waitForObservations();
+    EXPECT_EQ(items.snapshot(), (std::vector<std::int64_t>{0, 1}));
+
+    token.cancel();
+    pool->write([](Connection& db) { db.execute("INSERT INTO item (name) VALUES ('after cancel')"); });
+    pool->waitForObservations();
+    EXPECT_EQ(items.snapshot(), (std::vector<std::int64_t>{0, 1}));
+}
+
+TEST_F(DatabasePoolTest, ObservationSeesWithoutRowidTablesTriggersAndCascades)
+{
+    pool->write([](Connection& db) {
+        db.execute("INSERT INTO parent (id) VALUES (1)");
+        db.execute("INSERT INTO child (parent_id) VALUES (1)");
+    });
+    Deliveries<std::int64_t> settings;
+    Deliveries<std::int64_t> audits;
+    Deliveries<std::int64_t> children;
+    auto settingToken = pool->observe<std::int64_t>([](Connection& db) { return count(db, "setting"); }, settings.sink());
+    auto auditToken = pool->observe<std::int64_t>([](Connection& db) { return count(db, "audit"); }, audits.sink());
+    auto childToken = pool->observe<std::int64_t>([](Connection& db) { return count(db, "child"); }, children.sink());
+    pool->waitForObservations();
+
+    pool->write([](Connection& db) {
+        db.execute("INSERT INTO setting (key, value_json) VALUES ('a', '1')");
+        db.execute("INSERT INTO item (name) VALUES ('audited')");
+        db.execute("DELETE FROM parent");
+    });
+    pool->waitForObservations();
+    EXPECT_EQ(settings.snapshot(), (std::vector<std::int64_t>{0, 1}));
+    EXPECT_EQ(audits.snapshot(), (std::vector<std::int64_t>{0, 1}));
+    EXPECT_EQ(children.snapshot(), (std::vector<std::int64_t>{1, 0}));
+
+    pool->write([](Connection& db) { db.execute("UPDATE setting SET value_json = '2' WHERE key = 'a'"); });
+    pool->waitForObservations();
+    EXPECT_EQ(settings.snapshot(), (std::vector<std::int64_t>{0, 1, 1}));
+}
+
+TEST_F(DatabasePoolTest, FailedFetchGoesToTheErrorHandler)
+{
+    std::atomic<int> errors = 0;
+    Deliveries<std::int64_t> values;
+    auto token = pool->observe<std::int64_t>([](Connection& db) { return count(db, "missing_table"); },
+                                             values.sink(), [&](std::exception_ptr) { ++errors; });
+    pool->waitForObservations();
+    EXPECT_EQ(errors, 1);
+    EXPECT_TRUE(values.snapshot().empty());
+}
+
+class MigratorTest : public ::testing::Test {
+protected:
+    std::unique_ptr<DatabasePool> pool = DatabasePool::inMemory(DatabaseConfiguration{});
+
+    std::set<std::string> applied()
+    {
+        return pool->read([](Connection& db) { return DatabaseMigrator::appliedIdentifiers(db); });
+    }
+};
+
+TEST_F(MigratorTest, AppliesPendingMigrationsOnceInOrder)
+{
+    std::vector<std::string> ran;
+    DatabaseMigrator migrator;
+    migrator.registerMigration({"one", [&](Connection& db) { ran.push_back("one"); db.execute("CREATE TABLE a (x)"); }});
+    migrator.registerMigration({"two", [&](Connection& db) { ran.push_back("two"); db.execute("ALTER TABLE a ADD y"); }});
+    migrator.migrate(*pool);
+    migrator.migrate(*pool);
+    EXPECT_EQ(ran, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(applied(), (std::set<std::string>{"one", "two"}));
+}
+
+TEST_F(MigratorTest, FailingMigrationLeavesNoTraceAndStopsTheRest)
+{
+    DatabaseMigrator migrator;
+    migrator.registerMigration({"one", [](Connection& db) { db.execute("CREATE TABLE a (x)"); }});
+    migrator.registerMigration({"two", [](Connection& db) {
+                                    db.execute("ALTER TABLE a ADD y");
+                                    db.execute("INSERT INTO missing VALUES (1)");
+                                }});
+    migrator.registerMigration({"three", [](Connection& db) { db.execute("CREATE TABLE c (x)"); }});
+    EXPECT_THROW(migrator.migrate(*pool), DatabaseError);
+    EXPECT_EQ(applied(), (std::set<std::string>{"one"}));
+    pool->read([](Connection& db) {
+        EXPECT_FALSE(db.tableExists("c"));
+        EXPECT_THROW(db.prepare("SELECT y FROM a"), DatabaseError);
+    });
+}
+
+TEST_F(MigratorTest, ForeignKeysAreCheckedBeforeCommitNotPerStatement)
+{
+    DatabaseMigrator migrator;
+    migrator.registerMigration({"tables", [](Connection& db) {
+                                    db.execute("CREATE TABLE p (id INTEGER PRIMARY KEY)");
+                                    db.execute("CREATE TABLE c (p_id INTEGER REFERENCES p(id))");
+                                    db.execute("INSERT INTO p VALUES (1)");
+                                    db.execute("INSERT INTO c VALUES (1)");
+                                }});
+    // Rebuilding a referenced table is fine while the references hold at the end.
+    migrator.registerMigration({"rebuild", [](Connection& db) {
+                                    db.execute("DROP TABLE p");
+                                    db.execute("CREATE TABLE p (id INTEGER PRIMARY KEY, name TEXT)");
+                                    db.execute("INSERT INTO p (id) VALUES (1)");
+                                }});
+    migrator.registerMigration({"break", [](Connection& db) { db.execute("DELETE FROM p"); }});
+    try {
+        migrator.migrate(*pool);
+        FAIL() << "expected a foreign-key violation";
+    } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.extendedResultCode(), 787);  // SQLITE_CONSTRAINT_FOREIGNKEY
+    }
+    EXPECT_EQ(applied(), (std::set<std::string>{"tables", "rebuild"}));
+    EXPECT_EQ(pool->read([](Connection& db) { return count(db, "p"); }), 1);
+    // Enforcement is back on for ordinary writes.
+    EXPECT_THROW(pool->write([](Connection& db) { db.execute("INSERT INTO c VALUES (42)"); }), DatabaseError);
+}
+
+}  // namespace
+}  // namespace corvane
