@@ -14,7 +14,7 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"open", "open --data-dir DIR", corvane::bench::runOpen},
+    {"open", "open --data-dir DIR [--up-to MIGRATION]", corvane::bench::runOpen},
 };
 
 int usage()

@@ -165,6 +165,8 @@ fs::path AppDatabase::makeBackup(DatabasePool& pool, const StorageLocation& loca
         {
             Connection destination = Connection::open(partial);
             pool.read([&](Connection& source) { source.backup(destination); });
+            // The copy carries the pool's write-ahead-log mode; a backup is one file on its own.
+            destination.execute("PRAGMA journal_mode = DELETE");
         }
         fs::rename(partial, target);
     } catch (...) {

@@ -1,0 +1,358 @@
+#include "MIME/MIME.h"
+
+#include "Platform/TextCodec.h"
+#include "Platform/Unicode.h"
+
+#include <array>
+
+namespace corvane::MIME {
+
+namespace {
+
+// Byte length of the white-space character at the start of `text`, or 0. Horizontal white
+// space is the Unicode space separators and tab; `lineBreaks` adds LF, VT, FF, CR, NEL, LS and PS.
+size_t whitespaceLength(std::string_view text, bool lineBreaks)
+{
+    if (text.empty()) {
+        return 0;
+    }
+    const auto byte = [&](size_t index) { return index < text.size() ? static_cast<unsigned char>(text[index]) : 0; };
+    switch (byte(0)) {
+    case ' ':
+    case '\t':
+        return 1;
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+        return lineBreaks ? 1 : 0;
+    case 0xC2:
+        if (byte(1) == 0xA0) {
+            return 2;  // U+00A0
+        }
+        return lineBreaks && byte(1) == 0x85 ? 2 : 0;  // U+0085
+    case 0xE1:
+        return byte(1) == 0x9A && byte(2) == 0x80 ? 3 : 0;  // U+1680
+    case 0xE2:
+        if (byte(1) == 0x80) {
+            const unsigned char last = byte(2);
+            if ((last >= 0x80 && last <= 0x8A) || last == 0xAF) {
+                return 3;  // U+2000 to U+200A, U+202F
+            }
+            return lineBreaks && (last == 0xA8 || last == 0xA9) ? 3 : 0;  // U+2028, U+2029
+        }
+        return byte(1) == 0x81 && byte(2) == 0x9F ? 3 : 0;  // U+205F
+    case 0xE3:
+        return byte(1) == 0x80 && byte(2) == 0x80 ? 3 : 0;  // U+3000
+    default:
+        return 0;
+    }
+}
+
+std::string_view trimmed(std::string_view text, bool lineBreaks)
+{
+    while (const size_t length = whitespaceLength(text, lineBreaks)) {
+        text.remove_prefix(length);
+    }
+    bool removed = true;
+    while (removed) {
+        removed = false;
+        // A trailing white-space character is one to three bytes long; a shorter tail is never
+        // part of a longer character, since it would start with a continuation byte.
+        for (size_t length = 1; length <= 3 && length <= text.size(); ++length) {
+            if (whitespaceLength(text.substr(text.size() - length), lineBreaks) == length) {
+                text.remove_suffix(length);
+                removed = true;
+                break;
+            }
+        }
+    }
+    return text;
+}
+
+bool isBlank(std::string_view text)
+{
+    return trimmed(text, true).empty();
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string asciiLowercased(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        c = asciiLower(c);
+    }
+    return result;
+}
+
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix)
+{
+    if (text.size() < lowerPrefix.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < lowerPrefix.size(); ++i) {
+        if (asciiLower(text[i]) != lowerPrefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+int base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    if (c == '+') {
+        return 62;
+    }
+    if (c == '/') {
+        return 63;
+    }
+    return -1;
+}
+
+// Standard alphabet, padded to a multiple of four, nothing else allowed (no white space).
+std::optional<std::string> decodeBase64(std::string_view text)
+{
+    if (text.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    for (size_t group = 0; group < text.size(); group += 4) {
+        const bool lastGroup = group + 4 == text.size();
+        std::array<int, 4> values{};
+        size_t padding = 0;
+        for (size_t i = 0; i < 4; ++i) {
+            const char c = text[group + i];
+            if (c == '=') {
+                // Padding only ends the last group, and at least two symbols carry data.
+                if (!lastGroup || i < 2) {
+                    return std::nullopt;
+                }
+                ++padding;
+                continue;
+            }
+            values[i] = base64Value(c);
+            if (values[i] < 0 || padding > 0) {
+                return std::nullopt;
+            }
+        }
+        const unsigned bits = (static_cast<unsigned>(values[0]) << 18) | (static_cast<unsigned>(values[1]) << 12)
+                              | (static_cast<unsigned>(values[2]) << 6) | static_cast<unsigned>(values[3]);
+        bytes.push_back(static_cast<char>((bits >> 16) & 0xFF));
+        if (padding < 2) {
+            bytes.push_back(static_cast<char>((bits >> 8) & 0xFF));
+        }
+        if (padding < 1) {
+            bytes.push_back(static_cast<char>(bits & 0xFF));
+        }
+    }
+    return bytes;
+}
+
+struct EncodedWord {
+    size_t begin = 0;
+    size_t end = 0;  // one past the closing "?="
+    std::string_view charset;
+    char encoding = 0;
+    std::string_view encodedText;
+};
+
+// Matches "=?charset?B|Q?text?=" at `start`, where text[start] is "=" and text[start + 1] is "?".
+// Neither the charset nor the text may hold "?", so the first "?" after each closes it and
+// there is never more than one way to match.
+std::optional<EncodedWord> encodedWordAt(std::string_view text, size_t start)
+{
+    const size_t charsetBegin = start + 2;
+    const size_t charsetEnd = text.find('?', charsetBegin);
+    if (charsetEnd == std::string_view::npos || charsetEnd == charsetBegin || charsetEnd + 2 >= text.size()) {
+        return std::nullopt;
+    }
+    const char encoding = text[charsetEnd + 1];
+    if ((encoding != 'B' && encoding != 'b' && encoding != 'Q' && encoding != 'q') || text[charsetEnd + 2] != '?') {
+        return std::nullopt;
+    }
+    const size_t textBegin = charsetEnd + 3;
+    const size_t textEnd = text.find('?', textBegin);
+    if (textEnd == std::string_view::npos || textEnd + 1 >= text.size() || text[textEnd + 1] != '=') {
+        return std::nullopt;
+    }
+    return EncodedWord{start, textEnd + 2, text.substr(charsetBegin, charsetEnd - charsetBegin), encoding,
+                       text.substr(textBegin, textEnd - textBegin)};
+}
+
+// The leftmost encoded word that starts at or after `from`.
+std::optional<EncodedWord> nextEncodedWord(std::string_view text, size_t from)
+{
+    for (size_t start = text.find("=?", from); start != std::string_view::npos; start = text.find("=?", start + 1)) {
+        if (auto word = encodedWordAt(text, start)) {
+            return word;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string latin1ToUtf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            text.push_back(c);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string decodeEncodedWords(std::string_view text)
+{
+    if (text.find("=?") == std::string_view::npos) {
+        return std::string(text);
+    }
+    std::string result;
+    result.reserve(text.size());
+    size_t position = 0;
+    bool first = true;
+    while (const auto word = nextEncodedWord(text, position)) {
+        const std::string_view gap = text.substr(position, word->begin - position);
+        // RFC 2047 section 6.2: white space between adjacent encoded words is not displayed.
+        if (first || !isBlank(gap)) {
+            result += gap;
+        }
+        first = false;
+
+        std::optional<std::string> bytes;
+        if (word->encoding == 'B' || word->encoding == 'b') {
+            bytes = decodeBase64(word->encodedText);
+        } else {
+            std::string encoded(word->encodedText);
+            for (char& c : encoded) {
+                if (c == '_') {
+                    c = ' ';
+                }
+            }
+            bytes = decodeQuotedPrintable(encoded, true);
+        }
+        if (bytes) {
+            result += string(*bytes, word->charset);
+        } else {
+            result += text.substr(word->begin, word->end - word->begin);
+        }
+        position = word->end;
+    }
+    result += text.substr(position);
+    return result;
+}
+
+std::string decodeQuotedPrintable(std::string_view text, bool header)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c != '=') {
+            bytes.push_back(c);
+            ++i;
+            continue;
+        }
+        if (i + 2 < text.size()) {
+            const int high = hexValue(text[i + 1]);
+            const int low = hexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                bytes.push_back(static_cast<char>(high * 16 + low));
+                i += 3;
+                continue;
+            }
+        }
+        if (!header) {
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                i += 2;
+                continue;
+            }
+            if (i + 2 < text.size() && text[i + 1] == '\r' && text[i + 2] == '\n') {
+                i += 3;
+                continue;
+            }
+        }
+        bytes.push_back('=');
+        ++i;
+    }
+    return bytes;
+}
+
+std::string string(std::string_view bytes, std::optional<std::string_view> charset)
+{
+    std::string_view name = charset.value_or("utf-8");
+    while (!name.empty() && (name.front() == '"' || name.front() == ' ')) {
+        name.remove_prefix(1);
+    }
+    while (!name.empty() && (name.back() == '"' || name.back() == ' ')) {
+        name.remove_suffix(1);
+    }
+    if (auto text = TextCodec::decode(bytes, asciiLowercased(name))) {
+        return std::move(*text);
+    }
+    // Mail often declares the wrong character set; valid UTF-8 is the likeliest truth.
+    if (Unicode::isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    return latin1ToUtf8(bytes);
+}
+
+std::string normalizedSubject(std::string_view subject)
+{
+    static constexpr std::array<std::string_view, 7> prefixes{"re:", "sv:", "aw:", "fw:", "fwd:", "vb:", "vs:"};
+
+    // The prefixes are ASCII, and no non-ASCII character lower-cases to one of their letters,
+    // so comparing bytes without regard to ASCII case matches the lower-cased subject.
+    std::string_view rest = trimmed(subject, false);
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (const std::string_view prefix : prefixes) {
+            if (startsWithIgnoringAsciiCase(rest, prefix)) {
+                rest = trimmed(rest.substr(prefix.size()), false);
+                changed = true;
+            }
+        }
+    }
+    if (auto lowered = Unicode::lowercased(rest)) {
+        return std::move(*lowered);
+    }
+    return asciiLowercased(rest);
+}
+
+}  // namespace corvane::MIME
