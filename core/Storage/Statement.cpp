@@ -114,6 +114,22 @@ std::string Statement::columnName(int column) const
     return name ? name : "";
 }
 
+Statement::ColumnType Statement::columnType(int column) const
+{
+    switch (sqlite3_column_type(handle_.get(), column)) {
+    case SQLITE_INTEGER:
+        return ColumnType::integer;
+    case SQLITE_FLOAT:
+        return ColumnType::real;
+    case SQLITE_TEXT:
+        return ColumnType::text;
+    case SQLITE_BLOB:
+        return ColumnType::blob;
+    default:
+        return ColumnType::null;
+    }
+}
+
 bool Statement::isNull(int column) const
 {
     return sqlite3_column_type(handle_.get(), column) == SQLITE_NULL;

@@ -60,8 +60,12 @@ public:
     void run();
     void reset();
 
+    // SQLite's storage class of a column's value in the current row.
+    enum class ColumnType { integer, real, text, blob, null };
+
     int columnCount() const;
     std::string columnName(int column) const;
+    ColumnType columnType(int column) const;
     bool isNull(int column) const;
     std::int64_t columnInt64(int column) const;
     double columnDouble(int column) const;

@@ -1,0 +1,353 @@
+#include "Storage/AppDatabase.h"
+#include "Storage/SearchIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono;
+using Ids = std::vector<std::int64_t>;
+
+SearchDocument subjectOnly(std::string subject)
+{
+    return SearchDocument(std::move(subject), "", "", "", "");
+}
+
+std::set<std::int64_t> asSet(const Ids& ids)
+{
+    return {ids.begin(), ids.end()};
+}
+
+class SearchIndexTest : public ::testing::Test {
+protected:
+    static constexpr const char* defaultDate = "2024-05-01 08:00:00.000";
+    static inline const system_clock::time_point indexTime = sys_days{2024y / 6 / 1};
+
+    template <class Body>
+    auto write(Body&& body)
+    {
+        return database->writer().write(std::forward<Body>(body));
+    }
+
+    void SetUp() override
+    {
+        write([](Connection& db) {
+            db.execute("INSERT INTO account (kind, email, color, created_at) "
+                       "VALUES ('imap', 'me@example.com', '#336699', '2024-01-01 00:00:00.000')");
+        });
+    }
+
+    std::int64_t addMessage(const std::string& date = defaultDate, std::optional<std::int64_t> id = std::nullopt)
+    {
+        return write([&](Connection& db) {
+            db.execute("INSERT INTO message (id, account_id, remote_id, date) VALUES (?, 1, ?, ?)", id,
+                       "remote-" + std::to_string(++remoteCounter), date);
+            return db.lastInsertRowId();
+        });
+    }
+
+    std::int64_t addIndexed(const SearchDocument& document, const std::string& date = defaultDate)
+    {
+        const std::int64_t id = addMessage(date);
+        write([&](Connection& db) { SearchIndex::index(db, id, document, indexTime); });
+        return id;
+    }
+
+    // Filler entries that never match, so that the words the tests look for are rare and bm25
+    // gives them weight.
+    void addFiller(int count)
+    {
+        for (int index = 0; index < count; ++index) {
+            addIndexed(SearchDocument("filler words", "filler@example.com", "someone@example.com",
+                                      "nothing of interest here", ""));
+        }
+    }
+
+    Ids search(const std::string& text, std::int64_t limit = 50,
+               system_clock::time_point now = sys_days{2024y / 6 / 1})
+    {
+        return write([&](Connection& db) { return SearchIndex::search(db, text, limit, now); });
+    }
+
+    std::optional<std::string> indexedAt(std::int64_t id)
+    {
+        return write([&](Connection& db) {
+            auto statement = db.prepare("SELECT indexed_at FROM message WHERE id = ?");
+            statement.bind(1, id);
+            statement.step();
+            return statement.optionalText(0);
+        });
+    }
+
+    std::int64_t entryCount()
+    {
+        return write([](Connection& db) {
+            auto statement = db.prepare("SELECT count(*) FROM message_fts");
+            statement.step();
+            return statement.columnInt64(0);
+        });
+    }
+
+    Ids pending(std::int64_t limit)
+    {
+        return write([&](Connection& db) { return SearchIndex::pendingMessageIds(db, limit); });
+    }
+
+    std::shared_ptr<AppDatabase> database = AppDatabase::inMemory();
+    int remoteCounter = 0;
+};
+
+TEST_F(SearchIndexTest, IndexingAgainReplacesTheEntryAndItsTime)
+{
+    const std::int64_t id = addMessage();
+    const auto first = sys_days{2024y / 3 / 1} + 12h + 34min + 56s + 789ms;
+    const auto second = sys_days{2024y / 3 / 2} + 1ms;
+
+    write([&](Connection& db) { SearchIndex::index(db, id, subjectOnly("quarterly report"), first); });
+    EXPECT_EQ(indexedAt(id), "2024-03-01 12:34:56.789");
+    write([&](Connection& db) { SearchIndex::index(db, id, subjectOnly("holiday pictures"), second); });
+
+    EXPECT_EQ(entryCount(), 1);
+    EXPECT_EQ(indexedAt(id), "2024-03-02 00:00:00.001");
+    EXPECT_EQ(search("quarterly"), Ids{});
+    EXPECT_EQ(search("holiday"), Ids{id});
+}
+
+TEST_F(SearchIndexTest, EveryColumnIsSearchable)
+{
+    const std::int64_t subject = addIndexed(SearchDocument("apricot", "", "", "", ""));
+    const std::int64_t from = addIndexed(SearchDocument("", "Bertil Banan <bertil@example.com>", "", "", ""));
+    const std::int64_t to = addIndexed(SearchDocument("", "", "cecilia@example.org Dan", "", ""));
+    const std::int64_t body = addIndexed(SearchDocument("", "", "", "a date palm", ""));
+    const std::int64_t names = addIndexed(SearchDocument("", "", "", "", "invoice.pdf scan.png"));
+
+    EXPECT_EQ(search("apricot"), Ids{subject});
+    EXPECT_EQ(search("bertil"), Ids{from});
+    EXPECT_EQ(search("cecilia example org"), Ids{to});
+    EXPECT_EQ(search("palm"), Ids{body});
+    EXPECT_EQ(search("invoice pdf"), Ids{names});
+    EXPECT_EQ(asSet(search("example")), (std::set<std::int64_t>{from, to}));
+}
+
+TEST_F(SearchIndexTest, DiacriticsAndCaseAreIgnoredOnBothSides)
+{
+    const std::int64_t accented = addIndexed(
+        SearchDocument("Crème brûlée på Räksmörgås", "Jürgen Müller jurgen@example.de", "", "", ""));
+    const std::int64_t plain = addIndexed(SearchDocument("naive resume for the cafe", "", "", "", ""));
+    // Decomposed form (letter plus combining mark), as some senders write file names.
+    const std::int64_t decomposed = addIndexed(SearchDocument("", "", "", "", "A\u030Angstro\u0308m.txt"));
+
+    struct Case {
+        const char* text;
+        Ids expected;
+    };
+    const std::vector<Case> cases = {
+        {"creme brulee", {accented}},
+        {"CRÈME BRÛLÉE", {accented}},
+        {"raksmorgas", {accented}},
+        {"jurgen muller", {accented}},
+        {"JÜRGEN", {accented}},
+        {"naïve résumé", {plain}},
+        {"Café", {plain}},
+        {"ångström", {decomposed}},
+        {"angstrom txt", {decomposed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(search(c.text), c.expected);
+    }
+}
+
+TEST_F(SearchIndexTest, OnlyTheLastWordMatchesAsAPrefix)
+{
+    const std::int64_t id = addIndexed(subjectOnly("international conference"));
+
+    EXPECT_EQ(search("conf"), Ids{id});
+    EXPECT_EQ(search("co"), Ids{id}) << "two-letter prefixes use their own index";
+    EXPECT_EQ(search("international conf"), Ids{id});
+    EXPECT_EQ(search("inter conference"), Ids{}) << "earlier words match whole tokens only";
+    EXPECT_EQ(search("conference intern"), Ids{id});
+    EXPECT_EQ(search("conference meeting"), Ids{}) << "every word must occur";
+}
+
+TEST_F(SearchIndexTest, RanksByColumnWeight)
+{
+    addFiller(10);
+    // Every entry holds the same number of tokens, the word once, in a different column.
+    const std::int64_t body = addIndexed(SearchDocument("aa", "bb", "cc", "dd kiwi", "ee"));
+    const std::int64_t to = addIndexed(SearchDocument("aa", "bb", "cc kiwi", "dd", "ee"));
+    const std::int64_t from = addIndexed(SearchDocument("aa", "bb kiwi", "cc", "dd", "ee"));
+    const std::int64_t names = addIndexed(SearchDocument("aa", "bb", "cc", "dd", "ee kiwi"));
+    const std::int64_t subject = addIndexed(SearchDocument("aa kiwi", "bb", "cc", "dd", "ee"));
+
+    const Ids ranked = search("kiwi");
+
+    ASSERT_EQ(ranked.size(), 5u);
+    EXPECT_EQ(ranked[0], subject);
+    EXPECT_EQ(ranked[1], from);
+    // Recipients and attachment names weigh the same.
+    EXPECT_EQ(asSet({ranked[2], ranked[3]}), (std::set<std::int64_t>{to, names}));
+    EXPECT_EQ(ranked[4], body);
+    EXPECT_EQ(search("kiwi", 2), (Ids{subject, from}));
+    EXPECT_EQ(search("kiwi", 0), Ids{});
+}
+
+TEST_F(SearchIndexTest, NewerMessagesRankFirstAndFutureDatesGetNoAgeTerm)
+{
+    addFiller(10);
+    const auto now = sys_days{2024y / 6 / 1};
+    const SearchDocument same("mango delivery", "", "", "", "");
+    // The older message gets the smaller id, so that rowid order would put it first.
+    const std::int64_t old = addIndexed(same, "2014-06-01 00:00:00.000");
+    const std::int64_t recent = addIndexed(same, "2024-05-31 00:00:00.000");
+    EXPECT_EQ(search("mango", 50, now), (Ids{recent, old}));
+
+    // A weak match dated in the future must not outrank a strong match of today: the age of a
+    // future date counts as zero, not as the logarithm of a negative number.
+    const std::int64_t strongToday = addIndexed(subjectOnly("papaya"), "2024-06-01 00:00:00.000");
+    const std::int64_t weakFuture = addIndexed(SearchDocument("", "", "", "papaya", ""), "2024-06-11 00:00:00.000");
+    EXPECT_EQ(search("papaya", 50, now), (Ids{strongToday, weakFuture}));
+}
+
+TEST_F(SearchIndexTest, AgeIsMeasuredAtTheGivenTime)
+{
+    addFiller(10);
+    const std::int64_t strongOld = addIndexed(subjectOnly("guava"), "2014-06-01 00:00:00.000");
+    const std::int64_t weakNew = addIndexed(SearchDocument("", "", "", "guava", ""), "2024-06-01 00:00:00.000");
+
+    // Just after the new message arrives, ten years of age outweigh the better match...
+    EXPECT_EQ(search("guava", 50, sys_days{2024y / 6 / 1}), (Ids{weakNew, strongOld}));
+    // ...while centuries later both are about equally old and the better match wins.
+    EXPECT_EQ(search("guava", 50, sys_days{3024y / 6 / 1}), (Ids{strongOld, weakNew}));
+}
+
+TEST_F(SearchIndexTest, RemoveAndRebuildMakeMessagesPending)
+{
+    const std::int64_t first = addIndexed(subjectOnly("lemon"));
+    const std::int64_t second = addIndexed(subjectOnly("lemon"));
+    const std::int64_t neverIndexed = addMessage();
+    const std::int64_t fourth = addIndexed(subjectOnly("lemon"));
+    EXPECT_EQ(pending(10), Ids{neverIndexed});
+
+    write([&](Connection& db) {
+        SearchIndex::remove(db, second);
+        SearchIndex::remove(db, neverIndexed);
+    });
+    EXPECT_EQ(indexedAt(second), std::nullopt);
+    EXPECT_EQ(asSet(search("lemon")), (std::set<std::int64_t>{first, fourth}));
+    EXPECT_EQ(pending(10), (Ids{second, neverIndexed}));
+
+    write([](Connection& db) { SearchIndex::rebuild(db); });
+    EXPECT_EQ(search("lemon"), Ids{});
+    EXPECT_EQ(entryCount(), 0);
+    EXPECT_EQ(pending(2), (Ids{first, second}));
+    EXPECT_EQ(pending(100), (Ids{first, second, neverIndexed, fourth}));
+    EXPECT_EQ(pending(0), Ids{});
+    EXPECT_EQ(pending(-1), Ids{}) << "a negative limit must not mean 'no limit'";
+}
+
+TEST_F(SearchIndexTest, DeletingAMessageRemovesItsEntry)
+{
+    const std::int64_t gone = addIndexed(subjectOnly("cherry season"));
+    const std::int64_t kept = addIndexed(subjectOnly("cherry jam"));
+
+    write([&](Connection& db) { db.execute("DELETE FROM message WHERE id = ?", gone); });
+
+    EXPECT_EQ(search("cherry"), Ids{kept});
+    EXPECT_EQ(entryCount(), 1);
+}
+
+TEST_F(SearchIndexTest, IndexingAMissingMessageLeavesNoEntryForALaterOne)
+{
+    write([](Connection& db) { SearchIndex::index(db, 999, subjectOnly("stale secret"), indexTime); });
+    EXPECT_EQ(entryCount(), 0);
+
+    const std::int64_t later = addMessage(defaultDate, 999);
+    EXPECT_EQ(search("stale"), Ids{}) << "message " << later << " must not inherit another text";
+    EXPECT_EQ(pending(10), Ids{later});
+}
+
+TEST_F(SearchIndexTest, AFailedWriteRollsBackTheEntryWithTheMessage)
+{
+    const std::int64_t id = addMessage();
+    EXPECT_THROW(write([&](Connection& db) {
+                     SearchIndex::index(db, id, subjectOnly("rollback"), indexTime);
+                     throw std::runtime_error("the caller's write fails later");
+                 }),
+                 std::runtime_error);
+
+    EXPECT_EQ(search("rollback"), Ids{});
+    EXPECT_EQ(indexedAt(id), std::nullopt);
+}
+
+TEST_F(SearchIndexTest, TypedQuerySyntaxIsSearchedAsTextAndNeverFails)
+{
+    const std::int64_t pets = addIndexed(SearchDocument("cats or dogs", "", "", "near the river", ""));
+    const std::int64_t birds = addIndexed(SearchDocument("cats and birds", "", "", "not here", ""));
+    const std::int64_t caret = addIndexed(SearchDocument("subject: caret ^ start", "", "", "", "(draft).txt"));
+    const std::set<std::int64_t> cats = {pets, birds};
+
+    struct Case {
+        const char* name;
+        std::string text;
+        std::set<std::int64_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"OR is a word", "cats OR dogs", {pets}},
+        {"NOT is a word", "NOT here", {birds}},
+        {"NEAR is a word", "NEAR river", {pets}},
+        {"AND is a word, last one a prefix", "cats AND", {birds}},
+        {"minus is no negation", "-cats", cats},
+        {"trailing minus", "cats -", cats},
+        {"opening parenthesis", "(cats", cats},
+        {"a NEAR group is a phrase, not proximity", "NEAR(cats dogs)", {}},
+        {"column filter", "subject:caret", {caret}},
+        {"caret", "^start", {caret}},
+        {"parenthesised name", "(draft).txt", {caret}},
+        {"leading quote", "\"cats", cats},
+        {"trailing quote", "cats\"", cats},
+        {"quoted phrase words match one by one", "\"dogs cats\"", {pets}},
+        {"star inside", "ca*ts", {}},
+        {"NUL between words", std::string("cats\0dogs", 9), {pets}},
+        {"invalid UTF-8 after a word", "cats \xff", cats},
+        {"mixed case", "CaTs Or DoGs", {pets}},
+        {"lone quote", "\"", {}},
+        {"quotes only", "\"\" \"\"\"", {}},
+        {"lone star", "*", {}},
+        {"lone minus", "-", {}},
+        {"parentheses", "( )", {}},
+        {"colon", ":", {}},
+        {"caret alone", "^", {}},
+        {"punctuation mix", "- * \" ( ) : ^ +", {}},
+        {"typographic punctuation", "\u201c\u2026\u201d \u2014", {}},
+        {"symbols the tokeniser drops", "\u2192 \U0001F642 \u0301", {}},
+        {"empty", "", {}},
+        {"whitespace", " \t\r\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ids found;
+        EXPECT_NO_THROW(found = search(c.text));
+        EXPECT_EQ(asSet(found), c.expected);
+    }
+}
+
+TEST_F(SearchIndexTest, TextWithoutWordsDoesNotTouchTheDatabase)
+{
+    // A bare connection has no index table: any statement would fail.
+    Connection bare = Connection::openInMemory();
+    for (const std::string text : {"", "   \n", "\"", "*", "( ) : ^ -"}) {
+        EXPECT_EQ(SearchIndex::search(bare, text, 10, system_clock::now()), Ids{}) << text;
+    }
+}
+
+}  // namespace
+}  // namespace corvane
