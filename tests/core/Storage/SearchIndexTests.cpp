@@ -225,8 +225,9 @@ TEST_F(SearchIndexTest, AgeIsMeasuredAtTheGivenTime)
 
     // Just after the new message arrives, ten years of age outweigh the better match...
     EXPECT_EQ(search("guava", 50, sys_days{2024y / 6 / 1}), (Ids{weakNew, strongOld}));
-    // ...while centuries later both are about equally old and the better match wins.
-    EXPECT_EQ(search("guava", 50, sys_days{3024y / 6 / 1}), (Ids{strongOld, weakNew}));
+    // ...while two centuries later both are about equally old and the better match wins
+    // (nanosecond time points end in 2262).
+    EXPECT_EQ(search("guava", 50, sys_days{2260y / 6 / 1}), (Ids{strongOld, weakNew}));
 }
 
 TEST_F(SearchIndexTest, RemoveAndRebuildMakeMessagesPending)
