@@ -6,5 +6,6 @@ namespace corvane::bench {
 
 // Each returns the process exit status.
 int runOpen(const BenchArguments& arguments);
+int runIngest(const BenchArguments& arguments);
 
 }  // namespace corvane::bench

@@ -15,6 +15,7 @@ struct Command {
 
 const Command commands[] = {
     {"open", "open --data-dir DIR [--up-to MIGRATION]", corvane::bench::runOpen},
+    {"ingest", "ingest --data-dir DIR --messages N [--accounts K] [--seed S]", corvane::bench::runIngest},
 };
 
 int usage()

@@ -1,11 +1,97 @@
 #include "Platform/Unicode.h"
 
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/ustring.h>
+#include <unicode/utext.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <memory>
 #include <vector>
 
 namespace corvane::Unicode {
+
+namespace {
+
+constexpr UChar32 replacementCharacter = 0xFFFD;
+
+std::optional<std::u16string> toUtf16(std::string_view utf8)
+{
+    if (!isValidUtf8(utf8)) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t utf16Length = 0;
+    u_strFromUTF8(nullptr, 0, &utf16Length, utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+    std::u16string utf16(static_cast<size_t>(utf16Length), u'\0');
+    status = U_ZERO_ERROR;
+    // The string's own terminator gives ICU room for its NUL.
+    u_strFromUTF8(utf16.data(), utf16Length + 1, nullptr, utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return utf16;
+}
+
+std::optional<std::string> toUtf8(const std::u16string& utf16)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t resultLength = 0;
+    u_strToUTF8(nullptr, 0, &resultLength, utf16.data(), static_cast<int32_t>(utf16.size()), &status);
+    std::string result(static_cast<size_t>(resultLength), '\0');
+    status = U_ZERO_ERROR;
+    u_strToUTF8(result.data(), resultLength + 1, nullptr, utf16.data(), static_cast<int32_t>(utf16.size()), &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+// Runs one of ICU's measure-then-fill UTF-16 transformations; case mapping can grow the text
+// (İ becomes two code units), so the first call only measures.
+template <class Transform> std::optional<std::string> transformed(std::string_view utf8, Transform&& transform)
+{
+    const auto utf16 = toUtf16(utf8);
+    if (!utf16) {
+        return std::nullopt;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = transform(nullptr, 0, *utf16, status);
+    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    std::u16string result(static_cast<size_t>(length), u'\0');
+    status = U_ZERO_ERROR;
+    transform(result.data(), length + 1, *utf16, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return toUtf8(result);
+}
+
+std::optional<std::string> normalized(std::string_view utf8, const UNormalizer2* (*instance)(UErrorCode*))
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* normalizer = instance(&status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return transformed(utf8, [normalizer](UChar* dest, int32_t capacity, const std::u16string& src, UErrorCode& st) {
+        return unorm2_normalize(normalizer, src.data(), static_cast<int32_t>(src.size()), dest, capacity, &st);
+    });
+}
+
+struct BreakIteratorCloser {
+    void operator()(UBreakIterator* iterator) const noexcept { ubrk_close(iterator); }
+};
+
+struct TextCloser {
+    void operator()(UText* text) const noexcept { utext_close(text); }
+};
+
+}  // namespace
 
 bool isValidUtf8(std::string_view bytes)
 {
@@ -22,42 +108,106 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
+std::u32string scalars(std::string_view utf8)
+{
+    const auto* text = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
+    std::u32string result;
+    result.reserve(utf8.size());
+    int32_t offset = 0;
+    while (offset < length) {
+        UChar32 c;
+        U8_NEXT(text, offset, length, c);
+        result.push_back(static_cast<char32_t>(c < 0 ? replacementCharacter : c));
+    }
+    return result;
+}
+
+std::string utf8(std::u32string_view scalars)
+{
+    std::string result;
+    result.reserve(scalars.size());
+    for (char32_t scalar : scalars) {
+        UChar32 c = static_cast<UChar32>(scalar);
+        if (scalar > 0x10FFFF || U_IS_SURROGATE(c)) {
+            c = replacementCharacter;
+        }
+        uint8_t bytes[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, c);
+        result.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length));
+    }
+    return result;
+}
+
 std::optional<std::string> lowercased(std::string_view utf8)
+{
+    return transformed(utf8, [](UChar* dest, int32_t capacity, const std::u16string& src, UErrorCode& status) {
+        return u_strToLower(dest, capacity, src.data(), static_cast<int32_t>(src.size()), "", &status);
+    });
+}
+
+std::optional<std::string> caseFolded(std::string_view utf8)
+{
+    return transformed(utf8, [](UChar* dest, int32_t capacity, const std::u16string& src, UErrorCode& status) {
+        return u_strFoldCase(
+            dest, capacity, src.data(), static_cast<int32_t>(src.size()), U_FOLD_CASE_DEFAULT, &status);
+    });
+}
+
+std::optional<std::string> nfc(std::string_view utf8)
+{
+    return normalized(utf8, unorm2_getNFCInstance);
+}
+
+std::optional<std::string> nfd(std::string_view utf8)
+{
+    return normalized(utf8, unorm2_getNFDInstance);
+}
+
+std::optional<std::size_t> graphemeCount(std::string_view utf8)
 {
     if (!isValidUtf8(utf8)) {
         return std::nullopt;
     }
+    if (utf8.empty()) {
+        return 0;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    int32_t utf16Length = 0;
-    u_strFromUTF8(nullptr, 0, &utf16Length, utf8.data(), static_cast<int32_t>(utf8.size()), &status);
-    status = U_ZERO_ERROR;
-    std::vector<UChar> utf16(static_cast<size_t>(utf16Length) + 1);
-    u_strFromUTF8(utf16.data(), static_cast<int32_t>(utf16.size()), nullptr, utf8.data(),
-                  static_cast<int32_t>(utf8.size()), &status);
+    std::unique_ptr<UText, TextCloser> text(
+        utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status));
     if (U_FAILURE(status)) {
         return std::nullopt;
     }
+    std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    ubrk_setUText(iterator.get(), text.get(), &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    std::size_t count = 0;
+    ubrk_first(iterator.get());
+    while (ubrk_next(iterator.get()) != UBRK_DONE) {
+        ++count;
+    }
+    return count;
+}
 
-    // Lower-casing can grow the text (İ becomes two code units), so measure first.
-    status = U_ZERO_ERROR;
-    const int32_t lowerLength = u_strToLower(nullptr, 0, utf16.data(), utf16Length, "", &status);
-    std::vector<UChar> lower(static_cast<size_t>(lowerLength) + 1);
-    status = U_ZERO_ERROR;
-    u_strToLower(lower.data(), static_cast<int32_t>(lower.size()), utf16.data(), utf16Length, "", &status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
+bool isWhitespaceOrNewline(char32_t scalar)
+{
+    if ((scalar >= 0x09 && scalar <= 0x0D) || scalar == 0x85) {
+        return true;
     }
+    const auto category = u_charType(static_cast<UChar32>(scalar));
+    return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
+}
 
-    int32_t resultLength = 0;
-    status = U_ZERO_ERROR;
-    u_strToUTF8(nullptr, 0, &resultLength, lower.data(), lowerLength, &status);
-    std::string result(static_cast<size_t>(resultLength), '\0');
-    status = U_ZERO_ERROR;
-    u_strToUTF8(result.data(), resultLength + 1, nullptr, lower.data(), lowerLength, &status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    return result;
+bool isControlOrFormat(char32_t scalar)
+{
+    const auto category = u_charType(static_cast<UChar32>(scalar));
+    return category == U_CONTROL_CHAR || category == U_FORMAT_CHAR;
 }
 
 }  // namespace corvane::Unicode

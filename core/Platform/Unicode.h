@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,8 +9,32 @@ namespace corvane::Unicode {
 
 bool isValidUtf8(std::string_view bytes);
 
+// The Unicode scalars of UTF-8 text. Each ill-formed sequence becomes U+FFFD, as text decoders
+// do, so outside bytes never stop a caller that must always produce text.
+std::u32string scalars(std::string_view utf8);
+// UTF-8 of the scalars; a surrogate or a value beyond U+10FFFF becomes U+FFFD.
+std::string utf8(std::u32string_view scalars);
+
 // Full Unicode default lower-casing (Ä to ä, İ to i̇), independent of the user's locale.
 // Nothing when the input is not valid UTF-8.
 std::optional<std::string> lowercased(std::string_view utf8);
+
+// Full Unicode default case folding (ß to ss), independent of the user's locale: the form in
+// which texts are compared without regard to case. Nothing when the input is not valid UTF-8.
+std::optional<std::string> caseFolded(std::string_view utf8);
+
+// Normalization Forms C and D. Nothing when the input is not valid UTF-8.
+std::optional<std::string> nfc(std::string_view utf8);
+std::optional<std::string> nfd(std::string_view utf8);
+
+// The number of user-perceived characters (extended grapheme clusters): a letter with its
+// combining marks, a flag or an emoji sequence joined with U+200D each count once.
+// Nothing when the input is not valid UTF-8.
+std::optional<std::size_t> graphemeCount(std::string_view utf8);
+
+// Space separators (Zs), line and paragraph separators, tab, U+000A to U+000D and U+0085.
+bool isWhitespaceOrNewline(char32_t scalar);
+// General category Cc (control) or Cf (format: zero-width spaces and joiners, bidi marks …).
+bool isControlOrFormat(char32_t scalar);
 
 }  // namespace corvane::Unicode

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "CoreModel/Mailbox.h"
+#include "CoreModel/MailboxRole.h"
+#include "Providers/IMAP/IMAPFolder.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Pure translations between IMAP values and the store's records. No I/O, no state; any thread.
+//
+// The remote id of an IMAP message is "UIDVALIDITY:UID:path", both numbers in plain decimal and the
+// path exactly as the server lists it (modified UTF-7, the server's delimiter). The path comes last
+// and is taken whole, so it may hold colons. The remote id of an IMAP mailbox is its path.
+namespace corvane::IMAPMapping {
+
+struct ParsedRemoteId {
+    std::string path;
+    std::uint32_t uidValidity = 0;
+    std::uint32_t uid = 0;
+
+    friend bool operator==(const ParsedRemoteId&, const ParsedRemoteId&) = default;
+};
+
+std::string remoteId(std::string_view path, std::uint32_t uidValidity, std::uint32_t uid);
+
+// Nothing unless the text has two colons and both numbers are non-empty runs of decimal digits that
+// fit in 32 bits unsigned; the path after the second colon may be empty or hold colons.
+std::optional<ParsedRemoteId> parse(std::string_view remoteId);
+
+// The role a folder's name suggests, for servers whose folders carry no special-use attribute: the
+// last level (split at "/" and ".") compared with known English, Swedish, German and French names.
+MailboxRole roleFromName(std::string_view name);
+
+// One mailbox per selectable folder, in the order given. Each special role goes to the first
+// folder carrying it; later ones become custom. Custom folders get their decoded "/"-separated
+// display path (without the INBOX level), special folders their undecoded last level.
+std::vector<Mailbox> mailboxes(const std::vector<IMAPFolder>& folders, std::int64_t accountId);
+
+// The bracketed ids ("<…>") of a References or In-Reply-To value, brackets kept, in order,
+// duplicates kept; an unclosed "<" is dropped.
+std::vector<std::string> messageIds(std::string_view value);
+
+}  // namespace corvane::IMAPMapping

@@ -1,0 +1,139 @@
+#include "Storage/MailStore.h"
+
+#include "Platform/Clock.h"
+#include "Storage/Records.h"
+#include "Storage/SearchIndex.h"
+
+namespace corvane {
+
+void MailStore::recount(Connection& db, const std::set<std::int64_t>& mailboxIds)
+{
+    if (mailboxIds.empty()) {
+        return;
+    }
+    // Counted from the rows, never adjusted, so the counters match the rows after every write.
+    // Messages waiting in the screener are not unread yet; snoozed ones are.
+    Statement statement = db.prepare(R"sql(
+        UPDATE mailbox SET
+            unread_count = (
+                SELECT COUNT(*) FROM message m INDEXED BY message_unseen
+                WHERE m.is_seen = 0
+                  AND (m.screener_state IS NULL OR m.screener_state <> 'pending')
+                  AND EXISTS (SELECT 1 FROM message_mailbox mm WHERE mm.message_id = m.id AND mm.mailbox_id = ?1)
+            ),
+            total_count = (SELECT COUNT(*) FROM message_mailbox WHERE mailbox_id = ?1)
+        WHERE id = ?1
+    )sql");
+    for (const std::int64_t mailboxId : mailboxIds) {
+        statement.reset();
+        statement.bind(1, mailboxId);
+        statement.run();
+    }
+}
+
+std::vector<std::int64_t> MailStore::mailboxIds(Connection& db, std::int64_t messageId)
+{
+    Statement statement = db.prepare("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?");
+    statement.bind(1, messageId);
+    std::vector<std::int64_t> ids;
+    while (statement.step()) {
+        ids.push_back(statement.columnInt64(0));
+    }
+    return ids;
+}
+
+void MailStore::setSeen(std::int64_t messageId, bool seen) const
+{
+    database_->writer().write([&](Connection& db) {
+        db.execute("UPDATE message SET is_seen = ? WHERE id = ?", seen, messageId);
+        const auto linked = mailboxIds(db, messageId);
+        recount(db, std::set<std::int64_t>(linked.begin(), linked.end()));
+    });
+}
+
+void MailStore::setFlagged(std::int64_t messageId, bool flagged) const
+{
+    // Flagged messages are counted on demand, so no counter changes.
+    database_->writer().write(
+        [&](Connection& db) { db.execute("UPDATE message SET is_flagged = ? WHERE id = ?", flagged, messageId); });
+}
+
+std::optional<std::string> MailStore::setting(const std::string& key) const
+{
+    return database_->reader().read([&](Connection& db) -> std::optional<std::string> {
+        auto row = fetchByKey<Setting>(db, key);
+        if (!row) {
+            return std::nullopt;
+        }
+        return std::move(row->valueJson);
+    });
+}
+
+void MailStore::setSetting(const std::string& key, const std::string& json) const
+{
+    database_->writer().write([&](Connection& db) { corvane::save(db, Setting{.key = key, .valueJson = json}); });
+}
+
+void MailStore::deleteMessage(std::int64_t id) const
+{
+    database_->writer().write([&](Connection& db) {
+        // Read before the delete: the cascade takes the links with the message.
+        const auto linked = mailboxIds(db, id);
+        db.execute("DELETE FROM message WHERE id = ?", id);
+        recount(db, std::set<std::int64_t>(linked.begin(), linked.end()));
+    });
+}
+
+Message MailStore::save(Message message, const std::vector<std::int64_t>& mailboxIds,
+                        const std::map<std::int64_t, std::int64_t>& uids) const
+{
+    database_->writer().write([&](Connection& db) {
+        corvane::save(db, message);
+        const std::int64_t messageId = *message.id;
+        const auto previous = MailStore::mailboxIds(db, messageId);
+        std::set<std::int64_t> touched(previous.begin(), previous.end());
+
+        db.execute("DELETE FROM message_mailbox WHERE message_id = ?", messageId);
+        for (const std::int64_t mailboxId : mailboxIds) {
+            const auto uid = uids.find(mailboxId);
+            insert(db, MessageMailbox{
+                           .messageId = messageId,
+                           .mailboxId = mailboxId,
+                           .uid = uid != uids.end() ? std::optional<std::int64_t>(uid->second) : std::nullopt,
+                       });
+            touched.insert(mailboxId);
+        }
+        recount(db, touched);
+    });
+    return message;
+}
+
+std::vector<std::int64_t> MailStore::insertBatch(const std::vector<BatchItem>& items) const
+{
+    if (items.empty()) {
+        return {};
+    }
+    const auto indexedAt = SystemClock::shared().now();
+    return database_->writer().write([&](Connection& db) {
+        std::vector<std::int64_t> ids;
+        ids.reserve(items.size());
+        std::set<std::int64_t> touched;
+        for (const BatchItem& item : items) {
+            Message message = item.message;
+            insert(db, message);
+            const std::int64_t messageId = *message.id;
+            ids.push_back(messageId);
+            for (const std::int64_t mailboxId : item.mailboxIds) {
+                insert(db, MessageMailbox{.messageId = messageId, .mailboxId = mailboxId, .uid = std::nullopt});
+                touched.insert(mailboxId);
+            }
+            if (item.document) {
+                SearchIndex::index(db, messageId, *item.document, indexedAt);
+            }
+        }
+        recount(db, touched);
+        return ids;
+    });
+}
+
+}  // namespace corvane
