@@ -7,5 +7,7 @@ namespace corvane::bench {
 // Each returns the process exit status.
 int runOpen(const BenchArguments& arguments);
 int runIngest(const BenchArguments& arguments);
+int runList(const BenchArguments& arguments);
+int runSearch(const BenchArguments& arguments);
 
 }  // namespace corvane::bench

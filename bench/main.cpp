@@ -16,6 +16,8 @@ struct Command {
 const Command commands[] = {
     {"open", "open --data-dir DIR [--up-to MIGRATION]", corvane::bench::runOpen},
     {"ingest", "ingest --data-dir DIR --messages N [--accounts K] [--seed S]", corvane::bench::runIngest},
+    {"list", "list --data-dir DIR [--runs R]", corvane::bench::runList},
+    {"search", "search --data-dir DIR --query TEXT [--runs R]", corvane::bench::runSearch},
 };
 
 int usage()

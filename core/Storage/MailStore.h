@@ -18,13 +18,26 @@
 #include "Sync/MailAction.h"
 #include "Sync/QueuePayload.h"
 #include "Sync/QueuedAction.h"
+// Attachments, reader support and folder operations
+#include "CoreModel/Attachment.h"
+#include "Storage/AttachmentItem.h"
+#include "Storage/AttachmentQuery.h"
+#include "Storage/AttachmentSender.h"
+// Message list queries, search and follow-up pinning
+#include "Storage/DatabaseValue.h"
+#include "Storage/MailboxSelection.h"
+#include "Storage/MessageSummary.h"
+#include "Storage/SearchQuery.h"
+#include "Storage/Statement.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane {
@@ -203,6 +216,135 @@ public:
                                                        const std::set<std::int64_t>& messageIds);
     // The messages named by the account's actions that have not failed.
     static std::set<std::int64_t> messagesWithQueuedActions(Connection& db, std::int64_t accountId);
+
+    // Attachments and the library (MailStoreAttachments.cpp)
+    // A part is visible (shown as a file) when it is not inline or has no Content-ID.
+    // The Content-ID as a "cid:" reference names it: surrounding blanks and one pair of angle
+    // brackets removed. Nothing when no text is left, since no reference can name it then.
+    static std::optional<std::string> bareContentId(const std::optional<std::string>& contentId);
+    // Flags the account's messages with these remote ids whose body has not been fetched; their
+    // part lists follow later. No transaction for an empty list.
+    void markHasAttachments(std::int64_t accountId, const std::vector<std::string>& remoteIds) const;
+    // The account's messages flagged as having attachments that have no attachment row yet,
+    // newest first.
+    std::vector<Message> messagesNeedingAttachmentInfo(std::int64_t accountId, std::int64_t limit,
+                                                       const std::set<std::int64_t>& excluding) const;
+    // Adds a row for each part not stored yet (stored rows stay as they are) and sets the
+    // message's has_attachments from the whole list. Nothing for a message that is gone.
+    void saveAttachmentInfo(std::int64_t messageId,
+                            const std::vector<GmailMapping::AttachmentInfo>& attachments) const;
+    // Visible attachments, newest message first; the text's first 8 words match literally.
+    static std::vector<AttachmentItem> attachmentLibrary(Connection& db, const AttachmentQuery& query);
+    // Senders of visible attachments by lower-cased address, most attachments first.
+    static std::vector<AttachmentSender> attachmentSenders(Connection& db, std::int64_t limit);
+    // Messages of all accounts still waiting for their part list.
+    static std::int64_t attachmentInfoPendingCount(Connection& db);
+    // Sorted by message date, message id and attachment id within each chunk of 500 ids.
+    std::vector<Attachment> visibleAttachments(const std::vector<std::int64_t>& messageIds) const;
+    // The message's thread by date, or the message alone when it has none; empty when it is gone.
+    std::vector<Message> threadMessages(std::int64_t messageId) const;
+
+    // Reader support (MailStoreReader.cpp)
+    enum class RemoteContentScope { address, domain };
+    // Nothing when the bytes are not stored (no key, or no file); an unreadable file throws.
+    std::optional<Bytes> attachmentData(const Attachment& attachment) const;
+    // Stores the bytes before taking the writer; the recorded size never shrinks.
+    void saveAttachmentData(std::int64_t attachmentId, const Bytes& data) const;
+    // Invalid UTF-8 becomes U+FFFD; nothing when no HTML body is stored.
+    std::optional<std::string> htmlBody(const Message& message) const;
+    // The static attachments(db, messageId) in a read of its own.
+    std::vector<Attachment> attachments(std::int64_t messageId) const;
+    std::optional<Attachment> attachment(std::int64_t id) const;
+    // The part a "cid:" reference names; the id may come with or without angle brackets and is
+    // compared without ASCII case.
+    std::optional<Attachment> attachment(std::int64_t messageId, const std::string& contentId) const;
+    bool isRemoteContentAllowed(const std::string& sender) const;
+    // Scope domain for a sender without a domain stores nothing.
+    void allowRemoteContent(const std::string& sender, RemoteContentScope scope) const;
+    // Removes the entry for the text and the one for its domain: revoking an address revokes its
+    // domain too, while a domain entry ("@example.com") removes just itself.
+    void revokeRemoteContent(const std::string& sender) const;
+    std::vector<std::string> remoteContentAllowList() const;
+    // Trackers take the new count; remote resources keep the largest count seen.
+    void savePrivacyStat(std::int64_t messageId, std::int64_t trackersBlocked, std::int64_t remoteBlocked) const;
+    std::int64_t trackersBlockedTotal() const;
+
+    // Folder operations (MailStoreFolders.cpp)
+    struct FolderContent {
+        // Distinct messages in the folder and its subfolders.
+        std::int64_t messages = 0;
+        std::int64_t subfolders = 0;
+
+        friend bool operator==(const FolderContent&, const FolderContent&) = default;
+    };
+    // The folder and every folder below it, deepest first, the folder itself last.
+    std::vector<Mailbox> folderSubtree(const Mailbox& folder) const;
+    // Two reads: a write in between can make the counts disagree.
+    FolderContent folderContent(const Mailbox& folder) const;
+    void setFavorite(std::int64_t mailboxId, bool favorite) const;
+    // Distinct ids in no defined order; no read for an empty list.
+    std::vector<std::int64_t> messageIds(const std::vector<std::int64_t>& inMailboxes) const;
+    // Deletes those of the messages that no folder holds any more, and recounts their threads.
+    void deleteMessagesWithoutMailbox(const std::vector<std::int64_t>& messageIds) const;
+    // After a rename or move on the server: the remote ids of the folder at `from`, of the folders
+    // below it and of their messages are rewritten to lie under `to`. Folders that merely start
+    // with the same text ("Workshop" beside "Work") stay.
+    void rewriteIMAPFolderPaths(std::int64_t accountId, const std::string& from, const std::string& to,
+                                const std::string& delimiter) const;
+
+    // Message list queries (MailStoreMessageList.cpp)
+    using TimePoint = std::chrono::system_clock::time_point;
+    // Pinned rows of one kind (returned snoozes, due follow-ups) per list, whatever its limit.
+    static constexpr std::int64_t pinnedRowLimit = 50;
+    // One row in the summary row shape, its columns read by name (further columns are ignored).
+    // Throws RecordDecodingError for a missing column or a NULL in a required one.
+    static MessageSummary summary(const Statement& row);
+    // The rows of the selection, at most limit. The unified inbox and folders pin, above their
+    // rows by date, messages back from snooze in the 7 days before now, and inbox-role lists pin
+    // due follow-ups above those; no message is listed twice for it.
+    static std::vector<MessageSummary> messageSummaries(Connection& db, const MailboxSelection& selection,
+                                                        std::int64_t limit, TimePoint now);
+    // The messages back from snooze within the join text (which ends inside its WHERE clause and
+    // comes from code, never from input), then the given rows without them, cut to limit.
+    static std::vector<MessageSummary> pinningReturned(Connection& db, std::vector<MessageSummary> summaries,
+                                                       std::string_view join,
+                                                       const std::vector<DatabaseValue>& arguments,
+                                                       std::int64_t limit, TimePoint now);
+    // The summaries of the ids in their order, skipping ids without a row and further copies of a
+    // message (same account and Message-ID header); at most limit.
+    static std::vector<MessageSummary> summaries(Connection& db, const std::vector<std::int64_t>& orderedIds,
+                                                 std::int64_t limit);
+    // Every attachment row of the message, inline parts included, by id.
+    static std::vector<Attachment> attachments(Connection& db, std::int64_t messageId);
+    // The plain body from the blob store, invalid UTF-8 replaced by U+FFFD; nothing when it was
+    // never stored. An unreadable file throws.
+    std::optional<std::string> bodyText(const Message& message) const;
+
+    // Search (MailStoreSearch.cpp)
+    struct SearchScope {
+        // Nothing searches every message of every account.
+        std::optional<std::int64_t> mailboxId;
+
+        static SearchScope allAccounts() { return {}; }
+        static SearchScope mailbox(std::int64_t id) { return {id}; }
+
+        friend bool operator==(const SearchScope&, const SearchScope&) = default;
+    };
+    // The text parsed in the process's time zone, searched in all accounts.
+    static std::vector<MessageSummary> search(Connection& db, std::string_view text, std::int64_t limit,
+                                              TimePoint now);
+    // One statement over the index (best match and newest first) or, for attachment and date
+    // filters alone, over the messages (newest first); at most limit rows, each message once.
+    // The ranking's age term counts from now.
+    static std::vector<MessageSummary> search(Connection& db, const SearchQuery& query, const SearchScope& scope,
+                                              std::int64_t limit, TimePoint now);
+
+    // Automation: follow-up pinning (core/Automation/MailStoreFollowUpPinning.cpp)
+    // The sent messages of due reminders of active accounts (of one account when given), newest
+    // surfaced first, at most pinnedRowLimit, followed by the given rows without them, cut to
+    // limit. The given list unchanged when no reminder is due.
+    static std::vector<MessageSummary> pinningFollowUps(Connection& db, std::vector<MessageSummary> summaries,
+                                                        std::optional<std::int64_t> accountId, std::int64_t limit);
 
 private:
     std::shared_ptr<AppDatabase> database_;

@@ -24,7 +24,7 @@ std::string decodedFilename(const std::string& filename)
 }  // namespace
 
 void MailStore::saveBody(std::int64_t messageId, const std::string& text, const std::optional<std::string>& html,
-                         const std::vector<GmailMapping::AttachmentInfo>& attachments) const
+    const std::vector<GmailMapping::AttachmentInfo>& attachments) const
 {
     // Blobs first, outside the write, which keeps it short. Should the write fail or the message
     // be gone, they stay unreferenced: content-addressed files are harmless.
@@ -61,8 +61,8 @@ void MailStore::saveBody(std::int64_t messageId, const std::string& text, const 
             std::optional<Attachment> attachment = fetchOne<Attachment>(
                 db, "SELECT * FROM attachment WHERE message_id = ? AND part_id = ?", messageId, part.partId);
             if (!attachment) {
-                attachment = Attachment{.id = std::nullopt, .messageId = messageId, .partId = part.partId,
-                                        .quarantined = true};
+                attachment = Attachment{
+                    .id = std::nullopt, .messageId = messageId, .partId = part.partId, .quarantined = true};
             }
             attachment->filename = decodedFilename(part.filename);
             attachment->mimeType = part.mimeType;
@@ -74,7 +74,7 @@ void MailStore::saveBody(std::int64_t messageId, const std::string& text, const 
             }
             corvane::save(db, *attachment);
             db.execute("UPDATE attachment SET kind = ? WHERE id = ?",
-                       toString(AttachmentKinds::of(attachment->filename, attachment->mimeType)), *attachment->id);
+                toString(AttachmentKinds::of(attachment->filename, attachment->mimeType)), *attachment->id);
 
             // Indexed as stored, decoded, so a search finds the name the user sees.
             if (!attachmentNames.empty()) {

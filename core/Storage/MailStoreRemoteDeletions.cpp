@@ -60,8 +60,8 @@ void MailStore::deleteRemoteMessages(std::int64_t accountId, const std::vector<s
     database_->writer().write([&](Connection& db) { deleteSparingQueued(db, accountId, remoteIds); });
 }
 
-std::int64_t MailStore::removeFromSingleFolder(std::int64_t accountId, const std::vector<std::string>& remoteIds,
-                                               std::int64_t mailboxId) const
+std::int64_t MailStore::removeFromSingleFolder(
+    std::int64_t accountId, const std::vector<std::string>& remoteIds, std::int64_t mailboxId) const
 {
     if (remoteIds.empty()) {
         return 0;

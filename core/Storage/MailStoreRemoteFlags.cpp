@@ -26,8 +26,7 @@ void MailStore::updateFlags(std::int64_t accountId, const std::map<std::string, 
             const std::int64_t id = select.columnInt64(0);
             const std::optional<std::int64_t> threadId = select.optionalInt64(1);
             const bool unchanged = (select.columnInt64(2) != 0) == server.seen
-                                   && (select.columnInt64(3) != 0) == server.flagged
-                                   && (select.columnInt64(4) != 0) == server.answered;
+                && (select.columnInt64(3) != 0) == server.flagged && (select.columnInt64(4) != 0) == server.answered;
             select.reset();
             if (unchanged) {
                 continue;

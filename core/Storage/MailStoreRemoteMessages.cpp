@@ -15,16 +15,10 @@ namespace {
 
 using TimePoint = std::chrono::system_clock::time_point;
 
-void appendPerson(std::string& text, const std::optional<std::string>& name, const std::string& address)
+// "name address", or the address alone when there is no name (an empty name still gives its space).
+std::string person(const std::optional<std::string>& name, const std::string& address)
 {
-    if (!text.empty()) {
-        text += ' ';
-    }
-    if (name) {
-        text += *name;
-        text += ' ';
-    }
-    text += address;
+    return name ? *name + ' ' + address : address;
 }
 
 bool hasAddress(const std::string& address)
@@ -43,27 +37,83 @@ bool hasAddress(const std::vector<EmailAddress>& list)
     return false;
 }
 
-// The statements of one batch, prepared once: a batch of a hundred messages would otherwise
-// spend most of its time compiling the same SQL again.
+// The rules of the schema's trigger message_address_fill, for a row that already exists.
+constexpr const char* fillSenderSql = R"sql(
+    INSERT OR IGNORE INTO message_address (message_id, account_id, role, email, name)
+    SELECT id, account_id, 'from', lower(trim(from_addr)), coalesce(from_name, '')
+    FROM message
+    WHERE id = ? AND trim(from_addr) <> ''
+)sql";
+
+// ?2, ?3 and ?4 choose the To, Cc and Bcc lists.
+constexpr const char* fillRecipientsSql = R"sql(
+    INSERT OR IGNORE INTO message_address (message_id, account_id, role, email, name)
+    SELECT lists.id,
+           lists.account_id,
+           lists.role,
+           lower(trim(json_extract(element.value, '$.address'))),
+           coalesce(json_extract(element.value, '$.name'), '')
+    FROM (
+        SELECT id, account_id, 'to' AS role, 1 AS role_order, to_json AS list FROM message WHERE id = ?1 AND ?2
+        UNION ALL
+        SELECT id, account_id, 'cc', 2, cc_json FROM message WHERE id = ?1 AND ?3
+        UNION ALL
+        SELECT id, account_id, 'bcc', 3, bcc_json FROM message WHERE id = ?1 AND ?4
+    ) AS lists
+    JOIN json_each(
+        CASE
+            WHEN NOT json_valid(lists.list) THEN '[]'
+            WHEN json_type(lists.list) = 'array' THEN lists.list
+            ELSE '[]'
+        END
+    ) AS element
+    WHERE element.type = 'object'
+      AND trim(coalesce(json_extract(element.value, '$.address'), '')) <> ''
+    ORDER BY lists.role_order, element.key
+)sql";
+
+// Prepared on first use and then reused: a batch of new messages never needs the statements
+// of a re-sync, and preparing an insert on message compiles its triggers too.
+class LazyStatement {
+public:
+    explicit LazyStatement(std::string sql)
+        : sql_(std::move(sql))
+    {
+    }
+
+    Statement& in(Connection& db)
+    {
+        if (!statement_) {
+            statement_ = db.prepare(sql_);
+        }
+        statement_->reset();
+        return *statement_;
+    }
+
+private:
+    std::string sql_;
+    std::optional<Statement> statement_;
+};
+
+// The statements of one batch, each prepared once rather than once per message.
 class RemoteMessageWriter {
 public:
     RemoteMessageWriter(Connection& db, std::int64_t accountId, TimePoint now)
         : db_(db)
         , accountId_(accountId)
         , now_(now)
-        , selectStored_(db.prepare("SELECT * FROM message WHERE account_id = ? AND remote_id = ?"))
-        , selectLinks_(db.prepare("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?"))
-        , selectThread_(db.prepare("SELECT id FROM thread WHERE account_id = ? AND remote_thread_id = ?"))
-        , insertThread_(db.prepare("INSERT INTO thread (account_id, remote_thread_id, subject_norm, last_date, "
-                                   "message_count, unread_count) VALUES (?, ?, ?, ?, 0, 0)"))
-        , updateMessage_(db.prepare(detail::layoutOf<Message>().updateSql))
-        , insertMessage_(db.prepare(detail::layoutOf<Message>().insertSql))
-        , deleteLinks_(db.prepare("DELETE FROM message_mailbox WHERE message_id = ?"))
-        , insertLink_(db.prepare(
-              "INSERT OR IGNORE INTO message_mailbox (message_id, mailbox_id, uid) VALUES (?, ?, NULL)"))
-        , deleteEntry_(db.prepare("DELETE FROM message_fts WHERE rowid = ?"))
-        , insertEntry_(db.prepare("INSERT INTO message_fts (rowid, subject, from_text, to_text, body_text, "
-                                  "attachment_names) VALUES (?, ?, ?, ?, ?, ?)"))
+        , selectStored_("SELECT * FROM message WHERE account_id = ? AND remote_id = ?")
+        , selectLinks_("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?")
+        , selectThread_("SELECT id FROM thread WHERE account_id = ? AND remote_thread_id = ?")
+        , insertThread_("INSERT INTO thread (account_id, remote_thread_id, subject_norm, last_date, message_count, "
+                        "unread_count) VALUES (?, ?, ?, ?, 0, 0)")
+        , updateMessage_(detail::layoutOf<Message>().updateSql)
+        , insertMessage_(detail::layoutOf<Message>().insertSql)
+        , deleteLinks_("DELETE FROM message_mailbox WHERE message_id = ?")
+        , insertLink_("INSERT OR IGNORE INTO message_mailbox (message_id, mailbox_id, uid) VALUES (?, ?, NULL)")
+        , deleteEntry_("DELETE FROM message_fts WHERE rowid = ?")
+        , insertEntry_("INSERT INTO message_fts (rowid, subject, from_text, to_text, body_text, attachment_names) "
+                       "VALUES (?, ?, ?, ?, ?, ?)")
     {
         Statement mailboxes = db.prepare("SELECT remote_id, id FROM mailbox WHERE account_id = ?");
         mailboxes.bind(1, accountId);
@@ -124,14 +174,25 @@ public:
         }
 
         if (needsIndexing) {
-            const SearchDocument document = MailStore::document(message, std::nullopt);
-            if (updated) {
-                run(deleteEntry_, id);
-            }
-            run(insertEntry_, id, document.subject, document.fromText, document.toText, document.bodyText,
-                document.attachmentNames);
+            entries_.push_back(Entry{id, updated, MailStore::document(message, std::nullopt)});
         }
         return id;
+    }
+
+    // Writes the search entries of the batch. Called last: a write that opens a statement
+    // savepoint makes FTS5 flush its pending terms to disk, so entries written between the
+    // message rows would be flushed once per message rather than once per batch.
+    void writeEntries()
+    {
+        for (const Entry& entry : entries_) {
+            if (entry.mayExist) {
+                run(deleteEntry_, entry.messageId);
+            }
+            const SearchDocument& document = entry.document;
+            run(insertEntry_, entry.messageId, document.subject, document.fromText, document.toText, document.bodyText,
+                document.attachmentNames);
+        }
+        entries_.clear();
     }
 
     const std::set<std::int64_t>& touchedMailboxes() const { return touchedMailboxes_; }
@@ -139,20 +200,17 @@ public:
     const std::set<std::int64_t>& touchedThreads() const { return touchedThreads_; }
 
 private:
-    template <class... Values>
-    static void run(Statement& statement, const Values&... values)
+    template <class... Values> void run(LazyStatement& statement, const Values&... values)
     {
-        statement.reset();
-        statement.bindAll(values...);
-        statement.run();
+        statement.in(db_).bindAll(values...).run();
     }
 
     std::optional<Message> storedMessage(const std::string& remoteId)
     {
-        selectStored_.reset();
-        selectStored_.bindAll(accountId_, remoteId);
-        auto rows = detail::readRows<Message>(selectStored_, 1);
-        selectStored_.reset();
+        Statement& select = selectStored_.in(db_);
+        select.bindAll(accountId_, remoteId);
+        auto rows = detail::readRows<Message>(select, 1);
+        select.reset();
         if (rows.empty()) {
             return std::nullopt;
         }
@@ -161,11 +219,11 @@ private:
 
     std::vector<std::int64_t> links(std::int64_t messageId)
     {
-        selectLinks_.reset();
-        selectLinks_.bind(1, messageId);
+        Statement& select = selectLinks_.in(db_);
+        select.bind(1, messageId);
         std::vector<std::int64_t> ids;
-        while (selectLinks_.step()) {
-            ids.push_back(selectLinks_.columnInt64(0));
+        while (select.step()) {
+            ids.push_back(select.columnInt64(0));
         }
         return ids;
     }
@@ -195,13 +253,14 @@ private:
             return known->second;
         }
         std::int64_t id = 0;
-        selectThread_.reset();
-        selectThread_.bindAll(accountId_, remoteThreadId);
-        if (selectThread_.step()) {
-            id = selectThread_.columnInt64(0);
-            selectThread_.reset();
-        } else {
-            selectThread_.reset();
+        Statement& select = selectThread_.in(db_);
+        select.bindAll(accountId_, remoteThreadId);
+        const bool found = select.step();
+        if (found) {
+            id = select.columnInt64(0);
+        }
+        select.reset();
+        if (!found) {
             // Counts stay 0 until the recount at the end of the batch.
             run(insertThread_, accountId_, remoteThreadId, MIME::normalizedSubject(message.subject),
                 StoredForms::formatDate(message.date));
@@ -218,16 +277,16 @@ private:
     {
         const std::vector<DatabaseValue> values = detail::encodeFields(message);
         if (message.id) {
-            updateMessage_.reset();
-            detail::bindValues(updateMessage_, values);
-            updateMessage_.run();
+            Statement& update = updateMessage_.in(db_);
+            detail::bindValues(update, values);
+            update.run();
             if (db_.changes() > 0) {
                 return true;
             }
         }
-        insertMessage_.reset();
-        detail::bindValues(insertMessage_, values);
-        insertMessage_.run();
+        Statement& insert = insertMessage_.in(db_);
+        detail::bindValues(insert, values);
+        insert.run();
         if (!message.id) {
             message.id = db_.lastInsertRowId();
         }
@@ -256,48 +315,18 @@ private:
         const bool cc = hasAddress(message.cc) && wasEmpty("cc", &Message::cc);
         const bool bcc = hasAddress(message.bcc) && wasEmpty("bcc", &Message::bcc);
         if (from) {
-            if (!fillSender_) {
-                fillSender_ = db_.prepare(R"sql(
-                    INSERT OR IGNORE INTO message_address (message_id, account_id, role, email, name)
-                    SELECT id, account_id, 'from', lower(trim(from_addr)), coalesce(from_name, '')
-                    FROM message
-                    WHERE id = ? AND trim(from_addr) <> ''
-                )sql");
-            }
-            run(*fillSender_, *message.id);
+            run(fillSender_, *message.id);
         }
         if (to || cc || bcc) {
-            if (!fillRecipients_) {
-                fillRecipients_ = db_.prepare(R"sql(
-                    INSERT OR IGNORE INTO message_address (message_id, account_id, role, email, name)
-                    SELECT lists.id,
-                           lists.account_id,
-                           lists.role,
-                           lower(trim(json_extract(element.value, '$.address'))),
-                           coalesce(json_extract(element.value, '$.name'), '')
-                    FROM (
-                        SELECT id, account_id, 'to' AS role, 1 AS role_order, to_json AS list
-                        FROM message WHERE id = ?1 AND ?2
-                        UNION ALL
-                        SELECT id, account_id, 'cc', 2, cc_json FROM message WHERE id = ?1 AND ?3
-                        UNION ALL
-                        SELECT id, account_id, 'bcc', 3, bcc_json FROM message WHERE id = ?1 AND ?4
-                    ) AS lists
-                    JOIN json_each(
-                        CASE
-                            WHEN NOT json_valid(lists.list) THEN '[]'
-                            WHEN json_type(lists.list) = 'array' THEN lists.list
-                            ELSE '[]'
-                        END
-                    ) AS element
-                    WHERE element.type = 'object'
-                      AND trim(coalesce(json_extract(element.value, '$.address'), '')) <> ''
-                    ORDER BY lists.role_order, element.key
-                )sql");
-            }
-            run(*fillRecipients_, *message.id, to, cc, bcc);
+            run(fillRecipients_, *message.id, to, cc, bcc);
         }
     }
+
+    struct Entry {
+        std::int64_t messageId;
+        bool mayExist;
+        SearchDocument document;
+    };
 
     Connection& db_;
     std::int64_t accountId_;
@@ -307,25 +336,25 @@ private:
     std::unordered_map<std::string, std::int64_t> threads_;
     std::set<std::int64_t> touchedMailboxes_;
     std::set<std::int64_t> touchedThreads_;
-    Statement selectStored_;
-    Statement selectLinks_;
-    Statement selectThread_;
-    Statement insertThread_;
-    Statement updateMessage_;
-    Statement insertMessage_;
-    Statement deleteLinks_;
-    Statement insertLink_;
-    Statement deleteEntry_;
-    Statement insertEntry_;
-    // Rarely needed, so prepared on first use.
-    std::optional<Statement> fillSender_;
-    std::optional<Statement> fillRecipients_;
+    std::vector<Entry> entries_;
+    LazyStatement selectStored_;
+    LazyStatement selectLinks_;
+    LazyStatement selectThread_;
+    LazyStatement insertThread_;
+    LazyStatement updateMessage_;
+    LazyStatement insertMessage_;
+    LazyStatement deleteLinks_;
+    LazyStatement insertLink_;
+    LazyStatement deleteEntry_;
+    LazyStatement insertEntry_;
+    LazyStatement fillSender_{fillSenderSql};
+    LazyStatement fillRecipients_{fillRecipientsSql};
 };
 
 }  // namespace
 
-std::vector<std::int64_t> MailStore::applyRemoteMessages(std::int64_t accountId,
-                                                         std::vector<RemoteMessage> messages) const
+std::vector<std::int64_t> MailStore::applyRemoteMessages(
+    std::int64_t accountId, std::vector<RemoteMessage> messages) const
 {
     if (messages.empty()) {
         return {};
@@ -345,22 +374,27 @@ std::vector<std::int64_t> MailStore::applyRemoteMessages(std::int64_t accountId,
         mailboxes.insert(replayed.begin(), replayed.end());
         recount(db, mailboxes);
         recountThreads(db, writer.touchedThreads());
+        writer.writeEntries();
         return saved;
     });
 }
 
 SearchDocument MailStore::document(const Message& message, const std::optional<std::string>& body)
 {
-    std::string fromText;
-    appendPerson(fromText, message.fromName, message.fromAddr);
+    // Bcc and Reply-To are not indexed.
     std::string toText;
+    bool first = true;
     for (const auto* list : {&message.to, &message.cc}) {
         for (const EmailAddress& recipient : *list) {
-            appendPerson(toText, recipient.name, recipient.address);
+            if (!first) {
+                toText += ' ';
+            }
+            first = false;
+            toText += person(recipient.name, recipient.address);
         }
     }
-    return SearchDocument(message.subject, std::move(fromText), std::move(toText), body ? *body : message.snippet,
-                          "");
+    return SearchDocument(message.subject, person(message.fromName, message.fromAddr), std::move(toText),
+        body ? *body : message.snippet, "");
 }
 
 std::vector<std::string> MailStore::remoteIds(std::int64_t accountId, std::int64_t mailboxId) const

@@ -12,8 +12,8 @@ void MailStore::recountThreads(Connection& db, const std::set<std::int64_t>& ids
     // Counted from the rows through message_thread. Unlike the mailbox counters, the unread
     // count does not look at the screener. Stored dates are fixed-width UTC text, so the
     // greatest text is the latest date.
-    Statement count = db.prepare(
-        "SELECT COUNT(*), COALESCE(SUM(is_seen = 0), 0), MAX(date) FROM message WHERE thread_id = ?");
+    Statement count
+        = db.prepare("SELECT COUNT(*), COALESCE(SUM(is_seen = 0), 0), MAX(date) FROM message WHERE thread_id = ?");
     Statement update = db.prepare("UPDATE thread SET message_count = ?, unread_count = ?, last_date = ? WHERE id = ?");
     Statement remove = db.prepare("DELETE FROM thread WHERE id = ?");
     for (const std::int64_t id : ids) {

@@ -6,7 +6,15 @@ namespace {
 
 // In the variant's order; the payload JSON names the case with these keys.
 constexpr std::array<std::string_view, 9> caseNames{
-    "setSeen", "setFlagged", "move", "archive", "trash", "send", "saveDraft", "deleteDraft", "label",
+    "setSeen",
+    "setFlagged",
+    "move",
+    "archive",
+    "trash",
+    "send",
+    "saveDraft",
+    "deleteDraft",
+    "label",
 };
 
 static_assert(std::variant_size_v<MailAction::Value> == caseNames.size());

@@ -88,16 +88,18 @@ struct MailAction {
     std::string_view caseName() const { return caseName(kind()); }
 
     // A move, archive or trash.
-    bool isPlacement() const { return std::holds_alternative<Move>(value) || std::holds_alternative<Archive>(value)
-                                      || std::holds_alternative<Trash>(value); }
+    bool isPlacement() const
+    {
+        return std::holds_alternative<Move>(value) || std::holds_alternative<Archive>(value)
+            || std::holds_alternative<Trash>(value);
+    }
 
     Value value;
 
     friend bool operator==(const MailAction&, const MailAction&) = default;
 };
 
-template <>
-struct EnumRawValues<MailAction::Kind> {
+template <> struct EnumRawValues<MailAction::Kind> {
     static constexpr std::string_view typeName = "MailAction.Kind";
     static constexpr bool listsAllCases = true;
     static constexpr std::array<std::pair<MailAction::Kind, std::string_view>, 9> cases{{

@@ -59,11 +59,11 @@ std::optional<std::int64_t> mailboxWithRole(Connection& db, std::int64_t account
 void link(Connection& db, std::int64_t messageId, std::int64_t mailboxId)
 {
     db.execute("INSERT OR IGNORE INTO message_mailbox (message_id, mailbox_id, uid) VALUES (?, ?, NULL)", messageId,
-               mailboxId);
+        mailboxId);
 }
 
 std::set<std::int64_t> applyPlacement(Connection& db, const MailAction& action, std::int64_t accountId,
-                                      std::int64_t messageId, bool isSeen, const std::set<std::int64_t>& before)
+    std::int64_t messageId, bool isSeen, const std::set<std::int64_t>& before)
 {
     const bool isGmail = isGmailAccount(db, accountId);
     const auto target = MailStore::placementTarget(db, action, accountId, isGmail);
@@ -75,7 +75,7 @@ std::set<std::int64_t> applyPlacement(Connection& db, const MailAction& action, 
         if (std::holds_alternative<MailAction::Archive>(action.value)) {
             db.execute("DELETE FROM message_mailbox WHERE message_id = ? "
                        "AND mailbox_id IN (SELECT id FROM mailbox WHERE role = 'inbox')",
-                       messageId);
+                messageId);
         } else if (std::holds_alternative<MailAction::Trash>(action.value)) {
             db.execute("DELETE FROM message_mailbox WHERE message_id = ?", messageId);
         } else if (const auto* move = std::get_if<MailAction::Move>(&action.value); move && move->from) {
@@ -86,7 +86,7 @@ std::set<std::int64_t> applyPlacement(Connection& db, const MailAction& action, 
         // A folder account holds a message in one folder; its labels stay.
         db.execute("DELETE FROM message_mailbox WHERE message_id = ? "
                    "AND mailbox_id IN (SELECT id FROM mailbox WHERE is_label = 0)",
-                   messageId);
+            messageId);
     }
     if (*target) {
         link(db, messageId, **target);
@@ -106,8 +106,8 @@ std::set<std::int64_t> applyPlacement(Connection& db, const MailAction& action, 
 
 }  // namespace
 
-std::set<std::int64_t> MailStore::applyLocally(Connection& db, const MailAction& action, std::int64_t accountId,
-                                               std::int64_t messageId)
+std::set<std::int64_t> MailStore::applyLocally(
+    Connection& db, const MailAction& action, std::int64_t accountId, std::int64_t messageId)
 {
     bool isSeen = false;
     std::optional<std::int64_t> threadId;
@@ -153,19 +153,19 @@ std::set<std::int64_t> MailStore::applyLocally(Connection& db, const MailAction&
     return {};
 }
 
-void MailStore::adjust(Connection& db, const std::set<std::int64_t>& mailboxIds, std::int64_t unread,
-                       std::int64_t total)
+void MailStore::adjust(
+    Connection& db, const std::set<std::int64_t>& mailboxIds, std::int64_t unread, std::int64_t total)
 {
     if (mailboxIds.empty()) {
         return;
     }
     db.execute("UPDATE mailbox SET unread_count = max(0, unread_count + ?), total_count = max(0, total_count + ?) "
                "WHERE id IN (SELECT value FROM json_each(?))",
-               unread, total, jsonArray(mailboxIds));
+        unread, total, jsonArray(mailboxIds));
 }
 
-std::optional<std::optional<std::int64_t>> MailStore::placementTarget(Connection& db, const MailAction& action,
-                                                                      std::int64_t accountId, bool isGmail)
+std::optional<std::optional<std::int64_t>> MailStore::placementTarget(
+    Connection& db, const MailAction& action, std::int64_t accountId, bool isGmail)
 {
     using Target = std::optional<std::optional<std::int64_t>>;
     if (const auto* move = std::get_if<MailAction::Move>(&action.value)) {

@@ -55,8 +55,7 @@ const json& requiredMember(const json& object, const char* key)
 }
 
 // Absent and null both mean absent.
-template <class T>
-std::optional<T> optionalMember(const json& object, const char* key)
+template <class T> std::optional<T> optionalMember(const json& object, const char* key)
 {
     const auto member = object.find(key);
     if (member == object.end() || member->is_null()) {
@@ -65,8 +64,7 @@ std::optional<T> optionalMember(const json& object, const char* key)
     return JsonCoding<T>::decode(*member);
 }
 
-template <class T>
-T member(const json& object, const char* key)
+template <class T> T member(const json& object, const char* key)
 {
     return JsonCoding<T>::decode(requiredMember(object, key));
 }
@@ -232,10 +230,9 @@ std::optional<QueuedAction> MailStore::decode(const PendingOperation& row)
 
 std::vector<QueuedAction> MailStore::queuedActions(Connection& db, std::optional<std::int64_t> accountId)
 {
-    const std::vector<PendingOperation> rows
-        = accountId ? fetchAll<PendingOperation>(db, "SELECT * FROM pending_op WHERE account_id = ? ORDER BY id",
-                                                 *accountId)
-                    : fetchAll<PendingOperation>(db, "SELECT * FROM pending_op ORDER BY id");
+    const std::vector<PendingOperation> rows = accountId
+        ? fetchAll<PendingOperation>(db, "SELECT * FROM pending_op WHERE account_id = ? ORDER BY id", *accountId)
+        : fetchAll<PendingOperation>(db, "SELECT * FROM pending_op ORDER BY id");
     std::vector<QueuedAction> actions;
     actions.reserve(rows.size());
     for (const PendingOperation& row : rows) {

@@ -2,8 +2,8 @@
 
 namespace corvane {
 
-std::set<std::int64_t> MailStore::reapplyQueuedActions(Connection& db, std::int64_t accountId,
-                                                       const std::set<std::int64_t>& messageIds)
+std::set<std::int64_t> MailStore::reapplyQueuedActions(
+    Connection& db, std::int64_t accountId, const std::set<std::int64_t>& messageIds)
 {
     std::set<std::int64_t> touched;
     if (messageIds.empty()) {

@@ -36,17 +36,17 @@ const system_clock::time_point march1 = sys_days{2025y / 3 / 1} + 9h;
 Message header(const std::string& remoteId, const std::string& subject = "Hello")
 {
     return Message{.remoteId = remoteId,
-                   .messageIdHeader = "<" + remoteId + "@example.com>",
-                   .subject = subject,
-                   .fromName = "Ann",
-                   .fromAddr = "ann@example.com",
-                   .to = {EmailAddress{.name = "Me", .address = "me@example.com"}},
-                   .date = march1,
-                   .snippet = "first lines"};
+        .messageIdHeader = "<" + remoteId + "@example.com>",
+        .subject = subject,
+        .fromName = "Ann",
+        .fromAddr = "ann@example.com",
+        .to = {EmailAddress{.name = "Me", .address = "me@example.com"}},
+        .date = march1,
+        .snippet = "first lines"};
 }
 
-RemoteMessage remote(Message message, std::optional<std::string> thread = std::nullopt,
-                     std::vector<std::string> mailboxes = {"INBOX"})
+RemoteMessage remote(
+    Message message, std::optional<std::string> thread = std::nullopt, std::vector<std::string> mailboxes = {"INBOX"})
 {
     return RemoteMessage{std::move(message), std::move(thread), std::move(mailboxes)};
 }
@@ -69,11 +69,7 @@ protected:
         label = addMailbox(account, "Work", MailboxRole::custom, true);
     }
 
-    template <class Body>
-    auto write(Body&& body)
-    {
-        return database->writer().write(std::forward<Body>(body));
-    }
+    template <class Body> auto write(Body&& body) { return database->writer().write(std::forward<Body>(body)); }
 
     std::int64_t addAccount(const std::string& email, AccountKind kind = AccountKind::imap)
     {
@@ -84,8 +80,7 @@ protected:
         });
     }
 
-    std::int64_t addMailbox(std::int64_t accountId, const std::string& remoteId, MailboxRole role,
-                            bool isLabel = false)
+    std::int64_t addMailbox(std::int64_t accountId, const std::string& remoteId, MailboxRole role, bool isLabel = false)
     {
         return write([&](Connection& db) {
             Mailbox mailbox(std::nullopt, accountId, remoteId, remoteId, std::nullopt, role, isLabel);
@@ -97,8 +92,7 @@ protected:
     std::int64_t queue(std::int64_t messageId, const MailAction& action, State state = State::pending)
     {
         return write([&](Connection& db) {
-            PendingOperation operation{
-                .accountId = account,
+            PendingOperation operation{.accountId = account,
                 .op = std::string(toString(action.kind())),
                 .payload = MailStore::encode(QueuePayload{.messageId = messageId, .action = action, .state = state}),
                 .createdAt = march1};
@@ -201,11 +195,11 @@ TEST_F(RemoteMessagesTest, ResyncTakesTheServersFieldsAndKeepsWhatOnlyThisSideKn
     first.category = "promotions";
     const std::int64_t id = apply(remote(first));
     store.saveBody(id, "body words", std::string("<p>body</p>"),
-                   {{.partId = "2", .filename = "a.pdf", .mimeType = "application/pdf", .size = 1}});
+        {{.partId = "2", .filename = "a.pdf", .mimeType = "application/pdf", .size = 1}});
     write([&](Connection& db) {
         db.execute("UPDATE message SET snoozed_until = '2025-04-01 08:00:00.000', screener_state = 'pending' "
                    "WHERE id = ?",
-                   id);
+            id);
     });
     const Message local = stored(id);
 
@@ -321,8 +315,8 @@ TEST_F(RemoteMessagesTest, AFailedBatchLeavesNothingBehind)
         db.execute("CREATE TEMP TRIGGER poison BEFORE INSERT ON message WHEN NEW.remote_id = 'poison' "
                    "BEGIN SELECT RAISE(ABORT, 'poisoned'); END");
     });
-    std::vector<RemoteMessage> batch{remote(header("a"), "t1"), remote(header("kept", "Renamed"), "t1"),
-                                     remote(header("poison"), "t2")};
+    std::vector<RemoteMessage> batch{
+        remote(header("a"), "t1"), remote(header("kept", "Renamed"), "t1"), remote(header("poison"), "t2")};
     EXPECT_THROW(store.applyRemoteMessages(account, batch), DatabaseError);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM message"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM thread"), 1);
@@ -344,13 +338,14 @@ TEST_F(RemoteMessagesTest, MessagesWithOneRemoteThreadIdShareAThreadUntilTheLast
     const std::int64_t thread = *stored(ids[0]).threadId;
     EXPECT_EQ(stored(ids[1]).threadId, thread);
     const auto row = write([&](Connection& db) { return *fetchByKey<MailThread>(db, thread); });
-    EXPECT_EQ(row, (MailThread{.id = thread,
-                               .accountId = account,
-                               .remoteThreadId = "conv",
-                               .subjectNorm = "hello",
-                               .lastDate = march1 + 2h,
-                               .messageCount = 2,
-                               .unreadCount = 1}));
+    EXPECT_EQ(row,
+        (MailThread{.id = thread,
+            .accountId = account,
+            .remoteThreadId = "conv",
+            .subjectNorm = "hello",
+            .lastDate = march1 + 2h,
+            .messageCount = 2,
+            .unreadCount = 1}));
     EXPECT_EQ(store.remoteThreadId(thread), "conv");
     EXPECT_EQ(store.remoteThreadId(thread + 100), std::nullopt);
 
@@ -466,8 +461,7 @@ TEST_F(RemoteMessagesTest, CountersAfterEveryBatchEqualAFreshCountFromTheRows)
     expectCountersMatchRows();
     for (std::size_t index = 0; index < ids.size(); index += 3) {
         const std::vector<MailAction> actions{MailAction::setSeen(true), MailAction::move(inbox, archive),
-                                              MailAction::label(label), MailAction::setSeen(false),
-                                              MailAction::archive(inbox)};
+            MailAction::label(label), MailAction::setSeen(false), MailAction::archive(inbox)};
         const MailAction& action = actions[index / 3 % actions.size()];
         queue(ids[index], action, index % 2 == 0 ? State::pending : State::failed);
         write([&](Connection& db) { MailStore::applyLocally(db, action, account, ids[index]); });
@@ -514,13 +508,13 @@ std::set<std::string> words(const std::string& text)
 TEST_F(RemoteMessagesTest, SearchFindsExactlyWhatAPlainScanOfTheIndexedTextsFinds)
 {
     // Same length and distinct, so that the prefix match on a typed word finds no other word.
-    const std::vector<std::string> vocabulary{"amber", "birch", "cedar", "delta", "ember", "flint",
-                                              "grove", "haven", "ivory", "jolly", "koala", "lemon"};
+    const std::vector<std::string> vocabulary{
+        "amber", "birch", "cedar", "delta", "ember", "flint", "grove", "haven", "ivory", "jolly", "koala", "lemon"};
     std::mt19937 random(7);
     const auto word = [&] { return vocabulary[random() % vocabulary.size()]; };
     const auto person = [&](bool named) {
         return EmailAddress{.name = named ? std::optional(word() + " " + word()) : std::nullopt,
-                            .address = word() + "@" + word() + ".example"};
+            .address = word() + "@" + word() + ".example"};
     };
     const auto makeMessage = [&](int index) {
         Message message = header("s" + std::to_string(index), word() + " " + word());
@@ -556,9 +550,8 @@ TEST_F(RemoteMessagesTest, SearchFindsExactlyWhatAPlainScanOfTheIndexedTextsFind
     for (std::size_t index = 0; index < ids.size(); index += 4) {
         const std::string body = word() + " " + word();
         store.saveBody(ids[index], body, std::nullopt,
-                       {{.partId = "2", .filename = word() + ".pdf", .mimeType = "application/pdf", .size = 1},
-                        {.partId = "3", .filename = "=?utf-8?Q?" + word() + "=2Etxt?=", .mimeType = "text/plain",
-                         .size = 1}});
+            {{.partId = "2", .filename = word() + ".pdf", .mimeType = "application/pdf", .size = 1},
+                {.partId = "3", .filename = "=?utf-8?Q?" + word() + "=2Etxt?=", .mimeType = "text/plain", .size = 1}});
         bodies[ids[index]] = body;
     }
 
@@ -594,6 +587,24 @@ TEST_F(RemoteMessagesTest, SearchFindsExactlyWhatAPlainScanOfTheIndexedTextsFind
     }
 }
 
+TEST(SearchDocumentTest, HoldsTheTextsAMessageIsFoundBy)
+{
+    Message message = header("m", "Quarterly report");
+    message.fromName = "Ann Berg";
+    message.to = {EmailAddress{.name = "Bo", .address = "bo@example.com"}, EmailAddress{.address = "cy@example.com"}};
+    message.cc = {EmailAddress{.name = "", .address = "di@example.com"}};
+    message.bcc = {EmailAddress{.name = "Hidden", .address = "hidden@example.com"}};
+    message.replyTo = {EmailAddress{.address = "reply@example.com"}};
+    EXPECT_EQ(MailStore::document(message, std::nullopt),
+        SearchDocument("Quarterly report", "Ann Berg ann@example.com",
+            "Bo bo@example.com cy@example.com  di@example.com", "first lines", ""));
+    message.fromName = std::nullopt;
+    EXPECT_EQ(MailStore::document(message, std::string("the body")).fromText, "ann@example.com");
+    EXPECT_EQ(MailStore::document(message, std::string("the body")).bodyText, "the body");
+    message.fromName = "";
+    EXPECT_EQ(MailStore::document(message, std::nullopt).fromText, " ann@example.com");
+}
+
 // Deletions
 
 TEST_F(RemoteMessagesTest, DeletionSparesMessagesThatAPendingOrRunningActionNames)
@@ -603,10 +614,8 @@ TEST_F(RemoteMessagesTest, DeletionSparesMessagesThatAPendingOrRunningActionName
         std::optional<State> action;
         bool kept;
     };
-    const std::vector<Case> cases{{"pending", State::pending, true},
-                                  {"running", State::running, true},
-                                  {"failed", State::failed, false},
-                                  {"none", std::nullopt, false}};
+    const std::vector<Case> cases{{"pending", State::pending, true}, {"running", State::running, true},
+        {"failed", State::failed, false}, {"none", std::nullopt, false}};
     std::vector<std::string> remoteIds{"never-stored"};
     std::map<std::string, std::int64_t> ids;
     for (const Case& test : cases) {
@@ -660,8 +669,8 @@ TEST_F(RemoteMessagesTest, RemovalFromAFolderNeverDeletesAMessageThatMovedAwayMe
         move.join();
         ASSERT_EQ(scalar("SELECT COUNT(*) FROM message m JOIN message_mailbox mm ON mm.message_id = m.id "
                          "WHERE m.remote_id = ? AND mm.mailbox_id = ?",
-                         remoteId, archive),
-                  1)
+                      remoteId, archive),
+            1)
             << "round " << round;
     }
 }
@@ -686,7 +695,9 @@ TEST_F(RemoteMessagesTest, UpdateFlagsWritesOnlyChangedMessagesAndRecounts)
 
     // A queued move is replayed over the change, and its destination is recounted, not adjusted.
     queue(ids[1], MailAction::move(inbox, archive));
-    write([&](Connection& db) { db.execute("UPDATE mailbox SET unread_count = 9, total_count = 9 WHERE id = ?", archive); });
+    write([&](Connection& db) {
+        db.execute("UPDATE mailbox SET unread_count = 9, total_count = 9 WHERE id = ?", archive);
+    });
     store.updateFlags(account, {{"b", {false, false, false}}});
     EXPECT_EQ(links(ids[1]), Ids{archive});
     EXPECT_EQ(counters(archive), Counters(1, 1));
@@ -702,8 +713,8 @@ TEST_F(RemoteMessagesTest, RenameKeepsTheMessageAndDeletesADuplicateWithItsThrea
 {
     const std::int64_t id = apply(remote(header("1:5:INBOX"), "t-old"));
     store.saveBody(id, "kept body", std::nullopt, {});
-    const auto duplicate = store.applyRemoteMessages(account, {remote(header("1:9:Archive"), "t-dup", {"Archive"}),
-                                                               remote(header("other"), "t-dup", {"Archive"})});
+    const auto duplicate = store.applyRemoteMessages(
+        account, {remote(header("1:9:Archive"), "t-dup", {"Archive"}), remote(header("other"), "t-dup", {"Archive"})});
     const std::int64_t duplicateThread = *stored(duplicate[0]).threadId;
 
     store.renameRemoteId(id, "1:9:Archive");
@@ -760,15 +771,21 @@ TEST_F(RemoteMessagesTest, AttachmentBytesAreStoredUpToTheEagerLimit)
     Bytes atLimit(limit, std::byte{'a'});
     Bytes aboveLimit(limit + 1, std::byte{'b'});
     store.saveBody(id, "text", std::nullopt,
-                   {{.partId = "2", .filename = "at.bin", .mimeType = "application/octet-stream",
-                     .size = static_cast<std::int64_t>(limit), .data = std::move(atLimit)},
-                    {.partId = "3", .filename = "above.bin", .mimeType = "application/octet-stream",
-                     .size = static_cast<std::int64_t>(limit + 1), .data = std::move(aboveLimit)},
-                    {.partId = "4", .filename = "later.bin", .mimeType = "application/octet-stream", .size = 9}});
+        {{.partId = "2",
+             .filename = "at.bin",
+             .mimeType = "application/octet-stream",
+             .size = static_cast<std::int64_t>(limit),
+             .data = std::move(atLimit)},
+            {.partId = "3",
+                .filename = "above.bin",
+                .mimeType = "application/octet-stream",
+                .size = static_cast<std::int64_t>(limit + 1),
+                .data = std::move(aboveLimit)},
+            {.partId = "4", .filename = "later.bin", .mimeType = "application/octet-stream", .size = 9}});
     const auto blobOf = [&](const char* partId) {
         return write([&](Connection& db) {
-            return fetchOne<Attachment>(db, "SELECT * FROM attachment WHERE message_id = ? AND part_id = ?", id,
-                                        std::string(partId))
+            return fetchOne<Attachment>(
+                db, "SELECT * FROM attachment WHERE message_id = ? AND part_id = ?", id, std::string(partId))
                 ->blob;
         });
     };
@@ -781,11 +798,17 @@ TEST_F(RemoteMessagesTest, AttachmentBytesAreStoredUpToTheEagerLimit)
 TEST_F(RemoteMessagesTest, AttachmentRowsAreDecodedClassifiedAndKeepTheirLocalState)
 {
     const std::int64_t id = apply(remote(header("m")));
-    const GmailMapping::AttachmentInfo logo{.partId = "1.2", .filename = "logo.png", .mimeType = "image/png",
-                                            .size = 3, .contentId = "logo", .isInline = true,
-                                            .data = toBytes("png")};
-    const GmailMapping::AttachmentInfo resume{.partId = "2", .filename = "=?utf-8?Q?r=C3=A9sum=C3=A9.pdf?=",
-                                              .mimeType = "application/octet-stream", .size = 10};
+    const GmailMapping::AttachmentInfo logo{.partId = "1.2",
+        .filename = "logo.png",
+        .mimeType = "image/png",
+        .size = 3,
+        .contentId = "logo",
+        .isInline = true,
+        .data = toBytes("png")};
+    const GmailMapping::AttachmentInfo resume{.partId = "2",
+        .filename = "=?utf-8?Q?r=C3=A9sum=C3=A9.pdf?=",
+        .mimeType = "application/octet-stream",
+        .size = 10};
     store.saveBody(id, "see attached", std::nullopt, {logo});
     EXPECT_FALSE(stored(id).hasAttachments);
 
@@ -797,9 +820,17 @@ TEST_F(RemoteMessagesTest, AttachmentRowsAreDecodedClassifiedAndKeepTheirLocalSt
     ASSERT_EQ(rows.size(), 2u);
     // A row left out of this save stays as it was.
     EXPECT_EQ(rows[0].partId, "1.2");
-    EXPECT_EQ(rows[1], (Attachment{.id = rows[1].id, .messageId = id, .partId = "2", .filename = "résumé.pdf",
-                                   .mimeType = "application/octet-stream", .size = 10, .contentId = std::nullopt,
-                                   .isInline = false, .blob = std::nullopt, .quarantined = true}));
+    EXPECT_EQ(rows[1],
+        (Attachment{.id = rows[1].id,
+            .messageId = id,
+            .partId = "2",
+            .filename = "résumé.pdf",
+            .mimeType = "application/octet-stream",
+            .size = 10,
+            .contentId = std::nullopt,
+            .isInline = false,
+            .blob = std::nullopt,
+            .quarantined = true}));
     EXPECT_EQ(scalar("SELECT kind = 'pdf' FROM attachment WHERE id = ?", *rows[1].id), 1);
     EXPECT_EQ(search("resume"), Ids{id});
     EXPECT_TRUE(search("utf").empty());
@@ -810,9 +841,8 @@ TEST_F(RemoteMessagesTest, AttachmentRowsAreDecodedClassifiedAndKeepTheirLocalSt
     again.data.reset();
     again.filename = "logo-2.png";
     store.saveBody(id, "see attached", std::nullopt, {again});
-    const auto logoRow = write([&](Connection& db) {
-        return *fetchOne<Attachment>(db, "SELECT * FROM attachment WHERE part_id = '1.2'");
-    });
+    const auto logoRow = write(
+        [&](Connection& db) { return *fetchOne<Attachment>(db, "SELECT * FROM attachment WHERE part_id = '1.2'"); });
     EXPECT_EQ(logoRow.filename, "logo-2.png");
     EXPECT_EQ(logoRow.blob, rows[0].blob);
     EXPECT_TRUE(logoRow.blob);
@@ -863,8 +893,8 @@ TEST_F(RemoteMessagesTest, HeadersFetchedAfterTheRowRecordItsAddressesOnce)
             return found;
         });
     };
-    EXPECT_EQ(addresses(id), (std::vector<std::string>{"cc cc@example.com ", "from ann@example.com Ann",
-                                                        "to me@example.com Me"}));
+    EXPECT_EQ(addresses(id),
+        (std::vector<std::string>{"cc cc@example.com ", "from ann@example.com Ann", "to me@example.com Me"}));
     // The account's own address is no correspondent; the sender is counted once, not per re-sync.
     EXPECT_EQ(scalar("SELECT received_count FROM address_usage WHERE email = 'ann@example.com'"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM address_usage"), 1);

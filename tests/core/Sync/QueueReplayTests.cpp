@@ -26,12 +26,12 @@ using Counters = std::pair<std::int64_t, std::int64_t>;
 PendingOperation row(std::string payload, std::string op = "seen", std::optional<std::int64_t> id = 1)
 {
     return PendingOperation{.id = id,
-                            .accountId = 7,
-                            .op = std::move(op),
-                            .payload = std::move(payload),
-                            .attempts = 2,
-                            .lastError = "imap.timeout",
-                            .createdAt = sys_days{2025y / 3 / 1}};
+        .accountId = 7,
+        .op = std::move(op),
+        .payload = std::move(payload),
+        .attempts = 2,
+        .lastError = "imap.timeout",
+        .createdAt = sys_days{2025y / 3 / 1}};
 }
 
 std::optional<MailAction> decodedAction(const std::string& payload)
@@ -46,8 +46,8 @@ std::optional<MailAction> decodedAction(const std::string& payload)
 // The stored text, in its reader's terms: one object whose keys may come in any order.
 TEST(QueuePayloadTest, ArchiveOfMessageOutOfMailboxIsStoredWithThreeKeys)
 {
-    const std::string text = MailStore::encode(
-        QueuePayload{.messageId = 42, .action = MailAction::archive(3), .state = State::pending});
+    const std::string text
+        = MailStore::encode(QueuePayload{.messageId = 42, .action = MailAction::archive(3), .state = State::pending});
     EXPECT_EQ(text.find(' '), std::string::npos);
     EXPECT_EQ(json::parse(text), json::parse(R"({"messageId":42,"action":{"archive":{"from":3}},"state":"pending"})"));
 }
@@ -69,12 +69,12 @@ TEST(QueuePayloadTest, EveryCaseHasItsStoredShape)
         {MailAction::trash(5), MailAction::Kind::trash, "trash", R"({"trash":{"from":5}})"},
         {MailAction::trash(), MailAction::Kind::trash, "trash", R"({"trash":{}})"},
         {MailAction::send(json{{"subject", "Hej"}, {"from", {{"address", "a@b.se"}}}, {"draftId", 9}}, 11),
-         MailAction::Kind::send, "send",
-         R"({"send":{"_0":{"subject":"Hej","from":{"address":"a@b.se"},"draftId":9},"replyingTo":11}})"},
+            MailAction::Kind::send, "send",
+            R"({"send":{"_0":{"subject":"Hej","from":{"address":"a@b.se"},"draftId":9},"replyingTo":11}})"},
         {MailAction::send(json::object()), MailAction::Kind::send, "send", R"({"send":{"_0":{}}})"},
         {MailAction::saveDraft(4), MailAction::Kind::draft, "draft", R"({"saveDraft":{"draftId":4}})"},
         {MailAction::deleteDraft("<d@x>"), MailAction::Kind::deldraft, "deldraft",
-         R"({"deleteDraft":{"remoteId":"<d@x>"}})"},
+            R"({"deleteDraft":{"remoteId":"<d@x>"}})"},
         {MailAction::label(8), MailAction::Kind::label, "label", R"({"label":{"_0":8}})"},
     };
     for (const Case& test : cases) {
@@ -99,8 +99,8 @@ TEST(QueuePayloadTest, RoundTripsEveryStateAndStartTime)
     };
     for (const State state : allCases<State>) {
         for (const auto& notBefore : times) {
-            const QueuePayload payload{.messageId = 5, .action = MailAction::move(1, 2), .state = state,
-                                       .notBefore = notBefore};
+            const QueuePayload payload{
+                .messageId = 5, .action = MailAction::move(1, 2), .state = state, .notBefore = notBefore};
             const auto decoded = MailStore::decode(row(MailStore::encode(payload)));
             ASSERT_TRUE(decoded);
             EXPECT_EQ(decoded->messageId, payload.messageId);
@@ -116,8 +116,8 @@ TEST(QueuePayloadTest, StartTimeCountsFromTheStartOf2001)
     const auto atZero = MailStore::decode(row(R"({"action":{"trash":{}},"state":"pending","notBefore":0})"));
     ASSERT_TRUE(atZero);
     EXPECT_EQ(atZero->notBefore, sys_days{2001y / 1 / 1});
-    const json stored = json::parse(MailStore::encode(
-        QueuePayload{.action = MailAction::trash(), .notBefore = sys_days{2001y / 1 / 2} + 500ms}));
+    const json stored = json::parse(
+        MailStore::encode(QueuePayload{.action = MailAction::trash(), .notBefore = sys_days{2001y / 1 / 2} + 500ms}));
     EXPECT_DOUBLE_EQ(stored.at("notBefore").get<double>(), 86400.5);
 }
 
@@ -125,18 +125,19 @@ TEST(QueuePayloadTest, DecodesTheRowWithItsColumns)
 {
     const auto entry = MailStore::decode(row(R"({"state":"running","action":{"trash":{"from":3}},"messageId":9})"));
     ASSERT_TRUE(entry);
-    EXPECT_EQ(*entry, (QueuedAction{.id = 1,
-                                    .accountId = 7,
-                                    .messageId = 9,
-                                    .action = MailAction::trash(3),
-                                    .state = State::running,
-                                    .attempts = 2,
-                                    .notBefore = std::nullopt,
-                                    .lastError = "imap.timeout",
-                                    .createdAt = sys_days{2025y / 3 / 1}}));
+    EXPECT_EQ(*entry,
+        (QueuedAction{.id = 1,
+            .accountId = 7,
+            .messageId = 9,
+            .action = MailAction::trash(3),
+            .state = State::running,
+            .attempts = 2,
+            .notBefore = std::nullopt,
+            .lastError = "imap.timeout",
+            .createdAt = sys_days{2025y / 3 / 1}}));
     // The op column is never read back: the payload says what the action is.
-    EXPECT_EQ(MailStore::decode(row(R"({"action":{"trash":{}},"state":"pending"})", "seen"))->action,
-              MailAction::trash());
+    EXPECT_EQ(
+        MailStore::decode(row(R"({"action":{"trash":{}},"state":"pending"})", "seen"))->action, MailAction::trash());
     EXPECT_FALSE(MailStore::decode(row(R"({"action":{"trash":{}},"state":"pending"})", "trash", std::nullopt)));
 }
 
@@ -145,10 +146,10 @@ TEST(QueuePayloadTest, AcceptsWhatTheFormatAllows)
     const std::vector<std::pair<const char*, MailAction>> cases{
         {R"({"action":{"move":{"to":2},"bogus":{}},"state":"pending"})", MailAction::move(std::nullopt, 2)},
         {R"({"action":{"move":{"to":2,"from":null}},"state":"failed","messageId":null,"notBefore":null})",
-         MailAction::move(std::nullopt, 2)},
+            MailAction::move(std::nullopt, 2)},
         {R"({"extra":1,"state":"pending","action":{"label":{"_0":3.0}}})", MailAction::label(3)},
         {R"({"action":{"send":{"_0":{"to":[]},"replyingTo":null}},"state":"failed"})",
-         MailAction::send(json{{"to", json::array()}})},
+            MailAction::send(json{{"to", json::array()}})},
     };
     for (const auto& [payload, action] : cases) {
         SCOPED_TRACE(payload);
@@ -200,11 +201,7 @@ class QueueReplayTest : public ::testing::Test {
 protected:
     std::shared_ptr<AppDatabase> database = AppDatabase::inMemory();
 
-    template <class Body>
-    auto write(Body&& body)
-    {
-        return database->writer().write(std::forward<Body>(body));
-    }
+    template <class Body> auto write(Body&& body) { return database->writer().write(std::forward<Body>(body)); }
 
     std::int64_t addAccount(AccountKind kind, const std::string& email)
     {
@@ -215,8 +212,8 @@ protected:
         });
     }
 
-    std::int64_t addMailbox(std::int64_t accountId, const std::string& remoteId, MailboxRole role,
-                            bool isLabel = false, std::int64_t sortOrder = 0)
+    std::int64_t addMailbox(std::int64_t accountId, const std::string& remoteId, MailboxRole role, bool isLabel = false,
+        std::int64_t sortOrder = 0)
     {
         return write([&](Connection& db) {
             Mailbox mailbox(std::nullopt, accountId, remoteId, remoteId, std::nullopt, role, isLabel);
@@ -229,8 +226,11 @@ protected:
     std::int64_t addThread(std::int64_t accountId, std::int64_t unread)
     {
         return write([&](Connection& db) {
-            MailThread thread{.accountId = accountId, .subjectNorm = "s", .lastDate = sys_days{2025y / 1 / 1},
-                              .messageCount = 1, .unreadCount = unread};
+            MailThread thread{.accountId = accountId,
+                .subjectNorm = "s",
+                .lastDate = sys_days{2025y / 1 / 1},
+                .messageCount = 1,
+                .unreadCount = unread};
             insert(db, thread);
             return *thread.id;
         });
@@ -238,12 +238,14 @@ protected:
 
     // Counters are set from the rows, as the store's recount leaves them.
     std::int64_t addMessage(std::int64_t accountId, bool seen, const std::vector<std::int64_t>& mailboxes,
-                            std::optional<std::int64_t> threadId = std::nullopt)
+        std::optional<std::int64_t> threadId = std::nullopt)
     {
         return write([&](Connection& db) {
-            Message message{.accountId = accountId, .threadId = threadId,
-                            .remoteId = "r" + std::to_string(++messageCounter), .date = sys_days{2025y / 2 / 1},
-                            .isSeen = seen};
+            Message message{.accountId = accountId,
+                .threadId = threadId,
+                .remoteId = "r" + std::to_string(++messageCounter),
+                .date = sys_days{2025y / 2 / 1},
+                .isSeen = seen};
             insert(db, message);
             for (const std::int64_t mailbox : mailboxes) {
                 insert(db, MessageMailbox{.messageId = *message.id, .mailboxId = mailbox});
@@ -254,11 +256,10 @@ protected:
     }
 
     std::int64_t queue(std::int64_t accountId, std::optional<std::int64_t> messageId, const MailAction& action,
-                       State state = State::pending)
+        State state = State::pending)
     {
         return write([&](Connection& db) {
-            PendingOperation operation{
-                .accountId = accountId,
+            PendingOperation operation{.accountId = accountId,
                 .op = std::string(toString(action.kind())),
                 .payload = MailStore::encode(QueuePayload{.messageId = messageId, .action = action, .state = state}),
                 .createdAt = sys_days{2025y / 3 / 1}};
@@ -271,7 +272,7 @@ protected:
     {
         write([&](Connection& db) {
             db.execute("INSERT INTO pending_op (account_id, op, payload, created_at) VALUES (?, 'seen', ?, ?)",
-                       accountId, payload, StoredForms::formatDate(sys_days{2025y / 3 / 1}));
+                accountId, payload, StoredForms::formatDate(sys_days{2025y / 3 / 1}));
         });
     }
 
