@@ -52,7 +52,8 @@ void MailStore::saveBody(std::int64_t messageId, const std::string& text, const 
         message->bodyState = BodyState::full;
         message->hasAttachments = false;
         for (const GmailMapping::AttachmentInfo& part : attachments) {
-            message->hasAttachments = message->hasAttachments || !part.isInline;
+            // A part shows as a file unless it is inline and named by a Content-ID.
+            message->hasAttachments = message->hasAttachments || !part.isInline || !bareContentId(part.contentId);
         }
         update(db, *message);
 
@@ -67,7 +68,7 @@ void MailStore::saveBody(std::int64_t messageId, const std::string& text, const 
             attachment->filename = decodedFilename(part.filename);
             attachment->mimeType = part.mimeType;
             attachment->size = part.size;
-            attachment->contentId = part.contentId;
+            attachment->contentId = bareContentId(part.contentId);
             attachment->isInline = part.isInline;
             if (const auto key = attachmentKeys.find(part.partId); key != attachmentKeys.end()) {
                 attachment->blob = key->second;

@@ -12,13 +12,19 @@ void MailStore::recount(Connection& db, const std::set<std::int64_t>& mailboxIds
         return;
     }
     // Counted from the rows, never adjusted, so the counters match the rows after every write.
-    // Messages waiting in the screener are not unread yet; snoozed ones are.
+    // Messages waiting in the screener are not unread yet; snoozed ones are. Only the mailbox's
+    // own links are walked (each probed in the small index of unseen ids), so the cost follows
+    // the mailbox's size rather than all unread mail; the few screener-held ones are taken off.
     Statement statement = db.prepare(R"sql(
         UPDATE mailbox SET
             unread_count = (
-                SELECT COUNT(*) FROM message m INDEXED BY message_unseen
-                WHERE m.is_seen = 0
-                  AND (m.screener_state IS NULL OR m.screener_state <> 'pending')
+                SELECT COUNT(*) FROM message_mailbox mm
+                WHERE mm.mailbox_id = ?1
+                  AND EXISTS (SELECT 1 FROM message m INDEXED BY message_unseen
+                              WHERE m.id = mm.message_id AND m.is_seen = 0)
+            ) - (
+                SELECT COUNT(*) FROM message m INDEXED BY message_screener
+                WHERE m.screener_state = 'pending' AND m.is_seen = 0
                   AND EXISTS (SELECT 1 FROM message_mailbox mm WHERE mm.message_id = m.id AND mm.mailbox_id = ?1)
             ),
             total_count = (SELECT COUNT(*) FROM message_mailbox WHERE mailbox_id = ?1)

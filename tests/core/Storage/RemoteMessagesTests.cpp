@@ -849,6 +849,23 @@ TEST_F(RemoteMessagesTest, AttachmentRowsAreDecodedClassifiedAndKeepTheirLocalSt
     EXPECT_FALSE(logoRow.quarantined);
 }
 
+TEST_F(RemoteMessagesTest, InlinePartsCountAsFilesUnlessNamedByAContentIdWhichIsStoredBare)
+{
+    const std::int64_t id = apply(remote(header("m")));
+    const GmailMapping::AttachmentInfo bracketed{
+        .partId = "1", .filename = "logo.png", .mimeType = "image/png", .contentId = " <logo@x> ", .isInline = true};
+    store.saveBody(id, "text", std::nullopt, {bracketed});
+    EXPECT_FALSE(stored(id).hasAttachments);
+    EXPECT_EQ(store.attachment(id, "<logo@x>")->partId, "1");
+    EXPECT_EQ(store.attachment(id, "logo@x")->contentId, "logo@x");
+
+    // Inline but named by nothing: no "cid:" reference can show it, so it is a file.
+    const GmailMapping::AttachmentInfo unnamed{
+        .partId = "2", .filename = "chart.png", .mimeType = "image/png", .isInline = true};
+    store.saveBody(id, "text", std::nullopt, {bracketed, unnamed});
+    EXPECT_TRUE(stored(id).hasAttachments);
+}
+
 TEST_F(RemoteMessagesTest, AStoredBodyKeepsItsEntryThroughAResyncWhileASnippetOnlyEntryIsRebuilt)
 {
     const auto ids = store.applyRemoteMessages(account, {remote(header("with")), remote(header("without"))});
