@@ -14,7 +14,8 @@ struct Timing {
 };
 
 // Runs the body a few times untimed to warm the caches, then `runs` times timed.
-template <class Body> Timing timeRuns(int runs, Body&& body)
+template <class Body>
+Timing timeRuns(int runs, Body&& body)
 {
     for (int warmUp = 0; warmUp < 3; ++warmUp) {
         body();

@@ -51,7 +51,7 @@ int runIngest(const BenchArguments& arguments)
     }
     const double seconds = std::chrono::duration<double>(elapsed).count();
     std::printf("ingest: %lld messages in %.2f s, %.0f msg/s\n", static_cast<long long>(applied), seconds,
-                seconds > 0 ? static_cast<double>(applied) / seconds : 0.0);
+        seconds > 0 ? static_cast<double>(applied) / seconds : 0.0);
     return 0;
 }
 

@@ -6,24 +6,22 @@ namespace corvane::bench {
 
 namespace {
 
-const std::vector<std::string> firstNames = {
-    "Åsa", "Björn", "Çağla", "Dvořák", "Elin", "François", "Göran", "Hélène", "Ingrid", "José", "Jürgen",
-    "Karin", "Łukasz", "Märta", "Nils", "Oğuz", "Pål", "Renée", "Siân", "Søren", "Tuulikki", "Zoë", "Ødegaard",
-    "Anna", "Erik", "Maria", "Johan", "Sofia", "Lars", "Emma"};
-const std::vector<std::string> lastNames = {
-    "Lindqvist", "Östberg", "Ångström", "Núñez", "Müller", "Żółkiewski", "Brontë", "Åkesson", "Ekström",
-    "Håkansson", "Nguyễn", "Šimůnek", "Ferreira", "O'Brien", "Johansson", "Karlsson", "Petersén", "Dubois"};
-const std::vector<std::string> domains = {
-    "example.org", "exempel.se", "beispiel.de", "ejemplo.es", "esimerkki.fi", "example.com", "posten.example"};
-const std::vector<std::string> subjectWords = {
-    "budget", "möte", "offert", "rapport", "kvartal", "faktura", "planering", "résumé", "café", "naïve",
-    "projekt", "leverans", "återkoppling", "inbjudan", "protokoll", "schema", "avtal", "förslag", "status",
-    "release", "review", "deadline", "workshop", "kundmöte", "styrelse", "årsredovisning", "semester",
-    "konferens", "utbildning", "rekrytering"};
-const std::vector<std::string> bodyWords = {
-    "hej", "tack", "för", "senast", "vi", "ses", "på", "måndag", "bifogar", "underlaget", "please", "find",
-    "attached", "the", "latest", "numbers", "kan", "du", "titta", "på", "detta", "innan", "fredag", "hälsningar",
-    "regards", "meeting", "agenda", "notes", "förändringar", "kostnad", "tidplan", "ansvar", "nästa", "steg"};
+const std::vector<std::string> firstNames = {"Åsa", "Björn", "Çağla", "Dvořák", "Elin", "François", "Göran", "Hélène",
+    "Ingrid", "José", "Jürgen", "Karin", "Łukasz", "Märta", "Nils", "Oğuz", "Pål", "Renée", "Siân", "Søren", "Tuulikki",
+    "Zoë", "Ødegaard", "Anna", "Erik", "Maria", "Johan", "Sofia", "Lars", "Emma"};
+const std::vector<std::string> lastNames
+    = {"Lindqvist", "Östberg", "Ångström", "Núñez", "Müller", "Żółkiewski", "Brontë", "Åkesson", "Ekström", "Håkansson",
+        "Nguyễn", "Šimůnek", "Ferreira", "O'Brien", "Johansson", "Karlsson", "Petersén", "Dubois"};
+const std::vector<std::string> domains
+    = {"example.org", "exempel.se", "beispiel.de", "ejemplo.es", "esimerkki.fi", "example.com", "posten.example"};
+const std::vector<std::string> subjectWords = {"budget", "möte", "offert", "rapport", "kvartal", "faktura", "planering",
+    "résumé", "café", "naïve", "projekt", "leverans", "återkoppling", "inbjudan", "protokoll", "schema", "avtal",
+    "förslag", "status", "release", "review", "deadline", "workshop", "kundmöte", "styrelse", "årsredovisning",
+    "semester", "konferens", "utbildning", "rekrytering"};
+const std::vector<std::string> bodyWords
+    = {"hej", "tack", "för", "senast", "vi", "ses", "på", "måndag", "bifogar", "underlaget", "please", "find",
+        "attached", "the", "latest", "numbers", "kan", "du", "titta", "på", "detta", "innan", "fredag", "hälsningar",
+        "regards", "meeting", "agenda", "notes", "förändringar", "kostnad", "tidplan", "ansvar", "nästa", "steg"};
 const std::vector<std::string> colors = {"blue", "green", "orange", "purple", "red", "teal"};
 
 std::string lowerAscii(std::string text)
@@ -62,7 +60,7 @@ Account MailGenerator::account(int index) const
     account.kind = AccountKind::imap;
     account.email = "user" + std::to_string(index + 1) + "@corvane-bench.example";
     account.displayName = firstNames[static_cast<size_t>(index) % firstNames.size()] + " "
-                          + lastNames[static_cast<size_t>(index) % lastNames.size()];
+        + lastNames[static_cast<size_t>(index) % lastNames.size()];
     account.color = colors[static_cast<size_t>(index) % colors.size()];
     account.sortOrder = index;
     account.createdAt = std::chrono::sys_days{std::chrono::year{2023} / 1 / 1};
@@ -113,8 +111,10 @@ RemoteMessage MailGenerator::next(const Account& account)
 
     // Where the message lies decides who wrote it.
     const double placement = std::uniform_real_distribution<double>(0, 1)(random_);
-    const std::string folder = placement < 0.70 ? "INBOX" : placement < 0.85 ? "Sent" : placement < 0.95 ? "Archive"
-                                                                                                         : "Trash";
+    const std::string folder = placement < 0.70 ? "INBOX"
+        : placement < 0.85                      ? "Sent"
+        : placement < 0.95                      ? "Archive"
+                                                : "Trash";
     const EmailAddress other = correspondent();
     const EmailAddress self{account.displayName, account.email};
     const bool sent = folder == "Sent";

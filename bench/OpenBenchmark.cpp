@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
 #include <cstdio>
+#include <stdexcept>
 
 namespace corvane::bench {
 
@@ -20,7 +20,7 @@ int runOpen(const BenchArguments& arguments)
     std::vector<Migration> migrations = Schema::migrations();
     if (const auto last = arguments.optional("up-to")) {
         const auto found = std::find_if(migrations.begin(), migrations.end(),
-                                        [&](const Migration& migration) { return migration.identifier == *last; });
+            [&](const Migration& migration) { return migration.identifier == *last; });
         if (found == migrations.end()) {
             throw std::invalid_argument("no migration named " + *last);
         }
@@ -30,10 +30,10 @@ int runOpen(const BenchArguments& arguments)
     const auto database = AppDatabase::open(location, migrations);
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - started;
 
-    const auto recorded = database->reader().read(
-        [](Connection& db) { return DatabaseMigrator::appliedIdentifiers(db).size(); });
-    std::printf("open: %s in %.2f ms (%zu migrations recorded)\n", location.databaseURL().c_str(), elapsed.count(),
-                recorded);
+    const auto recorded
+        = database->reader().read([](Connection& db) { return DatabaseMigrator::appliedIdentifiers(db).size(); });
+    std::printf(
+        "open: %s in %.2f ms (%zu migrations recorded)\n", location.databaseURL().c_str(), elapsed.count(), recorded);
     return 0;
 }
 

@@ -20,7 +20,8 @@ enum class AccountProblem {
     passwordRejected,
 };
 
-template <> struct EnumRawValues<AccountProblem> {
+template <>
+struct EnumRawValues<AccountProblem> {
     static constexpr std::string_view typeName = "AccountProblem";
     static constexpr bool listsAllCases = true;
     static constexpr std::array<std::pair<AccountProblem, std::string_view>, 3> cases{{

@@ -17,8 +17,11 @@ template <class Enum>
 struct EnumRawValues;
 
 template <class Enum>
-concept RawValueEnum = std::is_enum_v<Enum> && requires {
-    { EnumRawValues<Enum>::typeName } -> std::convertible_to<std::string_view>;
+concept RawValueEnum = std::is_enum_v<Enum> && requires
+{
+    {
+        EnumRawValues<Enum>::typeName
+        } -> std::convertible_to<std::string_view>;
     EnumRawValues<Enum>::cases;
 };
 
@@ -65,8 +68,7 @@ constexpr auto casesOf(std::index_sequence<Index...>)
 
 // Every case in declared order, for the enumerations that offer the list.
 template <RawValueEnum Enum>
-    requires EnumRawValues<Enum>::listsAllCases
-inline constexpr auto allCases =
-    detail::casesOf<Enum>(std::make_index_sequence<EnumRawValues<Enum>::cases.size()>{});
+requires EnumRawValues<Enum>::listsAllCases inline constexpr auto allCases
+    = detail::casesOf<Enum>(std::make_index_sequence<EnumRawValues<Enum>::cases.size()>{});
 
 }  // namespace corvane

@@ -164,7 +164,7 @@ std::optional<std::string> decodeBase64(std::string_view text)
             }
         }
         const unsigned bits = (static_cast<unsigned>(values[0]) << 18) | (static_cast<unsigned>(values[1]) << 12)
-                              | (static_cast<unsigned>(values[2]) << 6) | static_cast<unsigned>(values[3]);
+            | (static_cast<unsigned>(values[2]) << 6) | static_cast<unsigned>(values[3]);
         bytes.push_back(static_cast<char>((bits >> 16) & 0xFF));
         if (padding < 2) {
             bytes.push_back(static_cast<char>((bits >> 8) & 0xFF));
@@ -204,7 +204,7 @@ std::optional<EncodedWord> encodedWordAt(std::string_view text, size_t start)
         return std::nullopt;
     }
     return EncodedWord{start, textEnd + 2, text.substr(charsetBegin, charsetEnd - charsetBegin), encoding,
-                       text.substr(textBegin, textEnd - textBegin)};
+        text.substr(textBegin, textEnd - textBegin)};
 }
 
 // The leftmost encoded word that starts at or after `from`.

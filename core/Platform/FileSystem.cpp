@@ -43,14 +43,14 @@ std::vector<DirectoryEntry> listWithCreationDates(const fs::path& directory)
 {
     std::vector<DirectoryEntry> entries;
     for (const auto& entry : fs::directory_iterator(directory)) {
-        struct statx info {};
+        struct statx info { };
         if (::statx(AT_FDCWD, entry.path().c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &info) != 0) {
             throwErrno("statx", entry.path());
         }
         DirectoryEntry listed{entry.path(), std::nullopt};
         if (info.stx_mask & STATX_BTIME) {
-            listed.creationTime = std::chrono::system_clock::time_point(
-                std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            listed.creationTime
+                = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
                     std::chrono::seconds(info.stx_btime.tv_sec) + std::chrono::nanoseconds(info.stx_btime.tv_nsec)));
         }
         entries.push_back(std::move(listed));

@@ -60,8 +60,8 @@ std::optional<std::string> decode(std::string_view bytes, std::string_view chars
     }
     std::vector<UChar> utf16(static_cast<size_t>(utf16Length) + 1);
     status = U_ZERO_ERROR;
-    ucnv_toUChars(converter.get(), utf16.data(), static_cast<int32_t>(utf16.size()), bytes.data(), sourceLength,
-                  &status);
+    ucnv_toUChars(
+        converter.get(), utf16.data(), static_cast<int32_t>(utf16.size()), bytes.data(), sourceLength, &status);
     if (U_FAILURE(status)) {
         return std::nullopt;
     }

@@ -13,7 +13,7 @@ std::string lowercased(std::string_view text)
 {
     std::string result(text);
     std::transform(result.begin(), result.end(), result.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return result;
 }
 
@@ -215,9 +215,14 @@ std::vector<std::string> TypeCatalog::lineage(const std::string& type) const
 bool TypeCatalog::conforms(std::string_view type, Category category) const
 {
     static constexpr std::array<std::string_view, 8> diskImageRoots{
-        "application/x-raw-disk-image", "application/x-apple-diskimage", "application/x-qemu-disk",
-        "application/x-qed-disk",       "application/x-vdi-disk",        "application/x-vhd-disk",
-        "application/x-vhdx-disk",      "application/x-vmdk-disk",
+        "application/x-raw-disk-image",
+        "application/x-apple-diskimage",
+        "application/x-qemu-disk",
+        "application/x-qed-disk",
+        "application/x-vdi-disk",
+        "application/x-vhd-disk",
+        "application/x-vhdx-disk",
+        "application/x-vmdk-disk",
     };
 
     const std::string start = canonical(type);
@@ -236,9 +241,8 @@ bool TypeCatalog::conforms(std::string_view type, Category category) const
     const auto hasMediaType = [&](std::string_view media) {
         return anyMember([&](const std::string& member) { return mediaType(member) == media; });
     };
-    const auto isOrDerivesFrom = [&](std::string_view root) {
-        return anyMember([&](const std::string& member) { return member == root; });
-    };
+    const auto isOrDerivesFrom
+        = [&](std::string_view root) { return anyMember([&](const std::string& member) { return member == root; }); };
 
     switch (category) {
     case Category::pdf:

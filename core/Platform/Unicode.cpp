@@ -51,7 +51,8 @@ std::optional<std::string> toUtf8(const std::u16string& utf16)
 
 // Runs one of ICU's measure-then-fill UTF-16 transformations; case mapping can grow the text
 // (İ becomes two code units), so the first call only measures.
-template <class Transform> std::optional<std::string> transformed(std::string_view utf8, Transform&& transform)
+template <class Transform>
+std::optional<std::string> transformed(std::string_view utf8, Transform&& transform)
 {
     const auto utf16 = toUtf16(utf8);
     if (!utf16) {

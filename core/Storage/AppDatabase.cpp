@@ -27,8 +27,8 @@ void caseFoldedLower(sqlite3_context* context, int, sqlite3_value** arguments)
         sqlite3_result_null(context);
         return;
     }
-    const void* bytes = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value))
-                                            : sqlite3_value_blob(value);
+    const void* bytes
+        = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
     const auto length = static_cast<size_t>(sqlite3_value_bytes(value));
     const auto lower = Unicode::lowercased(std::string_view(static_cast<const char*>(bytes), bytes ? length : 0));
     if (!lower) {
@@ -41,8 +41,7 @@ void caseFoldedLower(sqlite3_context* context, int, sqlite3_value** arguments)
 // "2025-03-01T09-15-30Z": ISO 8601 in UTC with whole seconds, ":" replaced for file names.
 std::string backupStamp(Clock::TimePoint time)
 {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::floor<std::chrono::seconds>(time));
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[32];
@@ -105,8 +104,8 @@ std::shared_ptr<AppDatabase> AppDatabase::open(const StorageLocation& location, 
     return open(location, Schema::migrations(), clock);
 }
 
-std::shared_ptr<AppDatabase> AppDatabase::open(const StorageLocation& location,
-                                               const std::vector<Migration>& migrations, const Clock& clock)
+std::shared_ptr<AppDatabase> AppDatabase::open(
+    const StorageLocation& location, const std::vector<Migration>& migrations, const Clock& clock)
 {
     FileSystem::createPrivateDirectories(location.directory);
     const fs::path file = location.databaseURL();
@@ -118,7 +117,7 @@ std::shared_ptr<AppDatabase> AppDatabase::open(const StorageLocation& location,
     const auto applied = pool->read([](Connection& db) { return DatabaseMigrator::appliedIdentifiers(db); });
     const bool allKnown = std::all_of(applied.begin(), applied.end(), [&](const std::string& identifier) {
         return std::any_of(migrations.begin(), migrations.end(),
-                           [&](const Migration& migration) { return migration.identifier == identifier; });
+            [&](const Migration& migration) { return migration.identifier == identifier; });
     });
     if (!allKnown) {
         throw DatabaseOpenError::newerSchema();

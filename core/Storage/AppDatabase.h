@@ -20,10 +20,10 @@ public:
     // build lacks (DatabaseOpenError::newerSchema), backs up a database that has pending
     // migrations and at least one applied, migrates, and copies the backup back when a
     // migration fails.
-    static std::shared_ptr<AppDatabase> open(const StorageLocation& location,
-                                             const Clock& clock = SystemClock::shared());
+    static std::shared_ptr<AppDatabase> open(
+        const StorageLocation& location, const Clock& clock = SystemClock::shared());
     static std::shared_ptr<AppDatabase> open(const StorageLocation& location, const std::vector<Migration>& migrations,
-                                             const Clock& clock = SystemClock::shared());
+        const Clock& clock = SystemClock::shared());
     // Configured and migrated like the real one, but kept in memory only.
     static std::shared_ptr<AppDatabase> inMemory();
 

@@ -202,7 +202,7 @@ Bytes BlobStore::get(std::string_view key) const
     if (file.get() < 0) {
         throwErrno("open", path);
     }
-    struct stat info {};
+    struct stat info { };
     if (::fstat(file.get(), &info) != 0) {
         throwErrno("fstat", path);
     }

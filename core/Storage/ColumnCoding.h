@@ -127,8 +127,7 @@ struct OptionalValue<std::optional<T>> {
 
 // Lists and nested structures: a JSON text.
 template <class T>
-    requires(JsonCodable<T> && !RawValueEnum<T> && !detail::isOptional<T>)
-struct ColumnCoding<T> {
+requires(JsonCodable<T> && !RawValueEnum<T> && !detail::isOptional<T>) struct ColumnCoding<T> {
     static DatabaseValue encode(const T& value) { return StoredForms::writeJson(JsonCoding<T>::encode(value)); }
     static T decode(const DatabaseValue& value, std::string_view column)
     {
@@ -142,8 +141,11 @@ struct ColumnCoding<T> {
 };
 
 template <class T>
-concept ColumnCodable = requires(const typename detail::OptionalValue<T>::type& value, const DatabaseValue& stored) {
-    { ColumnCoding<typename detail::OptionalValue<T>::type>::encode(value) } -> std::same_as<DatabaseValue>;
+concept ColumnCodable = requires(const typename detail::OptionalValue<T>::type& value, const DatabaseValue& stored)
+{
+    {
+        ColumnCoding<typename detail::OptionalValue<T>::type>::encode(value)
+        } -> std::same_as<DatabaseValue>;
     ColumnCoding<typename detail::OptionalValue<T>::type>::decode(stored, std::string_view());
 };
 

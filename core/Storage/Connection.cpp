@@ -84,7 +84,7 @@ Connection Connection::open(const std::filesystem::path& file, OpenMode mode)
 {
     auto state = std::make_unique<ConnectionState>();
     const int flags = (mode == OpenMode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
-                      | SQLITE_OPEN_NOMUTEX;
+        | SQLITE_OPEN_NOMUTEX;
     // SQLite hands out a handle even when opening fails; the state owns it either way.
     const int result = sqlite3_open_v2(file.c_str(), &state->handle, flags, nullptr);
     if (result != SQLITE_OK) {
@@ -114,7 +114,7 @@ void Connection::execute(std::string_view sql)
         const int result = sqlite3_prepare_v2(state_->handle, sql.data(), static_cast<int>(sql.size()), &handle, &tail);
         state_->preparing = false;
         Statement statement(*state_, handle, std::move(state_->preparedReads), std::move(state_->preparedWrites),
-                            std::move(state_->preparedDeletes));
+            std::move(state_->preparedDeletes));
         if (result != SQLITE_OK) {
             throwLastError(state_->handle, result, std::string(sql));
         }
@@ -140,7 +140,7 @@ Statement Connection::prepare(std::string_view sql)
     const int result = sqlite3_prepare_v2(state_->handle, sql.data(), static_cast<int>(sql.size()), &handle, nullptr);
     state_->preparing = false;
     Statement statement(*state_, handle, std::move(state_->preparedReads), std::move(state_->preparedWrites),
-                        std::move(state_->preparedDeletes));
+        std::move(state_->preparedDeletes));
     if (result != SQLITE_OK) {
         throwLastError(state_->handle, result, std::string(sql));
     }
@@ -191,12 +191,11 @@ void Connection::backup(Connection& destination)
     }
 }
 
-void Connection::createFunction(const std::string& name, int argumentCount, bool deterministic,
-                                ScalarFunction function)
+void Connection::createFunction(const std::string& name, int argumentCount, bool deterministic, ScalarFunction function)
 {
     const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
-    const int result = sqlite3_create_function_v2(state_->handle, name.c_str(), argumentCount, flags, nullptr,
-                                                  function, nullptr, nullptr, nullptr);
+    const int result = sqlite3_create_function_v2(
+        state_->handle, name.c_str(), argumentCount, flags, nullptr, function, nullptr, nullptr, nullptr);
     if (result != SQLITE_OK) {
         throwLastError(state_->handle, result);
     }

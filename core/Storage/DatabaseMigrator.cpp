@@ -28,8 +28,8 @@ std::set<std::string> DatabaseMigrator::appliedIdentifiers(Connection& connectio
 void DatabaseMigrator::migrate(DatabasePool& pool) const
 {
     pool.writeWithoutTransaction([this](Connection& writer) {
-        writer.execute(std::string("CREATE TABLE IF NOT EXISTS ") + bookkeepingTable
-                       + " (identifier TEXT NOT NULL PRIMARY KEY)");
+        writer.execute(
+            std::string("CREATE TABLE IF NOT EXISTS ") + bookkeepingTable + " (identifier TEXT NOT NULL PRIMARY KEY)");
         const std::set<std::string> applied = appliedIdentifiers(writer);
         for (const Migration& migration : migrations_) {
             if (!applied.contains(migration.identifier)) {
@@ -52,12 +52,12 @@ void DatabaseMigrator::apply(Connection& writer, const Migration& migration) con
     try {
         Transaction transaction(writer, TransactionKind::immediate);
         migration.step(writer);
-        writer.execute(std::string("INSERT INTO ") + bookkeepingTable + " (identifier) VALUES (?)",
-                       migration.identifier);
+        writer.execute(
+            std::string("INSERT INTO ") + bookkeepingTable + " (identifier) VALUES (?)", migration.identifier);
         auto violations = writer.prepare("PRAGMA foreign_key_check");
         if (violations.step()) {
             throw DatabaseError(SQLITE_CONSTRAINT, SQLITE_CONSTRAINT_FOREIGNKEY,
-                                "FOREIGN KEY constraint violation in table " + violations.columnText(0));
+                "FOREIGN KEY constraint violation in table " + violations.columnText(0));
         }
         violations.reset();
         transaction.commit();

@@ -53,8 +53,8 @@ void ObservationCenter::tablesChanged(const std::set<std::string>& tables)
         changedDuringRun_.insert(tables.begin(), tables.end());
     }
     for (auto& [id, entry] : entries_) {
-        const bool touched = std::any_of(entry.tables.begin(), entry.tables.end(),
-                                         [&](const std::string& table) { return tables.contains(table); });
+        const bool touched = std::any_of(
+            entry.tables.begin(), entry.tables.end(), [&](const std::string& table) { return tables.contains(table); });
         if (touched) {
             enqueue(id, entry);
         }
@@ -112,7 +112,7 @@ void ObservationCenter::work(std::stop_token stop)
             entry.tables = std::move(*tables);
             // The read may have begun before a commit that touched tables it only now reports.
             const bool missed = std::any_of(entry.tables.begin(), entry.tables.end(),
-                                            [&](const std::string& table) { return changedDuringRun_.contains(table); });
+                [&](const std::string& table) { return changedDuringRun_.contains(table); });
             if (missed) {
                 enqueue(id, entry);
             }

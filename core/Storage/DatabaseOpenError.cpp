@@ -4,8 +4,8 @@ namespace corvane {
 
 namespace {
 
-std::string describe(DatabaseOpenError::Case kind, const std::string& underlying,
-                     const std::optional<std::filesystem::path>& backup)
+std::string describe(
+    DatabaseOpenError::Case kind, const std::string& underlying, const std::optional<std::filesystem::path>& backup)
 {
     switch (kind) {
     case DatabaseOpenError::Case::migrationFailedRestored:

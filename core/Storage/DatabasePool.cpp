@@ -137,9 +137,8 @@ std::set<std::string> DatabasePool::withCascades(const TableChanges& changes)
     if (version.columnInt64(0) != cascadeSchemaVersion_) {
         cascadeSchemaVersion_ = version.columnInt64(0);
         cascades_.clear();
-        auto keys = writer_->prepare(
-            "SELECT m.name, k.\"table\", k.on_delete FROM sqlite_schema AS m "
-            "JOIN pragma_foreign_key_list(m.name) AS k WHERE m.type = 'table'");
+        auto keys = writer_->prepare("SELECT m.name, k.\"table\", k.on_delete FROM sqlite_schema AS m "
+                                     "JOIN pragma_foreign_key_list(m.name) AS k WHERE m.type = 'table'");
         while (keys.step()) {
             const std::string action = keys.columnText(2);
             if (action == "CASCADE" || action == "SET NULL" || action == "SET DEFAULT") {

@@ -64,12 +64,11 @@ public:
     // table the last fetch read, on the pool's observation thread, in order. A failed fetch
     // goes to onError instead.
     template <class Value>
-    [[nodiscard]] ObservationToken observe(std::function<Value(Connection&)> fetch,
-                                           std::function<void(Value)> onChange,
-                                           std::function<void(std::exception_ptr)> onError = {})
+    [[nodiscard]] ObservationToken observe(std::function<Value(Connection&)> fetch, std::function<void(Value)> onChange,
+        std::function<void(std::exception_ptr)> onError = {})
     {
         auto run = [this, fetch = std::move(fetch), onChange = std::move(onChange),
-                    onError = std::move(onError)]() -> std::optional<std::set<std::string>> {
+                       onError = std::move(onError)]() -> std::optional<std::set<std::string>> {
             std::optional<Value> value;
             std::set<std::string> tables;
             try {

@@ -72,8 +72,8 @@ bool isPunctuation(char32_t c)
     }
     if (c <= 0xbf) {
         // Latin-1 letters and numbers among the signs: ª ² ³ µ ¹ º ¼ ½ ¾.
-        return !(c == 0xaa || c == 0xb2 || c == 0xb3 || c == 0xb5 || c == 0xb9 || c == 0xba
-                 || (c >= 0xbc && c <= 0xbe));
+        return !(
+            c == 0xaa || c == 0xb2 || c == 0xb3 || c == 0xb5 || c == 0xb9 || c == 0xba || (c >= 0xbc && c <= 0xbe));
     }
     return c == 0xd7 || c == 0xf7 || (c >= 0x2000 && c <= 0x206f) || (c >= 0x3000 && c <= 0x3004)
         || (c >= 0x3008 && c <= 0x3020) || (c >= 0xff01 && c <= 0xff0f) || (c >= 0xff1a && c <= 0xff20)

@@ -26,9 +26,14 @@ template <class T>
 struct JsonCoding;
 
 template <class T>
-concept JsonCodable = requires(const T& value, const nlohmann::json& json) {
-    { JsonCoding<T>::encode(value) } -> std::same_as<nlohmann::json>;
-    { JsonCoding<T>::decode(json) } -> std::same_as<T>;
+concept JsonCodable = requires(const T& value, const nlohmann::json& json)
+{
+    {
+        JsonCoding<T>::encode(value)
+        } -> std::same_as<nlohmann::json>;
+    {
+        JsonCoding<T>::decode(json)
+        } -> std::same_as<T>;
 };
 
 template <>

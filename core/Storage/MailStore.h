@@ -98,7 +98,7 @@ public:
     // Saves the message and replaces its folder links with one per listed mailbox, each with the
     // UID the map gives for it (none when absent).
     Message save(Message message, const std::vector<std::int64_t>& mailboxIds,
-                 const std::map<std::int64_t, std::int64_t>& uids) const;
+        const std::map<std::int64_t, std::int64_t>& uids) const;
     // Inserts every item's message with its links (and search entry), all or none; returns the
     // new ids in the items' order.
     std::vector<std::int64_t> insertBatch(const std::vector<BatchItem>& items) const;
@@ -126,10 +126,10 @@ public:
     // The values keep their bits: a mod-sequence above INT64_MAX reads back negative from the
     // signed column and converts back to the same unsigned value. No mod-sequence clears it.
     void saveImapSyncState(std::int64_t accountId, std::int64_t mailboxId, std::uint32_t uidValidity,
-                           std::uint32_t uidNext, std::optional<std::uint64_t> highestModSeq) const;
+        std::uint32_t uidNext, std::optional<std::uint64_t> highestModSeq) const;
     // No delta link clears the stored one, so the folder's next sync starts a new delta query.
-    void saveMailboxSyncState(std::int64_t accountId, std::int64_t mailboxId,
-                              const std::optional<std::string>& deltaLink) const;
+    void saveMailboxSyncState(
+        std::int64_t accountId, std::int64_t mailboxId, const std::optional<std::string>& deltaLink) const;
     // A problem sets the account's status to error; clearing it makes only an account in error
     // active again.
     void setProblem(std::optional<AccountProblem> problem, std::int64_t accountId) const;
@@ -138,8 +138,8 @@ public:
     // Makes the account's mailbox rows match the server's complete list and returns the id of
     // each listed remote id. Messages that only vanished mailboxes held are deleted unless a
     // queued action that has not failed names them.
-    std::map<std::string, std::int64_t> syncMailboxes(std::int64_t accountId, const std::vector<Mailbox>& mailboxes,
-                                                      bool nestByPath) const;
+    std::map<std::string, std::int64_t> syncMailboxes(
+        std::int64_t accountId, const std::vector<Mailbox>& mailboxes, bool nestByPath) const;
     std::map<std::string, std::int64_t> mailboxIdsByRemoteId(std::int64_t accountId) const;
     // The lowest id among the account's mailboxes with that role.
     std::optional<Mailbox> mailbox(std::int64_t accountId, MailboxRole role) const;
@@ -165,8 +165,8 @@ public:
     void deleteRemoteMessages(std::int64_t accountId, const std::vector<std::string>& remoteIds) const;
     // Deletes, as deleteRemoteMessages does, those messages that are still linked to the mailbox,
     // checked in the same write; returns how many were (spared ones included).
-    std::int64_t removeFromSingleFolder(std::int64_t accountId, const std::vector<std::string>& remoteIds,
-                                        std::int64_t mailboxId) const;
+    std::int64_t removeFromSingleFolder(
+        std::int64_t accountId, const std::vector<std::string>& remoteIds, std::int64_t mailboxId) const;
     // Writes the server's flags (answered included, false too) where they differ, then re-applies
     // the queued actions of the changed messages and recounts.
     void updateFlags(std::int64_t accountId, const std::map<std::string, RemoteFlags>& flags) const;
@@ -180,7 +180,7 @@ public:
     // Stores the body and eager attachment bytes as blobs first, then in one write sets the blob
     // keys, the attachment rows and the search entry. Nothing for a message that is gone.
     void saveBody(std::int64_t messageId, const std::string& text, const std::optional<std::string>& html,
-                  const std::vector<GmailMapping::AttachmentInfo>& attachments) const;
+        const std::vector<GmailMapping::AttachmentInfo>& attachments) const;
     void setAnswered(std::int64_t messageId) const;
     std::optional<std::string> remoteThreadId(std::int64_t threadId) const;
     std::optional<Message> message(std::int64_t id) const;
@@ -200,20 +200,20 @@ public:
     static std::vector<QueuedAction> queuedActions(Connection& db, std::optional<std::int64_t> accountId);
     // Applies the action to the message's local rows, adjusting counters by increments with a
     // floor of 0; returns the mailboxes whose counters it changed. Nothing for a missing message.
-    static std::set<std::int64_t> applyLocally(Connection& db, const MailAction& action, std::int64_t accountId,
-                                               std::int64_t messageId);
+    static std::set<std::int64_t> applyLocally(
+        Connection& db, const MailAction& action, std::int64_t accountId, std::int64_t messageId);
     // Adds the changes to the counters of every listed mailbox in one statement, never below 0.
-    static void adjust(Connection& db, const std::set<std::int64_t>& mailboxIds, std::int64_t unread,
-                       std::int64_t total);
+    static void adjust(
+        Connection& db, const std::set<std::int64_t>& mailboxIds, std::int64_t unread, std::int64_t total);
     // Where a move, archive or trash puts the message: nothing when it stays where it is (no
     // mailbox of the role, or not a placement), an empty inner value when it only leaves its
     // folders, otherwise the destination mailbox.
-    static std::optional<std::optional<std::int64_t>> placementTarget(Connection& db, const MailAction& action,
-                                                                      std::int64_t accountId, bool isGmail);
+    static std::optional<std::optional<std::int64_t>> placementTarget(
+        Connection& db, const MailAction& action, std::int64_t accountId, bool isGmail);
     // Applies again, in queue order, the account's actions that have not failed and name one of
     // the messages; returns the mailboxes they touched without recounting them.
-    static std::set<std::int64_t> reapplyQueuedActions(Connection& db, std::int64_t accountId,
-                                                       const std::set<std::int64_t>& messageIds);
+    static std::set<std::int64_t> reapplyQueuedActions(
+        Connection& db, std::int64_t accountId, const std::set<std::int64_t>& messageIds);
     // The messages named by the account's actions that have not failed.
     static std::set<std::int64_t> messagesWithQueuedActions(Connection& db, std::int64_t accountId);
 
@@ -227,12 +227,11 @@ public:
     void markHasAttachments(std::int64_t accountId, const std::vector<std::string>& remoteIds) const;
     // The account's messages flagged as having attachments that have no attachment row yet,
     // newest first.
-    std::vector<Message> messagesNeedingAttachmentInfo(std::int64_t accountId, std::int64_t limit,
-                                                       const std::set<std::int64_t>& excluding) const;
+    std::vector<Message> messagesNeedingAttachmentInfo(
+        std::int64_t accountId, std::int64_t limit, const std::set<std::int64_t>& excluding) const;
     // Adds a row for each part not stored yet (stored rows stay as they are) and sets the
     // message's has_attachments from the whole list. Nothing for a message that is gone.
-    void saveAttachmentInfo(std::int64_t messageId,
-                            const std::vector<GmailMapping::AttachmentInfo>& attachments) const;
+    void saveAttachmentInfo(std::int64_t messageId, const std::vector<GmailMapping::AttachmentInfo>& attachments) const;
     // Visible attachments, newest message first; the text's first 8 words match literally.
     static std::vector<AttachmentItem> attachmentLibrary(Connection& db, const AttachmentQuery& query);
     // Senders of visible attachments by lower-cased address, most attachments first.
@@ -289,8 +288,8 @@ public:
     // After a rename or move on the server: the remote ids of the folder at `from`, of the folders
     // below it and of their messages are rewritten to lie under `to`. Folders that merely start
     // with the same text ("Workshop" beside "Work") stay.
-    void rewriteIMAPFolderPaths(std::int64_t accountId, const std::string& from, const std::string& to,
-                                const std::string& delimiter) const;
+    void rewriteIMAPFolderPaths(
+        std::int64_t accountId, const std::string& from, const std::string& to, const std::string& delimiter) const;
 
     // Message list queries (MailStoreMessageList.cpp)
     using TimePoint = std::chrono::system_clock::time_point;
@@ -302,18 +301,16 @@ public:
     // The rows of the selection, at most limit. The unified inbox and folders pin, above their
     // rows by date, messages back from snooze in the 7 days before now, and inbox-role lists pin
     // due follow-ups above those; no message is listed twice for it.
-    static std::vector<MessageSummary> messageSummaries(Connection& db, const MailboxSelection& selection,
-                                                        std::int64_t limit, TimePoint now);
+    static std::vector<MessageSummary> messageSummaries(
+        Connection& db, const MailboxSelection& selection, std::int64_t limit, TimePoint now);
     // The messages back from snooze within the join text (which ends inside its WHERE clause and
     // comes from code, never from input), then the given rows without them, cut to limit.
     static std::vector<MessageSummary> pinningReturned(Connection& db, std::vector<MessageSummary> summaries,
-                                                       std::string_view join,
-                                                       const std::vector<DatabaseValue>& arguments,
-                                                       std::int64_t limit, TimePoint now);
+        std::string_view join, const std::vector<DatabaseValue>& arguments, std::int64_t limit, TimePoint now);
     // The summaries of the ids in their order, skipping ids without a row and further copies of a
     // message (same account and Message-ID header); at most limit.
-    static std::vector<MessageSummary> summaries(Connection& db, const std::vector<std::int64_t>& orderedIds,
-                                                 std::int64_t limit);
+    static std::vector<MessageSummary> summaries(
+        Connection& db, const std::vector<std::int64_t>& orderedIds, std::int64_t limit);
     // Every attachment row of the message, inline parts included, by id.
     static std::vector<Attachment> attachments(Connection& db, std::int64_t messageId);
     // The plain body from the blob store, invalid UTF-8 replaced by U+FFFD; nothing when it was
@@ -331,20 +328,19 @@ public:
         friend bool operator==(const SearchScope&, const SearchScope&) = default;
     };
     // The text parsed in the process's time zone, searched in all accounts.
-    static std::vector<MessageSummary> search(Connection& db, std::string_view text, std::int64_t limit,
-                                              TimePoint now);
+    static std::vector<MessageSummary> search(Connection& db, std::string_view text, std::int64_t limit, TimePoint now);
     // One statement over the index (best match and newest first) or, for attachment and date
     // filters alone, over the messages (newest first); at most limit rows, each message once.
     // The ranking's age term counts from now.
-    static std::vector<MessageSummary> search(Connection& db, const SearchQuery& query, const SearchScope& scope,
-                                              std::int64_t limit, TimePoint now);
+    static std::vector<MessageSummary> search(
+        Connection& db, const SearchQuery& query, const SearchScope& scope, std::int64_t limit, TimePoint now);
 
     // Automation: follow-up pinning (core/Automation/MailStoreFollowUpPinning.cpp)
     // The sent messages of due reminders of active accounts (of one account when given), newest
     // surfaced first, at most pinnedRowLimit, followed by the given rows without them, cut to
     // limit. The given list unchanged when no reminder is due.
     static std::vector<MessageSummary> pinningFollowUps(Connection& db, std::vector<MessageSummary> summaries,
-                                                        std::optional<std::int64_t> accountId, std::int64_t limit);
+        std::optional<std::int64_t> accountId, std::int64_t limit);
 
 private:
     std::shared_ptr<AppDatabase> database_;

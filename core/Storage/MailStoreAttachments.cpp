@@ -103,7 +103,8 @@ bool isVisible(const GmailMapping::AttachmentInfo& part)
     return !part.isInline || !MailStore::bareContentId(part.contentId);
 }
 
-template <class Record> Record decodeCurrentRow(const Statement& statement, const std::vector<int>& columns)
+template <class Record>
+Record decodeCurrentRow(const Statement& statement, const std::vector<int>& columns)
 {
     return detail::decodeRow<Record>(
         statement, detail::layoutOf<Record>(), columns, std::make_index_sequence<detail::fieldCount<Record>>{});

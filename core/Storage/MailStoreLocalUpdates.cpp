@@ -91,7 +91,7 @@ void MailStore::deleteMessage(std::int64_t id) const
 }
 
 Message MailStore::save(Message message, const std::vector<std::int64_t>& mailboxIds,
-                        const std::map<std::int64_t, std::int64_t>& uids) const
+    const std::map<std::int64_t, std::int64_t>& uids) const
 {
     database_->writer().write([&](Connection& db) {
         corvane::save(db, message);
@@ -102,11 +102,12 @@ Message MailStore::save(Message message, const std::vector<std::int64_t>& mailbo
         db.execute("DELETE FROM message_mailbox WHERE message_id = ?", messageId);
         for (const std::int64_t mailboxId : mailboxIds) {
             const auto uid = uids.find(mailboxId);
-            insert(db, MessageMailbox{
-                           .messageId = messageId,
-                           .mailboxId = mailboxId,
-                           .uid = uid != uids.end() ? std::optional<std::int64_t>(uid->second) : std::nullopt,
-                       });
+            insert(db,
+                MessageMailbox{
+                    .messageId = messageId,
+                    .mailboxId = mailboxId,
+                    .uid = uid != uids.end() ? std::optional<std::int64_t>(uid->second) : std::nullopt,
+                });
             touched.insert(mailboxId);
         }
         recount(db, touched);

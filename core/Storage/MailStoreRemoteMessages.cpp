@@ -200,7 +200,8 @@ public:
     const std::set<std::int64_t>& touchedThreads() const { return touchedThreads_; }
 
 private:
-    template <class... Values> void run(LazyStatement& statement, const Values&... values)
+    template <class... Values>
+    void run(LazyStatement& statement, const Values&... values)
     {
         statement.in(db_).bindAll(values...).run();
     }

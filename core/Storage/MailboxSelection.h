@@ -63,6 +63,7 @@ private:
 
 }  // namespace corvane
 
-template <> struct std::hash<corvane::MailboxSelection> {
+template <>
+struct std::hash<corvane::MailboxSelection> {
     std::size_t operator()(const corvane::MailboxSelection& selection) const noexcept;
 };

@@ -37,6 +37,7 @@ struct MessageSummary {
 
 }  // namespace corvane
 
-template <> struct std::hash<corvane::MessageSummary> {
+template <>
+struct std::hash<corvane::MessageSummary> {
     std::size_t operator()(const corvane::MessageSummary& summary) const noexcept;
 };

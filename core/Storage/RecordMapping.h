@@ -51,16 +51,22 @@ struct AutoIncrementedRecord {
 };
 
 template <class Record>
-concept MappedRecord = std::default_initializable<Record> && requires {
-    { RecordMapping<Record>::databaseTableName } -> std::convertible_to<std::string_view>;
-    { RecordMapping<Record>::autoIncremented } -> std::convertible_to<bool>;
+concept MappedRecord = std::default_initializable<Record> && requires
+{
+    {
+        RecordMapping<Record>::databaseTableName
+        } -> std::convertible_to<std::string_view>;
+    {
+        RecordMapping<Record>::autoIncremented
+        } -> std::convertible_to<bool>;
     RecordMapping<Record>::primaryKey;
     RecordMapping<Record>::fields;
 };
 
 template <class Record>
-concept AutoIncrementedMappedRecord = MappedRecord<Record> && RecordMapping<Record>::autoIncremented
-                                      && std::same_as<decltype(Record::id), std::optional<std::int64_t>>;
+concept AutoIncrementedMappedRecord
+    = MappedRecord<Record> && RecordMapping<Record>::autoIncremented && std::same_as<decltype(Record::id),
+        std::optional<std::int64_t>>;
 
 template <MappedRecord Record>
 inline constexpr std::string_view databaseTableName = RecordMapping<Record>::databaseTableName;
@@ -235,8 +241,8 @@ std::optional<Record> fetchOne(Connection& connection, std::string_view sql, con
 
 // The row whose primary key has these values, in key order.
 template <MappedRecord Record, class... KeyValues>
-    requires(sizeof...(KeyValues) == RecordMapping<Record>::primaryKey.size())
-std::optional<Record> fetchByKey(Connection& connection, const KeyValues&... key)
+requires(sizeof...(KeyValues) == RecordMapping<Record>::primaryKey.size()) std::optional<Record> fetchByKey(
+    Connection& connection, const KeyValues&... key)
 {
     return fetchOne<Record>(connection, detail::layoutOf<Record>().selectByKeySql, key...);
 }
@@ -266,8 +272,7 @@ void insert(Connection& connection, Record& record)
 }
 
 template <MappedRecord Record>
-    requires(!AutoIncrementedMappedRecord<Record>)
-void insert(Connection& connection, const Record& record)
+requires(!AutoIncrementedMappedRecord<Record>) void insert(Connection& connection, const Record& record)
 {
     detail::insertRow(connection, record);
 }
@@ -294,8 +299,7 @@ void save(Connection& connection, Record& record)
 }
 
 template <MappedRecord Record>
-    requires(!AutoIncrementedMappedRecord<Record>)
-void save(Connection& connection, const Record& record)
+requires(!AutoIncrementedMappedRecord<Record>) void save(Connection& connection, const Record& record)
 {
     if (!detail::updateRow(connection, record)) {
         insert(connection, record);
@@ -304,8 +308,8 @@ void save(Connection& connection, const Record& record)
 
 // True when a row was deleted.
 template <MappedRecord Record, class... KeyValues>
-    requires(sizeof...(KeyValues) == RecordMapping<Record>::primaryKey.size())
-bool deleteByKey(Connection& connection, const KeyValues&... key)
+requires(sizeof...(KeyValues) == RecordMapping<Record>::primaryKey.size()) bool deleteByKey(
+    Connection& connection, const KeyValues&... key)
 {
     Statement statement = connection.prepare(detail::layoutOf<Record>().deleteSql);
     detail::bindParameters(statement, key...);

@@ -12,8 +12,8 @@ std::size_t combine(std::size_t seed, const std::string& text) noexcept
 std::size_t std::hash<corvane::SearchDocument>::operator()(const corvane::SearchDocument& document) const noexcept
 {
     std::size_t seed = 0;
-    for (const std::string* text : {&document.subject, &document.fromText, &document.toText, &document.bodyText,
-                                    &document.attachmentNames}) {
+    for (const std::string* text :
+        {&document.subject, &document.fromText, &document.toText, &document.bodyText, &document.attachmentNames}) {
         seed = combine(seed, *text);
     }
     return seed;

@@ -10,7 +10,7 @@ namespace corvane {
 // The five texts of one message as they are written into the search index; any may be empty.
 struct SearchDocument {
     SearchDocument(std::string subject, std::string fromText, std::string toText, std::string bodyText,
-                   std::string attachmentNames)
+        std::string attachmentNames)
         : subject(std::move(subject))
         , fromText(std::move(fromText))
         , toText(std::move(toText))

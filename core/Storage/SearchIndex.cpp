@@ -19,14 +19,13 @@ double julianDay(std::chrono::system_clock::time_point time)
 
 }  // namespace
 
-void index(Connection& db, std::int64_t messageId, const SearchDocument& document,
-           std::chrono::system_clock::time_point at)
+void index(
+    Connection& db, std::int64_t messageId, const SearchDocument& document, std::chrono::system_clock::time_point at)
 {
     db.execute("DELETE FROM message_fts WHERE rowid = ?", messageId);
     db.execute("INSERT INTO message_fts (rowid, subject, from_text, to_text, body_text, attachment_names) "
                "SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS (SELECT 1 FROM message WHERE id = ?1)",
-               messageId, document.subject, document.fromText, document.toText, document.bodyText,
-               document.attachmentNames);
+        messageId, document.subject, document.fromText, document.toText, document.bodyText, document.attachmentNames);
     db.execute("UPDATE message SET indexed_at = ? WHERE id = ?", StoredForms::formatDate(at), messageId);
 }
 
@@ -57,8 +56,8 @@ std::vector<std::int64_t> pendingMessageIds(Connection& db, std::int64_t limit)
     return ids;
 }
 
-std::vector<std::int64_t> search(Connection& db, std::string_view text, std::int64_t limit,
-                                 std::chrono::system_clock::time_point now)
+std::vector<std::int64_t> search(
+    Connection& db, std::string_view text, std::int64_t limit, std::chrono::system_clock::time_point now)
 {
     std::vector<std::int64_t> ids;
     const std::optional<std::string> expression = FTSQuery::make(text);

@@ -20,8 +20,8 @@ namespace SearchIndex {
 
 // Writes or replaces the message's entry and sets its indexed_at. Writes nothing for an id that
 // names no message, so no entry is left waiting for a later message to take that id.
-void index(Connection& db, std::int64_t messageId, const SearchDocument& document,
-           std::chrono::system_clock::time_point at);
+void index(
+    Connection& db, std::int64_t messageId, const SearchDocument& document, std::chrono::system_clock::time_point at);
 // Deletes the message's entry, if any, and makes it pending.
 void remove(Connection& db, std::int64_t messageId);
 // Empties the index and makes every message pending; writes no entry.
@@ -32,8 +32,8 @@ std::vector<std::int64_t> pendingMessageIds(Connection& db, std::int64_t limit);
 // weights subject 5, sender 3, recipients 2, body 1, attachment names 2, plus an age term that
 // grows with the message's age in days at now (nothing for a date after now). Empty, without
 // touching the database, when the text holds no word or limit is below 1.
-std::vector<std::int64_t> search(Connection& db, std::string_view text, std::int64_t limit,
-                                 std::chrono::system_clock::time_point now);
+std::vector<std::int64_t> search(
+    Connection& db, std::string_view text, std::int64_t limit, std::chrono::system_clock::time_point now);
 
 }  // namespace SearchIndex
 

@@ -13,7 +13,7 @@ void Statement::Finalizer::operator()(sqlite3_stmt* statement) const noexcept
 }
 
 Statement::Statement(ConnectionState& connection, sqlite3_stmt* handle, std::set<std::string> reads,
-                     std::set<std::string> writes, std::set<std::string> deletes)
+    std::set<std::string> writes, std::set<std::string> deletes)
     : connection_(&connection)
     , handle_(handle)
     , reads_(std::move(reads))
@@ -94,8 +94,7 @@ bool Statement::step()
 
 void Statement::run()
 {
-    while (step()) {
-    }
+    while (step()) { }
 }
 
 void Statement::reset()

@@ -36,8 +36,7 @@ public:
     Statement& bind(int index, Blob blob);
     // Unsigned values keep their bits: a 64-bit unsigned value above INT64_MAX is stored negative.
     template <std::integral Integer>
-        requires(!std::same_as<Integer, bool>)
-    Statement& bind(int index, Integer value)
+    requires(!std::same_as<Integer, bool>) Statement& bind(int index, Integer value)
     {
         return bindInt64(index, static_cast<std::int64_t>(value));
     }
@@ -84,7 +83,7 @@ private:
     };
 
     Statement(ConnectionState& connection, sqlite3_stmt* handle, std::set<std::string> reads,
-              std::set<std::string> writes, std::set<std::string> deletes);
+        std::set<std::string> writes, std::set<std::string> deletes);
     Statement& bindInt64(int index, std::int64_t value);
     void check(int resultCode) const;
 

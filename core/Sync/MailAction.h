@@ -99,7 +99,8 @@ struct MailAction {
     friend bool operator==(const MailAction&, const MailAction&) = default;
 };
 
-template <> struct EnumRawValues<MailAction::Kind> {
+template <>
+struct EnumRawValues<MailAction::Kind> {
     static constexpr std::string_view typeName = "MailAction.Kind";
     static constexpr bool listsAllCases = true;
     static constexpr std::array<std::pair<MailAction::Kind, std::string_view>, 9> cases{{

@@ -55,7 +55,8 @@ const json& requiredMember(const json& object, const char* key)
 }
 
 // Absent and null both mean absent.
-template <class T> std::optional<T> optionalMember(const json& object, const char* key)
+template <class T>
+std::optional<T> optionalMember(const json& object, const char* key)
 {
     const auto member = object.find(key);
     if (member == object.end() || member->is_null()) {
@@ -64,7 +65,8 @@ template <class T> std::optional<T> optionalMember(const json& object, const cha
     return JsonCoding<T>::decode(*member);
 }
 
-template <class T> T member(const json& object, const char* key)
+template <class T>
+T member(const json& object, const char* key)
 {
     return JsonCoding<T>::decode(requiredMember(object, key));
 }

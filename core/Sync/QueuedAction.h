@@ -34,7 +34,8 @@ struct QueuedAction {
     friend bool operator==(const QueuedAction&, const QueuedAction&) = default;
 };
 
-template <> struct EnumRawValues<QueuedAction::State> {
+template <>
+struct EnumRawValues<QueuedAction::State> {
     static constexpr std::string_view typeName = "QueuedAction.State";
     static constexpr bool listsAllCases = true;
     static constexpr std::array<std::pair<QueuedAction::State, std::string_view>, 3> cases{{

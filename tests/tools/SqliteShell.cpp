@@ -28,8 +28,8 @@ int main(int argc, char** argv)
         std::cerr << "Error: " << sqlite3_errmsg(handle) << "\n";
         return 1;
     }
-    const std::string sql = argc == 3 ? std::string(argv[2])
-                                      : std::string(std::istreambuf_iterator<char>(std::cin), {});
+    const std::string sql
+        = argc == 3 ? std::string(argv[2]) : std::string(std::istreambuf_iterator<char>(std::cin), {});
     const char* next = sql.c_str();
     while (*next) {
         sqlite3_stmt* statement = nullptr;

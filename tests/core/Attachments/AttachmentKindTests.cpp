@@ -17,8 +17,8 @@ namespace {
 
 TEST(AttachmentKind, RawValuesRoundTripInDeclaredOrder)
 {
-    const std::vector<std::string> rawValues{"pdf",     "image", "document", "spreadsheet", "presentation",
-                                             "archive", "audio", "video",    "calendar",    "other"};
+    const std::vector<std::string> rawValues{
+        "pdf", "image", "document", "spreadsheet", "presentation", "archive", "audio", "video", "calendar", "other"};
     ASSERT_EQ(AttachmentKinds::allCases.size(), rawValues.size());
     for (size_t i = 0; i < rawValues.size(); ++i) {
         EXPECT_EQ(toString(AttachmentKinds::allCases[i]), rawValues[i]);

@@ -27,7 +27,10 @@ TEST(DecodeEncodedWords, DecodesWordsAndTheWhiteSpaceBetweenThem)
         {"text between words stays", "=?utf-8?B?YQ==?= and =?utf-8?B?Yg==?=", "a and b"},
         {"text after the last word stays", "=?utf-8?Q?a?= tail", "a tail"},
         {"lower-case encoding letters", "=?utf-8?b?YQ==?==?utf-8?q?b?=", "ab"},
-        {"empty base64 text", "x=?utf-8?B?" "?=y", "xy"},
+        {"empty base64 text",
+            "x=?utf-8?B?"
+            "?=y",
+            "xy"},
         {"q underscore and hex", "=?ISO-8859-1?Q?Caf=E9_au_lait?=", "Café au lait"},
         {"q encoded underscore stays", "=?utf-8?Q?a=5Fb?=", "a_b"},
         {"q equals before line break is literal", "=?utf-8?Q?a=\r\nb?=", "a=\r\nb"},
@@ -112,8 +115,8 @@ TEST(MimeString, UsesTheCharsetThenUtf8ThenLatin1)
         {"empty bytes", "", "utf-8", ""},
     };
     for (const CharsetCase& c : cases) {
-        const std::optional<std::string_view> charset =
-            c.charset ? std::optional<std::string_view>(*c.charset) : std::nullopt;
+        const std::optional<std::string_view> charset
+            = c.charset ? std::optional<std::string_view>(*c.charset) : std::nullopt;
         EXPECT_EQ(MIME::string(c.bytes, charset), c.expected) << c.name;
     }
 }

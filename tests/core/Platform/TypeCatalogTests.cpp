@@ -18,50 +18,52 @@ class TypeCatalogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        write("globs2", "# generated\n"
-                        "80:text/html:*.html\n"
-                        "60:application/x-low:*.dat\n"
-                        "70:application/x-high:*.dat\n"
-                        "50:application/x-first:*.dup\n"
-                        "50:application/x-second:*.dup\n"
-                        "50:text/x-c++src:*.C:cs\n"
-                        "50:text/x-c++src:*.C\n"
-                        "50:text/x-csrc:*.c:cs\n"
-                        "50:application/x-gzpdf:*.pdf.gz\n"
-                        "50:application/x-sharedlib:*.so.[0-9]*\n"
-                        "50:text/x-makefile:Makefile\n"
-                        "50:inode/x-folder:*.folder\n"
-                        "50:application/x-MixedCase:*.MIX\n"
-                        "broken line\n");
-        write("aliases", "application/x-pdf application/pdf\n"
-                         "text/x-vcalendar text/calendar\n"
-                         "application/x-iso-image application/x-cd-image\n");
-        write("subclasses", "application/xml text/plain\n"
-                            "image/svg+xml application/xml\n"
-                            "application/x-jarish application/zip\n"
-                            "application/x-apkish application/x-jarish\n"
-                            "application/x-odtish application/zip\n"
-                            "application/x-cd-image application/x-raw-disk-image\n"
-                            "application/x-loop-a application/x-loop-b\n"
-                            "application/x-loop-b application/x-loop-a\n"
-                            "application/x-wrapped application/x-pdf\n");
-        write("generic-icons", "application/zip:package-x-generic\n"
-                               "application/x-odtish:x-office-document\n"
-                               "application/x-sheet:x-office-spreadsheet\n"
-                               "application/x-slides:x-office-presentation\n"
-                               "application/x-container:video-x-generic\n");
-        write("types", "application/pdf\n"
-                       "text/calendar\n"
-                       "video/mp4\n"
-                       "inode/directory\n"
-                       "application/rtf\n");
+        write("globs2",
+            "# generated\n"
+            "80:text/html:*.html\n"
+            "60:application/x-low:*.dat\n"
+            "70:application/x-high:*.dat\n"
+            "50:application/x-first:*.dup\n"
+            "50:application/x-second:*.dup\n"
+            "50:text/x-c++src:*.C:cs\n"
+            "50:text/x-c++src:*.C\n"
+            "50:text/x-csrc:*.c:cs\n"
+            "50:application/x-gzpdf:*.pdf.gz\n"
+            "50:application/x-sharedlib:*.so.[0-9]*\n"
+            "50:text/x-makefile:Makefile\n"
+            "50:inode/x-folder:*.folder\n"
+            "50:application/x-MixedCase:*.MIX\n"
+            "broken line\n");
+        write("aliases",
+            "application/x-pdf application/pdf\n"
+            "text/x-vcalendar text/calendar\n"
+            "application/x-iso-image application/x-cd-image\n");
+        write("subclasses",
+            "application/xml text/plain\n"
+            "image/svg+xml application/xml\n"
+            "application/x-jarish application/zip\n"
+            "application/x-apkish application/x-jarish\n"
+            "application/x-odtish application/zip\n"
+            "application/x-cd-image application/x-raw-disk-image\n"
+            "application/x-loop-a application/x-loop-b\n"
+            "application/x-loop-b application/x-loop-a\n"
+            "application/x-wrapped application/x-pdf\n");
+        write("generic-icons",
+            "application/zip:package-x-generic\n"
+            "application/x-odtish:x-office-document\n"
+            "application/x-sheet:x-office-spreadsheet\n"
+            "application/x-slides:x-office-presentation\n"
+            "application/x-container:video-x-generic\n");
+        write("types",
+            "application/pdf\n"
+            "text/calendar\n"
+            "video/mp4\n"
+            "inode/directory\n"
+            "application/rtf\n");
         catalog.emplace(directory.path());
     }
 
-    void write(const char* name, const std::string& content)
-    {
-        std::ofstream(directory.path() / name) << content;
-    }
+    void write(const char* name, const std::string& content) { std::ofstream(directory.path() / name) << content; }
 
     testing::TemporaryDirectory directory;
     std::optional<TypeCatalog> catalog;
@@ -72,14 +74,14 @@ TEST_F(TypeCatalogTest, MapsExtensionsLikeTheDatabase)
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
         {"html", "text/html"},
         {"HTML", "text/html"},
-        {"dat", "application/x-high"},         // higher weight, though listed later
-        {"dup", "application/x-first"},        // equal weight: the first line
-        {"c", "text/x-csrc"},                  // a case-sensitive match beats the case-insensitive "*.C"
+        {"dat", "application/x-high"},   // higher weight, though listed later
+        {"dup", "application/x-first"},  // equal weight: the first line
+        {"c", "text/x-csrc"},            // a case-sensitive match beats the case-insensitive "*.C"
         {"C", "text/x-c++src"},
         {"mix", "application/x-mixedcase"},
-        {"gz", std::nullopt},                  // "*.pdf.gz" is not an extension glob
+        {"gz", std::nullopt},  // "*.pdf.gz" is not an extension glob
         {"so", std::nullopt},
-        {"folder", std::nullopt},              // not file data
+        {"folder", std::nullopt},  // not file data
         {"", std::nullopt},
         {"nothing", std::nullopt},
     };
@@ -107,29 +109,20 @@ TEST_F(TypeCatalogTest, ConformanceFollowsMediaTypeLineageAndIcons)
         bool expected;
     };
     const std::vector<Case> cases{
-        {"application/x-pdf", Category::pdf, true},
-        {"application/x-wrapped", Category::pdf, true},
-        {"image/svg+xml", Category::image, true},
-        {"image/svg+xml", Category::text, true},
-        {"text/html", Category::text, true},          // every text type is plain text
-        {"application/xml", Category::text, true},
-        {"application/zip", Category::text, false},
-        {"video/mp4", Category::video, true},
-        {"video/mp4", Category::movie, true},
-        {"application/x-container", Category::movie, true},
-        {"application/x-container", Category::video, false},
+        {"application/x-pdf", Category::pdf, true}, {"application/x-wrapped", Category::pdf, true},
+        {"image/svg+xml", Category::image, true}, {"image/svg+xml", Category::text, true},
+        {"text/html", Category::text, true},  // every text type is plain text
+        {"application/xml", Category::text, true}, {"application/zip", Category::text, false},
+        {"video/mp4", Category::video, true}, {"video/mp4", Category::movie, true},
+        {"application/x-container", Category::movie, true}, {"application/x-container", Category::video, false},
         {"application/x-apkish", Category::archive, true},   // icon from two levels up
         {"application/x-odtish", Category::archive, false},  // its own icon wins
-        {"application/x-odtish", Category::richText, true},
-        {"application/rtf", Category::richText, true},
-        {"application/x-sheet", Category::spreadsheet, true},
-        {"application/x-slides", Category::presentation, true},
-        {"application/x-iso-image", Category::diskImage, true},
-        {"application/x-cd-image", Category::archive, false},
-        {"text/x-vcalendar", Category::calendarEvent, true},
-        {"text/calendar", Category::text, true},
-        {"application/x-loop-a", Category::text, false},     // a cycle ends
-        {"image/x-nothing", Category::image, false},          // unknown types conform to nothing
+        {"application/x-odtish", Category::richText, true}, {"application/rtf", Category::richText, true},
+        {"application/x-sheet", Category::spreadsheet, true}, {"application/x-slides", Category::presentation, true},
+        {"application/x-iso-image", Category::diskImage, true}, {"application/x-cd-image", Category::archive, false},
+        {"text/x-vcalendar", Category::calendarEvent, true}, {"text/calendar", Category::text, true},
+        {"application/x-loop-a", Category::text, false},  // a cycle ends
+        {"image/x-nothing", Category::image, false},      // unknown types conform to nothing
     };
     for (const Case& c : cases) {
         EXPECT_EQ(catalog->conforms(c.type, c.category), c.expected)

@@ -82,7 +82,7 @@ TEST_F(AppDatabaseTest, NewDatabaseIsCreatedPrivateAndFullyMigratedWithoutBackup
     EXPECT_EQ(Schema::migrations().size(), 9u);
     EXPECT_FALSE(fs::exists(location.backupsDirectory()));
 
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(location.directory.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat(location.databaseURL().c_str(), &info), 0);
@@ -178,15 +178,15 @@ TEST_F(AppDatabaseTest, BackupsInOneSecondAreNumberedAndOnlyTheNewestThreeRemain
         AppDatabase::makeBackup(database->writer(), location, clock);
     }
     EXPECT_EQ(backupNames(location),
-              (std::vector<std::string>{"corvane-2025-03-01T09-15-30Z-2.sqlite", "corvane-2025-03-01T09-15-30Z-3.sqlite",
-                                        "corvane-2025-03-01T09-15-30Z.sqlite", "notes.txt", "old.SQLITE"}));
+        (std::vector<std::string>{"corvane-2025-03-01T09-15-30Z-2.sqlite", "corvane-2025-03-01T09-15-30Z-3.sqlite",
+            "corvane-2025-03-01T09-15-30Z.sqlite", "notes.txt", "old.SQLITE"}));
 
     clock.advance(std::chrono::seconds(61));
     const fs::path fourth = AppDatabase::makeBackup(database->writer(), location, clock);
     EXPECT_EQ(fourth.filename(), "corvane-2025-03-01T09-16-31Z.sqlite");
     EXPECT_EQ(backupNames(location),
-              (std::vector<std::string>{"corvane-2025-03-01T09-15-30Z-2.sqlite", "corvane-2025-03-01T09-15-30Z-3.sqlite",
-                                        "corvane-2025-03-01T09-16-31Z.sqlite", "notes.txt", "old.SQLITE"}));
+        (std::vector<std::string>{"corvane-2025-03-01T09-15-30Z-2.sqlite", "corvane-2025-03-01T09-15-30Z-3.sqlite",
+            "corvane-2025-03-01T09-16-31Z.sqlite", "notes.txt", "old.SQLITE"}));
 }
 
 TEST_F(AppDatabaseTest, BackupThatFailsHalfWayNeverCountsAsABackup)
@@ -210,10 +210,9 @@ TEST_F(AppDatabaseTest, BackupThatFailsHalfWayNeverCountsAsABackup)
     std::ofstream(blocked) << "truncated";
     AppDatabase::makeBackup(database->writer(), location, clock);
     const auto after = backupNames(location);
-    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& name) {
-                  return name.ends_with(".sqlite");
-              }),
-              3);
+    EXPECT_EQ(
+        std::count_if(after.begin(), after.end(), [](const std::string& name) { return name.ends_with(".sqlite"); }),
+        3);
     EXPECT_FALSE(fs::exists(blocked));
 }
 

@@ -40,9 +40,17 @@ protected:
     MailStore store{database, BlobStore(folder.path() / "blobs")};
     std::int64_t account = addAccount("me@example.com", "blue");
 
-    template <class Body> auto write(Body&& body) { return database->writer().write(std::forward<Body>(body)); }
+    template <class Body>
+    auto write(Body&& body)
+    {
+        return database->writer().write(std::forward<Body>(body));
+    }
 
-    template <class Body> auto read(Body&& body) { return database->reader().read(std::forward<Body>(body)); }
+    template <class Body>
+    auto read(Body&& body)
+    {
+        return database->reader().read(std::forward<Body>(body));
+    }
 
     std::int64_t addAccount(const std::string& email, const std::string& color)
     {

@@ -51,7 +51,7 @@ TEST_F(DatabasePoolTest, WriteCommitsOnReturnAndRollsBackEntirelyOnThrow)
         db.execute("INSERT INTO item (name) VALUES (?)", "second");
         throw std::runtime_error("abandon");
     }),
-                 std::runtime_error);
+        std::runtime_error);
     EXPECT_EQ(pool->read([](Connection& db) { return count(db, "item"); }), 1);
     EXPECT_EQ(pool->read([](Connection& db) { return count(db, "audit"); }), 1);
 }
@@ -148,7 +148,7 @@ TEST_F(DatabasePoolTest, ObservationRerunsOnlyAfterCommitsToItsTables)
         db.execute("INSERT INTO item (name) VALUES ('rolled back')");
         throw std::runtime_error("abandon");
     }),
-                 std::runtime_error);
+        std::runtime_error);
     pool->waitForObservations();
     EXPECT_EQ(items.snapshot(), (std::vector<std::int64_t>{0}));
 
@@ -171,7 +171,8 @@ TEST_F(DatabasePoolTest, ObservationSeesWithoutRowidTablesTriggersAndCascades)
     Deliveries<std::int64_t> settings;
     Deliveries<std::int64_t> audits;
     Deliveries<std::int64_t> children;
-    auto settingToken = pool->observe<std::int64_t>([](Connection& db) { return count(db, "setting"); }, settings.sink());
+    auto settingToken
+        = pool->observe<std::int64_t>([](Connection& db) { return count(db, "setting"); }, settings.sink());
     auto auditToken = pool->observe<std::int64_t>([](Connection& db) { return count(db, "audit"); }, audits.sink());
     auto childToken = pool->observe<std::int64_t>([](Connection& db) { return count(db, "child"); }, children.sink());
     pool->waitForObservations();
@@ -195,8 +196,8 @@ TEST_F(DatabasePoolTest, FailedFetchGoesToTheErrorHandler)
 {
     std::atomic<int> errors = 0;
     Deliveries<std::int64_t> values;
-    auto token = pool->observe<std::int64_t>([](Connection& db) { return count(db, "missing_table"); },
-                                             values.sink(), [&](std::exception_ptr) { ++errors; });
+    auto token = pool->observe<std::int64_t>([](Connection& db) { return count(db, "missing_table"); }, values.sink(),
+        [&](std::exception_ptr) { ++errors; });
     pool->waitForObservations();
     EXPECT_EQ(errors, 1);
     EXPECT_TRUE(values.snapshot().empty());
@@ -216,8 +217,14 @@ TEST_F(MigratorTest, AppliesPendingMigrationsOnceInOrder)
 {
     std::vector<std::string> ran;
     DatabaseMigrator migrator;
-    migrator.registerMigration({"one", [&](Connection& db) { ran.push_back("one"); db.execute("CREATE TABLE a (x)"); }});
-    migrator.registerMigration({"two", [&](Connection& db) { ran.push_back("two"); db.execute("ALTER TABLE a ADD y"); }});
+    migrator.registerMigration({"one", [&](Connection& db) {
+                                    ran.push_back("one");
+                                    db.execute("CREATE TABLE a (x)");
+                                }});
+    migrator.registerMigration({"two", [&](Connection& db) {
+                                    ran.push_back("two");
+                                    db.execute("ALTER TABLE a ADD y");
+                                }});
     migrator.migrate(*pool);
     migrator.migrate(*pool);
     EXPECT_EQ(ran, (std::vector<std::string>{"one", "two"}));

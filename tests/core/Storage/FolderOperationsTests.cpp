@@ -30,7 +30,11 @@ protected:
     MailStore store{database, BlobStore(folder.path() / "blobs")};
     std::int64_t account = addAccount("me@example.com");
 
-    template <class Body> auto write(Body&& body) { return database->writer().write(std::forward<Body>(body)); }
+    template <class Body>
+    auto write(Body&& body)
+    {
+        return database->writer().write(std::forward<Body>(body));
+    }
 
     std::int64_t addAccount(const std::string& email)
     {

@@ -25,9 +25,17 @@ constexpr TimePoint created{1'740'820'530'000ms};
 
 class IngestionAccountsTest : public ::testing::Test {
 protected:
-    template <class Body> auto write(Body&& body) { return store.database()->writer().write(std::forward<Body>(body)); }
+    template <class Body>
+    auto write(Body&& body)
+    {
+        return store.database()->writer().write(std::forward<Body>(body));
+    }
 
-    template <class Body> auto read(Body&& body) { return store.database()->reader().read(std::forward<Body>(body)); }
+    template <class Body>
+    auto read(Body&& body)
+    {
+        return store.database()->reader().read(std::forward<Body>(body));
+    }
 
     std::int64_t integer(const std::string& sql)
     {

@@ -65,21 +65,20 @@ protected:
     static Account account(std::string email, AccountStatus status = AccountStatus::active, std::int64_t sortOrder = 0)
     {
         return Account{.email = std::move(email),
-                       .displayName = "Work",
-                       .color = "teal",
-                       .status = status,
-                       .sortOrder = sortOrder,
-                       .createdAt = sample};
+            .displayName = "Work",
+            .color = "teal",
+            .status = status,
+            .sortOrder = sortOrder,
+            .createdAt = sample};
     }
 
-    std::int64_t addAccount(std::string email, AccountStatus status = AccountStatus::active,
-                            std::int64_t sortOrder = 0)
+    std::int64_t addAccount(std::string email, AccountStatus status = AccountStatus::active, std::int64_t sortOrder = 0)
     {
         return *store.save(account(std::move(email), status, sortOrder)).id;
     }
 
     std::int64_t addMailbox(std::int64_t accountId, const std::string& path, MailboxRole role = MailboxRole::custom,
-                            std::int64_t sortOrder = 0)
+        std::int64_t sortOrder = 0)
     {
         Mailbox mailbox(std::nullopt, accountId, "remote-" + path, path, path, role);
         mailbox.sortOrder = sortOrder;
@@ -89,12 +88,12 @@ protected:
     Message message(std::int64_t accountId, bool seen = false, bool flagged = false)
     {
         return Message{.accountId = accountId,
-                       .remoteId = "m" + std::to_string(++remoteCounter),
-                       .subject = "Hello",
-                       .fromAddr = "someone@example.org",
-                       .date = sample,
-                       .isSeen = seen,
-                       .isFlagged = flagged};
+            .remoteId = "m" + std::to_string(++remoteCounter),
+            .subject = "Hello",
+            .fromAddr = "someone@example.org",
+            .date = sample,
+            .isSeen = seen,
+            .isFlagged = flagged};
     }
 
     std::int64_t addMessage(std::int64_t accountId, const Ids& mailboxes, bool seen = false, bool flagged = false)
@@ -191,7 +190,7 @@ TEST_F(MailStoreTest, StaticFormsJoinTheCallersWriteAndVanishWithItsRollback)
         EXPECT_TRUE(db.isInTransaction());
         throw std::runtime_error("caller fails after the recount");
     }),
-                 std::runtime_error);
+        std::runtime_error);
 
     EXPECT_EQ(stored(inbox), (Counters{0, 0}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM message_mailbox"), 0);
@@ -297,8 +296,8 @@ TEST_F(MailStoreTest, DeletingAnAccountCascadesButKeepsSettingsBlobsAndOtherAcco
     store.deleteAccount(gone);
 
     for (const char* table : {"mailbox", "message", "thread", "identity", "sync_state"}) {
-        EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + table + " WHERE account_id = " + std::to_string(gone)),
-                  0)
+        EXPECT_EQ(
+            count(std::string("SELECT COUNT(*) FROM ") + table + " WHERE account_id = " + std::to_string(gone)), 0)
             << table;
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM message_mailbox WHERE mailbox_id = " + std::to_string(goneInbox)), 0);
@@ -557,8 +556,8 @@ TEST_F(MailStoreTest, SavingAMessageReplacesItsLinksAndRecountsOldAndNewMailboxe
     EXPECT_EQ(stored(b), (Counters{0, 1}));
     EXPECT_EQ(stored(c), (Counters{0, 1}));
     const auto links = read([&](Connection& db) {
-        return fetchAll<MessageMailbox>(db, "SELECT * FROM message_mailbox WHERE message_id = ? ORDER BY mailbox_id",
-                                        *saved.id);
+        return fetchAll<MessageMailbox>(
+            db, "SELECT * FROM message_mailbox WHERE message_id = ? ORDER BY mailbox_id", *saved.id);
     });
     EXPECT_EQ(links, (std::vector<MessageMailbox>{{*saved.id, b, 22}, {*saved.id, c, std::nullopt}}));
     EXPECT_EQ(read([&](Connection& db) { return *fetchByKey<Message>(db, *saved.id); }), saved);
@@ -597,8 +596,8 @@ TEST_F(MailStoreTest, InsertBatchStoresAllInOrderOrNothing)
     EXPECT_EQ(stored(inbox), (Counters{1, 2}));
 
     // So does a link to a mailbox that doesn't exist.
-    EXPECT_THROW(store.insertBatch({{.message = message(owner), .mailboxIds = {label + 50}, .document = {}}}),
-                 DatabaseError);
+    EXPECT_THROW(
+        store.insertBatch({{.message = message(owner), .mailboxIds = {label + 50}, .document = {}}}), DatabaseError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM message"), 3);
     expectCountersMatchRows();
 }

@@ -35,9 +35,17 @@ protected:
                    .id;
     }
 
-    template <class Body> auto write(Body&& body) { return store.database()->writer().write(std::forward<Body>(body)); }
+    template <class Body>
+    auto write(Body&& body)
+    {
+        return store.database()->writer().write(std::forward<Body>(body));
+    }
 
-    template <class Body> auto read(Body&& body) { return store.database()->reader().read(std::forward<Body>(body)); }
+    template <class Body>
+    auto read(Body&& body)
+    {
+        return store.database()->reader().read(std::forward<Body>(body));
+    }
 
     std::int64_t integer(const std::string& sql)
     {

@@ -22,9 +22,17 @@ protected:
     static inline const TimePoint now
         = std::chrono::sys_days{std::chrono::year{2025} / 3 / 10} + std::chrono::hours{12};
 
-    template <class Body> auto write(Body&& body) { return store.database()->writer().write(std::forward<Body>(body)); }
+    template <class Body>
+    auto write(Body&& body)
+    {
+        return store.database()->writer().write(std::forward<Body>(body));
+    }
 
-    template <class Body> auto read(Body&& body) { return store.database()->reader().read(std::forward<Body>(body)); }
+    template <class Body>
+    auto read(Body&& body)
+    {
+        return store.database()->reader().read(std::forward<Body>(body));
+    }
 
     std::int64_t addAccount(
         const std::string& email, AccountStatus status = AccountStatus::active, const std::string& displayName = "Work")

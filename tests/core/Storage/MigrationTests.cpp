@@ -56,7 +56,8 @@ void migrateAll(DatabasePool& pool)
 }
 
 // Every row of the query as its columns joined by "|", NULL written as "NULL".
-template <class... Args> std::vector<std::string> rows(Connection& db, std::string_view sql, const Args&... args)
+template <class... Args>
+std::vector<std::string> rows(Connection& db, std::string_view sql, const Args&... args)
 {
     auto statement = db.prepare(sql);
     if constexpr (sizeof...(Args) > 0) {

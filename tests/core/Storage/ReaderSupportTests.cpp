@@ -28,7 +28,11 @@ protected:
     std::int64_t account = 0;
     std::int64_t message = 0;
 
-    template <class Body> auto write(Body&& body) { return database->writer().write(std::forward<Body>(body)); }
+    template <class Body>
+    auto write(Body&& body)
+    {
+        return database->writer().write(std::forward<Body>(body));
+    }
 
     void SetUp() override
     {

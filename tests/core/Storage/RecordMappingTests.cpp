@@ -34,7 +34,10 @@ constexpr TimePoint sample{1'740'820'530'250ms};
 class RecordMappingTest : public ::testing::Test {
 protected:
     template <class Body>
-    auto write(Body&& body) { return database_->writer().write(std::forward<Body>(body)); }
+    auto write(Body&& body)
+    {
+        return database_->writer().write(std::forward<Body>(body));
+    }
 
     static Account account(std::string email, AccountKind kind = AccountKind::imap)
     {

@@ -69,7 +69,11 @@ protected:
         label = addMailbox(account, "Work", MailboxRole::custom, true);
     }
 
-    template <class Body> auto write(Body&& body) { return database->writer().write(std::forward<Body>(body)); }
+    template <class Body>
+    auto write(Body&& body)
+    {
+        return database->writer().write(std::forward<Body>(body));
+    }
 
     std::int64_t addAccount(const std::string& email, AccountKind kind = AccountKind::imap)
     {

@@ -1053,7 +1053,8 @@ TriggerHead readTriggerHead(std::string_view createTriggerSql)
 
 using Row = std::vector<std::optional<std::string>>;
 
-template <class... Args> std::vector<Row> query(Connection& c, std::string_view sql, const Args&... args)
+template <class... Args>
+std::vector<Row> query(Connection& c, std::string_view sql, const Args&... args)
 {
     Statement statement = c.prepare(sql);
     if constexpr (sizeof...(Args) > 0) {
@@ -1070,7 +1071,8 @@ template <class... Args> std::vector<Row> query(Connection& c, std::string_view 
     return rows;
 }
 
-template <class... Args> std::int64_t scalar(Connection& c, std::string_view sql, const Args&... args)
+template <class... Args>
+std::int64_t scalar(Connection& c, std::string_view sql, const Args&... args)
 {
     Statement statement = c.prepare(sql);
     if constexpr (sizeof...(Args) > 0) {
@@ -1129,7 +1131,8 @@ std::shared_ptr<AppDatabase> migratedDatabase()
     return database;
 }
 
-template <class Body> void inspect(Body&& body)
+template <class Body>
+void inspect(Body&& body)
 {
     migratedDatabase()->reader().read([&](Connection& c) { body(c); });
 }
@@ -1467,7 +1470,8 @@ void PrintTo(const Usage& usage, std::ostream* out)
 
 class SchemaBehaviour : public ::testing::Test {
 protected:
-    template <class Body> void write(Body&& body)
+    template <class Body>
+    void write(Body&& body)
     {
         database_->writer().write([&](Connection& c) { body(c); });
     }

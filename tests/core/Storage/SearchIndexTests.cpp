@@ -49,7 +49,7 @@ protected:
     {
         return write([&](Connection& db) {
             db.execute("INSERT INTO message (id, account_id, remote_id, date) VALUES (?, 1, ?, ?)", id,
-                       "remote-" + std::to_string(++remoteCounter), date);
+                "remote-" + std::to_string(++remoteCounter), date);
             return db.lastInsertRowId();
         });
     }
@@ -66,13 +66,12 @@ protected:
     void addFiller(int count)
     {
         for (int index = 0; index < count; ++index) {
-            addIndexed(SearchDocument("filler words", "filler@example.com", "someone@example.com",
-                                      "nothing of interest here", ""));
+            addIndexed(SearchDocument(
+                "filler words", "filler@example.com", "someone@example.com", "nothing of interest here", ""));
         }
     }
 
-    Ids search(const std::string& text, std::int64_t limit = 50,
-               system_clock::time_point now = sys_days{2024y / 6 / 1})
+    Ids search(const std::string& text, std::int64_t limit = 50, system_clock::time_point now = sys_days{2024y / 6 / 1})
     {
         return write([&](Connection& db) { return SearchIndex::search(db, text, limit, now); });
     }
@@ -139,8 +138,8 @@ TEST_F(SearchIndexTest, EveryColumnIsSearchable)
 
 TEST_F(SearchIndexTest, DiacriticsAndCaseAreIgnoredOnBothSides)
 {
-    const std::int64_t accented = addIndexed(
-        SearchDocument("Crème brûlée på Räksmörgås", "Jürgen Müller jurgen@example.de", "", "", ""));
+    const std::int64_t accented
+        = addIndexed(SearchDocument("Crème brûlée på Räksmörgås", "Jürgen Müller jurgen@example.de", "", "", ""));
     const std::int64_t plain = addIndexed(SearchDocument("naive resume for the cafe", "", "", "", ""));
     // Decomposed form (letter plus combining mark), as some senders write file names.
     const std::int64_t decomposed = addIndexed(SearchDocument("", "", "", "", "A\u030Angstro\u0308m.txt"));
@@ -280,10 +279,10 @@ TEST_F(SearchIndexTest, AFailedWriteRollsBackTheEntryWithTheMessage)
 {
     const std::int64_t id = addMessage();
     EXPECT_THROW(write([&](Connection& db) {
-                     SearchIndex::index(db, id, subjectOnly("rollback"), indexTime);
-                     throw std::runtime_error("the caller's write fails later");
-                 }),
-                 std::runtime_error);
+        SearchIndex::index(db, id, subjectOnly("rollback"), indexTime);
+        throw std::runtime_error("the caller's write fails later");
+    }),
+        std::runtime_error);
 
     EXPECT_EQ(search("rollback"), Ids{});
     EXPECT_EQ(indexedAt(id), std::nullopt);

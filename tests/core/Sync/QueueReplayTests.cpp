@@ -201,7 +201,11 @@ class QueueReplayTest : public ::testing::Test {
 protected:
     std::shared_ptr<AppDatabase> database = AppDatabase::inMemory();
 
-    template <class Body> auto write(Body&& body) { return database->writer().write(std::forward<Body>(body)); }
+    template <class Body>
+    auto write(Body&& body)
+    {
+        return database->writer().write(std::forward<Body>(body));
+    }
 
     std::int64_t addAccount(AccountKind kind, const std::string& email)
     {

@@ -19,28 +19,14 @@ TEST(IMAPMappingRemoteId, ParsesThreePiecesWithThePathTakenWhole)
         std::optional<ParsedRemoteId> parsed;
     };
     const std::vector<Row> rows = {
-        {"1:42:INBOX.Work", ParsedRemoteId{"INBOX.Work", 1, 42}},
-        {"5:7:", ParsedRemoteId{"", 5, 7}},
-        {"5:7:a:b", ParsedRemoteId{"a:b", 5, 7}},
-        {"0:0:x", ParsedRemoteId{"x", 0, 0}},
+        {"1:42:INBOX.Work", ParsedRemoteId{"INBOX.Work", 1, 42}}, {"5:7:", ParsedRemoteId{"", 5, 7}},
+        {"5:7:a:b", ParsedRemoteId{"a:b", 5, 7}}, {"0:0:x", ParsedRemoteId{"x", 0, 0}},
         {"4294967295:4294967295:p", ParsedRemoteId{"p", UINT32_MAX, UINT32_MAX}},
-        {"007:08:p", ParsedRemoteId{"p", 7, 8}},
-        {"5:7", std::nullopt},
-        {"5", std::nullopt},
-        {"", std::nullopt},
-        {"5::x", std::nullopt},
-        {":7:x", std::nullopt},
-        {"::", std::nullopt},
-        {"x:7:p", std::nullopt},
-        {"5:7x:p", std::nullopt},
-        {"4294967296:1:p", std::nullopt},
-        {"1:4294967296:p", std::nullopt},
-        {"99999999999999999999:1:p", std::nullopt},
-        {"+5:7:p", std::nullopt},
-        {"-0:7:p", std::nullopt},
-        {" 5:7:p", std::nullopt},
-        {"5: 7:p", std::nullopt},
-        {"0x5:7:p", std::nullopt},
+        {"007:08:p", ParsedRemoteId{"p", 7, 8}}, {"5:7", std::nullopt}, {"5", std::nullopt}, {"", std::nullopt},
+        {"5::x", std::nullopt}, {":7:x", std::nullopt}, {"::", std::nullopt}, {"x:7:p", std::nullopt},
+        {"5:7x:p", std::nullopt}, {"4294967296:1:p", std::nullopt}, {"1:4294967296:p", std::nullopt},
+        {"99999999999999999999:1:p", std::nullopt}, {"+5:7:p", std::nullopt}, {"-0:7:p", std::nullopt},
+        {" 5:7:p", std::nullopt}, {"5: 7:p", std::nullopt}, {"0x5:7:p", std::nullopt},
         {"\xd9\xa5:7:p", std::nullopt},  // ARABIC-INDIC DIGIT FIVE is no decimal digit here
     };
     for (const auto& row : rows) {
@@ -99,7 +85,7 @@ TEST(IMAPMappingRoles, GuessesTheRoleFromTheLastLevel)
 }
 
 IMAPFolder folder(std::string path, std::optional<std::string> delimiter, MailboxRole role = MailboxRole::custom,
-                  bool isSelectable = true)
+    bool isSelectable = true)
 {
     return IMAPFolder{std::move(path), std::move(delimiter), role, isSelectable};
 }
