@@ -80,24 +80,7 @@ std::vector<MessageSummary> MailStore::pinningFollowUps(
         return summaries;
     }
 
-    std::unordered_set<std::int64_t> pinnedIds;
-    for (const MessageSummary& summary : pinned) {
-        pinnedIds.insert(summary.id);
-    }
-    const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0));
-    std::vector<MessageSummary> merged = std::move(pinned);
-    for (MessageSummary& summary : summaries) {
-        if (merged.size() >= wanted) {
-            break;
-        }
-        if (!pinnedIds.contains(summary.id)) {
-            merged.push_back(std::move(summary));
-        }
-    }
-    if (merged.size() > wanted) {
-        merged.resize(wanted);
-    }
-    return merged;
+    return pinnedAbove(std::move(pinned), std::move(summaries), limit);
 }
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "MIME/MIME.h"
 
+#include "MIME/Base64.h"
+
 #include "Platform/TextCodec.h"
 #include "Platform/Unicode.h"
 
@@ -116,66 +118,6 @@ int hexValue(char c)
     return -1;
 }
 
-int base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == '/') {
-        return 63;
-    }
-    return -1;
-}
-
-// Standard alphabet, padded to a multiple of four, nothing else allowed (no white space).
-std::optional<std::string> decodeBase64(std::string_view text)
-{
-    if (text.size() % 4 != 0) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    for (size_t group = 0; group < text.size(); group += 4) {
-        const bool lastGroup = group + 4 == text.size();
-        std::array<int, 4> values{};
-        size_t padding = 0;
-        for (size_t i = 0; i < 4; ++i) {
-            const char c = text[group + i];
-            if (c == '=') {
-                // Padding only ends the last group, and at least two symbols carry data.
-                if (!lastGroup || i < 2) {
-                    return std::nullopt;
-                }
-                ++padding;
-                continue;
-            }
-            values[i] = base64Value(c);
-            if (values[i] < 0 || padding > 0) {
-                return std::nullopt;
-            }
-        }
-        const unsigned bits = (static_cast<unsigned>(values[0]) << 18) | (static_cast<unsigned>(values[1]) << 12)
-            | (static_cast<unsigned>(values[2]) << 6) | static_cast<unsigned>(values[3]);
-        bytes.push_back(static_cast<char>((bits >> 16) & 0xFF));
-        if (padding < 2) {
-            bytes.push_back(static_cast<char>((bits >> 8) & 0xFF));
-        }
-        if (padding < 1) {
-            bytes.push_back(static_cast<char>(bits & 0xFF));
-        }
-    }
-    return bytes;
-}
-
 struct EncodedWord {
     size_t begin = 0;
     size_t end = 0;  // one past the closing "?="
@@ -255,7 +197,7 @@ std::string decodeEncodedWords(std::string_view text)
 
         std::optional<std::string> bytes;
         if (word->encoding == 'B' || word->encoding == 'b') {
-            bytes = decodeBase64(word->encodedText);
+            bytes = Base64::decode(word->encodedText);
         } else {
             std::string encoded(word->encodedText);
             for (char& c : encoded) {

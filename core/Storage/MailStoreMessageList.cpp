@@ -188,30 +188,6 @@ std::vector<MessageSummary> snoozedSummaries(Connection& db, std::int64_t limit)
     return summaries;
 }
 
-// The pinned rows first, then the given ones whose id none of them has, cut to limit.
-std::vector<MessageSummary> pinnedAbove(
-    std::vector<MessageSummary> pinned, std::vector<MessageSummary> rest, std::int64_t limit)
-{
-    std::unordered_set<std::int64_t> pinnedIds;
-    for (const MessageSummary& summary : pinned) {
-        pinnedIds.insert(summary.id);
-    }
-    const auto wanted = static_cast<std::size_t>(boundedLimit(limit));
-    std::vector<MessageSummary> merged = std::move(pinned);
-    for (MessageSummary& summary : rest) {
-        if (merged.size() >= wanted) {
-            break;
-        }
-        if (!pinnedIds.contains(summary.id)) {
-            merged.push_back(std::move(summary));
-        }
-    }
-    if (merged.size() > wanted) {
-        merged.resize(wanted);
-    }
-    return merged;
-}
-
 // How many folder links the selection covers and how many all folders hold, from the stored
 // counters (an estimate: they are recounted with every write).
 struct LinkCounts {

@@ -1,6 +1,8 @@
 #include "Storage/MessageSummary.h"
 
+#include <algorithm>
 #include <functional>
+#include <unordered_set>
 
 std::size_t std::hash<corvane::MessageSummary>::operator()(const corvane::MessageSummary& summary) const noexcept
 {
@@ -24,3 +26,30 @@ std::size_t std::hash<corvane::MessageSummary>::operator()(const corvane::Messag
     mixTime(summary.followUpSentAt);
     return seed;
 }
+
+namespace corvane {
+
+std::vector<MessageSummary> pinnedAbove(
+    std::vector<MessageSummary> pinned, std::vector<MessageSummary> rest, std::int64_t limit)
+{
+    std::unordered_set<std::int64_t> pinnedIds;
+    for (const MessageSummary& summary : pinned) {
+        pinnedIds.insert(summary.id);
+    }
+    const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0));
+    std::vector<MessageSummary> merged = std::move(pinned);
+    for (MessageSummary& summary : rest) {
+        if (merged.size() >= wanted) {
+            break;
+        }
+        if (!pinnedIds.contains(summary.id)) {
+            merged.push_back(std::move(summary));
+        }
+    }
+    if (merged.size() > wanted) {
+        merged.resize(wanted);
+    }
+    return merged;
+}
+
+}  // namespace corvane

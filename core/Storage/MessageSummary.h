@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -34,6 +35,11 @@ struct MessageSummary {
 
     friend bool operator==(const MessageSummary&, const MessageSummary&) = default;
 };
+
+// The pinned rows first, then those of rest whose id none of them has, cut to limit (a negative
+// limit counts as 0).
+std::vector<MessageSummary> pinnedAbove(
+    std::vector<MessageSummary> pinned, std::vector<MessageSummary> rest, std::int64_t limit);
 
 }  // namespace corvane
 

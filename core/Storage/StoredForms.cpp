@@ -1,5 +1,7 @@
 #include "Storage/StoredForms.h"
 
+#include "MIME/Base64.h"
+
 #include "Storage/JsonCodingError.h"
 
 #include <array>
@@ -139,28 +141,6 @@ bool readZone(Reader& reader, std::int64_t& offset)
     return true;
 }
 
-constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == '/') {
-        return 63;
-    }
-    return -1;
-}
-
 // Iterative, so a deeply nested value cannot exhaust the stack.
 bool allNumbersFinite(const nlohmann::json& root)
 {
@@ -284,59 +264,16 @@ std::optional<TimePoint> dateFromMilliseconds(double milliseconds)
 
 std::string base64Encoded(const Bytes& bytes)
 {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const auto group = std::to_integer<unsigned>(bytes[i]) << 16 | std::to_integer<unsigned>(bytes[i + 1]) << 8
-            | std::to_integer<unsigned>(bytes[i + 2]);
-        text += base64Alphabet[group >> 18 & 63];
-        text += base64Alphabet[group >> 12 & 63];
-        text += base64Alphabet[group >> 6 & 63];
-        text += base64Alphabet[group & 63];
-    }
-    const size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        unsigned group = std::to_integer<unsigned>(bytes[i]) << 16;
-        if (rest == 2) {
-            group |= std::to_integer<unsigned>(bytes[i + 1]) << 8;
-        }
-        text += base64Alphabet[group >> 18 & 63];
-        text += base64Alphabet[group >> 12 & 63];
-        text += rest == 2 ? base64Alphabet[group >> 6 & 63] : '=';
-        text += '=';
-    }
-    return text;
+    return Base64::encode(asStringView(bytes));
 }
 
 std::optional<Bytes> base64Decoded(std::string_view text)
 {
-    if (text.size() % 4 != 0) {
+    const auto decoded = Base64::decode(text);
+    if (!decoded) {
         return std::nullopt;
     }
-    size_t padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') {
-        ++padding;
-    }
-    Bytes bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    for (size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        unsigned group = 0;
-        for (size_t j = 0; j < 4; ++j) {
-            const bool padded = last && j >= 4 - padding;
-            const int value = padded ? 0 : base64Value(text[i + j]);
-            if (value < 0) {
-                return std::nullopt;
-            }
-            group = group << 6 | static_cast<unsigned>(value);
-        }
-        const size_t count = last ? 3 - padding : 3;
-        for (size_t j = 0; j < count; ++j) {
-            bytes.push_back(static_cast<std::byte>(group >> (16 - 8 * j) & 0xff));
-        }
-    }
-    return bytes;
+    return toBytes(*decoded);
 }
 
 std::string writeJson(const nlohmann::json& value)
