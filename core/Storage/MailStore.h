@@ -2,33 +2,30 @@
 
 #include "CoreModel/Account.h"
 #include "CoreModel/AccountProblem.h"
+#include "CoreModel/Attachment.h"
 #include "CoreModel/Identity.h"
 #include "CoreModel/Mailbox.h"
 #include "CoreModel/Message.h"
+#include "CoreModel/PendingOperation.h"
 #include "CoreModel/ServerConfig.h"
 #include "CoreModel/SyncState.h"
+#include "Providers/Gmail/AttachmentInfo.h"
 #include "Storage/AccountTree.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/BlobStore.h"
-#include "Storage/SearchDocument.h"
-// Sync ingestion of remote messages; offline queue
-#include "CoreModel/PendingOperation.h"
-#include "Providers/Gmail/AttachmentInfo.h"
-#include "Storage/RemoteMessage.h"
-#include "Sync/MailAction.h"
-#include "Sync/QueuePayload.h"
-#include "Sync/QueuedAction.h"
-// Attachments, reader support and folder operations
-#include "CoreModel/Attachment.h"
 #include "Storage/AttachmentItem.h"
 #include "Storage/AttachmentQuery.h"
 #include "Storage/AttachmentSender.h"
-// Message list queries, search and follow-up pinning
+#include "Storage/BlobStore.h"
 #include "Storage/DatabaseValue.h"
 #include "Storage/MailboxSelection.h"
 #include "Storage/MessageSummary.h"
+#include "Storage/RemoteMessage.h"
+#include "Storage/SearchDocument.h"
 #include "Storage/SearchQuery.h"
 #include "Storage/Statement.h"
+#include "Sync/MailAction.h"
+#include "Sync/QueuePayload.h"
+#include "Sync/QueuedAction.h"
 
 #include <chrono>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
 #include "Storage/StoredForms.h"
-#include "TemporaryDirectory.h"
+#include "StoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -23,29 +23,8 @@ using TimePoint = std::chrono::system_clock::time_point;
 
 constexpr TimePoint created{1'740'820'530'000ms};
 
-class IngestionAccountsTest : public ::testing::Test {
+class IngestionAccountsTest : public testing::StoreTest {
 protected:
-    template <class Body>
-    auto write(Body&& body)
-    {
-        return store.database()->writer().write(std::forward<Body>(body));
-    }
-
-    template <class Body>
-    auto read(Body&& body)
-    {
-        return store.database()->reader().read(std::forward<Body>(body));
-    }
-
-    std::int64_t integer(const std::string& sql)
-    {
-        return read([&](Connection& db) {
-            Statement statement = db.prepare(sql);
-            statement.step();
-            return statement.columnInt64(0);
-        });
-    }
-
     std::string text(const std::string& sql)
     {
         return read([&](Connection& db) {
@@ -81,9 +60,6 @@ protected:
     {
         return text("SELECT status FROM account WHERE id = " + std::to_string(accountId));
     }
-
-    testing::TemporaryDirectory folder;
-    MailStore store{AppDatabase::inMemory(), BlobStore(folder.path() / "blobs")};
 };
 
 TEST_F(IngestionAccountsTest, ProblemRawValuesAndJsonForm)

@@ -3,7 +3,7 @@
 #include "Storage/DatabaseError.h"
 #include "Storage/Records.h"
 #include "Storage/SearchIndex.h"
-#include "TemporaryDirectory.h"
+#include "StoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -39,20 +39,8 @@ std::ostream& operator<<(std::ostream& out, const Counters& counters)
     return out << "{unread " << counters.unread << ", total " << counters.total << "}";
 }
 
-class MailStoreTest : public ::testing::Test {
+class MailStoreTest : public testing::StoreTest {
 protected:
-    template <class Body>
-    auto write(Body&& body)
-    {
-        return store.database()->writer().write(std::forward<Body>(body));
-    }
-
-    template <class Body>
-    auto read(Body&& body)
-    {
-        return store.database()->reader().read(std::forward<Body>(body));
-    }
-
     std::int64_t count(const std::string& sql)
     {
         return read([&](Connection& db) {
@@ -169,8 +157,6 @@ protected:
         return read([&](Connection& db) { return SearchIndex::search(db, text, 10, sample); });
     }
 
-    testing::TemporaryDirectory folder;
-    MailStore store{AppDatabase::inMemory(), BlobStore(folder.path() / "blobs")};
     int remoteCounter = 0;
 };
 

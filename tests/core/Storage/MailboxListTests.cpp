@@ -1,8 +1,8 @@
 #include "Storage/DatabaseError.h"
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
+#include "StoreTest.h"
 #include "Sync/QueuePayload.h"
-#include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ using Ids = std::map<std::string, std::int64_t>;
 
 constexpr TimePoint sample{1'740'820'530'000ms};
 
-class MailboxListTest : public ::testing::Test {
+class MailboxListTest : public testing::StoreTest {
 protected:
     MailboxListTest()
     {
@@ -33,27 +33,6 @@ protected:
                    .save(Account{
                        .kind = AccountKind::gmail, .email = "b@example.org", .color = "blue", .createdAt = sample})
                    .id;
-    }
-
-    template <class Body>
-    auto write(Body&& body)
-    {
-        return store.database()->writer().write(std::forward<Body>(body));
-    }
-
-    template <class Body>
-    auto read(Body&& body)
-    {
-        return store.database()->reader().read(std::forward<Body>(body));
-    }
-
-    std::int64_t integer(const std::string& sql)
-    {
-        return read([&](Connection& db) {
-            Statement statement = db.prepare(sql);
-            statement.step();
-            return statement.columnInt64(0);
-        });
     }
 
     // What an engine hands in: the name is the path's last level.
@@ -122,8 +101,6 @@ protected:
         return integer("SELECT COUNT(*) FROM message WHERE id = " + std::to_string(id)) == 1;
     }
 
-    testing::TemporaryDirectory folder;
-    MailStore store{AppDatabase::inMemory(), BlobStore(folder.path() / "blobs")};
     std::int64_t account = 0;
     std::int64_t otherAccount = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "Storage/MailStore.h"
 #include "Storage/StoredForms.h"
-#include "TemporaryDirectory.h"
+#include "StoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +14,13 @@
 namespace corvane::testing {
 
 // A fresh in-memory store with helpers that write rows the way ingestion and automation do.
-class MessageListFixture : public ::testing::Test {
+class MessageListFixture : public StoreTest {
 protected:
     using Ids = std::vector<std::int64_t>;
     using TimePoint = std::chrono::system_clock::time_point;
 
     static inline const TimePoint now
         = std::chrono::sys_days{std::chrono::year{2025} / 3 / 10} + std::chrono::hours{12};
-
-    template <class Body>
-    auto write(Body&& body)
-    {
-        return store.database()->writer().write(std::forward<Body>(body));
-    }
-
-    template <class Body>
-    auto read(Body&& body)
-    {
-        return store.database()->reader().read(std::forward<Body>(body));
-    }
 
     std::int64_t addAccount(
         const std::string& email, AccountStatus status = AccountStatus::active, const std::string& displayName = "Work")
@@ -94,8 +82,6 @@ protected:
         return result;
     }
 
-    TemporaryDirectory folder;
-    MailStore store{AppDatabase::inMemory(), BlobStore(folder.path() / "blobs")};
     int remoteCounter = 0;
 };
 
