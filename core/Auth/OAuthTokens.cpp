@@ -1,0 +1,123 @@
+#include "Auth/OAuthTokens.h"
+
+#include "Storage/JsonCodingError.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+
+namespace corvane {
+
+namespace {
+
+using nlohmann::json;
+using TimePoint = std::chrono::system_clock::time_point;
+
+// The keychain form counts from the platform's reference date, not the Unix epoch.
+constexpr std::chrono::seconds referenceDate{978'307'200};
+
+const json& requiredMember(const json& object, const char* key)
+{
+    const auto member = object.find(key);
+    if (member == object.end()) {
+        throw JsonCodingError(JsonCodingError::Reason::missingMember, std::string("OAuthTokens: missing ") + key);
+    }
+    return *member;
+}
+
+// Only the key is named: the value may be a token.
+std::string requiredString(const json& object, const char* key)
+{
+    const json& value = requiredMember(object, key);
+    if (!value.is_string()) {
+        throw JsonCodingError(
+            JsonCodingError::Reason::typeMismatch, std::string("OAuthTokens: ") + key + " is not a string");
+    }
+    return value.get<std::string>();
+}
+
+TimePoint requiredDate(const json& object, const char* key)
+{
+    const json& value = requiredMember(object, key);
+    if (!value.is_number()) {
+        throw JsonCodingError(
+            JsonCodingError::Reason::typeMismatch, std::string("OAuthTokens: ") + key + " is not a number");
+    }
+    const double micros = std::round(value.get<double>() * 1e6);
+    // Keeps clear of the clock's limits (about 292 years either side of 1970 in nanoseconds).
+    if (!std::isfinite(micros) || std::abs(micros) > 9e15) {
+        throw JsonCodingError(
+            JsonCodingError::Reason::invalidValue, std::string("OAuthTokens: ") + key + " out of range");
+    }
+    return TimePoint(referenceDate + std::chrono::microseconds(static_cast<std::int64_t>(micros)));
+}
+
+double referenceSeconds(TimePoint time)
+{
+    const auto micros = std::chrono::floor<std::chrono::microseconds>(time).time_since_epoch() - referenceDate;
+    return static_cast<double>(micros.count()) / 1e6;
+}
+
+// "2001-01-01 00:00:00 +0000", the platform's default text of a point in time.
+std::string utcText(TimePoint time)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char buffer[40];
+    const std::size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S +0000", &parts);
+    return std::string(buffer, length);
+}
+
+}  // namespace
+
+bool OAuthTokens::needsRefresh(TimePoint now) const
+{
+    return expiresAt - now < std::chrono::seconds(120);
+}
+
+std::string OAuthTokens::description() const
+{
+    return "OAuthTokens(<dolda>, expiresAt: " + utcText(expiresAt) + ", scope: " + scope + ")";
+}
+
+std::string OAuthTokens::toJson() const
+{
+    const json object{{"accessToken", accessToken}, {"refreshToken", refreshToken},
+        {"expiresAt", referenceSeconds(expiresAt)}, {"scope", scope}};
+    try {
+        return object.dump();
+    } catch (const json::type_error&) {
+        // The library's message quotes the offending byte; ours names no content.
+        throw JsonCodingError(JsonCodingError::Reason::invalidUtf8, "OAuthTokens: a text is not valid UTF-8");
+    }
+}
+
+OAuthTokens OAuthTokens::fromJson(std::string_view text)
+{
+    // Without exceptions from the parser, so that no part of the text reaches an error message.
+    const json object = json::parse(text, nullptr, false);
+    if (object.is_discarded()) {
+        throw JsonCodingError(JsonCodingError::Reason::malformedText, "OAuthTokens: not JSON");
+    }
+    if (!object.is_object()) {
+        throw JsonCodingError(JsonCodingError::Reason::typeMismatch, "OAuthTokens: not an object");
+    }
+    return OAuthTokens{requiredString(object, "accessToken"), requiredString(object, "refreshToken"),
+        requiredDate(object, "expiresAt"), requiredString(object, "scope")};
+}
+
+}  // namespace corvane
+
+std::size_t std::hash<corvane::OAuthTokens>::operator()(const corvane::OAuthTokens& tokens) const noexcept
+{
+    std::size_t seed = 0;
+    const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
+    mix(std::hash<std::string>{}(tokens.accessToken));
+    mix(std::hash<std::string>{}(tokens.refreshToken));
+    mix(std::hash<std::chrono::system_clock::rep>{}(tokens.expiresAt.time_since_epoch().count()));
+    mix(std::hash<std::string>{}(tokens.scope));
+    return seed;
+}
