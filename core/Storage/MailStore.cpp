@@ -7,9 +7,10 @@
 
 namespace corvane {
 
-MailStore::MailStore(std::shared_ptr<AppDatabase> database, BlobStore blobs)
+MailStore::MailStore(std::shared_ptr<AppDatabase> database, BlobStore blobs, std::shared_ptr<const Clock> clock)
     : database_(std::move(database))
     , blobs_(std::move(blobs))
+    , clock_(clock ? std::move(clock) : std::shared_ptr<const Clock>(&SystemClock::shared(), [](const Clock*) {}))
 {
 }
 

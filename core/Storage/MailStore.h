@@ -9,6 +9,7 @@
 #include "CoreModel/PendingOperation.h"
 #include "CoreModel/ServerConfig.h"
 #include "CoreModel/SyncState.h"
+#include "Platform/Clock.h"
 #include "Providers/Gmail/AttachmentInfo.h"
 #include "Storage/AccountTree.h"
 #include "Storage/AppDatabase.h"
@@ -55,7 +56,9 @@ class Connection;
 // Each group of operations below is defined in its own MailStore*.cpp file.
 class MailStore {
 public:
-    MailStore(std::shared_ptr<AppDatabase> database, BlobStore blobs);
+    // The clock stamps what the store records about its own writes (index and sync times,
+    // allowances); without one the system clock serves.
+    MailStore(std::shared_ptr<AppDatabase> database, BlobStore blobs, std::shared_ptr<const Clock> clock = nullptr);
 
     // The database in the user's data folder (migrated, backed up around migrating) with the
     // blob store in its "blobs" folder.
@@ -63,6 +66,7 @@ public:
 
     const std::shared_ptr<AppDatabase>& database() const noexcept { return database_; }
     const BlobStore& blobs() const noexcept { return blobs_; }
+    const Clock& clock() const noexcept { return *clock_; }
 
     // Accounts and mailboxes (MailStore.cpp)
     Account save(Account account) const;
@@ -342,6 +346,7 @@ public:
 private:
     std::shared_ptr<AppDatabase> database_;
     BlobStore blobs_;
+    std::shared_ptr<const Clock> clock_;
 };
 
 }  // namespace corvane

@@ -126,7 +126,7 @@ std::optional<SyncState> MailStore::mailboxSyncState(std::int64_t mailboxId) con
 void MailStore::saveImapSyncState(std::int64_t accountId, std::int64_t mailboxId, std::uint32_t uidValidity,
     std::uint32_t uidNext, std::optional<std::uint64_t> highestModSeq) const
 {
-    const auto now = SystemClock::shared().now();
+    const auto now = clock_->now();
     database_->writer().write([&](Connection& db) {
         SyncState state = mailboxRowOrNew(db, accountId, mailboxId);
         // The columns are signed 64-bit: the 32-bit values fit, and a mod-sequence keeps its
@@ -143,7 +143,7 @@ void MailStore::saveImapSyncState(std::int64_t accountId, std::int64_t mailboxId
 void MailStore::saveMailboxSyncState(
     std::int64_t accountId, std::int64_t mailboxId, const std::optional<std::string>& deltaLink) const
 {
-    const auto now = SystemClock::shared().now();
+    const auto now = clock_->now();
     database_->writer().write([&](Connection& db) {
         SyncState state = mailboxRowOrNew(db, accountId, mailboxId);
         state.graphDeltaLink = deltaLink;

@@ -39,7 +39,7 @@ void MailStore::saveBody(std::int64_t messageId, const std::string& text, const 
             attachmentKeys.insert_or_assign(part.partId, blobs_.put(*part.data));
         }
     }
-    const auto now = SystemClock::shared().now();
+    const auto now = clock_->now();
 
     database_->writer().write([&](Connection& db) {
         std::optional<Message> message = fetchByKey<Message>(db, messageId);

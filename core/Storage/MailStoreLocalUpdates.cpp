@@ -120,7 +120,7 @@ std::vector<std::int64_t> MailStore::insertBatch(const std::vector<BatchItem>& i
     if (items.empty()) {
         return {};
     }
-    const auto indexedAt = SystemClock::shared().now();
+    const auto indexedAt = clock_->now();
     return database_->writer().write([&](Connection& db) {
         std::vector<std::int64_t> ids;
         ids.reserve(items.size());

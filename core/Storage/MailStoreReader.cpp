@@ -111,7 +111,7 @@ void MailStore::allowRemoteContent(const std::string& sender, RemoteContentScope
         }
         entry = "@" + *domain;
     }
-    const auto now = SystemClock::shared().now();
+    const auto now = clock_->now();
     database_->writer().write([&](Connection& db) {
         db.execute("INSERT OR IGNORE INTO remote_content_allow (sender_or_domain, created_at) VALUES (?, ?)", entry,
             StoredForms::formatDate(now));

@@ -360,7 +360,7 @@ std::vector<std::int64_t> MailStore::applyRemoteMessages(
     if (messages.empty()) {
         return {};
     }
-    const TimePoint now = SystemClock::shared().now();
+    const TimePoint now = clock_->now();
     return database_->writer().write([&](Connection& db) {
         RemoteMessageWriter writer(db, accountId, now);
         std::vector<std::int64_t> saved;

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "ManualClock.h"
 #include "Storage/MailStore.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
 namespace corvane::testing {
 
-// A fresh in-memory store, its blobs in a temporary folder, with shorthands for its transactions.
+// A fresh in-memory store on a manual clock, its blobs in a temporary folder, with shorthands for
+// its transactions.
 class StoreTest : public ::testing::Test {
 protected:
     template <class Body>
@@ -37,7 +40,9 @@ protected:
     }
 
     TemporaryDirectory folder;
-    MailStore store{AppDatabase::inMemory(), BlobStore(folder.path() / "blobs")};
+    // Moves only when a test moves it; the store stamps its writes with it.
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    MailStore store{AppDatabase::inMemory(), BlobStore(folder.path() / "blobs"), clock};
 };
 
 }  // namespace corvane::testing

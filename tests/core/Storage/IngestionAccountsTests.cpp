@@ -221,9 +221,7 @@ TEST_F(IngestionAccountsTest, ImapCursorIsOneRowPerMailboxRewrittenFieldByField)
     const auto other = addMailbox(*account.id, "Other");
     EXPECT_EQ(store.mailboxSyncState(inbox), std::nullopt);
 
-    const auto before = std::chrono::system_clock::now();
     store.saveImapSyncState(*account.id, inbox, 7, 100, 5000);
-    const auto after = std::chrono::system_clock::now();
     const auto first = store.mailboxSyncState(inbox);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->accountId, *account.id);
@@ -231,10 +229,8 @@ TEST_F(IngestionAccountsTest, ImapCursorIsOneRowPerMailboxRewrittenFieldByField)
     EXPECT_EQ(first->uidvalidity, 7);
     EXPECT_EQ(first->uidnext, 100);
     EXPECT_EQ(first->highestmodseq, 5000);
-    ASSERT_TRUE(first->lastSyncAt);
-    // Stored to the millisecond.
-    EXPECT_GE(*first->lastSyncAt, std::chrono::floor<std::chrono::milliseconds>(before));
-    EXPECT_LE(*first->lastSyncAt, after);
+    // Stamped by the store's clock.
+    EXPECT_EQ(first->lastSyncAt, clock->now());
     EXPECT_EQ(first->graphDeltaLink, std::nullopt);
 
     // Fields the IMAP save does not own survive it.
