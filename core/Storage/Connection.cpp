@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace corvane {
@@ -102,55 +103,47 @@ Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&&) noexcept = default;
 Connection::~Connection() = default;
 
-void Connection::execute(std::string_view sql)
-{
-    while (true) {
-        const char* tail = nullptr;
-        state_->preparing = true;
-        state_->preparedReads.clear();
-        state_->preparedWrites.clear();
-        state_->preparedDeletes.clear();
-        sqlite3_stmt* handle = nullptr;
-        const int result = sqlite3_prepare_v2(state_->handle, sql.data(), static_cast<int>(sql.size()), &handle, &tail);
-        state_->preparing = false;
-        Statement statement(*state_, handle, std::move(state_->preparedReads), std::move(state_->preparedWrites),
-            std::move(state_->preparedDeletes));
-        if (result != SQLITE_OK) {
-            throwLastError(state_->handle, result, std::string(sql));
-        }
-        sql.remove_prefix(static_cast<size_t>(tail - sql.data()));
-        if (!handle) {
-            // Only white space or comments were left.
-            return;
-        }
-        if (mayReplaceRows(statement.sql())) {
-            statement.deletes_.insert(statement.writes_.begin(), statement.writes_.end());
-        }
-        statement.run();
-    }
-}
-
-Statement Connection::prepare(std::string_view sql)
+std::optional<Statement> Connection::prepareFirst(std::string_view& sql)
 {
     state_->preparing = true;
     state_->preparedReads.clear();
     state_->preparedWrites.clear();
     state_->preparedDeletes.clear();
     sqlite3_stmt* handle = nullptr;
-    const int result = sqlite3_prepare_v2(state_->handle, sql.data(), static_cast<int>(sql.size()), &handle, nullptr);
+    const char* tail = nullptr;
+    const int result = sqlite3_prepare_v2(state_->handle, sql.data(), static_cast<int>(sql.size()), &handle, &tail);
     state_->preparing = false;
     Statement statement(*state_, handle, std::move(state_->preparedReads), std::move(state_->preparedWrites),
         std::move(state_->preparedDeletes));
     if (result != SQLITE_OK) {
         throwLastError(state_->handle, result, std::string(sql));
     }
+    sql.remove_prefix(static_cast<size_t>(tail - sql.data()));
     if (!handle) {
-        throw DatabaseError(SQLITE_MISUSE, SQLITE_MISUSE, "empty statement", std::string(sql));
+        // Only white space or comments were left.
+        return std::nullopt;
     }
-    if (mayReplaceRows(sql)) {
+    if (mayReplaceRows(statement.sql())) {
         statement.deletes_.insert(statement.writes_.begin(), statement.writes_.end());
     }
     return statement;
+}
+
+void Connection::execute(std::string_view sql)
+{
+    while (auto statement = prepareFirst(sql)) {
+        statement->run();
+    }
+}
+
+Statement Connection::prepare(std::string_view sql)
+{
+    std::string_view rest = sql;
+    auto statement = prepareFirst(rest);
+    if (!statement) {
+        throw DatabaseError(SQLITE_MISUSE, SQLITE_MISUSE, "empty statement", std::string(sql));
+    }
+    return std::move(*statement);
 }
 
 std::int64_t Connection::lastInsertRowId() const

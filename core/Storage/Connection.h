@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -70,6 +71,9 @@ public:
 
 private:
     explicit Connection(std::unique_ptr<ConnectionState> state);
+    // Prepares the first statement of the text and moves the text past it; nothing when only
+    // white space or comments were left.
+    std::optional<Statement> prepareFirst(std::string_view& sql);
 
     std::unique_ptr<ConnectionState> state_;
 };

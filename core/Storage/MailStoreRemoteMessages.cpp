@@ -37,7 +37,8 @@ bool hasAddress(const std::vector<EmailAddress>& list)
     return false;
 }
 
-// The rules of the schema's trigger message_address_fill, for a row that already exists.
+// The rules of the schema's trigger message_address_fill, for a row that already exists. Kept
+// apart from the migration's text, which must never change once applied.
 constexpr const char* fillSenderSql = R"sql(
     INSERT OR IGNORE INTO message_address (message_id, account_id, role, email, name)
     SELECT id, account_id, 'from', lower(trim(from_addr)), coalesce(from_name, '')
