@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Compose/Draft.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/AccountProblem.h"
 #include "CoreModel/Attachment.h"
@@ -218,6 +219,52 @@ public:
     // The messages named by the account's actions that have not failed.
     static std::set<std::int64_t> messagesWithQueuedActions(Connection& db, std::int64_t accountId);
 
+    // Offline queue: enqueue and bookkeeping
+    // (core/Sync/MailStoreEnqueue.cpp, MailStoreQueueBookkeeping.cpp)
+    // Checks a send's sender, folds the action into the message's pending ones, applies it locally
+    // and queues it; now stamps created_at. Nothing when no row was written (a message that is
+    // gone, or moves that cancel out). Throws the sender check's error before writing anything.
+    static std::optional<std::int64_t> enqueue(Connection& db, const MailAction& action, std::int64_t accountId,
+        std::optional<std::int64_t> messageId, std::optional<std::chrono::system_clock::time_point> notBefore,
+        std::chrono::system_clock::time_point now);
+    // The static form in one write of its own, on the store's clock, with no start time.
+    std::optional<std::int64_t> enqueue(
+        const MailAction& action, std::int64_t accountId, std::optional<std::int64_t> messageId) const;
+    // The one action standing for the earlier and then the later one: a chain of placements keeps
+    // the first one's origin and ends where the last one ends.
+    static MailAction merged(const MailAction& earlier, const MailAction& later);
+    struct QueueSummary {
+        // Pending or running entries of every account.
+        std::int64_t waiting = 0;
+        std::int64_t failedSends = 0;
+
+        friend bool operator==(const QueueSummary&, const QueueSummary&) = default;
+    };
+    static QueueSummary queueSummary(Connection& db);
+    // The static listing in one read.
+    std::vector<QueuedAction> queuedActions(std::optional<std::int64_t> accountId) const;
+    // Claims a pending row (running, one more attempt, no start time); false when the row is
+    // gone, undecodable or not pending.
+    bool markRunning(std::int64_t id) const;
+    // Deletes the row whatever it holds.
+    void completeAction(std::int64_t id) const;
+    // Back to pending, not before the store clock's now plus the delay; a failure that does not
+    // count takes back the attempt markRunning added.
+    void retryAction(std::int64_t id, double afterSeconds, const std::string& error, bool countsAsAttempt) const;
+    // A send is left failed for the user; any other row is deleted and its local change stays.
+    void failAction(std::int64_t id, const std::string& error) const;
+    // A failed row becomes pending again with a fresh attempt count; any other row stays as it is.
+    void retryFailed(std::int64_t id) const;
+    // Deletes the row; a discarded send's draft goes back to editing.
+    void discardAction(std::int64_t id) const;
+    // Puts the rows a stopped program left running back to pending and returns the ids of the
+    // sends among them, which may or may not have gone out.
+    std::vector<std::int64_t> recoverInterruptedActions() const;
+    // After the server refused a placement for good: puts the message back in the folder its IMAP
+    // remote id names, or, when that cannot be known, clears the account's provider cursors so
+    // the next sync brings the server's placement back. Nothing for a message that is gone.
+    void restoreServerPlacement(std::int64_t messageId) const;
+
     // Attachments and the library (MailStoreAttachments.cpp)
     // A part is visible (shown as a file) when it is not inline or has no Content-ID.
     // The Content-ID as a "cid:" reference names it: surrounding blanks and one pair of angle
@@ -342,6 +389,24 @@ public:
     // limit. The given list unchanged when no reminder is due.
     static std::vector<MessageSummary> pinningFollowUps(Connection& db, std::vector<MessageSummary> summaries,
         std::optional<std::int64_t> accountId, std::int64_t limit);
+
+    // Drafts and sender policy (core/Compose/MailStore*.cpp)
+    std::optional<Draft> draft(std::int64_t id) const;
+    // The queued send went out: drops the draft's waiting uploads, queues the deletion of its
+    // server copy, deletes the row and then its files folder. Nothing for a draft that is gone.
+    void draftWasSent(std::int64_t draftId) const;
+    // Records the new server copy, queueing the deletion of the copy it replaces; a copy whose
+    // draft is gone or now belongs to another account is queued for deletion instead.
+    void draftWasUploaded(std::int64_t draftId, const std::string& remoteId, std::int64_t accountId) const;
+    // Deletes the draft's upload rows that are not running (running ones report back when done).
+    static void removePendingDraftUploads(Connection& db, std::int64_t draftId);
+    // Removes the folder with everything in it, but only a folder inside the data folder's drafts
+    // folder; anything else, and any failure, is left alone. Never throws.
+    void removeDraftFiles(const std::optional<std::string>& directory) const noexcept;
+    // Throws SenderPolicy::SenderError unless the address is a sender address of the stored
+    // account; an account that does not exist fails the same way.
+    void verifySender(const std::string& address, std::int64_t accountId) const;
+    static void verifySender(Connection& db, const std::string& address, std::int64_t accountId);
 
 private:
     std::shared_ptr<AppDatabase> database_;

@@ -16,6 +16,8 @@ struct StorageLocation {
     std::filesystem::path databaseURL() const { return directory / "corvane.sqlite"; }
     std::filesystem::path blobsDirectory() const { return directory / "blobs"; }
     std::filesystem::path backupsDirectory() const { return directory / "backups"; }
+    // One folder per draft holding its copies of attachment files.
+    std::filesystem::path draftsDirectory() const { return directory / "drafts"; }
 };
 
 }  // namespace corvane

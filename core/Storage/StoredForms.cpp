@@ -262,6 +262,25 @@ std::optional<TimePoint> dateFromMilliseconds(double milliseconds)
     return dateFromSeconds(milliseconds / 1000);
 }
 
+// 2001-01-01 00:00:00 UTC in seconds since 1970.
+constexpr std::int64_t referenceDateSeconds = 978'307'200;
+// Keeps microsecond counts below 2^53, where a double still holds every one of them.
+constexpr double referenceSecondsLimit = 9e9;
+
+double secondsSinceReferenceDate(TimePoint time)
+{
+    const std::int64_t micros = floor<microseconds>(time).time_since_epoch().count() - referenceDateSeconds * 1'000'000;
+    return static_cast<double>(micros) / 1e6;
+}
+
+std::optional<TimePoint> dateFromReferenceSeconds(double seconds)
+{
+    if (!std::isfinite(seconds) || std::abs(seconds) > referenceSecondsLimit) {
+        return std::nullopt;
+    }
+    return fromUnits(std::llround(seconds * 1e6) + referenceDateSeconds * 1'000'000, 1'000'000);
+}
+
 std::string base64Encoded(const Bytes& bytes)
 {
     return Base64::encode(asStringView(bytes));

@@ -36,6 +36,12 @@ std::int64_t millisecondsSince1970(TimePoint time);
 std::optional<TimePoint> dateFromMilliseconds(std::int64_t milliseconds);
 std::optional<TimePoint> dateFromMilliseconds(double milliseconds);
 
+// Seconds since 2001-01-01 00:00:00 UTC with their fraction, the form of dates inside the
+// queue's payloads. Kept to the microsecond, which a double holds exactly within about 285
+// years of that date; nothing when the value is not finite or the date lies further out.
+double secondsSinceReferenceDate(TimePoint time);
+std::optional<TimePoint> dateFromReferenceSeconds(double seconds);
+
 // Standard alphabet with padding; decoding refuses anything else.
 std::string base64Encoded(const Bytes& bytes);
 std::optional<Bytes> base64Decoded(std::string_view text);

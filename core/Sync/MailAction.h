@@ -1,8 +1,7 @@
 #pragma once
 
 #include "CoreModel/EnumRawValues.h"
-
-#include <nlohmann/json.hpp>
+#include "MIME/OutgoingMessage.h"
 
 #include <array>
 #include <cstdint>
@@ -42,10 +41,9 @@ struct MailAction {
         std::optional<std::int64_t> from;
         friend bool operator==(const Trash&, const Trash&) = default;
     };
-    // The outgoing message is carried as its JSON object, untouched, for the engine that sends
-    // it; replyingTo is the local id of the answered message of the same account.
+    // replyingTo is the local id of the answered message of the same account.
     struct Send {
-        nlohmann::json message = nlohmann::json::object();
+        MIME::OutgoingMessage message;
         std::optional<std::int64_t> replyingTo;
         friend bool operator==(const Send&, const Send&) = default;
     };
@@ -74,7 +72,7 @@ struct MailAction {
     static MailAction move(std::optional<std::int64_t> from, std::int64_t to) { return {Move{from, to}}; }
     static MailAction archive(std::optional<std::int64_t> from = std::nullopt) { return {Archive{from}}; }
     static MailAction trash(std::optional<std::int64_t> from = std::nullopt) { return {Trash{from}}; }
-    static MailAction send(nlohmann::json message, std::optional<std::int64_t> replyingTo = std::nullopt)
+    static MailAction send(MIME::OutgoingMessage message, std::optional<std::int64_t> replyingTo = std::nullopt)
     {
         return {Send{std::move(message), replyingTo}};
     }

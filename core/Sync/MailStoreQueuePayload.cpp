@@ -1,5 +1,6 @@
 #include "Storage/MailStore.h"
 
+#include "MIME/OutgoingMessage.h"
 #include "Storage/JsonCoding.h"
 #include "Storage/JsonCodingError.h"
 #include "Storage/Records.h"
@@ -7,7 +8,6 @@
 
 #include <array>
 #include <chrono>
-#include <cmath>
 #include <type_traits>
 #include <variant>
 
@@ -18,26 +18,16 @@ namespace {
 using nlohmann::json;
 using TimePoint = std::chrono::system_clock::time_point;
 
-// Start times are seconds since 2001-01-01 00:00:00 UTC, the queue's reference date.
-constexpr std::chrono::seconds referenceDate{978'307'200};
-
-json secondsSinceReferenceDate(TimePoint time)
-{
-    const auto micros = std::chrono::floor<std::chrono::microseconds>(time).time_since_epoch() - referenceDate;
-    return static_cast<double>(micros.count()) / 1e6;
-}
-
 TimePoint dateFromReferenceSeconds(const json& value)
 {
     if (!value.is_number()) {
         throw JsonCodingError(JsonCodingError::Reason::typeMismatch, "notBefore: expected a number");
     }
-    const double micros = std::round(value.get<double>() * 1e6);
-    // Keeps clear of the clock's limits (about 292 years either side of 1970 in nanoseconds).
-    if (!std::isfinite(micros) || std::abs(micros) > 9e15) {
+    const auto date = StoredForms::dateFromReferenceSeconds(value.get<double>());
+    if (!date) {
         throw JsonCodingError(JsonCodingError::Reason::invalidValue, "notBefore: out of range");
     }
-    return TimePoint(referenceDate + std::chrono::microseconds(static_cast<std::int64_t>(micros)));
+    return *date;
 }
 
 [[noreturn]] void fail(const char* detail)
@@ -91,7 +81,7 @@ json encodeAction(const MailAction& action)
                     inner["from"] = *payload.from;
                 }
             } else if constexpr (std::is_same_v<Case, MailAction::Send>) {
-                inner["_0"] = payload.message;
+                inner["_0"] = JsonCoding<MIME::OutgoingMessage>::encode(payload.message);
                 if (payload.replyingTo) {
                     inner["replyingTo"] = *payload.replyingTo;
                 }
@@ -128,12 +118,8 @@ MailAction decodeCase(MailAction::Kind kind, const json& inner)
     case MailAction::Kind::trash:
         return MailAction::trash(optionalMember<std::int64_t>(inner, "from"));
     case MailAction::Kind::send: {
-        // The outgoing message is kept as it is for the engine; only its shape is checked here.
-        const json& message = requiredMember(inner, "_0");
-        if (!message.is_object()) {
-            fail("send: the outgoing message is not an object");
-        }
-        return MailAction::send(message, optionalMember<std::int64_t>(inner, "replyingTo"));
+        return MailAction::send(
+            member<MIME::OutgoingMessage>(inner, "_0"), optionalMember<std::int64_t>(inner, "replyingTo"));
     }
     case MailAction::Kind::draft:
         return MailAction::saveDraft(member<std::int64_t>(inner, "draftId"));
@@ -200,7 +186,7 @@ std::string MailStore::encode(const QueuePayload& payload)
     object["action"] = encodeAction(payload.action);
     object["state"] = std::string(toString(payload.state));
     if (payload.notBefore) {
-        object["notBefore"] = secondsSinceReferenceDate(*payload.notBefore);
+        object["notBefore"] = StoredForms::secondsSinceReferenceDate(*payload.notBefore);
     }
     return StoredForms::writeJson(object);
 }

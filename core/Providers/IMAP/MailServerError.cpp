@@ -1,5 +1,7 @@
 #include "Providers/IMAP/MailServerError.h"
 
+#include "Platform/URLError.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -234,7 +236,12 @@ MailServerError MailServerError::classify(const std::exception& error, std::stri
             }
         }
     }
-    return classify(failure, host);
+    MailServerError classified = classify(failure, host);
+    // A URL loading failure that no table names is still a failure to reach the server.
+    if (classified.kind() == Case::other && dynamic_cast<const URLError*>(&error)) {
+        return unreachable(std::string(host));
+    }
+    return classified;
 }
 
 }  // namespace corvane

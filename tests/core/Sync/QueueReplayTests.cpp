@@ -34,6 +34,16 @@ PendingOperation row(std::string payload, std::string op = "seen", std::optional
         .createdAt = sys_days{2025y / 3 / 1}};
 }
 
+// A small outgoing message whose JSON form the tests spell out.
+MIME::OutgoingMessage outgoing(std::optional<std::int64_t> draftId = std::nullopt)
+{
+    return MIME::OutgoingMessage{.from = {.address = "a@b.se"},
+        .subject = "Hej",
+        .date = sys_days{2001y / 1 / 1} + 500ms,
+        .messageId = "<m@b.se>",
+        .draftId = draftId};
+}
+
 std::optional<MailAction> decodedAction(const std::string& payload)
 {
     const auto entry = MailStore::decode(row(payload));
@@ -68,10 +78,12 @@ TEST(QueuePayloadTest, EveryCaseHasItsStoredShape)
         {MailAction::archive(), MailAction::Kind::archive, "archive", R"({"archive":{}})"},
         {MailAction::trash(5), MailAction::Kind::trash, "trash", R"({"trash":{"from":5}})"},
         {MailAction::trash(), MailAction::Kind::trash, "trash", R"({"trash":{}})"},
-        {MailAction::send(json{{"subject", "Hej"}, {"from", {{"address", "a@b.se"}}}, {"draftId", 9}}, 11),
-            MailAction::Kind::send, "send",
-            R"({"send":{"_0":{"subject":"Hej","from":{"address":"a@b.se"},"draftId":9},"replyingTo":11}})"},
-        {MailAction::send(json::object()), MailAction::Kind::send, "send", R"({"send":{"_0":{}}})"},
+        {MailAction::send(outgoing(9), 11), MailAction::Kind::send, "send",
+            R"({"send":{"_0":{"from":{"address":"a@b.se"},"to":[],"cc":[],"bcc":[],"subject":"Hej","body":"",)"
+            R"("attachments":[],"date":0.5,"messageId":"<m@b.se>","draftId":9},"replyingTo":11}})"},
+        {MailAction::send(outgoing()), MailAction::Kind::send, "send",
+            R"({"send":{"_0":{"from":{"address":"a@b.se"},"to":[],"cc":[],"bcc":[],"subject":"Hej","body":"",)"
+            R"("attachments":[],"date":0.5,"messageId":"<m@b.se>"}}})"},
         {MailAction::saveDraft(4), MailAction::Kind::draft, "draft", R"({"saveDraft":{"draftId":4}})"},
         {MailAction::deleteDraft("<d@x>"), MailAction::Kind::deldraft, "deldraft",
             R"({"deleteDraft":{"remoteId":"<d@x>"}})"},
@@ -148,8 +160,9 @@ TEST(QueuePayloadTest, AcceptsWhatTheFormatAllows)
         {R"({"action":{"move":{"to":2,"from":null}},"state":"failed","messageId":null,"notBefore":null})",
             MailAction::move(std::nullopt, 2)},
         {R"({"extra":1,"state":"pending","action":{"label":{"_0":3.0}}})", MailAction::label(3)},
-        {R"({"action":{"send":{"_0":{"to":[]},"replyingTo":null}},"state":"failed"})",
-            MailAction::send(json{{"to", json::array()}})},
+        {R"({"action":{"send":{"_0":{"from":{"address":"a@b.se"},"to":[],"cc":[],"bcc":[],"subject":"Hej",)"
+         R"("body":"","date":0.5,"messageId":"<m@b.se>","x":1},"replyingTo":null}},"state":"failed"})",
+            MailAction::send(outgoing())},
     };
     for (const auto& [payload, action] : cases) {
         SCOPED_TRACE(payload);
@@ -182,6 +195,7 @@ TEST(QueuePayloadTest, RefusesWhatTheFormatDoesNot)
         R"({"action":{"label":{"_0":1.5}},"state":"pending"})",
         R"({"action":{"send":{"replyingTo":1}},"state":"pending"})",
         R"({"action":{"send":{"_0":"mail"}},"state":"pending"})",
+        R"({"action":{"send":{"_0":{"to":[]}}},"state":"pending"})",
         R"({"action":{"trash":{}},"state":"pending","messageId":"9"})",
         R"({"action":{"trash":{}},"state":"pending","notBefore":"soon"})",
     };
@@ -361,7 +375,7 @@ TEST_F(QueueReplayTest, SeenChangesUnreadCountersOfEveryHolderAndTheThread)
 
     EXPECT_EQ(applyLocally(MailAction::setFlagged(true), account, message), Ids{});
     EXPECT_EQ(scalar("SELECT is_flagged FROM message WHERE id = ?", message), 1);
-    EXPECT_EQ(applyLocally(MailAction::send(json::object()), account, message), Ids{});
+    EXPECT_EQ(applyLocally(MailAction::send(outgoing()), account, message), Ids{});
     EXPECT_EQ(applyLocally(MailAction::setSeen(true), account, 999), Ids{});
 }
 
@@ -489,7 +503,7 @@ TEST_F(QueueReplayTest, MessagesWithQueuedActionsLeaveOutFailedAndMessagelessEnt
     queue(account, 1, MailAction::setSeen(true));
     queue(account, 2, MailAction::trash(), State::running);
     queue(account, 3, MailAction::setFlagged(true), State::failed);
-    queue(account, std::nullopt, MailAction::send(json::object()));
+    queue(account, std::nullopt, MailAction::send(outgoing()));
     queue(other, 4, MailAction::setSeen(true));
     queueRaw(account, R"({"messageId":5,"action":{"trash":{}},"state":"nonsense"})");
 

@@ -1,5 +1,7 @@
 #include "Providers/IMAP/MailServerError.h"
 
+#include "Platform/URLError.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -168,6 +170,10 @@ TEST(MailServerErrorClassify, exceptions)
         MailServerError::other("corvane::(anonymous namespace)::ParseError"));
     EXPECT_EQ(
         MailServerError::classify(ParseError("certificate has expired"), host), MailServerError::certificate(host));
+
+    // A URL loading failure reaches no server, whatever its text says.
+    EXPECT_EQ(MailServerError::classify(URLError(URLError::Code::badServerResponse), host),
+        MailServerError::unreachable(host));
 }
 
 TEST(MailServerError, logCodeIgnoresThePayload)

@@ -1,0 +1,280 @@
+#include "Sync/ActionRunner.h"
+
+#include "Compose/Draft.h"
+#include "Providers/AccountSyncEngine.h"
+#include "Providers/IMAP/MailServerError.h"
+#include "Storage/MailStore.h"
+#include "Storage/Records.h"
+#include "Sync/ActionFailure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// Counted attempts after which a transient failure gives the action up.
+constexpr std::int64_t retryLimit = 10;
+// A send waits for the user once given up, so it is given more tries first.
+constexpr std::int64_t sendRetryLimit = 30;
+// An authentication failure waits for sign-in; the row is looked at again after this.
+constexpr double authenticationRetryDelay = 60;
+
+std::optional<Mailbox> storedMailbox(const MailStore& store, std::int64_t id)
+{
+    return store.database()->reader().read([&](Connection& db) { return fetchByKey<Mailbox>(db, id); });
+}
+
+std::int64_t requireMessage(const QueuedAction& action)
+{
+    if (!action.messageId) {
+        throw MailServerError::mailboxMissing("message");
+    }
+    return *action.messageId;
+}
+
+// The origin of a placement when it still exists; a deleted origin is no reason to fail.
+std::optional<Mailbox> source(const MailStore& store, std::optional<std::int64_t> from)
+{
+    return from ? storedMailbox(store, *from) : std::nullopt;
+}
+
+// The message only when it still exists in the same account: an engine must never be handed a
+// message of another account.
+std::optional<std::int64_t> ownMessage(const MailStore& store, std::optional<std::int64_t> id, std::int64_t accountId)
+{
+    if (!id) {
+        return std::nullopt;
+    }
+    const std::optional<Message> message = store.message(*id);
+    return message && message->accountId == accountId ? id : std::nullopt;
+}
+
+// Bookkeeping after the server has done its part: failing it must not make the action run again.
+template <class Operation>
+void ignoringFailure(Operation&& operation)
+{
+    try {
+        operation();
+    } catch (const std::exception&) {
+    }
+}
+
+void saveDraft(const QueuedAction& action, std::int64_t draftId, const MailStore& store, AccountSyncEngine& engine)
+{
+    const std::optional<Draft> draft = store.draft(draftId);
+    // Sent or discarded meanwhile.
+    if (!draft) {
+        return;
+    }
+    if (draft->state != Draft::State::editing || draft->accountId != action.accountId) {
+        return;
+    }
+    store.verifySender(draft->fromEmail, action.accountId);
+    const std::optional<std::string> replacing
+        = draft->remoteAccountId == action.accountId ? draft->remoteId : std::nullopt;
+    const std::optional<std::int64_t> replyingTo = ownMessage(store, draft->parentMessageId, action.accountId);
+    const std::string remoteId = engine.saveDraft(draft->outgoing(store.clock().now()), replacing, replyingTo);
+    store.draftWasUploaded(draftId, remoteId, action.accountId);
+}
+
+void send(const QueuedAction& action, const MailAction::Send& send, const MailStore& store, AccountSyncEngine& engine)
+{
+    const MIME::OutgoingMessage& message = send.message;
+    store.verifySender(message.from.address, action.accountId);
+    // An earlier attempt may have failed after the server took the message: never send it twice.
+    if (action.attempts > 0) {
+        std::optional<bool> alreadySent;
+        try {
+            alreadySent = engine.wasSent(message.messageId);
+        } catch (...) {
+            // Not knowing is the same as an absent answer: send again.
+        }
+        if (alreadySent == true) {
+            if (send.replyingTo) {
+                ignoringFailure([&] { store.setAnswered(*send.replyingTo); });
+            }
+            if (message.draftId) {
+                ignoringFailure([&] { store.draftWasSent(*message.draftId); });
+            }
+            return;
+        }
+    }
+    engine.send(message, ownMessage(store, send.replyingTo, action.accountId));
+    if (message.draftId) {
+        ignoringFailure([&] { store.draftWasSent(*message.draftId); });
+    }
+}
+
+std::int64_t pendingCount(const MailStore& store, std::int64_t accountId)
+{
+    try {
+        const std::vector<QueuedAction> actions = store.queuedActions(accountId);
+        return std::count_if(actions.begin(), actions.end(),
+            [](const QueuedAction& action) { return action.state == QueuedAction::State::pending; });
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+double ActionRunner::backoff(std::int64_t attempt)
+{
+    const double exponent = static_cast<double>(std::max<std::int64_t>(attempt - 1, 0));
+    return std::min(5.0 * std::pow(3.0, exponent), 3600.0);
+}
+
+void ActionRunner::perform(const QueuedAction& action, const MailStore& store, AccountSyncEngine& engine)
+{
+    std::visit(
+        [&](const auto& value) {
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, MailAction::SetSeen>) {
+                engine.setSeen(requireMessage(action), value.seen);
+            } else if constexpr (std::is_same_v<Value, MailAction::SetFlagged>) {
+                engine.setFlagged(requireMessage(action), value.flagged);
+            } else if constexpr (std::is_same_v<Value, MailAction::Move>) {
+                const std::optional<Mailbox> target = storedMailbox(store, value.to);
+                if (!target) {
+                    throw MailServerError::mailboxMissing("target");
+                }
+                const std::int64_t messageId = requireMessage(action);
+                engine.move(messageId, source(store, value.from), *target);
+            } else if constexpr (std::is_same_v<Value, MailAction::Archive>) {
+                const std::int64_t messageId = requireMessage(action);
+                engine.archive(messageId, source(store, value.from));
+            } else if constexpr (std::is_same_v<Value, MailAction::Trash>) {
+                const std::int64_t messageId = requireMessage(action);
+                engine.trash(messageId, source(store, value.from));
+            } else if constexpr (std::is_same_v<Value, MailAction::Label>) {
+                const std::optional<Mailbox> label = storedMailbox(store, value.mailboxId);
+                if (!label || !label->isLabel) {
+                    throw MailServerError::mailboxMissing("label");
+                }
+                engine.addLabel(requireMessage(action), *label);
+            } else if constexpr (std::is_same_v<Value, MailAction::DeleteDraft>) {
+                try {
+                    engine.deleteDraft(value.remoteId);
+                } catch (...) {
+                    // Already gone is what the action wanted.
+                    if (ActionFailure::classify(std::current_exception()) != ActionFailure::Kind::gone) {
+                        throw;
+                    }
+                }
+            } else if constexpr (std::is_same_v<Value, MailAction::SaveDraft>) {
+                saveDraft(action, value.draftId, store, engine);
+            } else if constexpr (std::is_same_v<Value, MailAction::Send>) {
+                send(action, value, store, engine);
+            } else {
+                static_assert(!sizeof(Value), "every action needs its way to the server");
+            }
+        },
+        action.action.value);
+}
+
+DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, AccountSyncEngine& engine,
+    std::chrono::system_clock::time_point now, std::stop_token stop)
+{
+    DrainResult result;
+    if (engine.accountId() != accountId) {
+        result.remaining = pendingCount(store, accountId);
+        return result;
+    }
+
+    std::vector<QueuedAction> actions;
+    try {
+        actions = store.queuedActions(accountId);
+    } catch (const std::exception&) {
+    }
+
+    // Messages whose earlier action has not run: their later actions must not overtake it.
+    std::set<std::int64_t> blocked;
+    const auto block = [&](const QueuedAction& action) {
+        if (action.messageId) {
+            blocked.insert(*action.messageId);
+        }
+    };
+    const auto stopped = [&](bool needsAuthentication) {
+        result.remaining = pendingCount(store, accountId);
+        result.needsAuthentication = needsAuthentication;
+        result.interrupted = !needsAuthentication;
+        return result;
+    };
+
+    for (const QueuedAction& action : actions) {
+        if (action.state != QueuedAction::State::pending) {
+            block(action);
+            continue;
+        }
+        if ((action.notBefore && *action.notBefore > now)
+            || (action.messageId && blocked.contains(*action.messageId))) {
+            block(action);
+            ++result.remaining;
+            continue;
+        }
+        if (stop.stop_requested()) {
+            return stopped(false);
+        }
+        bool claimed = false;
+        try {
+            claimed = store.markRunning(action.id);
+        } catch (const std::exception&) {
+        }
+        if (!claimed) {
+            block(action);
+            continue;
+        }
+
+        std::exception_ptr failure;
+        try {
+            perform(action, store, engine);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            ignoringFailure([&] { store.completeAction(action.id); });
+            ++result.completed;
+            continue;
+        }
+
+        const ActionFailure::Kind kind = ActionFailure::classify(failure);
+        const std::string code = ActionFailure::code(failure);
+        if (kind == ActionFailure::Kind::authentication) {
+            ignoringFailure([&] { store.retryAction(action.id, authenticationRetryDelay, code, false); });
+            return stopped(true);
+        }
+        if (kind == ActionFailure::Kind::transient) {
+            const std::int64_t attempt = action.attempts + 1;
+            const bool isSend = std::holds_alternative<MailAction::Send>(action.action.value);
+            if (attempt < (isSend ? sendRetryLimit : retryLimit)) {
+                ignoringFailure([&] { store.retryAction(action.id, backoff(attempt), code, true); });
+                return stopped(false);
+            }
+            // Out of attempts: given up like a permanent failure.
+        }
+        bool givenUp = false;
+        ignoringFailure([&] {
+            store.failAction(action.id, code);
+            givenUp = true;
+        });
+        ++result.dropped;
+        // The local view shows the placement the server refused; without this it would stay
+        // wrong until the server's folder next changes. A row that could not be given up comes
+        // back after a restart and still wants its placement shown.
+        if (givenUp && action.messageId && action.action.isPlacement()) {
+            ignoringFailure([&] { store.restoreServerPlacement(*action.messageId); });
+        }
+    }
+    return result;
+}
+
+}  // namespace corvane
