@@ -31,17 +31,8 @@ SenderPolicy::SenderError SenderPolicy::SenderError::notAnIdentityOfAccount(std:
 
 std::string SenderPolicy::normalize(std::string_view address)
 {
-    std::u32string scalars = Unicode::scalars(address);
-    std::size_t begin = 0;
-    std::size_t end = scalars.size();
-    while (begin < end && Unicode::isWhitespaceOrNewline(scalars[begin])) {
-        ++begin;
-    }
-    while (end > begin && Unicode::isWhitespaceOrNewline(scalars[end - 1])) {
-        --end;
-    }
-    const std::string trimmed = Unicode::utf8(std::u32string_view(scalars).substr(begin, end - begin));
-    // The round trip through scalars made the text valid UTF-8, so lower-casing gives a value.
+    const std::string trimmed = Unicode::trimmed(address);
+    // Trimming made the text valid UTF-8, so lower-casing gives a value.
     return Unicode::lowercased(trimmed).value_or(trimmed);
 }
 

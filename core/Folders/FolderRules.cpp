@@ -83,16 +83,7 @@ std::optional<std::string> cleanName(std::string_view name)
     if (!Unicode::isValidUtf8(name)) {
         return std::nullopt;
     }
-    const std::u32string scalars = Unicode::scalars(name);
-    std::size_t begin = 0;
-    std::size_t end = scalars.size();
-    while (begin < end && Unicode::isWhitespaceOrNewline(scalars[begin])) {
-        ++begin;
-    }
-    while (end > begin && Unicode::isWhitespaceOrNewline(scalars[end - 1])) {
-        --end;
-    }
-    const auto composed = Unicode::nfc(Unicode::utf8(std::u32string_view(scalars).substr(begin, end - begin)));
+    const auto composed = Unicode::nfc(Unicode::trimmed(name));
     if (!composed || composed->empty() || composed->find('/') != std::string::npos) {
         return std::nullopt;
     }

@@ -205,6 +205,20 @@ bool isWhitespaceOrNewline(char32_t scalar)
     return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
 }
 
+std::string trimmed(std::string_view utf8)
+{
+    const std::u32string text = scalars(utf8);
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isWhitespaceOrNewline(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && isWhitespaceOrNewline(text[end - 1])) {
+        --end;
+    }
+    return Unicode::utf8(std::u32string_view(text).substr(begin, end - begin));
+}
+
 bool isControlOrFormat(char32_t scalar)
 {
     const auto category = u_charType(static_cast<UChar32>(scalar));

@@ -34,6 +34,9 @@ std::optional<std::size_t> graphemeCount(std::string_view utf8);
 
 // Space separators (Zs), line and paragraph separators, tab, U+000A to U+000D and U+0085.
 bool isWhitespaceOrNewline(char32_t scalar);
+// The text without white space and line ends (as isWhitespaceOrNewline) at either end; invalid
+// UTF-8 becomes U+FFFD on the way.
+std::string trimmed(std::string_view utf8);
 // General category Cc (control) or Cf (format: zero-width spaces and joiners, bidi marks …).
 bool isControlOrFormat(char32_t scalar);
 

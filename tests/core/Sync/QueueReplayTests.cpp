@@ -1,7 +1,8 @@
-#include "Storage/AppDatabase.h"
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
 #include "Storage/StoredForms.h"
+
+#include "QueueStoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -210,69 +211,9 @@ TEST(QueuePayloadTest, EncodingRefusesTextThatIsNotUtf8)
     EXPECT_THROW(MailStore::encode(QueuePayload{.action = MailAction::deleteDraft("\xff\xfe")}), JsonCodingError);
 }
 
-// A small mail world: accounts, mailboxes, messages and their queue rows, written directly.
-class QueueReplayTest : public ::testing::Test {
+// The queue's mail world, with rows whose op column names their kind.
+class QueueReplayTest : public testing::QueueStoreTest {
 protected:
-    std::shared_ptr<AppDatabase> database = AppDatabase::inMemory();
-
-    template <class Body>
-    auto write(Body&& body)
-    {
-        return database->writer().write(std::forward<Body>(body));
-    }
-
-    std::int64_t addAccount(AccountKind kind, const std::string& email)
-    {
-        return write([&](Connection& db) {
-            Account account{.kind = kind, .email = email, .color = "blue", .createdAt = sys_days{2025y / 1 / 1}};
-            insert(db, account);
-            return *account.id;
-        });
-    }
-
-    std::int64_t addMailbox(std::int64_t accountId, const std::string& remoteId, MailboxRole role, bool isLabel = false,
-        std::int64_t sortOrder = 0)
-    {
-        return write([&](Connection& db) {
-            Mailbox mailbox(std::nullopt, accountId, remoteId, remoteId, std::nullopt, role, isLabel);
-            mailbox.sortOrder = sortOrder;
-            insert(db, mailbox);
-            return *mailbox.id;
-        });
-    }
-
-    std::int64_t addThread(std::int64_t accountId, std::int64_t unread)
-    {
-        return write([&](Connection& db) {
-            MailThread thread{.accountId = accountId,
-                .subjectNorm = "s",
-                .lastDate = sys_days{2025y / 1 / 1},
-                .messageCount = 1,
-                .unreadCount = unread};
-            insert(db, thread);
-            return *thread.id;
-        });
-    }
-
-    // Counters are set from the rows, as the store's recount leaves them.
-    std::int64_t addMessage(std::int64_t accountId, bool seen, const std::vector<std::int64_t>& mailboxes,
-        std::optional<std::int64_t> threadId = std::nullopt)
-    {
-        return write([&](Connection& db) {
-            Message message{.accountId = accountId,
-                .threadId = threadId,
-                .remoteId = "r" + std::to_string(++messageCounter),
-                .date = sys_days{2025y / 2 / 1},
-                .isSeen = seen};
-            insert(db, message);
-            for (const std::int64_t mailbox : mailboxes) {
-                insert(db, MessageMailbox{.messageId = *message.id, .mailboxId = mailbox});
-            }
-            MailStore::recount(db, Ids(mailboxes.begin(), mailboxes.end()));
-            return *message.id;
-        });
-    }
-
     std::int64_t queue(std::int64_t accountId, std::optional<std::int64_t> messageId, const MailAction& action,
         State state = State::pending)
     {
@@ -280,17 +221,9 @@ protected:
             PendingOperation operation{.accountId = accountId,
                 .op = std::string(toString(action.kind())),
                 .payload = MailStore::encode(QueuePayload{.messageId = messageId, .action = action, .state = state}),
-                .createdAt = sys_days{2025y / 3 / 1}};
+                .createdAt = clock->now()};
             insert(db, operation);
             return *operation.id;
-        });
-    }
-
-    void queueRaw(std::int64_t accountId, const std::string& payload)
-    {
-        write([&](Connection& db) {
-            db.execute("INSERT INTO pending_op (account_id, op, payload, created_at) VALUES (?, 'seen', ?, ?)",
-                accountId, payload, StoredForms::formatDate(sys_days{2025y / 3 / 1}));
         });
     }
 
@@ -304,33 +237,15 @@ protected:
         return write([&](Connection& db) { return MailStore::reapplyQueuedActions(db, accountId, messageIds); });
     }
 
-    Ids links(std::int64_t messageId)
-    {
-        return write([&](Connection& db) {
-            const auto ids = MailStore::mailboxIds(db, messageId);
-            return Ids(ids.begin(), ids.end());
-        });
-    }
-
-    Counters counters(std::int64_t mailboxId)
-    {
-        return write([&](Connection& db) {
-            auto mailbox = fetchByKey<Mailbox>(db, mailboxId);
-            return Counters(mailbox->unreadCount, mailbox->totalCount);
-        });
-    }
-
     std::int64_t scalar(const std::string& sql, std::int64_t parameter)
     {
-        return write([&](Connection& db) {
+        return read([&](Connection& db) {
             Statement statement = db.prepare(sql);
             statement.bind(1, parameter);
             statement.step();
             return statement.columnInt64(0);
         });
     }
-
-    int messageCounter = 0;
 };
 
 TEST_F(QueueReplayTest, ListsDecodableRowsInQueueOrderPerAccount)
@@ -339,8 +254,8 @@ TEST_F(QueueReplayTest, ListsDecodableRowsInQueueOrderPerAccount)
     const auto other = addAccount(AccountKind::imap, "b@example.com");
     const auto first = queue(imap, 1, MailAction::setSeen(true));
     queue(other, 2, MailAction::setSeen(true));
-    queueRaw(imap, "{}");
-    queueRaw(imap, R"({"action":{"trash":{}},"state":"gone"})");
+    addRawRow(imap, "{}");
+    addRawRow(imap, R"({"action":{"trash":{}},"state":"gone"})");
     const auto last = queue(imap, std::nullopt, MailAction::saveDraft(3), State::failed);
 
     const auto listed = write([&](Connection& db) { return MailStore::queuedActions(db, imap); });
@@ -358,7 +273,7 @@ TEST_F(QueueReplayTest, SeenChangesUnreadCountersOfEveryHolderAndTheThread)
     const auto inbox = addMailbox(account, "INBOX", MailboxRole::inbox);
     const auto label = addMailbox(account, "Work", MailboxRole::custom, true);
     const auto thread = addThread(account, 1);
-    const auto message = addMessage(account, false, {inbox, label}, thread);
+    const auto message = addMessage(account, false, {inbox, label}, std::nullopt, thread);
 
     EXPECT_EQ(applyLocally(MailAction::setSeen(true), account, message), (Ids{inbox, label}));
     EXPECT_EQ(counters(inbox), Counters(0, 1));
@@ -487,7 +402,7 @@ TEST_F(QueueReplayTest, ReplaysPendingAndRunningEntriesInQueueOrderButNotFailedO
     queue(account, message, MailAction::setSeen(true), State::failed);
     queue(account, message, MailAction::move(a, b));
     queue(account, untouched, MailAction::setSeen(true));
-    queueRaw(account, R"({"messageId":)" + std::to_string(message) + R"(,"action":{"setFlagged":{"_0":true}}})");
+    addRawRow(account, R"({"messageId":)" + std::to_string(message) + R"(,"action":{"setFlagged":{"_0":true}}})");
 
     EXPECT_EQ(reapply(account, {message}), (Ids{inbox, a, b}));
     EXPECT_EQ(links(message), Ids{b});
@@ -505,7 +420,7 @@ TEST_F(QueueReplayTest, MessagesWithQueuedActionsLeaveOutFailedAndMessagelessEnt
     queue(account, 3, MailAction::setFlagged(true), State::failed);
     queue(account, std::nullopt, MailAction::send(outgoing()));
     queue(other, 4, MailAction::setSeen(true));
-    queueRaw(account, R"({"messageId":5,"action":{"trash":{}},"state":"nonsense"})");
+    addRawRow(account, R"({"messageId":5,"action":{"trash":{}},"state":"nonsense"})");
 
     EXPECT_EQ(write([&](Connection& db) { return MailStore::messagesWithQueuedActions(db, account); }), (Ids{1, 2}));
 }

@@ -32,21 +32,36 @@ protected:
     }
 
     std::int64_t addMailbox(std::int64_t accountId, const std::string& remoteId, MailboxRole role = MailboxRole::custom,
-        bool isLabel = false)
+        bool isLabel = false, std::int64_t sortOrder = 0)
     {
         return write([&](Connection& db) {
             Mailbox mailbox(std::nullopt, accountId, remoteId, remoteId, std::nullopt, role, isLabel);
+            mailbox.sortOrder = sortOrder;
             insert(db, mailbox);
             return *mailbox.id;
         });
     }
 
+    std::int64_t addThread(std::int64_t accountId, std::int64_t unread)
+    {
+        return write([&](Connection& db) {
+            MailThread thread{.accountId = accountId,
+                .subjectNorm = "s",
+                .lastDate = clock->now(),
+                .messageCount = 1,
+                .unreadCount = unread};
+            insert(db, thread);
+            return *thread.id;
+        });
+    }
+
     // Counters are set from the links, as a sync leaves them.
     std::int64_t addMessage(std::int64_t accountId, bool seen, const std::vector<std::int64_t>& mailboxes,
-        std::optional<std::string> remoteId = std::nullopt)
+        std::optional<std::string> remoteId = std::nullopt, std::optional<std::int64_t> threadId = std::nullopt)
     {
         return write([&](Connection& db) {
             Message message{.accountId = accountId,
+                .threadId = threadId,
                 .remoteId = remoteId.value_or("r" + std::to_string(++messageCounter)),
                 .date = clock->now(),
                 .isSeen = seen};
