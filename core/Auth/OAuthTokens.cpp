@@ -1,6 +1,7 @@
 #include "Auth/OAuthTokens.h"
 
 #include "Storage/JsonCodingError.h"
+#include "Storage/StoredForms.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,9 +15,6 @@ namespace {
 
 using nlohmann::json;
 using TimePoint = std::chrono::system_clock::time_point;
-
-// The keychain form counts from the platform's reference date, not the Unix epoch.
-constexpr std::chrono::seconds referenceDate{978'307'200};
 
 const json& requiredMember(const json& object, const char* key)
 {
@@ -45,19 +43,13 @@ TimePoint requiredDate(const json& object, const char* key)
         throw JsonCodingError(
             JsonCodingError::Reason::typeMismatch, std::string("OAuthTokens: ") + key + " is not a number");
     }
-    const double micros = std::round(value.get<double>() * 1e6);
-    // Keeps clear of the clock's limits (about 292 years either side of 1970 in nanoseconds).
-    if (!std::isfinite(micros) || std::abs(micros) > 9e15) {
+    // The keychain form counts from 2001-01-01, not the Unix epoch.
+    const auto date = StoredForms::dateFromReferenceSeconds(value.get<double>());
+    if (!date) {
         throw JsonCodingError(
             JsonCodingError::Reason::invalidValue, std::string("OAuthTokens: ") + key + " out of range");
     }
-    return TimePoint(referenceDate + std::chrono::microseconds(static_cast<std::int64_t>(micros)));
-}
-
-double referenceSeconds(TimePoint time)
-{
-    const auto micros = std::chrono::floor<std::chrono::microseconds>(time).time_since_epoch() - referenceDate;
-    return static_cast<double>(micros.count()) / 1e6;
+    return *date;
 }
 
 // "2001-01-01 00:00:00 +0000", the platform's default text of a point in time.
@@ -86,7 +78,7 @@ std::string OAuthTokens::description() const
 std::string OAuthTokens::toJson() const
 {
     const json object{{"accessToken", accessToken}, {"refreshToken", refreshToken},
-        {"expiresAt", referenceSeconds(expiresAt)}, {"scope", scope}};
+        {"expiresAt", StoredForms::secondsSinceReferenceDate(expiresAt)}, {"scope", scope}};
     try {
         return object.dump();
     } catch (const json::type_error&) {
