@@ -24,14 +24,16 @@ Clock::TimePoint Clock::after(TimePoint from, double seconds)
 bool SystemClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& wake, std::stop_token stop,
     TimePoint deadline, const std::function<bool()>& done) const
 {
-    if (deadline == distantFuture)
+    if (deadline == distantFuture) {
         return wake.wait(lock, stop, done);
+    }
     // Waits of at most a day at a time, so converting to steady time cannot overflow.
     constexpr auto longest = std::chrono::duration_cast<Duration>(std::chrono::hours(24));
     while (!done() && !stop.stop_requested()) {
         const TimePoint current = now();
-        if (current >= deadline)
+        if (current >= deadline) {
             return false;
+        }
         const auto wait = deadline - current > longest ? longest : deadline - current;
         wake.wait_until(lock, stop,
             std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(wait),

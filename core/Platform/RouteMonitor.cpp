@@ -23,8 +23,9 @@ constexpr std::size_t receiveBufferSize = 64 * 1024;
 template <typename T>
 std::optional<T> readAt(std::span<const std::byte> bytes, std::size_t offset)
 {
-    if (offset > bytes.size() || bytes.size() - offset < sizeof(T))
+    if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) {
         return std::nullopt;
+    }
     T value;
     std::memcpy(&value, bytes.data() + offset, sizeof(T));
     return value;
@@ -40,10 +41,12 @@ bool anyNextHopUp(std::span<const std::byte> nextHops)
 {
     std::size_t offset = 0;
     while (const auto nextHop = readAt<rtnexthop>(nextHops, offset)) {
-        if (nextHop->rtnh_len < sizeof(rtnexthop) || nextHop->rtnh_len > nextHops.size() - offset)
+        if (nextHop->rtnh_len < sizeof(rtnexthop) || nextHop->rtnh_len > nextHops.size() - offset) {
             return false;
-        if (nextHopUp(nextHop->rtnh_flags))
+        }
+        if (nextHopUp(nextHop->rtnh_flags)) {
             return true;
+        }
         offset += RTNH_ALIGN(nextHop->rtnh_len);
     }
     return false;
@@ -53,25 +56,30 @@ bool anyNextHopUp(std::span<const std::byte> nextHops)
 bool isUsableDefaultRoute(std::span<const std::byte> message)
 {
     const auto route = readAt<rtmsg>(message, NLMSG_HDRLEN);
-    if (!route)
+    if (!route) {
         return false;
-    if (route->rtm_family != AF_INET && route->rtm_family != AF_INET6)
+    }
+    if (route->rtm_family != AF_INET && route->rtm_family != AF_INET6) {
         return false;
+    }
     // Cached clones are per-destination copies, not routes of the table.
-    if (route->rtm_dst_len != 0 || route->rtm_type != RTN_UNICAST || (route->rtm_flags & RTM_F_CLONED) != 0)
+    if (route->rtm_dst_len != 0 || route->rtm_type != RTN_UNICAST || (route->rtm_flags & RTM_F_CLONED) != 0) {
         return false;
+    }
     bool up = nextHopUp(route->rtm_flags);
     // rtm_table holds only 8 bits; a longer table id comes in RTA_TABLE.
     std::uint32_t table = route->rtm_table;
     std::size_t offset = NLMSG_HDRLEN + NLMSG_ALIGN(sizeof(rtmsg));
     while (const auto attribute = readAt<rtattr>(message, offset)) {
-        if (attribute->rta_len < sizeof(rtattr) || attribute->rta_len > message.size() - offset)
+        if (attribute->rta_len < sizeof(rtattr) || attribute->rta_len > message.size() - offset) {
             return false;
+        }
         const auto payload = message.subspan(offset + RTA_LENGTH(0), attribute->rta_len - RTA_LENGTH(0));
         switch (attribute->rta_type & NLA_TYPE_MASK) {
         case RTA_TABLE:
-            if (const auto id = readAt<std::uint32_t>(payload, 0))
+            if (const auto id = readAt<std::uint32_t>(payload, 0)) {
                 table = *id;
+            }
             break;
         case RTA_MULTIPATH:
             up = up && anyNextHopUp(payload);
@@ -92,8 +100,9 @@ void throwErrno(const char* what)
 int openRouteSocket()
 {
     const int fd = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
-    if (fd < 0)
+    if (fd < 0) {
         throwErrno("socket(NETLINK_ROUTE)");
+    }
     return fd;
 }
 
@@ -102,8 +111,9 @@ void bindRouteSocket(int fd, std::uint32_t groups)
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
     address.nl_groups = groups;
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         throwErrno("bind(NETLINK_ROUTE)");
+    }
 }
 
 // Receives one datagram; nothing when none is waiting. Datagrams that do not come from the
@@ -120,16 +130,20 @@ std::optional<std::span<const std::byte>> receiveFromKernel(int fd, std::vector<
         header.msg_iovlen = 1;
         const ssize_t length = recvmsg(fd, &header, MSG_DONTWAIT);
         if (length < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK)
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 return std::nullopt;
+            }
             throwErrno("recvmsg(NETLINK_ROUTE)");
         }
-        if ((header.msg_flags & MSG_TRUNC) != 0)
+        if ((header.msg_flags & MSG_TRUNC) != 0) {
             throw std::runtime_error("rtnetlink datagram truncated");
-        if (sender.nl_pid != 0)
+        }
+        if (sender.nl_pid != 0) {
             continue;
+        }
         return std::span<const std::byte>(buffer.data(), static_cast<std::size_t>(length));
     }
 }
@@ -147,26 +161,30 @@ RouteDump::Progress RouteDump::read(std::span<const std::byte> datagram)
         }
         const auto message = datagram.subspan(offset, header->nlmsg_len);
         offset += NLMSG_ALIGN(header->nlmsg_len);
-        if (header->nlmsg_seq != sequence_)
+        if (header->nlmsg_seq != sequence_) {
             continue;
+        }
         // The kernel goes on to the end of an interrupted dump, and takes no new request on this
         // socket until it has been read out.
-        if ((header->nlmsg_flags & NLM_F_DUMP_INTR) != 0)
+        if ((header->nlmsg_flags & NLM_F_DUMP_INTR) != 0) {
             interrupted_ = true;
+        }
         switch (header->nlmsg_type) {
         case NLMSG_DONE:
             // A dump that broke off carries the negative errno after the header.
-            if (const auto status = readAt<int>(message, NLMSG_HDRLEN); status && *status < 0)
+            if (const auto status = readAt<int>(message, NLMSG_HDRLEN); status && *status < 0) {
                 progress_ = Progress::failed;
-            else
+            } else {
                 progress_ = interrupted_ ? Progress::interrupted : Progress::complete;
+            }
             break;
         case NLMSG_ERROR:
             progress_ = Progress::failed;
             break;
         case RTM_NEWROUTE:
-            if (isUsableDefaultRoute(message))
+            if (isUsableDefaultRoute(message)) {
                 defaultRoute_ = true;
+            }
             break;
         default:
             break;
@@ -182,8 +200,9 @@ RouteMonitor::Descriptor::Descriptor(int fd)
 
 RouteMonitor::Descriptor::~Descriptor()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
         close(fd_);
+    }
 }
 
 RouteMonitor::RouteMonitor(Report report, Failure failed)
@@ -194,8 +213,9 @@ RouteMonitor::RouteMonitor(Report report, Failure failed)
     , wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     , buffer_(receiveBufferSize)
 {
-    if (wake_.get() < 0)
+    if (wake_.get() < 0) {
         throwErrno("eventfd");
+    }
     // Subscribed before the first dump, so no change can fall between the two.
     bindRouteSocket(changes_.get(), RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE);
     bindRouteSocket(dumps_.get(), 0);
@@ -209,8 +229,9 @@ RouteMonitor::~RouteMonitor()
 
 void RouteMonitor::cancel()
 {
-    if (!thread_.joinable())
+    if (!thread_.joinable()) {
         return;
+    }
     thread_.request_stop();
     const std::uint64_t one = 1;
     // Can only fail when the counter is about to overflow, which leaves it readable anyway.
@@ -223,21 +244,25 @@ void RouteMonitor::run(std::stop_token stop)
     try {
         for (;;) {
             const auto hasDefaultRoute = readRoutes(stop);
-            if (!hasDefaultRoute)
+            if (!hasDefaultRoute) {
                 return;
+            }
             report_(*hasDefaultRoute);
             // Waits for the next batch of changes.
             for (;;) {
                 pollfd watched[2] = {{wake_.get(), POLLIN, 0}, {changes_.get(), POLLIN, 0}};
                 if (poll(watched, 2, -1) < 0) {
-                    if (errno == EINTR)
+                    if (errno == EINTR) {
                         continue;
+                    }
                     throwErrno("poll");
                 }
-                if (stop.stop_requested() || watched[0].revents != 0)
+                if (stop.stop_requested() || watched[0].revents != 0) {
                     return;
-                if (drainChanges())
+                }
+                if (drainChanges()) {
                     break;
+                }
             }
         }
     } catch (const std::exception&) {
@@ -250,13 +275,15 @@ bool RouteMonitor::drainChanges()
     bool changed = false;
     for (;;) {
         try {
-            if (!receiveFromKernel(changes_.get(), buffer_))
+            if (!receiveFromKernel(changes_.get(), buffer_)) {
                 return changed;
+            }
             changed = true;
         } catch (const std::system_error& error) {
             // The socket overflowed and notices were lost; reading the tables afresh makes up for them.
-            if (error.code() != std::errc::no_buffer_space)
+            if (error.code() != std::errc::no_buffer_space) {
                 throw;
+            }
             changed = true;
         }
     }
@@ -280,30 +307,36 @@ std::optional<bool> RouteMonitor::readRoutes(const std::stop_token& stop)
         while (sendto(dumps_.get(), &request, request.header.nlmsg_len, 0, reinterpret_cast<const sockaddr*>(&kernel),
                    sizeof(kernel))
             < 0) {
-            if (errno != EINTR)
+            if (errno != EINTR) {
                 throwErrno("sendto(NETLINK_ROUTE)");
+            }
         }
         RouteDump dump(sequence_);
         while (dump.progress() == RouteDump::Progress::incomplete) {
             pollfd watched[2] = {{wake_.get(), POLLIN, 0}, {dumps_.get(), POLLIN, 0}};
             if (poll(watched, 2, -1) < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR) {
                     continue;
+                }
                 throwErrno("poll");
             }
-            if (stop.stop_requested() || watched[0].revents != 0)
+            if (stop.stop_requested() || watched[0].revents != 0) {
                 return std::nullopt;
+            }
             while (dump.progress() == RouteDump::Progress::incomplete) {
                 const auto datagram = receiveFromKernel(dumps_.get(), buffer_);
-                if (!datagram)
+                if (!datagram) {
                     break;
+                }
                 dump.read(*datagram);
             }
         }
-        if (dump.progress() == RouteDump::Progress::failed)
+        if (dump.progress() == RouteDump::Progress::failed) {
             throw std::runtime_error("rtnetlink route dump failed");
-        if (dump.progress() == RouteDump::Progress::complete)
+        }
+        if (dump.progress() == RouteDump::Progress::complete) {
             return dump.hasDefaultRoute();
+        }
         // Interrupted: the tables changed under the dump, so it is read again.
     }
 }

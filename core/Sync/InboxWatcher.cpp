@@ -52,8 +52,9 @@ void InboxWatcher::run(std::stop_token stop)
 
         if (!failed) {
             afterSync(stop);
-            if (stop.stop_requested())
+            if (stop.stop_requested()) {
                 return;
+            }
             failures = 0;
             if (clock_->now() - started < shortestHealthyWatch) {
                 ++shortEnds;
@@ -66,8 +67,9 @@ void InboxWatcher::run(std::stop_token stop)
         }
 
         ++failures;
-        if (stop.stop_requested())
+        if (stop.stop_requested()) {
             return;
+        }
         bool synced = false;
         try {
             engine_->syncInbox();
@@ -75,8 +77,9 @@ void InboxWatcher::run(std::stop_token stop)
         } catch (...) {
             // Only the backoff below answers a failed fallback.
         }
-        if (synced)
+        if (synced) {
             afterSync(stop);
+        }
         sleep(failureWait(failures, policy_));
     }
 }
@@ -94,16 +97,18 @@ void InboxWatcher::afterSync(std::stop_token stop) const
 {
     // A push that ended because the watcher is being cancelled brought nothing new to act on, and
     // the application may be on its way out.
-    if (stop.stop_requested())
+    if (stop.stop_requested()) {
         return;
+    }
     bool queued = false;
     try {
         queued = links_.afterSync(accountId_);
     } catch (...) {
         // The automation's failure must not end the watcher; the next sync runs it again.
     }
-    if (queued)
+    if (queued) {
         links_.queueDue(accountId_);
+    }
 }
 
 }  // namespace corvane

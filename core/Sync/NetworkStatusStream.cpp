@@ -24,8 +24,9 @@ void NetworkStatusStream::Continuation::yield(bool online) const
 {
     {
         std::lock_guard lock(channel_->mutex);
-        if (channel_->finished || channel_->terminated)
+        if (channel_->finished || channel_->terminated) {
             return;
+        }
         channel_->values.push_back(online);
     }
     channel_->arrived.notify_all();
@@ -68,8 +69,9 @@ NetworkStatusStream::~NetworkStatusStream()
 void NetworkStatusStream::onTermination(std::function<void()> handler)
 {
     if (!channel_) {
-        if (handler)
+        if (handler) {
             handler();
+        }
         return;
     }
     {
@@ -79,14 +81,16 @@ void NetworkStatusStream::onTermination(std::function<void()> handler)
             return;
         }
     }
-    if (handler)
+    if (handler) {
         handler();
+    }
 }
 
 std::optional<bool> NetworkStatusStream::next(std::stop_token stop)
 {
-    if (!channel_)
+    if (!channel_) {
         return std::nullopt;
+    }
     {
         std::unique_lock lock(channel_->mutex);
         channel_->arrived.wait(
@@ -96,8 +100,9 @@ std::optional<bool> NetworkStatusStream::next(std::stop_token stop)
             channel_->values.pop_front();
             return value;
         }
-        if (!stop.stop_requested())
+        if (!stop.stop_requested()) {
             return std::nullopt;
+        }
     }
     // A cancelled consumer ends the stream, as releasing it would.
     terminate();
@@ -106,21 +111,24 @@ std::optional<bool> NetworkStatusStream::next(std::stop_token stop)
 
 void NetworkStatusStream::terminate()
 {
-    if (!channel_)
+    if (!channel_) {
         return;
+    }
     std::function<void()> handler;
     {
         std::lock_guard lock(channel_->mutex);
-        if (channel_->terminated)
+        if (channel_->terminated) {
             return;
+        }
         channel_->terminated = true;
         channel_->values.clear();
         handler = std::move(channel_->onTermination);
     }
     channel_->arrived.notify_all();
     // Outside the lock: the handler joins the producer, which may be yielding at this moment.
-    if (handler)
+    if (handler) {
         handler();
+    }
 }
 
 }  // namespace corvane

@@ -34,8 +34,9 @@ std::optional<Clock::TimePoint> earliestDue(const std::vector<QueuedAction>& row
     std::map<std::int64_t, Clock::TimePoint> blockedUntil;
     std::optional<Clock::TimePoint> earliest;
     for (const QueuedAction& row : rows) {
-        if (row.state != QueuedAction::State::pending)
+        if (row.state != QueuedAction::State::pending) {
             continue;
+        }
         Clock::TimePoint due = row.notBefore.value_or(Clock::distantPast);
         if (row.messageId) {
             auto [blocked, inserted] = blockedUntil.try_emplace(*row.messageId, due);
@@ -70,8 +71,9 @@ SyncCoordinator::~SyncCoordinator()
 void SyncCoordinator::start()
 {
     std::lock_guard lifecycle(lifecycle_);
-    if (loop_.joinable())
+    if (loop_.joinable()) {
         return;
+    }
     {
         std::lock_guard guard(mutex_);
         stopping_ = false;
@@ -82,8 +84,9 @@ void SyncCoordinator::start()
     } catch (...) {
         // The rows stay running until the next start; nothing else depends on them.
     }
-    if (network_)
+    if (network_) {
         networkTask_ = std::jthread([this](std::stop_token stop) { followNetwork(stop); });
+    }
     loop_ = std::jthread([this](std::stop_token stop) { loop(stop); });
 }
 
@@ -100,20 +103,24 @@ void SyncCoordinator::stop()
             watchers.push_back(std::move(watcher));
         }
         watchers_.clear();
-        for (auto& watcher : retired_)
+        for (auto& watcher : retired_) {
             watchers.push_back(std::move(watcher));
+        }
         retired_.clear();
     }
     // The stop requests wake the sleeper and the stream's wait themselves.
     loop_.request_stop();
     networkTask_.request_stop();
-    if (loop_.joinable())
+    if (loop_.joinable()) {
         loop_.join();
-    if (networkTask_.joinable())
+    }
+    if (networkTask_.joinable()) {
         networkTask_.join();
+    }
     for (auto& watcher : watchers) {
-        if (watcher.thread.joinable())
+        if (watcher.thread.joinable()) {
             watcher.thread.join();
+        }
     }
     loop_ = std::jthread();
     networkTask_ = std::jthread();
@@ -127,8 +134,9 @@ void SyncCoordinator::trigger(std::optional<std::int64_t> accountId, bool sync)
         if (accountId) {
             accounts.push_back(*accountId);
         } else {
-            for (const auto& [id, state] : states_)
+            for (const auto& [id, state] : states_) {
                 accounts.push_back(id);
+            }
         }
         for (std::int64_t id : accounts) {
             AccountState& state = states_[id];
@@ -162,8 +170,9 @@ void SyncCoordinator::setOnline(bool online)
     std::vector<std::int64_t> known;
     {
         std::lock_guard guard(mutex_);
-        if (online == isOnline_)
+        if (online == isOnline_) {
             return;
+        }
         isOnline_ = online;
         if (online) {
             for (auto& [id, state] : states_) {
@@ -174,16 +183,18 @@ void SyncCoordinator::setOnline(bool online)
             }
             wakeRequested_ = true;
         } else {
-            for (const auto& [id, state] : states_)
+            for (const auto& [id, state] : states_) {
                 known.push_back(id);
+            }
         }
     }
     if (online) {
         wake_.notify_all();
         return;
     }
-    for (std::int64_t id : known)
+    for (std::int64_t id : known) {
         report(id, Status::offline());
+    }
 }
 
 bool SyncCoordinator::isOnline() const
@@ -197,26 +208,31 @@ std::optional<DrainResult> SyncCoordinator::drainNow(std::int64_t accountId)
     std::stop_token stop;
     {
         std::lock_guard guard(mutex_);
-        if (!isOnline_)
+        if (!isOnline_) {
             return std::nullopt;
+        }
         stop = lifetime_.get_token();
     }
-    if (hasProblem(accountId))
+    if (hasProblem(accountId)) {
         return std::nullopt;
+    }
     const auto engine = this->engine(accountId);
-    if (!engine)
+    if (!engine) {
         return std::nullopt;
+    }
     return drainSerialized(accountId, *engine, clock_->now(), stop);
 }
 
 void SyncCoordinator::startWatching(std::int64_t accountId, std::shared_ptr<InboxWatching> engine)
 {
-    if (!engine)
+    if (!engine) {
         return;
+    }
     {
         std::lock_guard guard(mutex_);
-        if (stopping_ || watchers_.contains(accountId))
+        if (stopping_ || watchers_.contains(accountId)) {
             return;
+        }
     }
     // Without an inbox row the account has never been synced; its first sync makes one.
     bool hasInbox = false;
@@ -224,8 +240,9 @@ void SyncCoordinator::startWatching(std::int64_t accountId, std::shared_ptr<Inbo
         hasInbox = store_.mailbox(accountId, MailboxRole::inbox).has_value();
     } catch (...) {
     }
-    if (!hasInbox)
+    if (!hasInbox) {
         return;
+    }
 
     InboxWatcher::Links links{
         .isOnline = [this] { return isOnline(); },
@@ -236,8 +253,9 @@ void SyncCoordinator::startWatching(std::int64_t accountId, std::shared_ptr<Inbo
     auto finished = std::make_shared<std::atomic<bool>>(false);
 
     std::lock_guard guard(mutex_);
-    if (stopping_ || watchers_.contains(accountId))
+    if (stopping_ || watchers_.contains(accountId)) {
         return;
+    }
     // The coordinator joins every watcher before it goes, so the watcher may call back into it.
     watchers_.emplace(accountId,
         WatcherTask{
@@ -253,8 +271,9 @@ std::optional<SyncCoordinator::AccountState> SyncCoordinator::state(std::int64_t
 {
     std::lock_guard guard(mutex_);
     const auto found = states_.find(accountId);
-    if (found == states_.end())
+    if (found == states_.end()) {
         return std::nullopt;
+    }
     return found->second;
 }
 
@@ -271,8 +290,9 @@ void SyncCoordinator::runDue(TimePoint now, std::stop_token stop)
     std::vector<Account> accounts;
     try {
         for (Account& account : store_.allAccounts()) {
-            if (account.id && account.status != AccountStatus::paused)
+            if (account.id && account.status != AccountStatus::paused) {
                 accounts.push_back(std::move(account));
+            }
         }
     } catch (...) {
         accounts.clear();
@@ -283,8 +303,9 @@ void SyncCoordinator::runDue(TimePoint now, std::stop_token stop)
     {
         std::lock_guard guard(mutex_);
         std::set<std::int64_t> kept;
-        for (const Account& account : accounts)
+        for (const Account& account : accounts) {
             kept.insert(*account.id);
+        }
         for (auto it = states_.begin(); it != states_.end();) {
             if (kept.contains(it->first)) {
                 ++it;
@@ -295,25 +316,31 @@ void SyncCoordinator::runDue(TimePoint now, std::stop_token stop)
         }
         std::vector<std::int64_t> strayWatchers;
         for (const auto& [id, watcher] : watchers_) {
-            if (!kept.contains(id))
+            if (!kept.contains(id)) {
                 strayWatchers.push_back(id);
+            }
         }
-        for (std::int64_t id : strayWatchers)
+        for (std::int64_t id : strayWatchers) {
             retireWatcher(id);
-        if (!isOnline_)
+        }
+        if (!isOnline_) {
             return;
+        }
 
         for (const Account& account : accounts) {
             const std::int64_t id = *account.id;
             auto [found, isNew] = states_.try_emplace(id);
             AccountState& state = found->second;
-            if (isNew)
+            if (isNew) {
                 state.queueDue = true;
-            if (state.running)
+            }
+            if (state.running) {
                 continue;
+            }
             if (state.heldUntil) {
-                if (now < *state.heldUntil)
+                if (now < *state.heldUntil) {
                     continue;
+                }
                 state.heldUntil.reset();
             }
             const auto actionsDue = queueDue.find(id);
@@ -398,8 +425,9 @@ void SyncCoordinator::run(const Account& account, TimePoint now, std::stop_token
     const auto watching = std::dynamic_pointer_cast<InboxWatching>(engine);
     // A run that forget() overtook starts no watcher for the forgotten account.
     const auto watchIfKnown = [&] {
-        if (watching && state(id))
+        if (watching && state(id)) {
             startWatching(id, watching);
+        }
     };
     watchIfKnown();
 
@@ -417,8 +445,9 @@ void SyncCoordinator::run(const Account& account, TimePoint now, std::stop_token
     }
 
     if (!failure) {
-        if (!stop.stop_requested() && runAfterSync(id))
+        if (!stop.stop_requested() && runAfterSync(id)) {
             trigger(id, false);
+        }
         // The first sync of a new account makes its inbox row, which the watcher waits for.
         watchIfKnown();
         const double interval = usesFullInterval(account.kind) ? policy_.imapFullInterval : policy_.pollInterval;
@@ -435,8 +464,9 @@ void SyncCoordinator::run(const Account& account, TimePoint now, std::stop_token
     const bool authentication = ActionFailure::classify(failure) == ActionFailure::Kind::authentication;
     const TimePoint current = clock_->now();
     const auto retryTime = [&](std::int64_t failures) {
-        if (authentication)
+        if (authentication) {
             return Clock::after(current, policy_.pollInterval);
+        }
         const double exponent = static_cast<double>(failures - 1);
         return Clock::after(current, std::min(policy_.failureBase * std::pow(2.0, exponent), policy_.failureMax));
     };
@@ -463,8 +493,9 @@ std::optional<DrainResult> SyncCoordinator::drainSerialized(
             }
         }
         // A cancelled wait counts as a wait, so a stopped coordinator gives up at once.
-        if (waits == drainPolls || stop.stop_requested())
+        if (waits == drainPolls || stop.stop_requested()) {
             return std::nullopt;
+        }
         clock_->sleepFor(drainPollInterval, stop);
     }
 
@@ -484,21 +515,25 @@ SyncCoordinator::TimePoint SyncCoordinator::nextWake(TimePoint now) const
 {
     const auto queueDue = queueDueTimes();
     std::lock_guard guard(mutex_);
-    if (!isOnline_)
+    if (!isOnline_) {
         return Clock::distantFuture;
+    }
     TimePoint wake = now + longestSleep;
     for (const auto& [id, state] : states_) {
-        if (state.running)
+        if (state.running) {
             continue;
+        }
         if (state.heldUntil && now < *state.heldUntil) {
             wake = std::min(wake, *state.heldUntil);
             continue;
         }
-        if (state.queueDue)
+        if (state.queueDue) {
             wake = std::min(wake, now);
+        }
         wake = std::min(wake, state.nextSync);
-        if (const auto found = queueDue.find(id); found != queueDue.end())
+        if (const auto found = queueDue.find(id); found != queueDue.end()) {
             wake = std::min(wake, found->second);
+        }
     }
     return std::max(wake, now + std::chrono::duration_cast<Clock::Duration>(shortestSleep));
 }
@@ -513,8 +548,9 @@ void SyncCoordinator::sleepUntilNextWork(std::stop_token stop)
 
 void SyncCoordinator::report(std::int64_t accountId, const Status& status) const
 {
-    if (onStatus_)
+    if (onStatus_) {
         onStatus_(accountId, status);
+    }
 }
 
 bool SyncCoordinator::hasProblem(std::int64_t accountId) const
@@ -528,8 +564,9 @@ bool SyncCoordinator::hasProblem(std::int64_t accountId) const
 
 std::shared_ptr<AccountSyncEngine> SyncCoordinator::engine(std::int64_t accountId) const
 {
-    if (!engineFor_)
+    if (!engineFor_) {
         return nullptr;
+    }
     try {
         return engineFor_(accountId);
     } catch (...) {
@@ -552,8 +589,9 @@ void SyncCoordinator::update(std::int64_t accountId, Change&& change)
 {
     std::lock_guard guard(mutex_);
     const auto found = states_.find(accountId);
-    if (found != states_.end())
+    if (found != states_.end()) {
         change(found->second);
+    }
 }
 
 void SyncCoordinator::finish(std::int64_t accountId)
@@ -564,8 +602,9 @@ void SyncCoordinator::finish(std::int64_t accountId)
 void SyncCoordinator::retireWatcher(std::int64_t accountId)
 {
     const auto found = watchers_.find(accountId);
-    if (found == watchers_.end())
+    if (found == watchers_.end()) {
         return;
+    }
     found->second.thread.request_stop();
     retired_.push_back(std::move(found->second));
     watchers_.erase(found);
@@ -592,15 +631,17 @@ std::map<std::int64_t, SyncCoordinator::TimePoint> SyncCoordinator::queueDueTime
 {
     std::map<std::int64_t, std::vector<QueuedAction>> byAccount;
     try {
-        for (QueuedAction& row : store_.queuedActions(std::nullopt))
+        for (QueuedAction& row : store_.queuedActions(std::nullopt)) {
             byAccount[row.accountId].push_back(std::move(row));
+        }
     } catch (...) {
         return {};
     }
     std::map<std::int64_t, TimePoint> result;
     for (const auto& [accountId, rows] : byAccount) {
-        if (const auto due = earliestDue(rows))
+        if (const auto due = earliestDue(rows)) {
             result.emplace(accountId, *due);
+        }
     }
     return result;
 }
@@ -609,8 +650,9 @@ void SyncCoordinator::loop(std::stop_token stop)
 {
     while (!stop.stop_requested()) {
         runDue(clock_->now(), stop);
-        if (stop.stop_requested())
+        if (stop.stop_requested()) {
             return;
+        }
         sleepUntilNextWork(stop);
     }
 }
@@ -618,8 +660,9 @@ void SyncCoordinator::loop(std::stop_token stop)
 void SyncCoordinator::followNetwork(std::stop_token stop)
 {
     NetworkStatusStream updates = network_->updates();
-    while (const auto online = updates.next(stop))
+    while (const auto online = updates.next(stop)) {
         setOnline(*online);
+    }
 }
 
 }  // namespace corvane

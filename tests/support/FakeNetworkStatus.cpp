@@ -36,8 +36,9 @@ void FakeNetworkStatus::setOnline(bool online)
 {
     std::lock_guard lock(state_->mutex);
     state_->online = online;
-    for (const auto& [id, continuation] : state_->streams)
+    for (const auto& [id, continuation] : state_->streams) {
         continuation.yield(online);
+    }
 }
 
 bool FakeNetworkStatus::isOnline() const

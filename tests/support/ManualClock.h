@@ -109,8 +109,9 @@ public:
         std::lock_guard guard(state_);
         std::vector<TimePoint> result;
         for (const auto& waiter : waiters_) {
-            if (waiter->asleep)
+            if (waiter->asleep) {
                 result.push_back(waiter->deadline);
+            }
         }
         std::sort(result.begin(), result.end());
         return result;

@@ -96,10 +96,12 @@ Bytes routeMessage(const Route& route, std::uint32_t seq = sequence, std::uint16
         attribute(body, RTA_DST, destination.data(), size);
     }
     // A one-byte attribute first, so the walk has to honour attribute padding.
-    if (route.family == AF_INET6)
+    if (route.family == AF_INET6) {
         attribute(body, RTA_PREF, std::uint8_t{0});
-    if (route.tableAttribute)
+    }
+    if (route.tableAttribute) {
         attribute(body, RTA_TABLE, *route.tableAttribute);
+    }
     attribute(body, RTA_PRIORITY, std::uint32_t{100});
     if (route.nextHops.empty()) {
         attribute(body, RTA_OIF, std::int32_t{2});
@@ -128,8 +130,9 @@ Bytes done(std::uint32_t seq = sequence, int status = 0, std::uint16_t flags = N
 Bytes datagram(std::initializer_list<Bytes> messages)
 {
     Bytes bytes;
-    for (const auto& part : messages)
+    for (const auto& part : messages) {
         bytes.insert(bytes.end(), part.begin(), part.end());
+    }
     return bytes;
 }
 

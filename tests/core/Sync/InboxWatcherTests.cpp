@@ -70,8 +70,9 @@ protected:
 TEST_F(InboxWatcherTest, BrokenPushWaitsFiveSecondsMoreEachTimeUntilAPushEndsNormally)
 {
     engine->inboxSync.alwaysThrow(MailServerError::unreachable("imap.example.org"));
-    for (int failure = 0; failure < 3; ++failure)
+    for (int failure = 0; failure < 3; ++failure) {
         engine->thenPushFails(MailServerError::unreachable("imap.example.org"));
+    }
     thenHealthyPush();
     engine->thenPushFails(MailServerError::unreachable("imap.example.org"));
     start();
@@ -95,14 +96,16 @@ TEST_F(InboxWatcherTest, BrokenPushWaitsFiveSecondsMoreEachTimeUntilAPushEndsNor
 TEST(InboxWatcherWaitTest, FailureWaitStopsGrowingAtTheInboxFallback)
 {
     const std::vector<std::pair<std::int64_t, double>> cases{{1, 5}, {2, 10}, {11, 55}, {12, 60}, {40, 60}};
-    for (const auto& [failures, wait] : cases)
+    for (const auto& [failures, wait] : cases) {
         EXPECT_EQ(InboxWatcher::failureWait(failures, SyncCoordinator::Policy{}), wait) << failures;
+    }
 }
 
 TEST_F(InboxWatcherTest, PushThatEndsAtOnceBacksOffLikeAFailedSyncInsteadOfReconnectingEverySecond)
 {
-    for (int end = 0; end < 3; ++end)
+    for (int end = 0; end < 3; ++end) {
         engine->thenPushEnds();
+    }
     thenHealthyPush(10s);
     engine->thenPushEnds();
     start();
@@ -125,8 +128,9 @@ TEST_F(InboxWatcherTest, PushThatEndsAtOnceBacksOffLikeAFailedSyncInsteadOfRecon
 TEST(InboxWatcherWaitTest, ShortEndWaitFollowsTheSyncBackoff)
 {
     const std::vector<std::pair<std::int64_t, double>> cases{{1, 30}, {2, 60}, {5, 480}, {6, 900}, {20, 900}};
-    for (const auto& [ends, wait] : cases)
+    for (const auto& [ends, wait] : cases) {
         EXPECT_EQ(InboxWatcher::shortEndWait(ends, SyncCoordinator::Policy{}), wait) << ends;
+    }
 }
 
 TEST_F(InboxWatcherTest, OfflineOrBlockedWatcherLeavesTheEngineAloneAndLooksAgainEveryMinute)

@@ -21,9 +21,11 @@ using testing::FakeNetworkStatus;
 std::vector<bool> take(NetworkStatusStream& stream, std::size_t count)
 {
     std::vector<bool> values;
-    for (std::size_t i = 0; i < count; ++i)
-        if (const auto value = stream.next())
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const auto value = stream.next()) {
             values.push_back(*value);
+        }
+    }
     return values;
 }
 
@@ -43,8 +45,9 @@ std::size_t threadsOfThisProcess()
 TEST(NetworkStatusStreamTests, keepsEveryValueInOrderUntilTaken)
 {
     auto [stream, continuation] = NetworkStatusStream::make();
-    for (const bool value : {true, false, false, true, true})
+    for (const bool value : {true, false, false, true, true}) {
         continuation.yield(value);
+    }
     continuation.finish();
     continuation.yield(false);
 

@@ -50,8 +50,9 @@ public:
         std::lock_guard guard(mutex_);
         std::vector<Status> result;
         for (const auto& [id, status] : entries_) {
-            if (id == accountId)
+            if (id == accountId) {
                 result.push_back(status);
+            }
         }
         return result;
     }
@@ -68,8 +69,9 @@ public:
         std::unique_lock guard(mutex_);
         return changed_.wait_for(guard, 10s, [&] {
             std::size_t seen = 0;
-            for (const auto& [id, reported] : entries_)
+            for (const auto& [id, reported] : entries_) {
                 seen += id == accountId && reported == status;
+            }
             return seen >= count;
         });
     }
