@@ -1,5 +1,6 @@
 #include "Folders/ModifiedUTF7.h"
 
+#include "MIME/Base64.h"
 #include "Platform/Unicode.h"
 
 #include <array>
@@ -15,26 +16,6 @@ namespace {
 constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+,";
 
 constexpr char32_t replacementCharacter = 0xFFFD;
-
-int sextetOf(char c)
-{
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == ',') {
-        return 63;
-    }
-    return -1;
-}
 
 void flush(std::vector<char16_t>& pending, std::string& out)
 {
@@ -95,7 +76,7 @@ std::optional<std::vector<std::uint8_t>> decodeRun(std::string_view run)
             if (padding > 0) {
                 return std::nullopt;
             }
-            sextets[k] = sextetOf(c);
+            sextets[k] = Base64::sextet(c, '+', ',');
             if (sextets[k] < 0) {
                 return std::nullopt;
             }

@@ -8,26 +8,6 @@ namespace {
 
 constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int valueOf(char c)
-{
-    if (c >= 'A' && c <= 'Z') {
-        return c - 'A';
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 'a' + 26;
-    }
-    if (c >= '0' && c <= '9') {
-        return c - '0' + 52;
-    }
-    if (c == '+') {
-        return 62;
-    }
-    if (c == '/') {
-        return 63;
-    }
-    return -1;
-}
-
 }  // namespace
 
 std::string encode(std::string_view bytes)
@@ -75,7 +55,7 @@ std::optional<std::string> decode(std::string_view text)
                 ++padding;
                 continue;
             }
-            values[i] = valueOf(c);
+            values[i] = sextet(c);
             if (values[i] < 0 || padding > 0) {
                 return std::nullopt;
             }
@@ -91,6 +71,26 @@ std::optional<std::string> decode(std::string_view text)
         }
     }
     return bytes;
+}
+
+int sextet(char c, char symbol62, char symbol63)
+{
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    if (c == symbol62) {
+        return 62;
+    }
+    if (c == symbol63) {
+        return 63;
+    }
+    return -1;
 }
 
 }  // namespace corvane::Base64
