@@ -10,6 +10,7 @@
 #include "Platform/Unicode.h"
 #include "Platform/Uuid.h"
 
+#include <algorithm>
 #include <system_error>
 
 namespace corvane::AttachmentExport {

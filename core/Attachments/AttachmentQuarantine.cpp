@@ -7,6 +7,7 @@
 #include "Platform/Unicode.h"
 #include "Platform/Uuid.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
