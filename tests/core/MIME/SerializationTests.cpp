@@ -518,6 +518,9 @@ TEST(Rfc822, PythonsEmailPackageReadsBackEveryPart)
         .messageId = "<m1@x.se>",
     };
     const std::string text = message.rfc822(true);
+    for (const std::string& line : lines(text)) {
+        EXPECT_LE(line.size(), 998U);
+    }
     const std::filesystem::path file = directory.path() / "message.eml";
     std::ofstream(file, std::ios::binary) << text;
 
