@@ -68,6 +68,14 @@ TEST(PlainTextFromHTML, FollowsTheStepsInOrder)
     }
 }
 
+// A second in an optimised build. Instrumented and unoptimised builds run several times slower;
+// a quadratic scan of these inputs would still take minutes.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+constexpr auto allowedTime = std::chrono::seconds(10);
+#else
+constexpr auto allowedTime = std::chrono::seconds(1);
+#endif
+
 // Inputs on which a backtracking engine takes quadratic time or recurses per nesting level.
 TEST(PlainTextFromHTML, HostileMarkupTakesLinearTime)
 {
@@ -108,7 +116,7 @@ TEST(PlainTextFromHTML, HostileMarkupTakesLinearTime)
         const auto start = std::chrono::steady_clock::now();
         const std::string text = HTMLText::plainText(*input);
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_LT(elapsed, std::chrono::seconds(1)) << name;
+        EXPECT_LT(elapsed, allowedTime) << name;
         if (input == &nested) {
             EXPECT_EQ(text, "deep");
         }

@@ -496,8 +496,9 @@ std::string hex(std::string_view bytes)
 TEST(Rfc822, PythonsEmailPackageReadsBackEveryPart)
 {
     testing::TemporaryDirectory directory;
-    const std::string pdfBytes = std::string("%PDF-1.4\n\0\xff\xfe binary \r\n tail", 30);
-    const std::string pngBytes = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    using namespace std::string_literals;
+    const std::string pdfBytes = "%PDF-1.4\n\0\xff\xfe binary \r\n tail"s;
+    const std::string pngBytes = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"s;
     const std::filesystem::path pdfFile = directory.path() / "on-disk.pdf";
     std::ofstream(pdfFile, std::ios::binary) << pdfBytes;
 
