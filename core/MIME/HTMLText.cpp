@@ -17,10 +17,22 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
+// Called at every "<" of the text, so it stays in this file where it can be inlined.
 bool equalsIgnoringAsciiCase(std::string_view text, std::size_t at, std::string_view lower)
 {
-    return at <= text.size() && text.size() - at >= lower.size()
-        && MIME::TextScan::startsWithIgnoringAsciiCase(text.substr(at), lower);
+    if (at > text.size() || text.size() - at < lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        char c = text[at + i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != lower[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The first occurrence of a needle at or after a position. Answers are cached, so a series of

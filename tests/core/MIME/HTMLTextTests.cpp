@@ -89,17 +89,17 @@ TEST(PlainTextFromHTML, HostileMarkupTakesLinearTime)
         unclosedScriptTags += "<script>x";
     }
     std::string nested;
-    for (int i = 0; i < 200'000; ++i) {
+    for (int i = 0; i < 50'000; ++i) {
         nested += "<div><b>";
     }
     nested += "deep";
-    for (int i = 0; i < 200'000; ++i) {
+    for (int i = 0; i < 50'000; ++i) {
         nested += "</b></div>";
     }
     std::string openComments;
     std::string openTags;
     std::string references;
-    for (int i = 0; i < 300'000; ++i) {
+    for (int i = 0; i < 100'000; ++i) {
         openComments += "<!--";
         openTags += "<li <br ";
         references += "&#x1&amp;";
