@@ -1,5 +1,6 @@
 #include "Attachments/AttachmentKind.h"
 
+#include "Attachments/PathExtension.h"
 #include "Platform/Unicode.h"
 
 #include <algorithm>
@@ -25,23 +26,6 @@ std::string lowercased(std::string_view text)
     std::transform(result.begin(), result.end(), result.begin(),
         [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     return result;
-}
-
-// The text after the last dot of the last path component; none for a name that only starts
-// with a dot (".profile").
-std::string_view pathExtension(std::string_view filename)
-{
-    while (filename.size() > 1 && filename.back() == '/') {
-        filename.remove_suffix(1);
-    }
-    if (const size_t slash = filename.rfind('/'); slash != std::string_view::npos) {
-        filename.remove_prefix(slash + 1);
-    }
-    const size_t dot = filename.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) {
-        return {};
-    }
-    return filename.substr(dot + 1);
 }
 
 // MIME types are ASCII tokens, so ASCII white space is all a header leaves around them.

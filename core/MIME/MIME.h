@@ -1,8 +1,11 @@
 #pragma once
 
+#include "CoreModel/EmailAddress.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Pure functions that turn raw header and body text into display text. None of them fails,
 // and all may run on any thread.
@@ -20,6 +23,28 @@ std::string decodeQuotedPrintable(std::string_view text, bool header);
 // The bytes as UTF-8 text in the named character set (absent: UTF-8). An unknown name or bytes
 // that are invalid in it fall back to strict UTF-8 and then to ISO-8859-1, so there is always text.
 std::string string(std::string_view bytes, std::optional<std::string_view> charset);
+
+// The entries of an address list typed by the user or found in a header, split at commas and
+// semicolons that stand outside double quotes and angle brackets; each trimmed, none empty.
+std::vector<std::string> splitAddressList(std::string_view text);
+
+// The address of one entry ("Name <a@b>", "a@b (Name)", "a@b", a group's first entry "Team:
+// a@b"), or nothing when the entry holds no address with an at sign.
+std::optional<EmailAddress> parseAddress(std::string_view entry);
+
+// Every address of the list, in order, after decoding encoded words in the whole text.
+std::vector<EmailAddress> parseAddressList(std::string_view text);
+
+// "Re: " before the subject unless it already starts with a reply prefix ("Re:", "SV:", "AW:"
+// in any case); horizontal white space trimmed at both ends.
+std::string replySubject(std::string_view subject);
+// The same with the forward prefixes ("Fwd:", "FW:", "VB:") and "Fwd: ".
+std::string forwardSubject(std::string_view subject);
+
+// The References of a reply: the parent's References and then its Message-ID, each trimmed and
+// left out when blank, joined by a space; nothing when neither remains.
+std::optional<std::string> replyReferences(
+    std::optional<std::string_view> parentReferences, std::optional<std::string_view> parentMessageId);
 
 // The key that groups a conversation: reply and forward prefixes ("Re:", "SV:", "Fwd:" …)
 // stripped from the start, then lower-cased.

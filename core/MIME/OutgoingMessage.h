@@ -63,6 +63,17 @@ struct OutgoingMessage {
     // to, then cc, then bcc; duplicates stay, since the SMTP envelope is built from it.
     std::vector<EmailAddress> allRecipients() const;
 
+    // The Internet message: header lines in a fixed order, then the body tree. Bcc is written
+    // only when asked (drafts and the Sent copy, never the SMTP transmission). Address lists
+    // and References are folded so no line passes 998 octets, and message ids from elsewhere
+    // are written only when they are single well-formed "<left@right>" ids. Throws
+    // OutgoingError::attachmentMissing; nothing partial is returned.
+    std::string rfc822(bool includeBcc) const;
+
+    // The MIME body tree: text/plain, or alternative with the HTML, inline images the HTML
+    // refers to in related, other attachments in mixed.
+    std::string bodyPart() const;
+
     friend bool operator==(const OutgoingMessage&, const OutgoingMessage&) = default;
 };
 

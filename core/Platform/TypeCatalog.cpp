@@ -53,6 +53,7 @@ void forEachRecord(const std::filesystem::path& file, char separator, Handler ha
 }  // namespace
 
 TypeCatalog::TypeCatalog(const std::filesystem::path& mimeDirectory)
+    : mimeDirectory_(mimeDirectory)
 {
     readTypes(mimeDirectory / "types");
     readAliases(mimeDirectory / "aliases");
@@ -115,6 +116,10 @@ void TypeCatalog::readGlobs(const std::filesystem::path& file)
         const auto existing = table.find(key);
         if (existing == table.end() || existing->second.weight < weight) {
             table.insert_or_assign(key, GlobMatch{weight, type});
+        }
+        const auto byType = extensionsByType_.find(type);
+        if (byType == extensionsByType_.end() || byType->second.weight < weight) {
+            extensionsByType_.insert_or_assign(type, WeightedExtension{weight, std::string(extension)});
         }
     });
 }
@@ -180,6 +185,39 @@ std::optional<std::string> TypeCatalog::typeForMimeType(std::string_view mimeTyp
 bool TypeCatalog::isKnown(std::string_view mimeType) const
 {
     return knownTypes_.contains(canonical(mimeType));
+}
+
+// globs2 is ordered by weight and then by hash, so it cannot say which of a type's equally
+// weighted extensions comes first; the type's own file (image/jpeg.xml) lists them in order.
+std::optional<std::string> TypeCatalog::preferredExtension(std::string_view mimeType) const
+{
+    const std::string type = canonical(mimeType);
+    // Only names the database itself holds become a path, so no caller's text reaches one.
+    if (!knownTypes_.contains(type) || !isData(type) || type.find("..") != std::string::npos) {
+        return std::nullopt;
+    }
+    std::ifstream definition(mimeDirectory_ / (type + ".xml"));
+    std::string line;
+    static constexpr std::string_view marker = "<glob pattern=\"*.";
+    while (std::getline(definition, line)) {
+        const size_t start = line.find(marker);
+        if (start == std::string::npos) {
+            continue;
+        }
+        const size_t begin = start + marker.size();
+        const size_t end = line.find('"', begin);
+        if (end == std::string::npos || end == begin) {
+            continue;
+        }
+        const std::string_view extension = std::string_view(line).substr(begin, end - begin);
+        if (extension.find_first_of("*?[]\\&") == std::string_view::npos) {
+            return std::string(extension);
+        }
+    }
+    if (const auto found = extensionsByType_.find(type); found != extensionsByType_.end()) {
+        return found->second.extension;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> TypeCatalog::lineage(const std::string& type) const

@@ -47,6 +47,11 @@ public:
 
     bool isKnown(std::string_view mimeType) const;
 
+    // The extension (no leading dot) a file of this type (canonical or alias) is usually given:
+    // the first one the type's own definition lists ("jpg" for image/jpeg), else its
+    // highest-weighted glob. Nothing for unknown types and types without an extension.
+    std::optional<std::string> preferredExtension(std::string_view mimeType) const;
+
     // Whether the type (canonical or alias) belongs to the category; false for unknown types.
     bool conforms(std::string_view type, Category category) const;
 
@@ -54,6 +59,10 @@ private:
     struct GlobMatch {
         int weight = 0;
         std::string type;
+    };
+    struct WeightedExtension {
+        int weight = 0;
+        std::string extension;
     };
 
     void readGlobs(const std::filesystem::path& file);
@@ -69,10 +78,13 @@ private:
     // Extension globs ("*.ext"); the case-sensitive ones keyed as written, the others lower-cased.
     std::unordered_map<std::string, GlobMatch> caseSensitiveGlobs_;
     std::unordered_map<std::string, GlobMatch> globs_;
+    // Type to its highest-weighted extension, the first listed among equals.
+    std::unordered_map<std::string, WeightedExtension> extensionsByType_;
     std::unordered_map<std::string, std::string> aliases_;
     std::unordered_map<std::string, std::vector<std::string>> parents_;
     std::unordered_map<std::string, std::string> genericIcons_;
     std::unordered_set<std::string> knownTypes_;
+    std::filesystem::path mimeDirectory_;
 };
 
 }  // namespace corvane

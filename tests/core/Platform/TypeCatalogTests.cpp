@@ -139,12 +139,39 @@ TEST(TypeCatalog, MissingDatabaseKnowsNothing)
     EXPECT_FALSE(catalog.conforms("image/png", Category::image));
 }
 
+TEST(TypeCatalog, PreferredExtensionFollowsTheTypesOwnOrder)
+{
+    testing::TemporaryDirectory directory;
+    // globs2 is ordered by hash; the type's own file lists "jpg" first.
+    std::ofstream(directory.path() / "globs2") << "50:image/jpeg:*.jpeg\n"
+                                                  "50:image/jpeg:*.jpe\n"
+                                                  "50:image/jpeg:*.jpg\n"
+                                                  "40:text/x-low:*.lo\n"
+                                                  "60:text/x-low:*.hi\n"
+                                                  "50:inode/x-folder:*.folder\n";
+    std::ofstream(directory.path() / "aliases") << "image/pjpeg image/jpeg\n";
+    std::filesystem::create_directories(directory.path() / "image");
+    std::ofstream(directory.path() / "image" / "jpeg.xml") << "<mime-type type=\"image/jpeg\">\n"
+                                                              "  <glob pattern=\"*.jpg\"/>\n"
+                                                              "  <glob pattern=\"*.jpeg\"/>\n"
+                                                              "</mime-type>\n";
+    const TypeCatalog catalog(directory.path());
+    EXPECT_EQ(catalog.preferredExtension("image/jpeg"), "jpg");
+    EXPECT_EQ(catalog.preferredExtension("IMAGE/PJPEG"), "jpg");
+    EXPECT_EQ(catalog.preferredExtension("text/x-low"), "hi");  // no file of its own: the heaviest glob
+    EXPECT_EQ(catalog.preferredExtension("inode/x-folder"), std::nullopt);
+    EXPECT_EQ(catalog.preferredExtension("image/x-unknown"), std::nullopt);
+    EXPECT_EQ(catalog.preferredExtension("../../image/jpeg"), std::nullopt);
+}
+
 TEST(TypeCatalog, SystemCatalogueReadsSharedMimeInfo)
 {
     const TypeCatalog& system = TypeCatalog::system();
     EXPECT_EQ(&system, &TypeCatalog::system());
     EXPECT_EQ(system.typeForExtension("pdf"), "application/pdf");
     EXPECT_TRUE(system.conforms("application/vnd.oasis.opendocument.spreadsheet", Category::spreadsheet));
+    EXPECT_EQ(system.preferredExtension("application/pdf"), "pdf");
+    EXPECT_EQ(system.preferredExtension("image/jpeg"), "jpg");
 }
 
 }  // namespace
