@@ -116,6 +116,10 @@ void TypeCatalog::readGlobs(const std::filesystem::path& file)
         if (existing == table.end() || existing->second.weight < weight) {
             table.insert_or_assign(key, GlobMatch{weight, type});
         }
+        const auto preferred = preferredExtensions_.find(type);
+        if (preferred == preferredExtensions_.end() || preferred->second.first < weight) {
+            preferredExtensions_.insert_or_assign(type, std::pair{weight, std::string(extension)});
+        }
     });
 }
 
@@ -180,6 +184,15 @@ std::optional<std::string> TypeCatalog::typeForMimeType(std::string_view mimeTyp
 bool TypeCatalog::isKnown(std::string_view mimeType) const
 {
     return knownTypes_.contains(canonical(mimeType));
+}
+
+std::optional<std::string> TypeCatalog::preferredExtension(std::string_view mimeType) const
+{
+    const auto found = preferredExtensions_.find(canonical(mimeType));
+    if (found == preferredExtensions_.end()) {
+        return std::nullopt;
+    }
+    return found->second.second;
 }
 
 std::vector<std::string> TypeCatalog::lineage(const std::string& type) const

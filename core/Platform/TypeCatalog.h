@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -47,6 +48,10 @@ public:
 
     bool isKnown(std::string_view mimeType) const;
 
+    // The extension (no leading dot) files of this type (canonical or alias) usually carry: its
+    // first plain "*.ext" glob of the highest weight. Nothing for unknown types.
+    std::optional<std::string> preferredExtension(std::string_view mimeType) const;
+
     // Whether the type (canonical or alias) belongs to the category; false for unknown types.
     bool conforms(std::string_view type, Category category) const;
 
@@ -70,6 +75,8 @@ private:
     std::unordered_map<std::string, GlobMatch> caseSensitiveGlobs_;
     std::unordered_map<std::string, GlobMatch> globs_;
     std::unordered_map<std::string, std::string> aliases_;
+    // Type to the weight and extension of its preferred glob.
+    std::unordered_map<std::string, std::pair<int, std::string>> preferredExtensions_;
     std::unordered_map<std::string, std::vector<std::string>> parents_;
     std::unordered_map<std::string, std::string> genericIcons_;
     std::unordered_set<std::string> knownTypes_;

@@ -101,6 +101,22 @@ TEST_F(TypeCatalogTest, ResolvesAliasesAndKnowsOnlyListedTypes)
     EXPECT_FALSE(catalog->isKnown("application/x-nothing"));
 }
 
+TEST_F(TypeCatalogTest, PrefersTheFirstExtensionOfTheHighestWeight)
+{
+    write("globs2",
+        "50:image/jpeg:*.jpe\n"
+        "60:image/jpeg:*.jpg\n"
+        "60:image/jpeg:*.jpeg\n"
+        "50:application/pdf:*.pdf.gz\n"
+        "50:application/pdf:*.pdf\n");
+    write("aliases", "image/pjpeg image/jpeg\n");
+    const TypeCatalog reread(directory.path());
+    EXPECT_EQ(reread.preferredExtension("image/jpeg"), "jpg");
+    EXPECT_EQ(reread.preferredExtension("IMAGE/PJPEG"), "jpg");
+    EXPECT_EQ(reread.preferredExtension("application/pdf"), "pdf");
+    EXPECT_EQ(reread.preferredExtension("application/x-unknown"), std::nullopt);
+}
+
 TEST_F(TypeCatalogTest, ConformanceFollowsMediaTypeLineageAndIcons)
 {
     struct Case {
