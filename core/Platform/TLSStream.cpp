@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -11,6 +12,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -65,6 +67,41 @@ std::string openSSLErrors()
     }
     return text;
 }
+
+// A peer that closed makes a write raise SIGPIPE, which would end the process. OpenSSL writes with
+// write(2), which takes no MSG_NOSIGNAL, so the signal is blocked on this thread around each
+// write and a pending one is consumed before the old mask returns.
+class SigpipeBlock {
+public:
+    SigpipeBlock()
+    {
+        sigemptyset(&pipeSet_);
+        sigaddset(&pipeSet_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        alreadyPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipeSet_, &previous_);
+    }
+    ~SigpipeBlock()
+    {
+        if (!alreadyPending_) {
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                const timespec zero{};
+                sigtimedwait(&pipeSet_, nullptr, &zero);
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    SigpipeBlock(const SigpipeBlock&) = delete;
+    SigpipeBlock& operator=(const SigpipeBlock&) = delete;
+
+private:
+    sigset_t pipeSet_;
+    sigset_t previous_;
+    bool alreadyPending_ = false;
+};
 
 struct AddressList {
     addrinfo* head = nullptr;
@@ -203,6 +240,7 @@ void TLSStream::handshake()
     if (!isAddressLiteral(options_.host)) {
         SSL_set_tlsext_host_name(ssl_.get(), options_.host.c_str());
     }
+    const SigpipeBlock noSigpipe;
     while (true) {
         ERR_clear_error();
         const int result = SSL_connect(ssl_.get());
@@ -250,6 +288,8 @@ std::size_t TLSStream::read(char* buffer, std::size_t size)
         }
         std::size_t got = 0;
         if (ssl_) {
+            // Reading TLS may write (a key update, an alert).
+            const SigpipeBlock noSigpipe;
             ERR_clear_error();
             const int result = SSL_read(ssl_.get(), buffer, static_cast<int>(std::min<std::size_t>(size, 1 << 30)));
             if (result > 0) {
@@ -265,6 +305,7 @@ std::size_t TLSStream::read(char* buffer, std::size_t size)
                     continue;
                 }
                 if (error == SSL_ERROR_ZERO_RETURN) {
+                    noteEndOfStream();
                     return 0;
                 }
                 failFromSSL(result, "read");
@@ -282,6 +323,7 @@ std::size_t TLSStream::read(char* buffer, std::size_t size)
                 fail(StreamError(kindFromErrno(errno), "read: " + errnoText(errno)));
             }
             if (result == 0) {
+                noteEndOfStream();
                 return 0;
             }
             got = static_cast<std::size_t>(result);
@@ -298,6 +340,7 @@ void TLSStream::write(const char* data, std::size_t size)
     if (fd_ < 0) {
         fail(StreamError(Kind::connectionLost, "closed"));
     }
+    const SigpipeBlock noSigpipe;
     std::size_t written = 0;
     while (written < size) {
         if (cancelled_) {
@@ -386,6 +429,7 @@ void TLSStream::close() noexcept
     }
     if (ssl_ && !cancelled_) {
         // One non-blocking attempt at close_notify; a peer that does not read it loses nothing.
+        const SigpipeBlock noSigpipe;
         ERR_clear_error();
         SSL_shutdown(ssl_.get());
     }
@@ -398,6 +442,13 @@ std::optional<StreamError> TLSStream::lastError() const
 {
     std::lock_guard lock(errorMutex_);
     return lastError_;
+}
+
+void TLSStream::noteEndOfStream()
+{
+    // Not an error for the stream, but whoever expected more will want to know the peer closed.
+    std::lock_guard lock(errorMutex_);
+    lastError_ = StreamError(Kind::connectionLost, "the server closed the connection");
 }
 
 void TLSStream::clearLastError()

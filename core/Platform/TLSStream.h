@@ -121,6 +121,7 @@ private:
     // Waits for `events` on the socket until the effective deadline. Throws StreamError.
     void waitFor(short events);
     std::chrono::steady_clock::time_point effectiveDeadline() const;
+    void noteEndOfStream();
     [[noreturn]] void fail(StreamError error);
     [[noreturn]] void failFromSSL(int result, const char* step);
 

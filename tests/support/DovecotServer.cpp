@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -178,7 +179,14 @@ DovecotServer::DovecotServer()
     if (posix_spawnp(&master_, "dovecot", nullptr, nullptr, argv.data(), environ) != 0) {
         throw std::runtime_error("cannot start dovecot");
     }
-    waitUntilListening();
+    try {
+        waitUntilListening();
+    } catch (...) {
+        // The destructor does not run for a constructor that throws.
+        kill(master_, SIGTERM);
+        waitpid(master_, nullptr, 0);
+        throw;
+    }
 }
 
 DovecotServer::~DovecotServer()
@@ -274,6 +282,34 @@ std::string DovecotServer::doveadm(const std::vector<std::string>& arguments, co
 void DovecotServer::save(const std::string& mailbox, const std::string& message) const
 {
     doveadm({"save", "-u", user_, "-m", mailbox}, message);
+}
+
+void DovecotServer::saveAll(const std::string& mailbox, const std::vector<std::string>& messages) const
+{
+    static int batch = 0;
+    const fs::path seed = directory_.path() / ("seed-" + std::to_string(++batch));
+    const fs::path folder = seed / ("." + mailbox);
+    const Account dovecot = account("dovecot");
+    for (const char* part : {"cur", "new", "tmp"}) {
+        makeFolder(seed / part, 0755, dovecot);
+        makeFolder(folder / part, 0755, dovecot);
+    }
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        // Maildir names sort by their leading time stamp, which keeps the given order.
+        char name[64];
+        std::snprintf(name, sizeof name, "%010zu.seed%zu.corvane:2,", 1'000'000'000 + i, i);
+        std::ofstream(folder / "cur" / name, std::ios::binary) << messages[i];
+    }
+    // doveadm reads the source as the mail user and keeps its index files beside the mail.
+    chown(seed.c_str(), dovecot.uid, dovecot.gid);
+    for (const auto& entry : fs::recursive_directory_iterator(seed)) {
+        if (chown(entry.path().c_str(), dovecot.uid, dovecot.gid) != 0) {
+            throw std::runtime_error("chown failed for " + entry.path().string());
+        }
+    }
+    doveadm({"mailbox", "create", "-u", user_, mailbox});
+    doveadm({"import", "-u", user_, "maildir:" + seed.string(), "", "mailbox", mailbox, "all"});
+    fs::remove_all(seed);
 }
 
 std::string DovecotServer::rawlog() const

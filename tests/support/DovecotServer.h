@@ -42,6 +42,10 @@ public:
     // Saves an RFC 5322 message into a mailbox of the user.
     void save(const std::string& mailbox, const std::string& message) const;
 
+    // Saves many messages into a mailbox at once (doveadm import of a maildir written for it);
+    // much faster than one save each.
+    void saveAll(const std::string& mailbox, const std::vector<std::string>& messages) const;
+
     // Everything the server's rawlogs hold so far (pre- and post-login sessions), in no set order.
     std::string rawlog() const;
     void clearRawlog() const;

@@ -176,6 +176,45 @@ std::optional<std::uint64_t> highestModSeq(const mailimap* session)
     return value;
 }
 
+// The union of every VANISHED response of the last command.
+std::set<std::uint32_t> vanishedUIDs(const mailimap* session)
+{
+    std::set<std::uint32_t> uids;
+    if (!session->imap_response_info || !session->imap_response_info->rsp_extension_list) {
+        return uids;
+    }
+    clist* list = session->imap_response_info->rsp_extension_list;
+    for (clistiter* cell = clist_begin(list); cell; cell = clist_next(cell)) {
+        const auto* data = static_cast<mailimap_extension_data*>(clist_content(cell));
+        if (data && data->ext_extension == &mailimap_extension_qresync
+            && data->ext_type == MAILIMAP_QRESYNC_TYPE_VANISHED && data->ext_data) {
+            const auto* vanished = static_cast<mailimap_qresync_vanished*>(data->ext_data);
+            for (std::uint32_t uid : IMAPLibraryDecoding::setNumbers(vanished->qr_known_uids)) {
+                uids.insert(uid);
+            }
+        }
+    }
+    return uids;
+}
+
+// A mailbox name as an IMAP quoted string. Server paths are 7-bit (modified UTF-7); anything that
+// could end the command line or needs a literal is refused rather than sent.
+std::string quoted(const std::string& name)
+{
+    std::string result = "\"";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0 || byte == '\r' || byte == '\n' || byte >= 0x80) {
+            throw MailServerError::other("unsupported folder name");
+        }
+        if (c == '"' || c == '\\') {
+            result += '\\';
+        }
+        result += c;
+    }
+    return result + "\"";
+}
+
 IMAPSelection selection(const mailimap* session)
 {
     IMAPSelection result;
@@ -529,29 +568,29 @@ IMAPResync NetworkIMAPClient::selectResync(
             // QRESYNC has no form for an unknown UIDVALIDITY; resyncing against 0 would be a BAD.
             throw MailServerError::other("no UIDVALIDITY to resync");
         }
+        // libetpan 1.9 writes this SELECT without the parentheses around QRESYNC (RFC 7162 section
+        // 3.2.5), which servers ignore; so the command is written here and read by the library.
+        const std::string command = "SELECT " + quoted(path) + " (QRESYNC (" + std::to_string(uidValidity) + " "
+            + std::to_string(modSeq) + "))";
         IMAPResync result;
         connection.run([&](mailimap* session) {
-            clist* fetched = nullptr;
-            mailimap_qresync_vanished* vanished = nullptr;
-            std::uint64_t highest = 0;
-            const int code = mailimap_select_qresync(
-                session, path.c_str(), uidValidity, modSeq, nullptr, nullptr, nullptr, &fetched, &vanished, &highest);
-            const FetchListPointer ownedFetch(fetched);
-            const std::unique_ptr<mailimap_qresync_vanished, void (*)(mailimap_qresync_vanished*)> ownedVanished(
-                vanished, &mailimap_qresync_vanished_free);
+            if (session->imap_selection_info) {
+                mailimap_selection_info_free(session->imap_selection_info);
+            }
+            session->imap_selection_info = mailimap_selection_info_new();
+            if (!session->imap_selection_info) {
+                return static_cast<int>(MAILIMAP_ERROR_MEMORY);
+            }
+            const int code = mailimap_custom_command(session, command.c_str());
             if (code != MAILIMAP_NO_ERROR) {
+                session->imap_state = MAILIMAP_STATE_AUTHENTICATED;
                 return code;
             }
+            session->imap_state = MAILIMAP_STATE_SELECTED;
             result.selection = selection(session);
-            if (!result.selection.highestModSeq && highest != 0) {
-                result.selection.highestModSeq = highest;
-            }
-            if (vanished) {
-                for (std::uint32_t uid : IMAPLibraryDecoding::setNumbers(vanished->qr_known_uids)) {
-                    result.vanished.insert(uid);
-                }
-            }
-            for (const IMAPMessageRecord& record : IMAPLibraryDecoding::records(fetched)) {
+            result.vanished = vanishedUIDs(session);
+            for (const IMAPMessageRecord& record :
+                IMAPLibraryDecoding::records(session->imap_response_info->rsp_fetch_list)) {
                 if (record.uid) {
                     result.changedFlags[*record.uid] = IMAPRecordMapping::flags(record.flags);
                 }
