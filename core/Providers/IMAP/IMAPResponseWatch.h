@@ -8,17 +8,18 @@
 
 namespace corvane {
 
-// Reads the bytes a server sends, beside the library's parser, to keep a misbehaving server from
-// costing unbounded memory (a literal that claims gigabytes, a line that never ends) and to note
-// the facts that classify a failed command: the tagged status and its response code, and BYE.
-// The library's parser would allocate a literal's announced size up front, so it is refused here,
-// before the parser sees the count.
+// What a server may send before the connection is dropped as misbehaving.
 struct IMAPResponseLimits {
     std::uint64_t maximumLiteral = 128ull << 20;
     // Bytes of one response line outside its literals.
     std::uint64_t maximumLine = 16ull << 20;
 };
 
+// Reads the bytes a server sends, beside the library's parser, to keep a misbehaving server from
+// costing unbounded memory (a literal that claims gigabytes, a line that never ends) and to note
+// the facts that classify a failed command: the tagged status and its response code, and BYE.
+// The library's parser would allocate a literal's announced size up front, so it is refused here,
+// before the parser sees the count.
 class IMAPResponseWatch {
 public:
     using Limits = IMAPResponseLimits;
