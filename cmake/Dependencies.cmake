@@ -1,6 +1,13 @@
 # Libraries from Debian's packages (scripts/bootstrap installs them).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+# libetpan's pkg-config file carries Debian's no-PIE link specs; link the shared library directly.
+find_path(ETPAN_INCLUDE_DIR libetpan/libetpan.h REQUIRED)
+find_library(ETPAN_LIBRARY etpan REQUIRED)
+add_library(Etpan::Etpan UNKNOWN IMPORTED)
+set_target_properties(Etpan::Etpan PROPERTIES
+  IMPORTED_LOCATION "${ETPAN_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${ETPAN_INCLUDE_DIR}")
 find_package(OpenSSL 3 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)

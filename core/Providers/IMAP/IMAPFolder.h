@@ -2,6 +2,8 @@
 
 #include "CoreModel/MailboxRole.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -17,6 +19,24 @@ struct IMAPFolder {
     MailboxRole role = MailboxRole::custom;
     // False for \Noselect and \NonExistent entries, which only hold other folders.
     bool isSelectable = true;
+
+    // The last non-empty level of the path, still in modified UTF-7; the whole path without a
+    // delimiter or without any non-empty level.
+    std::string name() const
+    {
+        if (!delimiter || delimiter->empty()) {
+            return path;
+        }
+        std::string last;
+        for (std::size_t start = 0; start <= path.size();) {
+            const std::size_t end = std::min(path.find(*delimiter, start), path.size());
+            if (end > start) {
+                last = path.substr(start, end - start);
+            }
+            start = end + delimiter->size();
+        }
+        return last.empty() ? path : last;
+    }
 
     friend bool operator==(const IMAPFolder&, const IMAPFolder&) = default;
 };

@@ -211,4 +211,53 @@ std::vector<std::string> messageIds(std::string_view value)
     return result;
 }
 
+std::string threadKey(const IMAPHeader& header, std::string_view fallback)
+{
+    if (!header.references.empty()) {
+        return header.references.front();
+    }
+    if (header.inReplyTo) {
+        return *header.inReplyTo;
+    }
+    if (header.messageId) {
+        return *header.messageId;
+    }
+    return std::string(fallback);
+}
+
+Message message(const IMAPHeader& header, std::string remoteId, std::int64_t accountId)
+{
+    Message result;
+    result.accountId = accountId;
+    result.remoteId = std::move(remoteId);
+    result.messageIdHeader = header.messageId;
+    result.inReplyTo = header.inReplyTo;
+    if (!header.references.empty()) {
+        std::string joined;
+        for (const std::string& id : header.references) {
+            joined += (joined.empty() ? "" : " ") + id;
+        }
+        result.references = std::move(joined);
+    }
+    result.subject = header.subject;
+    if (header.from) {
+        result.fromName = header.from->name;
+        result.fromAddr = header.from->address;
+    }
+    result.to = header.to;
+    result.cc = header.cc;
+    result.bcc = header.bcc;
+    result.replyTo = header.replyTo;
+    result.date = header.date;
+    result.size = header.size;
+    result.isSeen = header.flags.seen;
+    result.isFlagged = header.flags.flagged;
+    result.isAnswered = header.flags.answered;
+    result.isDraft = header.flags.draft;
+    result.hasAttachments = header.hasAttachments;
+    result.listUnsubscribe = header.listUnsubscribe;
+    result.listUnsubscribePost = header.listUnsubscribePost;
+    return result;
+}
+
 }  // namespace corvane::IMAPMapping

@@ -2,6 +2,8 @@
 
 #include "CoreModel/Mailbox.h"
 #include "CoreModel/MailboxRole.h"
+#include "CoreModel/Message.h"
+#include "Providers/IMAP/IMAPClient.h"
 #include "Providers/IMAP/IMAPFolder.h"
 
 #include <cstdint>
@@ -43,5 +45,13 @@ std::vector<Mailbox> mailboxes(const std::vector<IMAPFolder>& folders, std::int6
 // The bracketed ids ("<…>") of a References or In-Reply-To value, brackets kept, in order,
 // duplicates kept; an unclosed "<" is dropped.
 std::vector<std::string> messageIds(std::string_view value);
+
+// The key that threads a header: the first References id, else In-Reply-To, else Message-ID, else
+// `fallback`. A value that is present counts even when empty.
+std::string threadKey(const IMAPHeader& header, std::string_view fallback);
+
+// The stored message for a fetched header; the store assigns id and thread. Attachments are not
+// carried here; they are stored on their own.
+Message message(const IMAPHeader& header, std::string remoteId, std::int64_t accountId);
 
 }  // namespace corvane::IMAPMapping

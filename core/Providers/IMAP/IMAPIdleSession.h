@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Platform/Clock.h"
+#include "Providers/IMAP/IMAPClient.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+namespace corvane {
+
+class IMAPConnection;
+
+// One IDLE session on a connection of its own, run by a thread of its own: it idles, renews the
+// IDLE before servers drop it, keeps the connection alive, and after BYE or a broken connection
+// reports `closed` and connects again after a growing, jittered delay. Events queue without bound
+// until read.
+class IMAPIdleSession {
+public:
+    struct Settings {
+        // IDLE is ended with DONE and entered again after this long (RFC 2177 asks for < 29 min).
+        std::chrono::milliseconds renewal = std::chrono::seconds(285);
+        std::chrono::milliseconds noopInterval = std::chrono::seconds(300);
+        // Time allowed for the answer to DONE.
+        std::chrono::milliseconds doneTimeout = std::chrono::seconds(15);
+    };
+
+    // Opens a new connection, logged in, with the folder selected. Throws like IMAPConnection::open.
+    using Connector = std::function<std::unique_ptr<IMAPConnection>(std::stop_token)>;
+    // A number in [0, 1) for the jitter.
+    using Random = std::function<double()>;
+
+    // The delay before reconnection attempt `attempt` (1, 2, …): 1 s doubled per attempt (the
+    // exponent at most 10), capped at 120 s, times a factor between 0.8 and 1.2 from `random01`.
+    static Clock::Duration reconnectDelay(int attempt, double random01);
+
+    // Starts the thread on `first`, which is logged in with the folder selected.
+    IMAPIdleSession(std::unique_ptr<IMAPConnection> first, Connector reconnect, Settings settings, const Clock& clock,
+        Random random);
+    // Ends the session and waits for its thread.
+    ~IMAPIdleSession();
+    IMAPIdleSession(const IMAPIdleSession&) = delete;
+    IMAPIdleSession& operator=(const IMAPIdleSession&) = delete;
+
+    // Any thread. Blocks for the next event; nothing once finished or when `stop` is requested.
+    std::optional<IMAPIdleEvent> next(std::stop_token stop);
+    // Any thread; does not wait. The thread sends DONE and LOGOUT and ends; the events end with `closed`.
+    void stop() noexcept;
+    // Waits for the thread to end. Never from the session's own thread.
+    void join();
+
+private:
+    void run(std::stop_token stop);
+    // Idles until the stop; throws when the connection fails.
+    void idle(IMAPConnection& connection, std::stop_token stop, bool& reportedClosed);
+    void push(IMAPIdleEvent event);
+
+    std::unique_ptr<IMAPConnection> first_;
+    Connector reconnect_;
+    Settings settings_;
+    const Clock& clock_;
+    Random random_;
+    int wakeFd_ = -1;
+
+    std::mutex mutex_;
+    std::condition_variable_any changed_;
+    std::deque<IMAPIdleEvent> events_;
+    bool finished_ = false;
+
+    // Last, so it starts after everything it uses exists and is joined before any of it goes.
+    std::jthread thread_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,272 @@
+#include "Platform/CancellationError.h"
+#include "Providers/IMAP/MailServerError.h"
+#include "Providers/IMAP/NetworkIMAPClient.h"
+#include "ScriptedIMAPServer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace corvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ScriptedIMAPServer;
+using Session = ScriptedIMAPServer::Session;
+using std::chrono::steady_clock;
+
+constexpr const char* password = "s3cret-pass";
+
+std::unique_ptr<NetworkIMAPClient> clientFor(const ScriptedIMAPServer& server,
+    std::chrono::milliseconds timeout = std::chrono::seconds(2), IMAPResponseLimits limits = {})
+{
+    NetworkIMAPClient::Options options;
+    options.trustRootFile = server.certificateFile();
+    options.commandTimeout = timeout;
+    options.limits = limits;
+    return std::make_unique<NetworkIMAPClient>(
+        ServerEndpoint{"127.0.0.1", server.port(), ServerSecurity::tls}, std::move(options));
+}
+
+// The client lines that hold `command`, tags removed.
+std::vector<std::string> commands(const ScriptedIMAPServer& server, const std::string& command)
+{
+    std::vector<std::string> result;
+    for (const std::string& line : server.received()) {
+        const auto space = line.find(' ');
+        if (space != std::string::npos && line.find(command, space) != std::string::npos) {
+            result.push_back(line.substr(space + 1));
+        }
+    }
+    return result;
+}
+
+MailServerError errorOf(const std::function<void()>& operation)
+{
+    try {
+        operation();
+    } catch (const MailServerError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no MailServerError";
+    return MailServerError::other("none");
+}
+
+// Answers every command with OK until the client leaves.
+void answerEverything(Session& session)
+{
+    while (const auto line = session.readLine()) {
+        if (line->find(" LOGOUT") != std::string::npos) {
+            session.send("* BYE\r\n" + session.tag() + " OK bye\r\n");
+            return;
+        }
+        session.send(session.tag() + " OK done\r\n");
+    }
+}
+
+TEST(NetworkIMAPClientTest, EnablesResyncExtensionsByWhatTheServerOffers)
+{
+    struct Case {
+        const char* capabilities;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"IMAP4rev1 ENABLE QRESYNC", {"ENABLE QRESYNC CONDSTORE"}},
+        {"IMAP4rev1 ENABLE CONDSTORE QRESYNC", {"ENABLE QRESYNC CONDSTORE"}},
+        {"IMAP4rev1 ENABLE CONDSTORE", {"ENABLE CONDSTORE"}},
+        {"IMAP4rev1 ENABLE", {}},
+    };
+    for (const Case& test : cases) {
+        ScriptedIMAPServer server([&](Session& session) {
+            session.greetAndLogIn(test.capabilities);
+            answerEverything(session);
+        });
+        auto client = clientFor(server);
+        client->connect({"anna", password});
+        client->disconnect();
+        EXPECT_EQ(commands(server, "ENABLE"), test.expected) << test.capabilities;
+    }
+}
+
+TEST(NetworkIMAPClientTest, StoreAddsBeforeItRemovesAndSendsNothingWithoutFlags)
+{
+    ScriptedIMAPServer server([](Session& session) {
+        session.greetAndLogIn();
+        answerEverything(session);
+    });
+    auto client = clientFor(server);
+    client->connect({"anna", password});
+    client->select("INBOX", false);
+    client->store(7, std::nullopt, std::nullopt, std::nullopt);
+    client->store(7, true, false, std::nullopt);
+    client->disconnect();
+    EXPECT_THAT(
+        commands(server, "STORE"), ElementsAre("UID STORE 7 +FLAGS (\\Seen)", "UID STORE 7 -FLAGS (\\Flagged)"));
+}
+
+TEST(NetworkIMAPClientTest, WithoutAConnectionNothingIsSent)
+{
+    ScriptedIMAPServer server([](Session& session) { session.waitForClose(); });
+    auto client = clientFor(server);
+    EXPECT_TRUE(client->headers({}).empty());
+    EXPECT_TRUE(client->flags({}, 5).empty());
+    EXPECT_NO_THROW(client->remove({}));
+    EXPECT_EQ(errorOf([&] { client->store(1, std::nullopt, std::nullopt, std::nullopt); }),
+        MailServerError::unreachable("127.0.0.1"));
+    EXPECT_EQ(errorOf([&] { client->select("INBOX", false); }), MailServerError::unreachable("127.0.0.1"));
+    EXPECT_FALSE(client->supportsMove());
+    client->disconnect();
+    EXPECT_TRUE(server.received().empty());
+}
+
+TEST(NetworkIMAPClientTest, ARefusedLoginIsAWrongPasswordWithoutThePasswordInIt)
+{
+    ScriptedIMAPServer server([](Session& session) {
+        session.send("* OK [CAPABILITY IMAP4rev1] ready\r\n");
+        if (session.expect("LOGIN")) {
+            session.send(session.tag() + " NO [AUTHENTICATIONFAILED] Authentication failed.\r\n");
+        }
+        session.waitForClose();
+    });
+    auto client = clientFor(server);
+    const MailServerError error = errorOf([&] { client->connect({"anna", password}); });
+    EXPECT_EQ(error, MailServerError::wrongPassword());
+    EXPECT_THAT(error.what(), Not(HasSubstr(password)));
+    EXPECT_FALSE(client->supportsCondStore());
+}
+
+TEST(NetworkIMAPClientTest, ANoAnswerFailsTheCommandAndCarriesNoServerText)
+{
+    ScriptedIMAPServer server([](Session& session) {
+        session.greetAndLogIn();
+        if (session.expect("SELECT")) {
+            session.send(session.tag() + " NO [NONEXISTENT] Mailbox doesn't exist: Missing\r\n");
+        }
+        answerEverything(session);
+    });
+    auto client = clientFor(server);
+    client->connect({"anna", password});
+    const MailServerError error = errorOf([&] { client->select("Missing", false); });
+    EXPECT_EQ(error.kind(), MailServerError::Case::other);
+}
+
+// Each row is a server that misbehaves after the login; the command fails with a classified
+// error in time, and the process neither crashes nor holds what the server claimed.
+TEST(NetworkIMAPClientTest, AMisbehavingServerGivesAClassifiedErrorInTime)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Session&)> afterSelect;
+        MailServerError::Case expected;
+    };
+    const std::vector<Case> cases{
+        {"garbage", [](Session& session) { session.send("\x01\x02 garbage \xff\xfe\r\n" + session.tag() + " OK\r\n"); },
+            MailServerError::Case::other},
+        {"dropped mid-response", [](Session& session) { session.send("* 3 EXISTS\r\n* OK [UIDVALIDITY 12"); },
+            MailServerError::Case::unreachable},
+        {"literal of gigabytes",
+            [](Session& session) {
+                session.send("* LIST () \"/\" {4000000000}\r\nabc");
+                session.waitForClose();
+            },
+            MailServerError::Case::other},
+        {"line without end",
+            [](Session& session) {
+                const std::string chunk(64 * 1024, 'a');
+                session.send("* OK ");
+                while (session.send(chunk)) { }
+            },
+            MailServerError::Case::other},
+        {"trickle without end",
+            [](Session& session) {
+                session.send("* OK ");
+                while (session.send("a")) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            },
+            MailServerError::Case::unreachable},
+        {"silence", [](Session& session) { session.waitForClose(); }, MailServerError::Case::unreachable},
+    };
+    for (const Case& test : cases) {
+        ScriptedIMAPServer server([&](Session& session) {
+            session.greetAndLogIn();
+            if (session.expect("SELECT")) {
+                test.afterSelect(session);
+            }
+        });
+        auto client = clientFor(server, std::chrono::milliseconds(1500),
+            IMAPResponseLimits{.maximumLiteral = 1 << 20, .maximumLine = 1 << 20});
+        client->connect({"anna", password});
+        const auto start = steady_clock::now();
+        const MailServerError error = errorOf([&] { client->select("INBOX", false); });
+        EXPECT_EQ(error.kind(), test.expected) << test.name << ": " << error.what();
+        EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(4)) << test.name;
+        client->disconnect();
+    }
+}
+
+TEST(NetworkIMAPClientTest, AStopOrADisconnectInterruptsAWaitingCommand)
+{
+    ScriptedIMAPServer server([](Session& session) {
+        session.greetAndLogIn();
+        session.waitForClose();
+    });
+    {
+        auto client = clientFor(server, std::chrono::seconds(30));
+        client->connect({"anna", password});
+        std::stop_source stop;
+        std::jthread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stop.request_stop();
+        });
+        const auto start = steady_clock::now();
+        EXPECT_THROW(client->createFolder("Waiting", stop.get_token()), CancellationError);
+        EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    {
+        auto client = clientFor(server, std::chrono::seconds(30));
+        client->connect({"anna", password});
+        std::jthread disconnecter([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            client->disconnect();
+        });
+        const auto start = steady_clock::now();
+        EXPECT_THROW(client->createFolder("Waiting"), CancellationError);
+        EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(1));
+    }
+}
+
+TEST(NetworkIMAPClientTest, ACertificateNotTrustedStopsBeforeTheGreeting)
+{
+    ScriptedIMAPServer server([](Session& session) { session.greetAndLogIn(); });
+    NetworkIMAPClient::Options options;
+    options.commandTimeout = std::chrono::seconds(2);
+    // No test root: the system store does not know the server's self-signed certificate.
+    NetworkIMAPClient client(ServerEndpoint{"127.0.0.1", server.port(), ServerSecurity::tls}, options);
+    EXPECT_EQ(errorOf([&] { client.connect({"anna", password}); }), MailServerError::certificate("127.0.0.1"));
+    EXPECT_TRUE(server.received().empty());
+}
+
+TEST(NetworkIMAPClientTest, IdleReconnectionDelaysGrowAndStayWithinTheirJitter)
+{
+    using std::chrono::duration;
+    const auto seconds = [](Clock::Duration d) { return duration<double>(d).count(); };
+    struct Case {
+        int attempt;
+        double random;
+        double expected;
+    };
+    const std::vector<Case> cases{{1, 0.5, 1.0}, {2, 0.5, 2.0}, {3, 0.0, 3.2}, {7, 1.0, 76.8}, {8, 0.5, 120.0},
+        {11, 0.5, 120.0}, {40, 0.0, 96.0}, {1, 1.0, 1.2}};
+    for (const Case& test : cases) {
+        EXPECT_NEAR(seconds(IMAPIdleSession::reconnectDelay(test.attempt, test.random)), test.expected, 1e-6)
+            << test.attempt << " " << test.random;
+    }
+}
+
+}  // namespace
+}  // namespace corvane
