@@ -54,6 +54,9 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        // The bus and its services must not hold the test's own output open after it ends.
+        const std::string log = (home / "session.log").string();
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::string script = CORVANE_KEYRING_SESSION_SCRIPT;
         std::array<char*, 5> argv{const_cast<char*>("dbus-run-session"), const_cast<char*>("--"),
             const_cast<char*>("/bin/sh"), script.data(), nullptr};
@@ -78,7 +81,7 @@ public:
             address += c;
         }
         close(output[0]);
-        ASSERT_FALSE(address.empty()) << "no session bus";
+        ASSERT_FALSE(address.empty()) << "no session bus; see " << log;
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
         for (const auto& entry : environment) {
             if (entry.rfind("XDG_RUNTIME_DIR=", 0) == 0) {
