@@ -9,22 +9,6 @@
 
 namespace corvane {
 
-namespace {
-
-std::string joined(const std::vector<std::string>& scopes)
-{
-    std::string text;
-    for (const std::string& scope : scopes) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += scope;
-    }
-    return text;
-}
-
-}  // namespace
-
 AuthorizationRequest::AuthorizationRequest(OAuthProvider provider, const std::optional<std::string>& loginHint)
     : state(PKCE::randomURLSafe(24))
     , pkce()
@@ -32,7 +16,7 @@ AuthorizationRequest::AuthorizationRequest(OAuthProvider provider, const std::op
 {
     const OAuthProvider& source = this->provider;
     std::vector<std::pair<std::string, std::string>> query{{"client_id", source.clientId},
-        {"redirect_uri", source.redirectURI}, {"response_type", "code"}, {"scope", joined(source.scopes)},
+        {"redirect_uri", source.redirectURI}, {"response_type", "code"}, {"scope", source.joinedScopes()},
         {"code_challenge", pkce.challenge}, {"code_challenge_method", pkce.method}, {"state", state}};
     if (loginHint && !loginHint->empty()) {
         query.emplace_back("login_hint", *loginHint);

@@ -131,18 +131,6 @@ std::set<std::string> grantedScopes(const std::optional<std::string>& scope)
     return granted;
 }
 
-std::string joined(const std::vector<std::string>& scopes)
-{
-    std::string text;
-    for (const std::string& scope : scopes) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += scope;
-    }
-    return text;
-}
-
 OAuthClient::TimePoint expiry(OAuthClient::TimePoint now, const std::optional<std::int64_t>& expiresIn)
 {
     return now + std::chrono::seconds(expiresIn.value_or(defaultLifetimeSeconds));
@@ -208,7 +196,7 @@ OAuthTokens OAuthClient::exchange(
             throw OAuthError::insufficientScope();
         }
     }
-    std::string scope = answer.scope ? std::move(*answer.scope) : joined(provider_.scopes);
+    std::string scope = answer.scope ? std::move(*answer.scope) : provider_.joinedScopes();
     return OAuthTokens{std::move(answer.accessToken), std::move(*answer.refreshToken), expiry(now, answer.expiresIn),
         std::move(scope)};
 }

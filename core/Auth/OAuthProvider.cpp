@@ -29,6 +29,18 @@ OAuthProvider OAuthProvider::microsoft(std::string clientId)
         {{"prompt", "select_account"}}};
 }
 
+std::string OAuthProvider::joinedScopes() const
+{
+    std::string text;
+    for (const std::string& scope : scopes) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += scope;
+    }
+    return text;
+}
+
 OAuthProvider OAuthProvider::redirectingTo(std::string uri) const
 {
     OAuthProvider copy = *this;

@@ -30,6 +30,9 @@ struct OAuthProvider {
     // The "common" tenant: work or school and personal Microsoft accounts alike.
     static OAuthProvider microsoft(std::string clientId);
 
+    // The scopes joined with single spaces, as the requests write them.
+    std::string joinedScopes() const;
+
     // The same provider with another redirect URI: the loopback one with the port of this sign-in.
     OAuthProvider redirectingTo(std::string uri) const;
 

@@ -2,6 +2,8 @@
 
 #include "Platform/Unicode.h"
 
+#include <charconv>
+
 namespace corvane::URLQuery {
 
 namespace {
@@ -39,20 +41,6 @@ std::string escaped(std::string_view text, Keep keep)
     return out;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 std::optional<std::string> decoded(std::string_view text)
 {
     std::string out;
@@ -65,12 +53,13 @@ std::optional<std::string> decoded(std::string_view text)
         if (index + 2 >= text.size()) {
             return std::nullopt;
         }
-        const int high = hexValue(text[index + 1]);
-        const int low = hexValue(text[index + 2]);
-        if (high < 0 || low < 0) {
+        unsigned int byte = 0;
+        const char* digits = text.data() + index + 1;
+        const auto [end, failure] = std::from_chars(digits, digits + 2, byte, 16);
+        if (failure != std::errc() || end != digits + 2) {
             return std::nullopt;
         }
-        out += static_cast<char>(high * 16 + low);
+        out += static_cast<char>(byte);
         index += 2;
     }
     if (!Unicode::isValidUtf8(out)) {
