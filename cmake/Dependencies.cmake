@@ -8,6 +8,9 @@ add_library(Etpan::Etpan UNKNOWN IMPORTED)
 set_target_properties(Etpan::Etpan PROPERTIES
   IMPORTED_LOCATION "${ETPAN_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${ETPAN_INCLUDE_DIR}")
+# Debian's GnuTLS build of libcurl, the one libetpan's development package brings.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl>=7.85)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1>=0.19)
 find_package(OpenSSL 3 REQUIRED)
 find_package(GTest REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)

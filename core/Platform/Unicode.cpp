@@ -8,6 +8,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -223,6 +224,12 @@ bool isControlOrFormat(char32_t scalar)
 {
     const auto category = u_charType(static_cast<UChar32>(scalar));
     return category == U_CONTROL_CHAR || category == U_FORMAT_CHAR;
+}
+
+bool isAlphanumeric(char32_t scalar)
+{
+    constexpr std::uint32_t letterMarkOrNumber = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
+    return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & letterMarkOrNumber) != 0;
 }
 
 }  // namespace corvane::Unicode

@@ -39,5 +39,7 @@ bool isWhitespaceOrNewline(char32_t scalar);
 std::string trimmed(std::string_view utf8);
 // General category Cc (control) or Cf (format: zero-width spaces and joiners, bidi marks …).
 bool isControlOrFormat(char32_t scalar);
+// General categories L (letters), M (marks) and N (numbers) of every script, not only ASCII.
+bool isAlphanumeric(char32_t scalar);
 
 }  // namespace corvane::Unicode

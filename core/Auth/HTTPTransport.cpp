@@ -1,0 +1,31 @@
+#include "Auth/HTTPTransport.h"
+
+#include "Auth/OAuthError.h"
+#include "Platform/URLError.h"
+
+#include <string>
+
+namespace corvane {
+
+HTTPTransport HTTPTransport::over(std::shared_ptr<const URLSession> session)
+{
+    return HTTPTransport{[session = std::move(session)](const URLRequest& request, std::stop_token stop) {
+        try {
+            return session->perform(request, std::move(stop));
+        } catch (const URLError& error) {
+            throw OAuthError::network(std::to_string(static_cast<int>(error.code())));
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            throw OAuthError::network("unknown");
+        }
+    }};
+}
+
+const HTTPTransport& HTTPTransport::shared()
+{
+    static const HTTPTransport transport = over(std::make_shared<const URLSession>());
+    return transport;
+}
+
+}  // namespace corvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+struct URLRequest {
+    std::string method = "GET";
+    // https only, also for every redirect.
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // The session's own limit applies as well; the shorter one wins.
+    std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    // A longer body fails with dataLengthExceedsMaximum instead of filling memory.
+    std::size_t maximumResponseBytes = 64 * 1024 * 1024;
+};
+
+struct URLResponse {
+    std::string body;
+    // The final response's HTTP status, whatever it is: judging it is the caller's task.
+    int status = 0;
+};
+
+// One ephemeral HTTPS session over libcurl: no cookie engine, no cache, no stored credentials, no
+// waiting for connectivity, at most 60 s for a request. Certificates and host names are always
+// verified. Holds only its configuration, so any number of threads may perform requests at once.
+class URLSession {
+public:
+    static constexpr std::chrono::seconds requestLimit{60};
+
+    // Servers are trusted through the system's trust store, or, when `trustRootsFile` names a PEM
+    // file, through its certificates alone (the tests' local servers). Nothing turns checking off.
+    explicit URLSession(std::optional<std::string> trustRootsFile = std::nullopt);
+
+    // Blocks until the response is complete. Throws URLError when no response was obtained,
+    // URLError cancelled when `stop` was requested first.
+    URLResponse perform(const URLRequest& request, std::stop_token stop = {}) const;
+
+private:
+    std::optional<std::string> trustRootsFile_;
+};
+
+}  // namespace corvane
