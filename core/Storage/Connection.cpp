@@ -30,7 +30,7 @@ void recordTable(std::set<std::string>& tables, const char* table)
 
 // Notes which tables a statement touches while it is prepared; trigger bodies are compiled
 // into the statement and reported too. Foreign-key actions are not reported.
-int authorize(void* context, int action, const char* first, const char*, const char*, const char*)
+int authorize(void* context, int action, const char* first, const char* second, const char*, const char*)
 {
     auto* state = static_cast<ConnectionState*>(context);
     if (!state->preparing) {
@@ -47,6 +47,40 @@ int authorize(void* context, int action, const char* first, const char*, const c
     case SQLITE_DELETE:
         recordTable(state->preparedWrites, first);
         recordTable(state->preparedDeletes, first);
+        break;
+    case SQLITE_ALTER_TABLE:
+        // The table reads differently afterwards, or, renamed, not at all under its old name.
+        recordTable(state->preparedWrites, second);
+        state->preparedSchemaChange = true;
+        break;
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+        state->preparedSchemaChange = true;
+        break;
+    case SQLITE_SAVEPOINT:
+        if (first && second) {
+            const std::string_view operation = first;
+            const auto kind = operation == "BEGIN" ? SavepointOperation::Kind::begin
+                : operation == "RELEASE"           ? SavepointOperation::Kind::release
+                                                   : SavepointOperation::Kind::rollbackTo;
+            state->preparedSavepoint = SavepointOperation{kind, second};
+        }
         break;
     default:
         break;
@@ -109,12 +143,14 @@ std::optional<Statement> Connection::prepareFirst(std::string_view& sql)
     state_->preparedReads.clear();
     state_->preparedWrites.clear();
     state_->preparedDeletes.clear();
+    state_->preparedSchemaChange = false;
+    state_->preparedSavepoint.reset();
     sqlite3_stmt* handle = nullptr;
     const char* tail = nullptr;
     const int result = sqlite3_prepare_v2(state_->handle, sql.data(), static_cast<int>(sql.size()), &handle, &tail);
     state_->preparing = false;
     Statement statement(*state_, handle, std::move(state_->preparedReads), std::move(state_->preparedWrites),
-        std::move(state_->preparedDeletes));
+        std::move(state_->preparedDeletes), state_->preparedSchemaChange, std::move(state_->preparedSavepoint));
     if (result != SQLITE_OK) {
         throwLastError(state_->handle, result, std::string(sql));
     }
@@ -174,6 +210,8 @@ void Connection::backup(Connection& destination)
     if (!backup) {
         throwLastError(destination.handle(), sqlite3_errcode(destination.handle()));
     }
+    // Recorded before copying, as statements record before stepping.
+    destination.state_->changes.recordAllTables();
     const int stepResult = sqlite3_backup_step(backup, -1);
     const int finishResult = sqlite3_backup_finish(backup);
     if (stepResult != SQLITE_DONE) {
@@ -208,7 +246,11 @@ std::set<std::string> Connection::stopRecordingReads()
 
 TableChanges Connection::takeChanges()
 {
-    return TableChanges{std::exchange(state_->changedTables, {}), std::exchange(state_->deletedFromTables, {})};
+    if (!isInTransaction()) {
+        // A failure may have rolled back the transaction, savepoints and all.
+        state_->changes.transactionEnded();
+    }
+    return state_->changes.take();
 }
 
 sqlite3* Connection::handle() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Storage/Statement.h"
+#include "Storage/TableChanges.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,16 +18,6 @@ struct sqlite3_value;
 namespace corvane {
 
 enum class TransactionKind { deferred, immediate };
-
-// Tables changed by the statements a connection ran since it was last asked.
-struct TableChanges {
-    std::set<std::string> written;
-    // Tables rows were deleted from (or replaced in): foreign-key actions reach further
-    // tables from these without SQLite reporting them.
-    std::set<std::string> deletedFrom;
-
-    bool empty() const { return written.empty(); }
-};
 
 // One SQLite connection, owned from the moment SQLite hands it out. Used by one thread at a
 // time; statements prepared on it must not outlive it.
@@ -56,7 +47,8 @@ public:
     bool isInTransaction() const;
     bool tableExists(std::string_view name);
 
-    // Copies the whole database into destination in one step (SQLite's online backup).
+    // Copies the whole database into destination in one step (SQLite's online backup); the
+    // destination records every table as changed.
     void backup(Connection& destination);
 
     using ScalarFunction = void (*)(sqlite3_context*, int, sqlite3_value**);

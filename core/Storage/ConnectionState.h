@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Storage/ChangeTracker.h"
+
+#include <optional>
 #include <set>
 #include <string>
 
@@ -18,11 +21,12 @@ struct ConnectionState {
     std::set<std::string> preparedReads;
     std::set<std::string> preparedWrites;
     std::set<std::string> preparedDeletes;
+    bool preparedSchemaChange = false;
+    std::optional<SavepointOperation> preparedSavepoint;
 
     bool recordingReads = false;
     std::set<std::string> recordedReads;
-    std::set<std::string> changedTables;
-    std::set<std::string> deletedFromTables;
+    ChangeTracker changes;
 
     ~ConnectionState();
 };

@@ -1,5 +1,6 @@
 #include "Storage/DatabasePool.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace corvane {
@@ -22,7 +23,9 @@ DatabasePool::DatabasePool(std::optional<std::filesystem::path> file, DatabaseCo
     if (file_) {
         writer_->execute("PRAGMA journal_mode = WAL");
     }
-    observations_ = std::make_shared<ObservationCenter>();
+    // A few observation threads, so that one slow read does not hold back the others, and
+    // fewer than the readers, so that a direct read still finds one.
+    observations_ = std::make_shared<ObservationCenter>(std::clamp(configuration_.maximumReaderCount - 1, 1, 3));
 }
 
 DatabasePool::~DatabasePool()
@@ -60,8 +63,9 @@ void DatabasePool::readInTransaction(const Run& body, std::set<std::string>* tab
             body(connection);
             transaction.commit();
         } catch (...) {
+            // What was read before the failure still tells an observation when to try again.
             if (tablesRead) {
-                connection.stopRecordingReads();
+                *tablesRead = connection.stopRecordingReads();
             }
             throw;
         }
@@ -103,7 +107,8 @@ void DatabasePool::readInTransaction(const Run& body, std::set<std::string>* tab
 void DatabasePool::writeOnWriter(const Run& body, bool inTransaction)
 {
     checkNotNested();
-    std::set<std::string> changed;
+    ObservationCenter::Change change;
+    std::exception_ptr failure;
     {
         std::lock_guard lock(writerMutex_);
         writerOwner_ = std::this_thread::get_id();
@@ -118,12 +123,37 @@ void DatabasePool::writeOnWriter(const Run& body, bool inTransaction)
             Transaction transaction(*writer_, TransactionKind::immediate);
             body(*writer_);
             transaction.commit();
+            change = committedChange(writer_->takeChanges());
         } else {
-            body(*writer_);
+            try {
+                body(*writer_);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            // Statements that ran before a failure may have committed on their own.
+            try {
+                change = committedChange(writer_->takeChanges());
+            } catch (...) {
+                if (!failure) {
+                    throw;
+                }
+                change.allTables = true;
+            }
         }
-        changed = withCascades(writer_->takeChanges());
     }
-    observations_->tablesChanged(changed);
+    observations_->committed(change);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+ObservationCenter::Change DatabasePool::committedChange(TableChanges changes)
+{
+    ObservationCenter::Change change;
+    change.tables = withCascades(changes);
+    change.schemaChanged = changes.schemaChanged;
+    change.allTables = changes.allTables;
+    return change;
 }
 
 std::set<std::string> DatabasePool::withCascades(const TableChanges& changes)

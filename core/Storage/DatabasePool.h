@@ -61,31 +61,34 @@ public:
     }
 
     // Calls onChange with the fetched value now and again after every commit that touches a
-    // table the last fetch read, on the pool's observation thread, in order. A failed fetch
-    // goes to onError instead.
+    // table the last fetch read, on one of the pool's observation threads, in commit order. A
+    // failed fetch, or an exception from onChange, goes to onError instead; the observation
+    // then runs again after a commit to the tables read so far or a schema change, and after
+    // any commit when it read none, until a run succeeds.
     template <class Value>
     [[nodiscard]] ObservationToken observe(std::function<Value(Connection&)> fetch, std::function<void(Value)> onChange,
         std::function<void(std::exception_ptr)> onError = {})
     {
-        auto run = [this, fetch = std::move(fetch), onChange = std::move(onChange),
-                       onError = std::move(onError)]() -> std::optional<std::set<std::string>> {
-            std::optional<Value> value;
-            std::set<std::string> tables;
+        auto run = [this, fetch = std::move(fetch), onChange = std::move(onChange), onError = std::move(onError)](
+                       std::set<std::string>& tablesRead) {
             try {
-                readInTransaction([&](Connection& connection) { value.emplace(fetch(connection)); }, &tables);
+                std::optional<Value> value;
+                readInTransaction([&](Connection& connection) { value.emplace(fetch(connection)); }, &tablesRead);
+                onChange(std::move(*value));
+                return true;
             } catch (...) {
                 if (onError) {
                     onError(std::current_exception());
                 }
-                return std::nullopt;
+                return false;
             }
-            onChange(std::move(*value));
-            return tables;
         };
         return ObservationToken(observations_, observations_->add(std::move(run)));
     }
 
-    // Blocks until every observation run caused by earlier commits has delivered.
+    // Blocks until every observation run caused by commits (or observations added) before the
+    // call has delivered; runs caused by later commits are not waited for. Not to be called
+    // from an observation's callback.
     void waitForObservations() { observations_->waitUntilIdle(); }
 
     bool isInMemory() const { return !file_; }
@@ -111,6 +114,7 @@ private:
     Connection openConnection(Connection::OpenMode mode);
     void readInTransaction(const Run& body, std::set<std::string>* tablesRead);
     void writeOnWriter(const Run& body, bool inTransaction);
+    ObservationCenter::Change committedChange(TableChanges changes);
     std::set<std::string> withCascades(const TableChanges& changes);
     void checkNotNested() const;
 

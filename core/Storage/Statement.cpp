@@ -13,12 +13,15 @@ void Statement::Finalizer::operator()(sqlite3_stmt* statement) const noexcept
 }
 
 Statement::Statement(ConnectionState& connection, sqlite3_stmt* handle, std::set<std::string> reads,
-    std::set<std::string> writes, std::set<std::string> deletes)
+    std::set<std::string> writes, std::set<std::string> deletes, bool changesSchema,
+    std::optional<SavepointOperation> savepoint)
     : connection_(&connection)
     , handle_(handle)
     , reads_(std::move(reads))
     , writes_(std::move(writes))
     , deletes_(std::move(deletes))
+    , changesSchema_(changesSchema)
+    , savepoint_(std::move(savepoint))
 {
 }
 
@@ -79,13 +82,18 @@ bool Statement::step()
     }
     // Recorded before stepping: a statement that fails half-way may still have changed
     // rows inside a transaction that the caller goes on to commit.
-    connection_->changedTables.insert(writes_.begin(), writes_.end());
-    connection_->deletedFromTables.insert(deletes_.begin(), deletes_.end());
+    connection_->changes.record(writes_, deletes_, changesSchema_);
     const int result = sqlite3_step(handle_.get());
     if (result == SQLITE_ROW) {
         return true;
     }
     if (result == SQLITE_DONE) {
+        if (savepoint_) {
+            connection_->changes.apply(*savepoint_);
+        }
+        if (connection_->changes.hasOpenSavepoints() && sqlite3_get_autocommit(connection_->handle)) {
+            connection_->changes.transactionEnded();
+        }
         return false;
     }
     sqlite3* db = connection_->handle;

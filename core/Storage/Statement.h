@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Storage/ChangeTracker.h"
+
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -83,7 +85,8 @@ private:
     };
 
     Statement(ConnectionState& connection, sqlite3_stmt* handle, std::set<std::string> reads,
-        std::set<std::string> writes, std::set<std::string> deletes);
+        std::set<std::string> writes, std::set<std::string> deletes, bool changesSchema,
+        std::optional<SavepointOperation> savepoint);
     Statement& bindInt64(int index, std::int64_t value);
     void check(int resultCode) const;
 
@@ -94,6 +97,8 @@ private:
     std::set<std::string> reads_;
     std::set<std::string> writes_;
     std::set<std::string> deletes_;
+    bool changesSchema_;
+    std::optional<SavepointOperation> savepoint_;
 };
 
 }  // namespace corvane

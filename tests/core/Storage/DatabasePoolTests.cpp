@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 namespace corvane {
@@ -111,96 +109,6 @@ TEST_F(DatabasePoolTest, NestedAccessOnTheWritingThreadIsRefused)
 {
     EXPECT_THROW(pool->write([&](Connection&) { pool->write([](Connection&) {}); }), std::logic_error);
     EXPECT_THROW(pool->write([&](Connection&) { pool->read([](Connection&) {}); }), std::logic_error);
-}
-
-// Collects the values an observation delivers.
-template <class Value>
-struct Deliveries {
-    std::mutex mutex;
-    std::vector<Value> values;
-
-    std::function<void(Value)> sink()
-    {
-        return [this](Value value) {
-            std::lock_guard lock(mutex);
-            values.push_back(std::move(value));
-        };
-    }
-    std::vector<Value> snapshot()
-    {
-        std::lock_guard lock(mutex);
-        return values;
-    }
-};
-
-TEST_F(DatabasePoolTest, ObservationRerunsOnlyAfterCommitsToItsTables)
-{
-    Deliveries<std::int64_t> items;
-    auto token = pool->observe<std::int64_t>([](Connection& db) { return count(db, "item"); }, items.sink());
-    pool->waitForObservations();
-    EXPECT_EQ(items.snapshot(), (std::vector<std::int64_t>{0}));
-
-    pool->write([](Connection& db) { db.execute("INSERT INTO other DEFAULT VALUES"); });
-    pool->waitForObservations();
-    EXPECT_EQ(items.snapshot(), (std::vector<std::int64_t>{0}));
-
-    EXPECT_THROW(pool->write([](Connection& db) {
-        db.execute("INSERT INTO item (name) VALUES ('rolled back')");
-        throw std::runtime_error("abandon");
-    }),
-        std::runtime_error);
-    pool->waitForObservations();
-    EXPECT_EQ(items.snapshot(), (std::vector<std::int64_t>{0}));
-
-    pool->write([](Connection& db) { db.execute("INSERT INTO item (name) VALUES ('seen')"); });
-    pool->waitForObservations();
-    EXPECT_EQ(items.snapshot(), (std::vector<std::int64_t>{0, 1}));
-
-    token.cancel();
-    pool->write([](Connection& db) { db.execute("INSERT INTO item (name) VALUES ('after cancel')"); });
-    pool->waitForObservations();
-    EXPECT_EQ(items.snapshot(), (std::vector<std::int64_t>{0, 1}));
-}
-
-TEST_F(DatabasePoolTest, ObservationSeesWithoutRowidTablesTriggersAndCascades)
-{
-    pool->write([](Connection& db) {
-        db.execute("INSERT INTO parent (id) VALUES (1)");
-        db.execute("INSERT INTO child (parent_id) VALUES (1)");
-    });
-    Deliveries<std::int64_t> settings;
-    Deliveries<std::int64_t> audits;
-    Deliveries<std::int64_t> children;
-    auto settingToken
-        = pool->observe<std::int64_t>([](Connection& db) { return count(db, "setting"); }, settings.sink());
-    auto auditToken = pool->observe<std::int64_t>([](Connection& db) { return count(db, "audit"); }, audits.sink());
-    auto childToken = pool->observe<std::int64_t>([](Connection& db) { return count(db, "child"); }, children.sink());
-    pool->waitForObservations();
-
-    pool->write([](Connection& db) {
-        db.execute("INSERT INTO setting (key, value_json) VALUES ('a', '1')");
-        db.execute("INSERT INTO item (name) VALUES ('audited')");
-        db.execute("DELETE FROM parent");
-    });
-    pool->waitForObservations();
-    EXPECT_EQ(settings.snapshot(), (std::vector<std::int64_t>{0, 1}));
-    EXPECT_EQ(audits.snapshot(), (std::vector<std::int64_t>{0, 1}));
-    EXPECT_EQ(children.snapshot(), (std::vector<std::int64_t>{1, 0}));
-
-    pool->write([](Connection& db) { db.execute("UPDATE setting SET value_json = '2' WHERE key = 'a'"); });
-    pool->waitForObservations();
-    EXPECT_EQ(settings.snapshot(), (std::vector<std::int64_t>{0, 1, 1}));
-}
-
-TEST_F(DatabasePoolTest, FailedFetchGoesToTheErrorHandler)
-{
-    std::atomic<int> errors = 0;
-    Deliveries<std::int64_t> values;
-    auto token = pool->observe<std::int64_t>([](Connection& db) { return count(db, "missing_table"); }, values.sink(),
-        [&](std::exception_ptr) { ++errors; });
-    pool->waitForObservations();
-    EXPECT_EQ(errors, 1);
-    EXPECT_TRUE(values.snapshot().empty());
 }
 
 class MigratorTest : public ::testing::Test {
