@@ -5,6 +5,7 @@
 #include "Privacy/PrivacyText.h"
 
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -84,6 +85,55 @@ bool attributeEquals(const HTMLNode& element, std::string_view name, std::string
     return value != nullptr && PrivacyText::asciiLowercased(PrivacyText::trimmed(*value)) == expected;
 }
 
+struct FoundStyle {
+    HTMLNode* element;
+    bool insideForeign;
+};
+
+// What the pipeline reads of the whole document before it changes anything, in one pass in
+// document order: every style element, every meta element, and the outermost svg and math
+// elements.
+struct MessageStyling {
+    std::vector<FoundStyle> styles;
+    std::vector<const HTMLNode*> metas;
+    std::vector<HTMLNode*> foreignRoots;
+};
+
+MessageStyling collectStyling(HTMLNode& root)
+{
+    MessageStyling styling;
+    const HTMLNode* foreignRoot = nullptr;
+    HTMLNode* node = root.firstChild();
+    while (node != nullptr) {
+        if (node->isElement()) {
+            const std::string& name = node->name();
+            if (name == "style") {
+                styling.styles.push_back({node, foreignRoot != nullptr});
+            } else if (name == "meta") {
+                styling.metas.push_back(node);
+            } else if ((name == "svg" || name == "math") && foreignRoot == nullptr) {
+                styling.foreignRoots.push_back(node);
+                foreignRoot = node;
+            }
+        }
+        if (node->firstChild() != nullptr) {
+            node = node->firstChild();
+            continue;
+        }
+        while (true) {
+            if (node == foreignRoot) {
+                foreignRoot = nullptr;
+            }
+            if (node == &root || node->nextSibling() != nullptr) {
+                break;
+            }
+            node = node->parent();
+        }
+        node = node == &root ? nullptr : node->nextSibling();
+    }
+    return styling;
+}
+
 constexpr std::string_view commonStylesheet
     = "html{-webkit-text-size-adjust:100%}body{margin:16px;font:-apple-system-body;font-size:14px;line-height:1.45;"
       "word-wrap:break-word;overflow-wrap:anywhere}img{max-width:100%;height:auto}pre,code{white-space:pre-wrap}"
@@ -125,8 +175,10 @@ std::string contentSecurityPolicy(bool allowRemoteImages)
 
 std::size_t estimatedDepth(std::string_view html)
 {
-    std::vector<std::string> open;
-    std::unordered_map<std::string, std::size_t> openCount;
+    // Names are lower-cased into one buffer per tag; the open ones are views into `names`.
+    std::vector<std::string_view> open;
+    std::unordered_map<std::string_view, std::size_t> openCount;
+    std::deque<std::string> names;
     std::size_t deepest = 0;
     std::string name;
     for (std::size_t index = html.find('<'); index != std::string_view::npos; index = html.find('<', index)) {
@@ -147,8 +199,12 @@ std::size_t estimatedDepth(std::string_view html)
             continue;
         }
         if (!closing) {
-            ++openCount[name];
-            open.push_back(name);
+            auto found = openCount.find(name);
+            if (found == openCount.end()) {
+                found = openCount.emplace(names.emplace_back(name), 0).first;
+            }
+            ++found->second;
+            open.push_back(found->first);
             deepest = std::max(deepest, open.size());
             continue;
         }
@@ -159,9 +215,9 @@ std::size_t estimatedDepth(std::string_view html)
             continue;
         }
         while (true) {
-            const std::string popped = std::move(open.back());
+            const std::string_view popped = open.back();
             open.pop_back();
-            --openCount[popped];
+            --openCount.find(popped)->second;
             if (popped == name) {
                 break;
             }
@@ -234,16 +290,16 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     State state;
     state.allowRemoteImages = allowRemoteImages;
 
+    const MessageStyling styling = collectStyling(document->root());
     std::string styleText;
-    const std::vector<HTMLNode*> styles = document->elementsNamed("style");
-    for (std::size_t index = 0; index < styles.size(); ++index) {
+    for (std::size_t index = 0; index < styling.styles.size(); ++index) {
         if (index > 0) {
             styleText.push_back('\n');
         }
-        styleText += styles[index]->dataContent();
+        styleText += styling.styles[index].element->dataContent();
     }
     std::string schemeText;
-    for (const HTMLNode* meta : document->elementsNamed("meta")) {
+    for (const HTMLNode* meta : styling.metas) {
         if (attributeEquals(*meta, "name", "color-scheme")
             || attributeEquals(*meta, "name", "supported-color-schemes")) {
             if (!schemeText.empty()) {
@@ -254,20 +310,22 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     }
     schemeText = PrivacyText::lowercased(schemeText);
 
-    for (std::string_view name : {"svg", "math"}) {
-        for (HTMLNode* element : document->elementsNamed(name)) {
-            element->remove();
-        }
+    for (HTMLNode* element : styling.foreignRoots) {
+        element->remove();
     }
     std::string sanitizedStyles;
     bool firstStyle = true;
-    for (HTMLNode* style : document->elementsNamed("style")) {
+    for (const FoundStyle& style : styling.styles) {
+        // A style inside svg or math went with it.
+        if (style.insideForeign) {
+            continue;
+        }
         if (!firstStyle) {
             sanitizedStyles.push_back('\n');
         }
         firstStyle = false;
-        sanitizedStyles += sanitizeCSS(style->dataContent(), state, false);
-        style->remove();
+        sanitizedStyles += sanitizeCSS(style.element->dataContent(), state, false);
+        style.element->remove();
     }
 
     HTMLNode* body = document->body();

@@ -339,10 +339,11 @@ TEST(HTMLSanitizerTests, StyleBlocksAreSanitisedIntoTheSecondStyleElement)
 {
     const SanitizedHTML result = HTMLSanitizer::sanitize(
         "<head><style>p{background:url(https://r.example/x.png)}</style></head>"
-        "<body><style>a{color:red}/*</style>*/</style><p><svg><style>q{}</style></svg>t</p></body>",
+        "<body><style>a{color:red}/*</style>*/</style><p><svg><style>q{}</style></svg>t</p><p><math></math></p>"
+        "<style>b{}</style></body>",
         false);
-    EXPECT_EQ(secondStyle(result), "p{background:none}\na{color:red}/*");
-    EXPECT_EQ(bodyOf(result), "<body>*/<p>t</p></body>");
+    EXPECT_EQ(secondStyle(result), "p{background:none}\na{color:red}/*\nb{}");
+    EXPECT_EQ(bodyOf(result), "<body>*/<p>t</p><p></p></body>");
     EXPECT_EQ(result.remoteBlocked, 1);
 }
 
