@@ -95,8 +95,12 @@ NextFinder<Predicate> nextFinder(std::string_view text, Predicate predicate)
 
 // Every escape (a backslash, one to six hex digits and one optional white-space character),
 // then every other backslash, in one pass.
-std::string withoutEscapes(std::string_view css)
+std::string withoutEscapes(std::string text)
 {
+    if (text.find('\\') == npos) {
+        return text;
+    }
+    const std::string_view css = text;
     std::string out;
     out.reserve(css.size());
     for (std::size_t index = 0; index < css.size(); ++index) {
@@ -119,12 +123,16 @@ std::string withoutEscapes(std::string_view css)
 // Copies `css`, replacing each match that `match(css, at)` reports (its end, or npos for no
 // match) of the candidates found by searching for `keyword`.
 template <class Match>
-std::string replaceMatches(std::string_view css, std::string_view keyword, std::string_view replacement, Match match)
+std::string replaceMatches(std::string text, std::string_view keyword, std::string_view replacement, Match match)
 {
+    const std::string_view css = text;
+    std::size_t at = findIgnoringCase(css, keyword, 0);
+    if (at == npos) {
+        return text;
+    }
     std::string out;
     out.reserve(css.size());
     std::size_t copied = 0;
-    std::size_t at = findIgnoringCase(css, keyword, 0);
     while (at != npos) {
         const std::size_t end = match(css, at);
         if (end == npos) {
@@ -141,19 +149,20 @@ std::string replaceMatches(std::string_view css, std::string_view keyword, std::
 }
 
 // @import[^;]*;?
-std::string withoutImports(std::string_view css)
+std::string withoutImports(std::string css)
 {
-    return replaceMatches(css, "@import", "", [](std::string_view text, std::size_t at) {
+    return replaceMatches(std::move(css), "@import", "", [](std::string_view text, std::size_t at) {
         const std::size_t semicolon = text.find(';', at);
         return semicolon == npos ? text.size() : semicolon + 1;
     });
 }
 
 // @font-face\s*\{[^}]*\}
-std::string withoutFontFaces(std::string_view css)
+std::string withoutFontFaces(std::string css)
 {
-    auto closing = nextFinder(css, [](std::string_view text, std::size_t index) { return text[index] == '}'; });
-    return replaceMatches(css, "@font-face", "", [&closing](std::string_view text, std::size_t at) {
+    const std::string_view view = css;
+    auto closing = nextFinder(view, [](std::string_view text, std::size_t index) { return text[index] == '}'; });
+    return replaceMatches(std::move(css), "@font-face", "", [&closing](std::string_view text, std::size_t at) {
         const std::size_t brace = skipSpaces(text, at + 10);
         if (brace >= text.size() || text[brace] != '{') {
             return npos;
@@ -164,9 +173,9 @@ std::string withoutFontFaces(std::string_view css)
 }
 
 // NAME\s*:[^;}]*
-std::string withoutDeclaration(std::string_view css, std::string_view name)
+std::string withoutDeclaration(std::string css, std::string_view name)
 {
-    return replaceMatches(css, name, "", [name](std::string_view text, std::size_t at) {
+    return replaceMatches(std::move(css), name, "", [name](std::string_view text, std::size_t at) {
         const std::size_t colon = skipSpaces(text, at + name.size());
         if (colon >= text.size() || text[colon] != ':') {
             return npos;
@@ -177,9 +186,9 @@ std::string withoutDeclaration(std::string_view css, std::string_view name)
 }
 
 // NAME\s*\([^)]*\)? replaced by "none"
-std::string withoutFunction(std::string_view css, std::string_view name)
+std::string withoutFunction(std::string css, std::string_view name)
 {
-    return replaceMatches(css, name, "none", [name](std::string_view text, std::size_t at) {
+    return replaceMatches(std::move(css), name, "none", [name](std::string_view text, std::size_t at) {
         const std::size_t paren = skipSpaces(text, at + name.size());
         if (paren >= text.size() || text[paren] != '(') {
             return npos;
@@ -190,8 +199,12 @@ std::string withoutFunction(std::string_view css, std::string_view name)
 }
 
 // (-webkit-)?image-set\s*\([^)]*\)? replaced by "none"; the prefixed form wins where both start.
-std::string withoutImageSets(std::string_view css)
+std::string withoutImageSets(std::string text)
 {
+    if (findIgnoringCase(text, "image-set") == npos) {
+        return text;
+    }
+    const std::string_view css = text;
     const auto matchAfter = [](std::string_view text, std::size_t nameEnd) {
         const std::size_t paren = skipSpaces(text, nameEnd);
         if (paren >= text.size() || text[paren] != '(') {
@@ -205,6 +218,11 @@ std::string withoutImageSets(std::string_view css)
     std::size_t copied = 0;
     std::size_t index = 0;
     while (index < css.size()) {
+        const char first = PrivacyText::asciiLower(css[index]);
+        if (first != '-' && first != 'i') {
+            ++index;
+            continue;
+        }
         std::size_t end = npos;
         if (startsWithIgnoringCase(css.substr(index), "-webkit-image-set")) {
             end = matchAfter(css, index + 17);
@@ -226,9 +244,9 @@ std::string withoutImageSets(std::string_view css)
 }
 
 // NAME\s*: replaced by "blocked:"
-std::string withoutScheme(std::string_view css, std::string_view name)
+std::string withoutScheme(std::string css, std::string_view name)
 {
-    return replaceMatches(css, name, "blocked:", [name](std::string_view text, std::size_t at) {
+    return replaceMatches(std::move(css), name, "blocked:", [name](std::string_view text, std::size_t at) {
         const std::size_t colon = skipSpaces(text, at + name.size());
         return colon < text.size() && text[colon] == ':' ? colon + 1 : npos;
     });
@@ -237,7 +255,7 @@ std::string withoutScheme(std::string_view css, std::string_view name)
 // What is left of the message's CSS between the resource references we wrote: no "<" in a
 // style attribute, no "</" to end a style element, nothing that still loads (a url( that was
 // never closed, an image-set( or @import put together by an earlier removal), and no names in
-// our "cv-" namespace.
+// our "cv-" namespace; nor an @font-face that was never closed.
 void appendRemainder(std::string& out, std::string_view text, bool isInline)
 {
     std::string step;
@@ -255,6 +273,10 @@ void appendRemainder(std::string& out, std::string_view text, bool isInline)
     step = renameReservedNames(step);
     std::size_t copied = 0;
     for (std::size_t index = 0; index < step.size(); ++index) {
+        const char first = PrivacyText::asciiLower(step[index]);
+        if (first != 'u' && first != 'i' && first != '@') {
+            continue;
+        }
         std::size_t length = 0;
         std::string_view replacement;
         const std::string_view rest = std::string_view(step).substr(index);
@@ -266,6 +288,9 @@ void appendRemainder(std::string& out, std::string_view text, bool isInline)
             replacement = "none(";
         } else if (startsWithIgnoringCase(rest, "@import")) {
             length = 7;
+            replacement = "@blocked";
+        } else if (startsWithIgnoringCase(rest, "@font-face")) {
+            length = 10;
             replacement = "@blocked";
         } else {
             continue;
@@ -367,15 +392,20 @@ std::string sanitizeCSS(std::string_view css, State& state, bool isInline)
 {
     std::string text(css);
     std::erase(text, '\0');
-    text = withoutEscapes(text);
-    text = withoutImports(text);
-    text = withoutFontFaces(text);
-    text = withoutDeclaration(text, "-moz-binding");
-    text = withoutDeclaration(text, "behavior");
-    text = withoutFunction(text, "expression");
-    text = withoutImageSets(text);
-    text = withoutScheme(text, "javascript");
-    text = withoutScheme(text, "vbscript");
+    // Removed first rather than last, so that taking it out cannot join the pieces of a rule
+    // the steps below look for ("behav<ior:").
+    if (isInline) {
+        std::erase(text, '<');
+    }
+    text = withoutEscapes(std::move(text));
+    text = withoutImports(std::move(text));
+    text = withoutFontFaces(std::move(text));
+    text = withoutDeclaration(std::move(text), "-moz-binding");
+    text = withoutDeclaration(std::move(text), "behavior");
+    text = withoutFunction(std::move(text), "expression");
+    text = withoutImageSets(std::move(text));
+    text = withoutScheme(std::move(text), "javascript");
+    text = withoutScheme(std::move(text), "vbscript");
     return withResourcesRewritten(text, state, isInline);
 }
 

@@ -15,16 +15,6 @@ bool isAscii(std::string_view text)
 
 }  // namespace
 
-bool isAsciiSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string asciiLowercased(std::string_view text)
 {
     std::string result(text);
@@ -74,19 +64,6 @@ std::string trimmed(std::string_view utf8)
     return Unicode::trimmed(utf8);
 }
 
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t index = 0; index < prefix.size(); ++index) {
-        if (asciiLower(text[index]) != asciiLower(prefix[index])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from)
 {
     if (needle.empty()) {
@@ -94,9 +71,11 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std
     }
     const char first = needle.front();
     const char firstUpper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
-    for (std::size_t index = from; index + needle.size() <= text.size(); ++index) {
-        const char c = text[index];
-        if ((c == first || c == firstUpper) && startsWithIgnoringCase(text.substr(index), needle)) {
+    const char candidates[3] = {first, firstUpper, '\0'};
+    for (std::size_t index = text.find_first_of(std::string_view(candidates, 2), from);
+         index != std::string_view::npos && index + needle.size() <= text.size();
+         index = text.find_first_of(std::string_view(candidates, 2), index + 1)) {
+        if (startsWithIgnoringCase(text.substr(index), needle)) {
             return index;
         }
     }

@@ -8,8 +8,16 @@
 // run in time linear in their input.
 namespace corvane::PrivacyText {
 
-bool isAsciiSpace(char c);
-char asciiLower(char c);
+inline bool isAsciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+inline char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string asciiLowercased(std::string_view text);
 // Full Unicode lower case; ASCII text takes a fast path.
 std::string lowercased(std::string_view utf8);
@@ -18,7 +26,19 @@ std::string lowercased(std::string_view utf8);
 std::string withoutControlOrFormat(std::string_view utf8);
 // Without white space and line breaks at either end.
 std::string trimmed(std::string_view utf8);
-bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
+// `prefix` is lower-case ASCII.
+inline bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < prefix.size(); ++index) {
+        if (asciiLower(text[index]) != prefix[index]) {
+            return false;
+        }
+    }
+    return true;
+}
 // Position of the first case-insensitive occurrence of a lower-case ASCII needle at or after
 // `from`, or npos.
 std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std::size_t from = 0);

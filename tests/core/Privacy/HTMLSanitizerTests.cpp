@@ -170,6 +170,7 @@ TEST(HTMLSanitizerTests, CSSRules)
         {"@import url(a.css);p{}", false, "p{}", 0},
         {"@IMPORT 'a.css'", false, "", 0},
         {"@font-face { src: url(https://f.example/f.woff) } p{}", false, " p{}", 0},
+        {"p{} @font-face { src: url(https://f.example/f.woff)", false, "p{} @blocked { src: none", 1},
         {"a{behavior:url(x.htc);-moz-binding : url(y)}", false, "a{;}", 0},
         {"a{b:expression(alert(1)}", false, "a{b:none}", 0},
         {"a{b:expression(alert(1)", false, "a{b:none", 0},
@@ -189,7 +190,8 @@ TEST(HTMLSanitizerTests, CSSRules)
         {"a{b:url(https://r.exa\nmple/a.png)}", false, "a{b:none(https://r.exa\nmple/a.png)}", 0},
         // A removal that joins the pieces of a loading rule does not bring it back.
         {"@imp@font-face{}ort 'https://r.example/x.css';", false, "@blocked 'https://r.example/x.css';", 0},
-        {"a{b:ur<l(https://r.example/a.png)}", true, "a{b:none(https://r.example/a.png)}", 0},
+        {"a{b:ur<l(https://r.example/a.png)}", true, "a{b:none}", 1},
+        {"a{behav<ior:url(x.htc);c:d}", true, "a{;c:d}", 0},
         {"a{content:'</style><script>'}", false, "a{content:'<\\/style><script>'}", 0},
         {"a{content:'</style><script>'}", true, "a{content:'/style>script>'}", 0},
         {"#cv-print-header, .CV-plain, a[data-cv-warn], .my-cv-x, .acv-y{}", false,
