@@ -62,10 +62,21 @@ void checkCSS(std::string_view css, bool isInline, bool allowRemoteImages, std::
         at = close;
     }
     rest += lower.substr(std::min(copied, lower.size()));
-    for (std::string_view banned : {"@import", "expression(", "image-set(", "behavior", "-moz-binding",
-             "javascript:", "vbscript:", "@font-face", "cv-"}) {
+    for (std::string_view banned :
+        {"@import", "expression(", "image-set(", "javascript:", "vbscript:", "@font-face", "cv-"}) {
         if (rest.find(banned) != std::string::npos) {
             problems.push_back("CSS holds " + std::string(banned) + ": " + rest.substr(0, 200));
+        }
+    }
+    for (std::string_view property : {"behavior", "-moz-binding"}) {
+        for (std::size_t at = rest.find(property); at != std::string::npos; at = rest.find(property, at + 1)) {
+            std::size_t end = at + property.size();
+            while (end < rest.size() && std::string_view(" \t\n\r\f").find(rest[end]) != std::string_view::npos) {
+                ++end;
+            }
+            if (end < rest.size() && rest[end] == ':') {
+                problems.push_back("CSS declares " + std::string(property));
+            }
         }
     }
     if (isInline && rest.find('<') != std::string::npos) {
