@@ -62,10 +62,18 @@ void checkCSS(std::string_view css, bool isInline, bool allowRemoteImages, std::
         at = close;
     }
     rest += lower.substr(std::min(copied, lower.size()));
-    for (std::string_view banned :
-        {"@import", "expression(", "image-set(", "javascript:", "vbscript:", "@font-face", "cv-"}) {
+    for (std::string_view banned : {"@import", "expression(", "image-set(", "javascript:", "vbscript:", "@font-face"}) {
         if (rest.find(banned) != std::string::npos) {
             problems.push_back("CSS holds " + std::string(banned) + ": " + rest.substr(0, 200));
+        }
+    }
+    // An identifier of ours ("cv-…"): one that begins after a character that cannot be part of it.
+    for (std::size_t at = rest.find("cv-"); at != std::string::npos; at = rest.find("cv-", at + 1)) {
+        const auto before = at == 0 ? ' ' : static_cast<unsigned char>(rest[at - 1]);
+        const bool continues = (before >= 'a' && before <= 'z') || (before >= '0' && before <= '9') || before == '_'
+            || before == '-' || before >= 0x80;
+        if (!continues) {
+            problems.push_back("CSS names " + rest.substr(at, 40));
         }
     }
     for (std::string_view property : {"behavior", "-moz-binding"}) {
@@ -136,9 +144,20 @@ void checkElement(const HTMLNode& element, bool allowRemoteImages, std::vector<s
             }
         } else if (attribute.name == "style") {
             checkCSS(attribute.value, true, allowRemoteImages, problems);
-        } else if ((attribute.name == "id" || attribute.name == "class")
-            && lowerWithoutSpaceOrControl(attribute.value).find("cv-") != std::string::npos) {
-            problems.push_back("a name of ours in " + attribute.name);
+        } else if (attribute.name == "id" || attribute.name == "class") {
+            // A selector names whole tokens: none of the message's may be one of our "cv-" names.
+            std::string token;
+            for (std::size_t index = 0; index <= attribute.value.size(); ++index) {
+                const char c = index < attribute.value.size() ? attribute.value[index] : ' ';
+                if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                    if (lowerWithoutSpaceOrControl(token).starts_with("cv-")) {
+                        problems.push_back("a name of ours in " + attribute.name + ": " + token);
+                    }
+                    token.clear();
+                } else {
+                    token.push_back(c);
+                }
+            }
         }
     }
 }
