@@ -6,12 +6,17 @@ namespace corvane::bench {
 
 BenchArguments::BenchArguments(const std::vector<std::string>& words)
 {
-    for (size_t index = 0; index < words.size(); index += 2) {
+    for (size_t index = 0; index < words.size(); ++index) {
         const std::string& word = words[index];
-        if (word.rfind("--", 0) != 0 || index + 1 >= words.size()) {
+        if (word.rfind("--", 0) != 0) {
             throw std::invalid_argument("expected --option value, got " + word);
         }
+        if (index + 1 >= words.size() || words[index + 1].rfind("--", 0) == 0) {
+            flags_.insert(word.substr(2));
+            continue;
+        }
         values_[word.substr(2)] = words[index + 1];
+        ++index;
     }
 }
 
@@ -19,7 +24,7 @@ std::string BenchArguments::required(const std::string& name) const
 {
     const auto found = values_.find(name);
     if (found == values_.end()) {
-        throw std::invalid_argument("missing --" + name);
+        throw std::invalid_argument((flags_.contains(name) ? "no value for --" : "missing --") + name);
     }
     return found->second;
 }
@@ -34,6 +39,11 @@ std::int64_t BenchArguments::number(const std::string& name, std::int64_t fallba
 {
     const auto value = optional(name);
     return value ? std::stoll(*value) : fallback;
+}
+
+bool BenchArguments::flag(const std::string& name) const
+{
+    return flags_.contains(name);
 }
 
 }  // namespace corvane::bench

@@ -9,5 +9,6 @@ int runOpen(const BenchArguments& arguments);
 int runIngest(const BenchArguments& arguments);
 int runList(const BenchArguments& arguments);
 int runSearch(const BenchArguments& arguments);
+int runSanitize(const BenchArguments& arguments);
 
 }  // namespace corvane::bench

@@ -18,6 +18,8 @@ const Command commands[] = {
     {"ingest", "ingest --data-dir DIR --messages N [--accounts K] [--seed S]", corvane::bench::runIngest},
     {"list", "list --data-dir DIR [--runs R]", corvane::bench::runList},
     {"search", "search --data-dir DIR --query TEXT [--runs R]", corvane::bench::runSearch},
+    {"sanitize", "sanitize --in PATH --out DIR [--allow-remote] | sanitize --generate DIR [--megabytes M] [--seed S]",
+        corvane::bench::runSanitize},
 };
 
 int usage()

@@ -226,10 +226,14 @@ bool isControlOrFormat(char32_t scalar)
     return category == U_CONTROL_CHAR || category == U_FORMAT_CHAR;
 }
 
+bool isLetter(char32_t scalar)
+{
+    return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & U_GC_L_MASK) != 0;
+}
+
 bool isAlphanumeric(char32_t scalar)
 {
-    constexpr std::uint32_t letterMarkOrNumber = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
-    return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & letterMarkOrNumber) != 0;
+    return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
 }  // namespace corvane::Unicode

@@ -39,7 +39,9 @@ bool isWhitespaceOrNewline(char32_t scalar);
 std::string trimmed(std::string_view utf8);
 // General category Cc (control) or Cf (format: zero-width spaces and joiners, bidi marks …).
 bool isControlOrFormat(char32_t scalar);
-// General categories L (letters), M (marks) and N (numbers) of every script, not only ASCII.
+// General category letter (L*).
+bool isLetter(char32_t scalar);
+// Letters, marks and numbers (L*, M*, N*): the characters of words in any script.
 bool isAlphanumeric(char32_t scalar);
 
 }  // namespace corvane::Unicode

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "HTML/HTMLNode.h"
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// A parsed HTML document, built as browsers build it (HTML5 tree construction), in a mutable
+// tree of our own. The parser's output is copied at once and released; nothing here recurses on
+// the depth of the document, so a deeply nested message cannot exhaust the stack.
+class HTMLDocument {
+public:
+    // Parses a whole document. NUL characters are read as U+FFFD and ill-formed UTF-8 as
+    // U+FFFD per sequence. Null only when the parser gave no document.
+    static std::unique_ptr<HTMLDocument> parse(std::string_view html);
+
+    HTMLDocument(const HTMLDocument&) = delete;
+    HTMLDocument& operator=(const HTMLDocument&) = delete;
+
+    HTMLNode& root() noexcept { return *root_; }
+    // The html element's body child; null for a frameset document.
+    HTMLNode* body() const noexcept;
+    // The elements of the given lower-case name anywhere below the root, in document order.
+    std::vector<HTMLNode*> elementsNamed(std::string_view name) const;
+    // The deepest nesting of elements, not counting html, head and body (which the parser always
+    // makes): a body holding one div has depth 1.
+    std::size_t depth() const noexcept { return depth_; }
+    std::size_t nodeCount() const noexcept { return nodes_.size(); }
+
+private:
+    HTMLDocument();
+    HTMLNode& make(HTMLNode::Kind kind, std::string name, std::string data);
+
+    std::deque<HTMLNode> nodes_;  // a deque never moves its elements, so node pointers stay valid
+    HTMLNode* root_ = nullptr;
+    std::size_t depth_ = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,309 @@
+#include "HTML/HTMLNode.h"
+#include "Platform/TextSegments.h"
+#include "Platform/Unicode.h"
+#include "Privacy/HTMLSanitizer.h"
+#include "Privacy/LinkChecker.h"
+#include "Privacy/PrivacyText.h"
+#include "Privacy/TrackerDetector.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace corvane::HTMLSanitizer {
+
+namespace {
+
+const std::unordered_set<std::string_view>& allowedAttributes()
+{
+    static const std::unordered_set<std::string_view> names{"href", "src", "alt", "title", "width", "height", "style",
+        "class", "id", "align", "valign", "bgcolor", "background", "border", "cellpadding", "cellspacing", "colspan",
+        "rowspan", "color", "face", "size", "dir", "lang", "start", "type", "reversed", "span", "headers", "scope",
+        "abbr", "nowrap", "hspace", "vspace", "cite", "datetime", "summary", "role", "aria-label", "aria-hidden",
+        "name"};
+    return names;
+}
+
+// (^|;)\s*(background(-color)?|color)\s*: ignoring case: the style attribute sets a colour.
+bool declaresColor(std::string_view style)
+{
+    std::size_t start = 0;
+    while (true) {
+        std::size_t index = start;
+        while (index < style.size() && PrivacyText::isAsciiSpace(style[index])) {
+            ++index;
+        }
+        for (std::string_view property : {"background-color", "background", "color"}) {
+            if (!PrivacyText::startsWithIgnoringCase(style.substr(index), property)) {
+                continue;
+            }
+            std::size_t end = index + property.size();
+            while (end < style.size() && PrivacyText::isAsciiSpace(style[end])) {
+                ++end;
+            }
+            if (end < style.size() && style[end] == ':') {
+                return true;
+            }
+        }
+        const std::size_t semicolon = style.find(';', start);
+        if (semicolon == std::string_view::npos) {
+            return false;
+        }
+        start = semicolon + 1;
+    }
+}
+
+// ^data:image/(png|jpe?g|gif|webp|bmp);base64,[a-z0-9+/=\s]+$ on the lower-cased address.
+bool isRasterDataAddress(std::string_view lower)
+{
+    static constexpr std::string_view prefix = "data:image/";
+    if (!lower.starts_with(prefix)) {
+        return false;
+    }
+    lower.remove_prefix(prefix.size());
+    bool typed = false;
+    for (std::string_view type : {"png", "jpeg", "jpg", "gif", "webp", "bmp"}) {
+        if (lower.starts_with(type) && lower.substr(type.size()).starts_with(";base64,")) {
+            lower.remove_prefix(type.size() + 8);
+            typed = true;
+            break;
+        }
+    }
+    if (!typed || lower.empty()) {
+        return false;
+    }
+    return std::all_of(lower.begin(), lower.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '='
+            || PrivacyText::isAsciiSpace(c);
+    });
+}
+
+std::string_view trimmedContentId(std::string_view id)
+{
+    const auto trimmable = [](char c) { return c == '<' || c == '>' || c == ' '; };
+    while (!id.empty() && trimmable(id.front())) {
+        id.remove_prefix(1);
+    }
+    while (!id.empty() && trimmable(id.back())) {
+        id.remove_suffix(1);
+    }
+    return id;
+}
+
+bool isNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+bool isContentIdCharacter(char32_t scalar)
+{
+    return Unicode::isAlphanumeric(scalar) || scalar == '.' || scalar == '-' || scalar == '_' || scalar == '@'
+        || scalar == '$';
+}
+
+std::string encodeContentId(std::string_view contentId)
+{
+    return PercentEncoding::encode(contentId, isContentIdCharacter);
+}
+
+std::string renameReservedNames(std::string_view text)
+{
+    std::string result(text);
+    for (std::size_t index = 0; index + 3 <= result.size(); ++index) {
+        if (PrivacyText::asciiLower(result[index]) == 'c' && PrivacyText::asciiLower(result[index + 1]) == 'v'
+            && result[index + 2] == '-' && (index == 0 || !isNameCharacter(text[index - 1]))) {
+            result[index + 2] = '_';
+        }
+    }
+    return result;
+}
+
+bool isDangerousValue(std::string_view value)
+{
+    std::string compact;
+    compact.reserve(value.size());
+    if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char c : value) {
+            if (static_cast<unsigned char>(c) > 0x20 && c != 0x7F) {
+                compact.push_back(PrivacyText::asciiLower(c));
+            }
+        }
+    } else {
+        std::u32string scalars = Unicode::scalars(value);
+        std::erase_if(
+            scalars, [](char32_t c) { return Unicode::isWhitespaceOrNewline(c) || Unicode::isControlOrFormat(c); });
+        compact = PrivacyText::lowercased(Unicode::utf8(scalars));
+    }
+    for (std::string_view prefix :
+        {"javascript:", "vbscript:", "data:text", "data:application", "data:image/svg", "livescript:", "mocha:"}) {
+        if (compact.starts_with(prefix)) {
+            return true;
+        }
+    }
+    return compact.find("expression(") != std::string::npos;
+}
+
+std::optional<ParsedURL> remoteURL(std::string_view text)
+{
+    std::string address = PrivacyText::trimmed(text);
+    if (address.starts_with("//")) {
+        address.insert(0, "https:");
+    }
+    auto url = LinkChecker::safeURL(address);
+    if (!url) {
+        return std::nullopt;
+    }
+    const std::string scheme = PrivacyText::asciiLowercased(url->scheme);
+    if (scheme != "http" && scheme != "https") {
+        return std::nullopt;
+    }
+    return url;
+}
+
+std::optional<std::string> rewriteResource(std::string_view address, State& state)
+{
+    const std::string trimmed = PrivacyText::trimmed(address);
+    const std::string lower = PrivacyText::asciiLowercased(trimmed);
+    std::string id;
+    if (lower.starts_with("cid:")) {
+        id = std::string(trimmedContentId(std::string_view(trimmed).substr(4)));
+    } else if (lower.starts_with(std::string(cidScheme) + ":")) {
+        // Our own address for a part, as a sanitised document holds it: sanitising that document
+        // again must keep its inline images.
+        const std::string_view encoded = std::string_view(trimmed).substr(cidScheme.size() + 1);
+        const std::string decoded = PercentEncoding::decode(encoded).value_or(std::string(encoded));
+        id = std::string(trimmedContentId(decoded));
+    } else if (isRasterDataAddress(lower)) {
+        return trimmed;
+    } else {
+        auto url = remoteURL(trimmed);
+        if (!url) {
+            return std::nullopt;
+        }
+        if (state.allowRemoteImages) {
+            return std::move(url->text);
+        }
+        ++state.remoteBlocked;
+        return std::nullopt;
+    }
+    if (id.empty()) {
+        return std::nullopt;
+    }
+    std::string rewritten = std::string(cidScheme) + ":" + encodeContentId(id);
+    state.contentIds.insert(std::move(id));
+    return rewritten;
+}
+
+void sanitizeAttributes(HTMLNode& element, State& state)
+{
+    const std::string& tag = element.name();
+    std::vector<HTMLAttribute> kept;
+    kept.reserve(element.attributes().size());
+    for (const HTMLAttribute& original : element.attributes()) {
+        const std::string name = PrivacyText::asciiLowercased(original.name);
+        const auto allowed = allowedAttributes().find(name);
+        if (allowed == allowedAttributes().end() || isDangerousValue(original.value)) {
+            continue;
+        }
+        HTMLAttribute attribute{std::string(*allowed), original.value};
+        if (name == "style") {
+            std::string css = sanitizeCSS(original.value, state, true);
+            if (declaresColor(original.value)) {
+                state.explicitColors = true;
+            }
+            if (css.empty()) {
+                continue;
+            }
+            attribute.value = std::move(css);
+        } else if (name == "background") {
+            auto rewritten = rewriteResource(original.value, state);
+            if (!rewritten) {
+                continue;
+            }
+            attribute.value = std::move(*rewritten);
+        } else if (name == "bgcolor" || name == "color") {
+            state.explicitColors = true;
+        } else if (name == "href" && tag != "a" && tag != "area") {
+            continue;
+        } else if (name == "src" && tag != "img" && tag != "image") {
+            continue;
+        } else if (name == "id" || name == "class") {
+            attribute.value = renameReservedNames(attribute.value);
+        }
+        kept.push_back(std::move(attribute));
+    }
+    element.setAttributes(std::move(kept));
+}
+
+bool sanitizeImage(HTMLNode& element, State& state)
+{
+    const std::string source = PrivacyText::trimmed(element.attributeOrEmpty("src"));
+    const std::optional<ParsedURL> remote = remoteURL(source);
+    // Inline parts, data addresses and unusable addresses are never tracker candidates.
+    if (remote || source.empty()) {
+        const bool tracker = TrackerDetector::isTracker(remote ? &*remote : nullptr, element.attributeOrEmpty("width"),
+            element.attributeOrEmpty("height"), element.attributeOrEmpty("style"));
+        if (tracker && remote) {
+            ++state.trackersBlocked;
+            if (remote->host && !remote->host->empty()) {
+                state.trackerHosts.push_back(PrivacyText::lowercased(*remote->host));
+            }
+            element.remove();
+            return false;
+        }
+    }
+    // The attributes go first: they drop every marker the message wrote itself, and ours are set
+    // afterwards.
+    sanitizeAttributes(element, state);
+    if (auto rewritten = rewriteResource(source, state)) {
+        element.setAttribute("src", std::move(*rewritten));
+    } else {
+        element.removeAttribute("src");
+        if (remote) {
+            element.setAttribute("data-cv-blocked", "1");
+        }
+    }
+    return true;
+}
+
+void sanitizeLink(HTMLNode& element, State& state)
+{
+    const std::string href = element.attributeOrEmpty("href");
+    element.removeAttribute("target");
+    if (href.starts_with("#")) {
+        return;
+    }
+    const auto url = href.empty() ? std::nullopt : LinkChecker::safeURL(href);
+    if (!url) {
+        element.removeAttribute("href");
+        return;
+    }
+    element.setAttribute("href", url->text);
+    const auto warning = LinkChecker::check(*url, element.normalizedText());
+    if (warning) {
+        state.linkWarnings.push_back(*warning);
+        element.setAttribute("data-cv-warn", "1");
+        element.setAttribute("title", "\xE2\x9A\xA0 " + displayURL(*url));
+    } else {
+        element.setAttribute("title", displayURL(*url));
+    }
+}
+
+std::string displayURL(const ParsedURL& url)
+{
+    // Decoding can bring back direction marks and line breaks that safeURL removed.
+    const std::string text = PrivacyText::withoutControlOrFormat(PercentEncoding::decode(url.text).value_or(url.text));
+    static constexpr std::size_t limit = 300;
+    if (text.size() <= limit) {
+        return text;
+    }
+    const auto characters = TextSegments::graphemes(text);
+    if (characters.size() <= limit) {
+        return text;
+    }
+    const auto end = characters[limit - 1].data() + characters[limit - 1].size();
+    return std::string(text.data(), static_cast<std::size_t>(end - text.data())) + "\xE2\x80\xA6";
+}
+
+}  // namespace corvane::HTMLSanitizer
