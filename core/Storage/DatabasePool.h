@@ -64,7 +64,8 @@ public:
     // table the last fetch read, on one of the pool's observation threads, in commit order. A
     // failed fetch, or an exception from onChange, goes to onError instead; the observation
     // then runs again after a commit to the tables read so far or a schema change, and after
-    // any commit when it read none, until a run succeeds.
+    // any commit when it read none, until a run succeeds. Cancelling the token waits for a
+    // callback under way, so never cancel while holding a lock the callbacks take.
     template <class Value>
     [[nodiscard]] ObservationToken observe(std::function<Value(Connection&)> fetch, std::function<void(Value)> onChange,
         std::function<void(std::exception_ptr)> onError = {})
