@@ -2,6 +2,7 @@
 
 #include "MIME/Base64.h"
 
+#include "Platform/Ascii.h"
 #include "Platform/TextCodec.h"
 #include "Platform/Unicode.h"
 
@@ -75,33 +76,6 @@ std::string_view trimmed(std::string_view text, bool lineBreaks)
 bool isBlank(std::string_view text)
 {
     return trimmed(text, true).empty();
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string asciiLowercased(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        c = asciiLower(c);
-    }
-    return result;
-}
-
-bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix)
-{
-    if (text.size() < lowerPrefix.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < lowerPrefix.size(); ++i) {
-        if (asciiLower(text[i]) != lowerPrefix[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 int hexValue(char c)
@@ -264,7 +238,7 @@ std::string string(std::string_view bytes, std::optional<std::string_view> chars
     while (!name.empty() && (name.back() == '"' || name.back() == ' ')) {
         name.remove_suffix(1);
     }
-    if (auto text = TextCodec::decode(bytes, asciiLowercased(name))) {
+    if (auto text = TextCodec::decode(bytes, Ascii::lowercased(name))) {
         return std::move(*text);
     }
     // Mail often declares the wrong character set; valid UTF-8 is the likeliest truth.
@@ -285,16 +259,13 @@ std::string normalizedSubject(std::string_view subject)
     while (changed) {
         changed = false;
         for (const std::string_view prefix : prefixes) {
-            if (startsWithIgnoringAsciiCase(rest, prefix)) {
+            if (Ascii::startsWithIgnoringCase(rest, prefix)) {
                 rest = trimmed(rest.substr(prefix.size()), false);
                 changed = true;
             }
         }
     }
-    if (auto lowered = Unicode::lowercased(rest)) {
-        return std::move(*lowered);
-    }
-    return asciiLowercased(rest);
+    return Unicode::lowercasedRepairing(rest);
 }
 
 }  // namespace corvane::MIME

@@ -1,10 +1,9 @@
 #include "MIME/OutgoingMessage.h"
 
 #include "MIME/OutgoingError.h"
+#include "Platform/RandomBytes.h"
 #include "Storage/Records.h"
 #include "Storage/StoredForms.h"
-
-#include <openssl/rand.h>
 
 #include <array>
 #include <fstream>
@@ -50,9 +49,7 @@ namespace {
 std::string randomUuid()
 {
     std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        throw std::runtime_error("random bytes unavailable");
-    }
+    fillRandomBytes(bytes);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
     static constexpr char digits[] = "0123456789abcdef";

@@ -193,18 +193,6 @@ RouteDump::Progress RouteDump::read(std::span<const std::byte> datagram)
     return progress_;
 }
 
-RouteMonitor::Descriptor::Descriptor(int fd)
-    : fd_(fd)
-{
-}
-
-RouteMonitor::Descriptor::~Descriptor()
-{
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-}
-
 RouteMonitor::RouteMonitor(Report report, Failure failed)
     : report_(std::move(report))
     , failed_(std::move(failed))
