@@ -1,5 +1,7 @@
 #include "Storage/DatabaseObservation.h"
 
+#include "Platform/Log.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -102,6 +104,7 @@ void ObservationCenter::work(std::stop_token stop)
             tables = (*run)();
         } catch (...) {
             // A failing delivery must not stop the other observations.
+            Log::error("storage", "En bevakning kunde inte leverera: " + Log::describe(std::current_exception()));
         }
 
         lock.lock();

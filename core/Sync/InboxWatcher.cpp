@@ -1,12 +1,20 @@
 #include "Sync/InboxWatcher.h"
 
+#include "Platform/Log.h"
 #include "Providers/InboxWatching.h"
+#include "Sync/ActionFailure.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace corvane {
+
+namespace {
+
+constexpr std::string_view logCategory = "sync";
+
+}  // namespace
 
 InboxWatcher::InboxWatcher(std::int64_t accountId, std::shared_ptr<InboxWatching> engine, MailStore store,
     std::shared_ptr<const Clock> clock, const SyncCoordinator::Policy& policy, Links links)
@@ -46,8 +54,11 @@ void InboxWatcher::run(std::stop_token stop)
         bool failed = false;
         try {
             engine_->watchInbox(stop);
-        } catch (...) {
+        } catch (const std::exception&) {
             failed = true;
+            Log::info(logCategory,
+                "Bevakningen av inkorgen för konto " + std::to_string(accountId_)
+                    + " kunde inte starta: " + ActionFailure::code(std::current_exception()));
         }
 
         if (!failed) {
@@ -72,10 +83,13 @@ void InboxWatcher::run(std::stop_token stop)
         }
         bool synced = false;
         try {
-            engine_->syncInbox();
+            engine_->syncInbox(stop);
             synced = true;
-        } catch (...) {
+        } catch (const std::exception&) {
             // Only the backoff below answers a failed fallback.
+            Log::info(logCategory,
+                "Synkroniseringen av inkorgen för konto " + std::to_string(accountId_)
+                    + " misslyckades: " + ActionFailure::code(std::current_exception()));
         }
         if (synced) {
             afterSync(stop);
@@ -88,7 +102,9 @@ bool InboxWatcher::isBlocked() const
 {
     try {
         return store_.problem(accountId_).has_value();
-    } catch (...) {
+    } catch (const std::exception& error) {
+        Log::error(
+            logCategory, "Kunde inte läsa problemet för konto " + std::to_string(accountId_) + ": " + error.what());
         return false;
     }
 }
@@ -103,8 +119,11 @@ void InboxWatcher::afterSync(std::stop_token stop) const
     bool queued = false;
     try {
         queued = links_.afterSync(accountId_);
-    } catch (...) {
+    } catch (const std::exception& error) {
         // The automation's failure must not end the watcher; the next sync runs it again.
+        Log::error(logCategory,
+            "Automatiken efter synkronisering misslyckades för konto " + std::to_string(accountId_) + ": "
+                + error.what());
     }
     if (queued) {
         links_.queueDue(accountId_);
