@@ -124,6 +124,10 @@ void send(const QueuedAction& action, const MailAction::Send& send, const MailSt
             return;
         }
     }
+    // A question cut short by the stop says nothing; sending now could send twice.
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
     engine.send(message, ownMessage(store, send.replyingTo, action.accountId), std::move(stop));
     if (message.draftId) {
         ignoringFailure("Att ta bort det skickade utkastet", [&] { store.draftWasSent(*message.draftId); });

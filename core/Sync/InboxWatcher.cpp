@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 namespace corvane {
@@ -51,14 +52,18 @@ void InboxWatcher::run(std::stop_token stop)
         }
 
         const Clock::TimePoint started = clock_->now();
-        bool failed = false;
+        std::exception_ptr failure;
         try {
             engine_->watchInbox(stop);
         } catch (const std::exception&) {
-            failed = true;
+            failure = std::current_exception();
+        }
+        const bool failed = failure != nullptr;
+        // A push cut short by the stop is no failure worth a line.
+        if (failed && !stop.stop_requested()) {
             Log::info(logCategory,
                 "Bevakningen av inkorgen för konto " + std::to_string(accountId_)
-                    + " kunde inte starta: " + ActionFailure::code(std::current_exception()));
+                    + " kunde inte starta: " + ActionFailure::code(failure));
         }
 
         if (!failed) {

@@ -59,11 +59,6 @@ public:
         {
             then(ignoringStop(std::move(outcome)));
         }
-        // The next call not yet scripted blocks until its caller requests a stop.
-        void thenBlockUntilStopped()
-        {
-            then([](std::stop_token stop) -> Result { waitUntilStopped(stop); });
-        }
         // The next call not yet scripted throws a copy of the error.
         template <class Error>
         void thenThrow(Error error)
