@@ -527,18 +527,39 @@ public:
     std::latch released{1};
 };
 
-TEST_F(SyncCoordinatorTest, SecondDrainWaitsAboutAMinuteThenGivesUp)
-{
-    const auto account = addAccount();
-    const auto engine = engineFor(account);
-    queue(account, 5);
-    BlockingDrain blocking(*engine);
+// Two drains of one account: the first held inside its engine call, the second waiting for it.
+class OverlappingDrainsTest : public SyncCoordinatorTest {
+protected:
+    void SetUp() override
+    {
+        queue(account, 5);
+        first = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
+        blocking.entered.wait();
+        second = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
+        ASSERT_TRUE(clock->waitForWaiters(1));
+    }
 
-    auto first = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
-    blocking.entered.wait();
-    auto second = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
+    void TearDown() override { release(); }
+
+    void release()
+    {
+        if (!released) {
+            released = true;
+            blocking.released.count_down();
+        }
+    }
+
+    std::int64_t account = addAccount();
+    std::shared_ptr<FakeEngine> engine = engineFor(account);
+    BlockingDrain blocking{*engine};
+    bool released = false;
+    std::future<std::optional<DrainResult>> first;
+    std::future<std::optional<DrainResult>> second;
+};
+
+TEST_F(OverlappingDrainsTest, TheSecondWaitsAboutAMinuteThenGivesUp)
+{
     // One wait for the whole minute, not a poll.
-    ASSERT_TRUE(clock->waitForWaiters(1));
     EXPECT_EQ(clock->deadlines(), std::vector<TimePoint>{clock->now() + 60100ms});
     clock->advance(60s);
     ASSERT_TRUE(clock->waitForWaiters(1));
@@ -546,23 +567,14 @@ TEST_F(SyncCoordinatorTest, SecondDrainWaitsAboutAMinuteThenGivesUp)
     clock->advance(100ms);
     EXPECT_EQ(second.get(), std::nullopt);
 
-    blocking.released.count_down();
+    release();
     EXPECT_EQ(first.get(), DrainResult{.completed = 1});
 }
 
-TEST_F(SyncCoordinatorTest, SecondDrainRunsAsSoonAsTheFirstHasEnded)
+TEST_F(OverlappingDrainsTest, TheSecondRunsAsSoonAsTheFirstHasEnded)
 {
-    const auto account = addAccount();
-    const auto engine = engineFor(account);
-    queue(account, 5);
-    BlockingDrain blocking(*engine);
-
-    auto first = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
-    blocking.entered.wait();
-    auto second = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
-    ASSERT_TRUE(clock->waitForWaiters(1));
     queue(account, 6);
-    blocking.released.count_down();
+    release();
     EXPECT_EQ(first.get(), DrainResult{.completed = 1});
 
     // The clock stands still: the end of the first drain wakes the second.
@@ -570,23 +582,13 @@ TEST_F(SyncCoordinatorTest, SecondDrainRunsAsSoonAsTheFirstHasEnded)
     EXPECT_EQ(engine->calls(), (std::vector<std::string>{"setSeen 5 true", "setSeen 6 true"}));
 }
 
-TEST_F(SyncCoordinatorTest, StopEndsAWaitingDrainAtOnce)
+TEST_F(OverlappingDrainsTest, StopEndsTheWaitingOneAtOnce)
 {
-    const auto account = addAccount();
-    const auto engine = engineFor(account);
-    queue(account, 5);
-    BlockingDrain blocking(*engine);
-
-    auto first = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
-    blocking.entered.wait();
-    auto second = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
-    ASSERT_TRUE(clock->waitForWaiters(1));
-
     auto stopping = std::async(std::launch::async, [&] { coordinator.stop(); });
     EXPECT_EQ(second.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(second.get(), std::nullopt);
 
-    blocking.released.count_down();
+    release();
     first.get();
     stopping.get();
 }
