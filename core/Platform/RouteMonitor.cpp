@@ -1,5 +1,7 @@
 #include "Platform/RouteMonitor.h"
 
+#include "Platform/Log.h"
+
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
@@ -253,7 +255,8 @@ void RouteMonitor::run(std::stop_token stop)
                 }
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        Log::error("sync", std::string("Bevakningen av nätverksvägarna avbröts: ") + error.what());
         failed_();
     }
 }

@@ -1,5 +1,7 @@
 #include "Storage/Connection.h"
 
+#include "Platform/Log.h"
+
 #include "Storage/ConnectionState.h"
 #include "Storage/DatabaseError.h"
 
@@ -228,8 +230,9 @@ Transaction::~Transaction()
     if (open_ && connection_.isInTransaction()) {
         try {
             connection_.execute("ROLLBACK");
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& error) {
             // Nothing more can be done here; the connection stays usable for SQLite to recover.
+            Log::error("storage", std::string("Återställningen av en transaktion misslyckades: ") + error.what());
         }
     }
 }
