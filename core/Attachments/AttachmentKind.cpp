@@ -17,17 +17,6 @@ bool contains(const std::array<std::string_view, Count>& extensions, std::string
     return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
-std::string lowercased(std::string_view text)
-{
-    if (auto lowered = Unicode::lowercased(text)) {
-        return std::move(*lowered);
-    }
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
-}
-
 // MIME types are ASCII tokens, so ASCII white space is all a header leaves around them.
 std::string_view trimmed(std::string_view text)
 {
@@ -99,13 +88,14 @@ std::optional<AttachmentKind> fromString(std::string_view rawValue)
 
 AttachmentKind of(std::string_view filename, std::string_view mimeType, const TypeCatalog& catalog)
 {
-    const std::string extension = lowercased(pathExtension(filename));
+    const std::string extension = Unicode::lowercasedRepairing(pathExtension(filename));
     if (!extension.empty()) {
         if (const auto kind = kindForExtension(extension, catalog)) {
             return *kind;
         }
     }
-    return kindForMimeType(lowercased(trimmed(bareMimeType(mimeType))), catalog).value_or(AttachmentKind::other);
+    return kindForMimeType(Unicode::lowercasedRepairing(trimmed(bareMimeType(mimeType))), catalog)
+        .value_or(AttachmentKind::other);
 }
 
 std::optional<AttachmentKind> kindForExtension(std::string_view extension, const TypeCatalog& catalog)

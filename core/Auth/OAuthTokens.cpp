@@ -1,5 +1,7 @@
 #include "Auth/OAuthTokens.h"
 
+#include "Platform/Hash.h"
+
 #include "Storage/JsonCodingError.h"
 #include "Storage/StoredForms.h"
 
@@ -105,10 +107,9 @@ OAuthTokens OAuthTokens::fromJson(std::string_view text)
 std::size_t std::hash<corvane::OAuthTokens>::operator()(const corvane::OAuthTokens& tokens) const noexcept
 {
     std::size_t seed = 0;
-    const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-    mix(std::hash<std::string>{}(tokens.accessToken));
-    mix(std::hash<std::string>{}(tokens.refreshToken));
-    mix(std::hash<std::chrono::system_clock::rep>{}(tokens.expiresAt.time_since_epoch().count()));
-    mix(std::hash<std::string>{}(tokens.scope));
+    corvane::hashCombineValue<std::string>(seed, tokens.accessToken);
+    corvane::hashCombineValue<std::string>(seed, tokens.refreshToken);
+    corvane::hashCombineValue<std::chrono::system_clock::rep>(seed, tokens.expiresAt.time_since_epoch().count());
+    corvane::hashCombineValue<std::string>(seed, tokens.scope);
     return seed;
 }

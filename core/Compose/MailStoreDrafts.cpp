@@ -1,6 +1,7 @@
 #include "Storage/MailStore.h"
 
 #include "Compose/DraftRecords.h"
+#include "Platform/Log.h"
 #include "Storage/Connection.h"
 #include "Storage/Records.h"
 #include "Storage/StorageLocation.h"
@@ -124,8 +125,9 @@ void MailStore::removeDraftFiles(const std::optional<std::string>& directory) co
         }
         std::error_code ignored;
         std::filesystem::remove_all(item, ignored);
-    } catch (...) {
+    } catch (const std::exception& error) {
         // Path arithmetic can throw bad_alloc; a folder that stays is no failure here.
+        Log::warning("compose", std::string("Utkastets mapp kunde inte tas bort: ") + error.what());
     }
 }
 

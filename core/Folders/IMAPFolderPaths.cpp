@@ -1,6 +1,7 @@
 #include "Folders/IMAPFolderPaths.h"
 
 #include "Folders/ModifiedUTF7.h"
+#include "Platform/Ascii.h"
 
 namespace corvane::IMAPFolderPaths {
 
@@ -9,19 +10,6 @@ namespace {
 bool isUsable(const std::optional<std::string>& delimiter)
 {
     return delimiter && !delimiter->empty();
-}
-
-// INBOX is case-insensitive in IMAP in the ASCII sense only (RFC 3501 section 5.1), so a
-// non-ASCII letter never stands for one of its letters.
-std::string asciiUppercased(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return result;
 }
 
 // The text after the last delimiter: the last piece of a split that keeps empty pieces.
@@ -70,10 +58,12 @@ std::string delimiter(std::optional<std::string_view> near, const std::vector<IM
 
 std::string personalPrefix(const std::vector<IMAPFolder>& folders, std::string_view delimiter)
 {
-    const std::string candidate = asciiUppercased("INBOX" + std::string(delimiter));
+    // INBOX is case-insensitive in IMAP in the ASCII sense only (RFC 3501 section 5.1), so a
+    // non-ASCII letter never stands for one of its letters.
+    const std::string candidate = Ascii::uppercased("INBOX" + std::string(delimiter));
     const IMAPFolder* first = nullptr;
     for (const auto& folder : folders) {
-        const std::string upper = asciiUppercased(folder.path);
+        const std::string upper = Ascii::uppercased(folder.path);
         if (upper == "INBOX") {
             continue;
         }

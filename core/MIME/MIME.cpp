@@ -3,6 +3,7 @@
 #include "MIME/Base64.h"
 #include "MIME/TextScan.h"
 
+#include "Platform/Ascii.h"
 #include "Platform/TextCodec.h"
 #include "Platform/Unicode.h"
 
@@ -174,7 +175,7 @@ std::string string(std::string_view bytes, std::optional<std::string_view> chars
     while (!name.empty() && (name.back() == '"' || name.back() == ' ')) {
         name.remove_suffix(1);
     }
-    if (auto text = TextCodec::decode(bytes, asciiLowercased(name))) {
+    if (auto text = TextCodec::decode(bytes, Ascii::lowercased(name))) {
         return std::move(*text);
     }
     // Mail often declares the wrong character set; valid UTF-8 is the likeliest truth.
@@ -195,16 +196,13 @@ std::string normalizedSubject(std::string_view subject)
     while (changed) {
         changed = false;
         for (const std::string_view prefix : prefixes) {
-            if (startsWithIgnoringAsciiCase(rest, prefix)) {
+            if (Ascii::startsWithIgnoringCase(rest, prefix)) {
                 rest = trimmed(rest.substr(prefix.size()), false);
                 changed = true;
             }
         }
     }
-    if (auto lowered = Unicode::lowercased(rest)) {
-        return std::move(*lowered);
-    }
-    return asciiLowercased(rest);
+    return Unicode::lowercasedRepairing(rest);
 }
 
 }  // namespace corvane::MIME

@@ -1,5 +1,7 @@
 #include "Platform/RouteMonitor.h"
 
+#include "Platform/Log.h"
+
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
@@ -193,18 +195,6 @@ RouteDump::Progress RouteDump::read(std::span<const std::byte> datagram)
     return progress_;
 }
 
-RouteMonitor::Descriptor::Descriptor(int fd)
-    : fd_(fd)
-{
-}
-
-RouteMonitor::Descriptor::~Descriptor()
-{
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-}
-
 RouteMonitor::RouteMonitor(Report report, Failure failed)
     : report_(std::move(report))
     , failed_(std::move(failed))
@@ -265,7 +255,8 @@ void RouteMonitor::run(std::stop_token stop)
                 }
             }
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        Log::error("sync", std::string("Bevakningen av nätverksvägarna avbröts: ") + error.what());
         failed_();
     }
 }

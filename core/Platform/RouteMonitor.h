@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -64,18 +66,6 @@ public:
     void cancel();
 
 private:
-    class Descriptor {
-    public:
-        explicit Descriptor(int fd);
-        ~Descriptor();
-        Descriptor(const Descriptor&) = delete;
-        Descriptor& operator=(const Descriptor&) = delete;
-        int get() const noexcept { return fd_; }
-
-    private:
-        int fd_;
-    };
-
     void run(std::stop_token stop);
     bool drainChanges();
     // Nothing when the monitor was cancelled meanwhile.
@@ -83,9 +73,9 @@ private:
 
     Report report_;
     Failure failed_;
-    Descriptor changes_;
-    Descriptor dumps_;
-    Descriptor wake_;
+    UniqueFd changes_;
+    UniqueFd dumps_;
+    UniqueFd wake_;
     std::uint32_t sequence_ = 0;
     std::vector<std::byte> buffer_;
     // Last, so it stops before the descriptors close.

@@ -1,5 +1,7 @@
 #include "Platform/TypeCatalog.h"
 
+#include "Platform/Ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -8,14 +10,6 @@
 namespace corvane {
 
 namespace {
-
-std::string lowercased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
-}
 
 std::string_view mediaType(std::string_view type)
 {
@@ -72,7 +66,7 @@ void TypeCatalog::readTypes(const std::filesystem::path& file)
 {
     forEachRecord(file, ' ', [&](const std::vector<std::string_view>& fields) {
         if (fields[0].find('/') != std::string_view::npos) {
-            knownTypes_.insert(lowercased(fields[0]));
+            knownTypes_.insert(Ascii::lowercased(fields[0]));
         }
     });
 }
@@ -81,7 +75,7 @@ void TypeCatalog::readAliases(const std::filesystem::path& file)
 {
     forEachRecord(file, ' ', [&](const std::vector<std::string_view>& fields) {
         if (fields.size() == 2) {
-            aliases_.emplace(lowercased(fields[0]), lowercased(fields[1]));
+            aliases_.emplace(Ascii::lowercased(fields[0]), Ascii::lowercased(fields[1]));
         }
     });
 }
@@ -112,7 +106,7 @@ void TypeCatalog::readGlobs(const std::filesystem::path& file)
         knownTypes_.insert(type);
         auto& table = caseSensitive ? caseSensitiveGlobs_ : globs_;
         // The higher weight wins; among equals, the earlier line.
-        const std::string key = caseSensitive ? std::string(extension) : lowercased(extension);
+        const std::string key = caseSensitive ? std::string(extension) : Ascii::lowercased(extension);
         const auto existing = table.find(key);
         if (existing == table.end() || existing->second.weight < weight) {
             table.insert_or_assign(key, GlobMatch{weight, type});
@@ -150,7 +144,7 @@ void TypeCatalog::readGenericIcons(const std::filesystem::path& file)
 
 std::string TypeCatalog::canonical(std::string_view mimeType) const
 {
-    std::string type = lowercased(mimeType);
+    std::string type = Ascii::lowercased(mimeType);
     if (const auto alias = aliases_.find(type); alias != aliases_.end()) {
         return alias->second;
     }
@@ -162,7 +156,7 @@ std::optional<std::string> TypeCatalog::typeForExtension(std::string_view extens
     // As xdgmime does: a case-sensitive glob that matches wins over every case-insensitive one.
     auto match = caseSensitiveGlobs_.find(std::string(extension));
     if (match == caseSensitiveGlobs_.end()) {
-        match = globs_.find(lowercased(extension));
+        match = globs_.find(Ascii::lowercased(extension));
         if (match == globs_.end()) {
             return std::nullopt;
         }

@@ -1,10 +1,10 @@
 #include "Platform/Unicode.h"
 
-#include <unicode/ubrk.h>
+#include "Platform/TextSegments.h"
+
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
-#include <unicode/utext.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -85,14 +85,6 @@ std::optional<std::string> normalized(std::string_view utf8, const UNormalizer2*
     });
 }
 
-struct BreakIteratorCloser {
-    void operator()(UBreakIterator* iterator) const noexcept { ubrk_close(iterator); }
-};
-
-struct TextCloser {
-    void operator()(UText* text) const noexcept { utext_close(text); }
-};
-
 }  // namespace
 
 bool isValidUtf8(std::string_view bytes)
@@ -149,6 +141,14 @@ std::optional<std::string> lowercased(std::string_view utf8)
     });
 }
 
+std::string lowercasedRepairing(std::string_view text)
+{
+    if (auto lower = lowercased(text)) {
+        return std::move(*lower);
+    }
+    return lowercased(utf8(scalars(text))).value_or(std::string());
+}
+
 std::optional<std::string> caseFolded(std::string_view utf8)
 {
     return transformed(utf8, [](UChar* dest, int32_t capacity, const std::u16string& src, UErrorCode& status) {
@@ -172,29 +172,7 @@ std::optional<std::size_t> graphemeCount(std::string_view utf8)
     if (!isValidUtf8(utf8)) {
         return std::nullopt;
     }
-    if (utf8.empty()) {
-        return 0;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, TextCloser> text(
-        utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status));
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator(ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    ubrk_setUText(iterator.get(), text.get(), &status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    std::size_t count = 0;
-    ubrk_first(iterator.get());
-    while (ubrk_next(iterator.get()) != UBRK_DONE) {
-        ++count;
-    }
-    return count;
+    return TextSegments::graphemes(utf8).size();
 }
 
 bool isWhitespaceOrNewline(char32_t scalar)

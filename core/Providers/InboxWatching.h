@@ -16,7 +16,7 @@ public:
     // requested; throws only when the push cannot be set up.
     virtual void watchInbox(std::stop_token stop) = 0;
     // A one-off incremental sync of the inbox alone, the fallback after a failed watch.
-    virtual SyncResult syncInbox() = 0;
+    virtual SyncResult syncInbox(std::stop_token stop) = 0;
 };
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "Storage/AccountTree.h"
 
+#include "Platform/Hash.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -22,7 +24,7 @@ public:
         } else {
             hash = std::hash<Value>{}(value);
         }
-        seed_ ^= hash + 0x9e3779b97f4a7c15ULL + (seed_ << 6) + (seed_ >> 2);
+        hashCombine(seed_, hash);
         return *this;
     }
 

@@ -159,19 +159,26 @@ fs::path AppDatabase::makeBackup(DatabasePool& pool, const StorageLocation& loca
     // backup that fails half-way can neither pass for a good one nor push one out.
     const fs::path partial = fs::path(target.string() + ".partial");
     removeWithCompanions(partial);
-    try {
-        FileSystem::createPrivateFile(partial);
+    // Removes the partial copy unless it became the backup.
+    struct PartialCopy {
+        const fs::path& path;
+        bool kept = false;
+        ~PartialCopy()
         {
-            Connection destination = Connection::open(partial);
-            pool.read([&](Connection& source) { source.backup(destination); });
-            // The copy carries the pool's write-ahead-log mode; a backup is one file on its own.
-            destination.execute("PRAGMA journal_mode = DELETE");
+            if (!kept) {
+                removeWithCompanions(path);
+            }
         }
-        fs::rename(partial, target);
-    } catch (...) {
-        removeWithCompanions(partial);
-        throw;
+    } partialCopy{partial};
+    FileSystem::createPrivateFile(partial);
+    {
+        Connection destination = Connection::open(partial);
+        pool.read([&](Connection& source) { source.backup(destination); });
+        // The copy carries the pool's write-ahead-log mode; a backup is one file on its own.
+        destination.execute("PRAGMA journal_mode = DELETE");
     }
+    fs::rename(partial, target);
+    partialCopy.kept = true;
     pruneBackups(location);
     return target;
 }

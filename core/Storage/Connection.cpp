@@ -1,5 +1,7 @@
 #include "Storage/Connection.h"
 
+#include "Platform/Log.h"
+
 #include "Storage/ConnectionState.h"
 #include "Storage/DatabaseError.h"
 
@@ -17,7 +19,7 @@ namespace {
 {
     const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode);
     const int extended = db ? sqlite3_extended_errcode(db) : resultCode;
-    throw DatabaseError(resultCode & 0xff, extended, message, std::move(sql));
+    throw DatabaseError(resultCode, extended, message, std::move(sql));
 }
 
 void recordTable(std::set<std::string>& tables, const char* table)
@@ -215,7 +217,7 @@ void Connection::backup(Connection& destination)
     const int stepResult = sqlite3_backup_step(backup, -1);
     const int finishResult = sqlite3_backup_finish(backup);
     if (stepResult != SQLITE_DONE) {
-        throw DatabaseError(stepResult & 0xff, stepResult, sqlite3_errstr(stepResult));
+        throw DatabaseError(stepResult, stepResult, sqlite3_errstr(stepResult));
     }
     if (finishResult != SQLITE_OK) {
         throwLastError(destination.handle(), finishResult);
@@ -270,8 +272,9 @@ Transaction::~Transaction()
     if (open_ && connection_.isInTransaction()) {
         try {
             connection_.execute("ROLLBACK");
-        } catch (const DatabaseError&) {
+        } catch (const DatabaseError& error) {
             // Nothing more can be done here; the connection stays usable for SQLite to recover.
+            Log::error("storage", std::string("Återställningen av en transaktion misslyckades: ") + error.what());
         }
     }
 }

@@ -1,9 +1,12 @@
 #include "Storage/DatabaseMigrator.h"
 
+#include "Platform/Log.h"
 #include "Storage/DatabaseError.h"
 #include "Storage/DatabasePool.h"
 
 #include <sqlite3.h>
+
+#include <utility>
 
 namespace corvane {
 
@@ -49,7 +52,28 @@ void DatabaseMigrator::apply(Connection& writer, const Migration& migration) con
     // Enforcement can only change outside a transaction; with it off a step may rebuild a
     // table that other rows refer to, and the check below still refuses a broken reference.
     writer.execute("PRAGMA foreign_keys = OFF");
-    try {
+    // Turns enforcement back on: restore() on success, where its failure is the caller's; the
+    // destructor after a failed step, where the step's error is the one to pass on.
+    struct Enforcement {
+        Connection& writer;
+        bool pending;
+        void restore()
+        {
+            if (std::exchange(pending, false)) {
+                writer.execute("PRAGMA foreign_keys = ON");
+            }
+        }
+        ~Enforcement()
+        {
+            try {
+                restore();
+            } catch (const DatabaseError& error) {
+                Log::error("storage", std::string("Kunde inte slå på främmande nycklar igen: ") + error.what());
+            }
+        }
+    } restoring{writer, enforced};
+
+    {
         Transaction transaction(writer, TransactionKind::immediate);
         migration.step(writer);
         writer.execute(
@@ -61,15 +85,8 @@ void DatabaseMigrator::apply(Connection& writer, const Migration& migration) con
         }
         violations.reset();
         transaction.commit();
-    } catch (...) {
-        if (enforced) {
-            writer.execute("PRAGMA foreign_keys = ON");
-        }
-        throw;
     }
-    if (enforced) {
-        writer.execute("PRAGMA foreign_keys = ON");
-    }
+    restoring.restore();
 }
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #include "Storage/DatabaseObservation.h"
 
+#include "Platform/Log.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -217,6 +219,7 @@ void ObservationCenter::work()
             succeeded = (*run)(tables);
         } catch (...) {
             // A failing delivery must not stop the other observations; the run counts as failed.
+            Log::error("storage", "En bevakning kunde inte leverera: " + Log::describe(std::current_exception()));
         }
 
         lock.lock();

@@ -55,23 +55,24 @@ void DatabasePool::readInTransaction(const Run& body, std::set<std::string>* tab
 {
     checkNotNested();
     auto runOn = [&](Connection& connection) {
+        // Recording ends with the read, also when it throws, so that the connection's next
+        // borrower records nothing of this one.
+        struct Recording {
+            Connection& connection;
+            std::set<std::string>* tablesRead;
+            ~Recording()
+            {
+                if (tablesRead) {
+                    *tablesRead = connection.stopRecordingReads();
+                }
+            }
+        } recording{connection, tablesRead};
         if (tablesRead) {
             connection.startRecordingReads();
         }
-        try {
-            Transaction transaction(connection, TransactionKind::deferred);
-            body(connection);
-            transaction.commit();
-        } catch (...) {
-            // What was read before the failure still tells an observation when to try again.
-            if (tablesRead) {
-                *tablesRead = connection.stopRecordingReads();
-            }
-            throw;
-        }
-        if (tablesRead) {
-            *tablesRead = connection.stopRecordingReads();
-        }
+        Transaction transaction(connection, TransactionKind::deferred);
+        body(connection);
+        transaction.commit();
     };
 
     if (!file_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Log.h"
 #include "Storage/Connection.h"
 #include "Storage/DatabaseObservation.h"
 
@@ -78,8 +79,12 @@ public:
                 onChange(std::move(*value));
                 return true;
             } catch (...) {
+                // The top of the observation's run: the error goes to its owner, or to the log.
                 if (onError) {
                     onError(std::current_exception());
+                } else {
+                    Log::error(
+                        "storage", "En bevakad läsning misslyckades: " + Log::describe(std::current_exception()));
                 }
                 return false;
             }

@@ -53,15 +53,6 @@ std::string decodedFilename(const std::string& filename)
     return MIME::decodeEncodedWords(filename);
 }
 
-// Full Unicode lower case; ill-formed bytes become U+FFFD first, so there is always text.
-std::string lowercasedText(std::string_view text)
-{
-    if (auto lower = Unicode::lowercased(text)) {
-        return std::move(*lower);
-    }
-    return Unicode::lowercased(Unicode::utf8(Unicode::scalars(text))).value_or(std::string());
-}
-
 // The lower-cased words of the search text, at most maximumSearchTerms of them.
 std::vector<std::string> searchTerms(std::string_view text)
 {
@@ -73,7 +64,7 @@ std::vector<std::string> searchTerms(std::string_view text)
         }
         current.clear();
     };
-    for (const char32_t scalar : Unicode::scalars(lowercasedText(text))) {
+    for (const char32_t scalar : Unicode::scalars(Unicode::lowercasedRepairing(text))) {
         if (Unicode::isWhitespaceOrNewline(scalar)) {
             flush();
         } else {

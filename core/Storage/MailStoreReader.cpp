@@ -12,16 +12,6 @@ namespace corvane {
 
 namespace {
 
-// Full Unicode lower case, so "ÅSA@Exempel.se" and "åsa@exempel.se" meet in one entry; ill-formed
-// bytes become U+FFFD first, so there is always text.
-std::string lowercasedText(std::string_view text)
-{
-    if (auto lower = Unicode::lowercased(text)) {
-        return std::move(*lower);
-    }
-    return Unicode::lowercased(Unicode::utf8(Unicode::scalars(text))).value_or(std::string());
-}
-
 // The text after the last "@" of the lower-cased sender; nothing when there is none or it is empty.
 std::optional<std::string> domainOf(const std::string& lowercasedSender)
 {
@@ -90,7 +80,8 @@ std::optional<Attachment> MailStore::attachment(std::int64_t messageId, const st
 
 bool MailStore::isRemoteContentAllowed(const std::string& sender) const
 {
-    const std::string address = lowercasedText(sender);
+    // Full Unicode lower case, so "ÅSA@Exempel.se" and "åsa@exempel.se" meet in one entry.
+    const std::string address = Unicode::lowercasedRepairing(sender);
     const std::optional<std::string> domain = domainOf(address);
     const std::string domainEntry = domain ? "@" + *domain : address;
     return database_->reader().read([&](Connection& db) {
@@ -103,7 +94,7 @@ bool MailStore::isRemoteContentAllowed(const std::string& sender) const
 
 void MailStore::allowRemoteContent(const std::string& sender, RemoteContentScope scope) const
 {
-    std::string entry = lowercasedText(sender);
+    std::string entry = Unicode::lowercasedRepairing(sender);
     if (scope == RemoteContentScope::domain) {
         const std::optional<std::string> domain = domainOf(entry);
         if (!domain) {
@@ -120,7 +111,7 @@ void MailStore::allowRemoteContent(const std::string& sender, RemoteContentScope
 
 void MailStore::revokeRemoteContent(const std::string& sender) const
 {
-    const std::string text = lowercasedText(sender);
+    const std::string text = Unicode::lowercasedRepairing(sender);
     const std::optional<std::string> domain = domainOf(text);
     database_->writer().write([&](Connection& db) {
         if (domain) {

@@ -1,5 +1,7 @@
 #include "Storage/MailboxSelection.h"
 
+#include "Platform/Hash.h"
+
 #include <functional>
 
 namespace corvane {
@@ -26,11 +28,10 @@ std::size_t std::hash<corvane::MailboxSelection>::operator()(const corvane::Mail
 {
     // The kind's number first, then the payload when there is one.
     std::size_t seed = std::hash<int>{}(static_cast<int>(selection.kind()));
-    const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
     if (const auto id = selection.mailboxId()) {
-        mix(std::hash<std::int64_t>{}(*id));
+        corvane::hashCombineValue<std::int64_t>(seed, *id);
     } else if (const auto address = selection.contactAddress()) {
-        mix(std::hash<std::string>{}(*address));
+        corvane::hashCombineValue<std::string>(seed, *address);
     }
     return seed;
 }

@@ -1,5 +1,7 @@
 #include "Storage/MessageSummary.h"
 
+#include "Platform/Hash.h"
+
 #include <algorithm>
 #include <functional>
 #include <unordered_set>
@@ -7,21 +9,21 @@
 std::size_t std::hash<corvane::MessageSummary>::operator()(const corvane::MessageSummary& summary) const noexcept
 {
     std::size_t seed = 0;
-    const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-    const auto mixTime = [&mix](const std::optional<std::chrono::system_clock::time_point>& time) {
-        mix(time ? std::hash<std::int64_t>{}(time->time_since_epoch().count()) : 0x5bd1e995U);
+    const auto mixTime = [&seed](const std::optional<std::chrono::system_clock::time_point>& time) {
+        corvane::hashCombine(seed, time ? std::hash<std::int64_t>{}(time->time_since_epoch().count()) : 0x5bd1e995U);
     };
-    mix(std::hash<std::int64_t>{}(summary.id));
-    mix(std::hash<std::int64_t>{}(summary.accountId));
-    mix(std::hash<std::string>{}(summary.accountColor));
-    mix(std::hash<std::string>{}(summary.accountName));
-    mix(std::hash<std::string>{}(summary.senderDisplay));
-    mix(std::hash<std::string>{}(summary.subject));
-    mix(std::hash<std::string>{}(summary.snippet));
+    corvane::hashCombineValue<std::int64_t>(seed, summary.id);
+    corvane::hashCombineValue<std::int64_t>(seed, summary.accountId);
+    corvane::hashCombineValue<std::string>(seed, summary.accountColor);
+    corvane::hashCombineValue<std::string>(seed, summary.accountName);
+    corvane::hashCombineValue<std::string>(seed, summary.senderDisplay);
+    corvane::hashCombineValue<std::string>(seed, summary.subject);
+    corvane::hashCombineValue<std::string>(seed, summary.snippet);
     mixTime(summary.date);
-    mix(static_cast<std::size_t>(summary.isSeen) | static_cast<std::size_t>(summary.isFlagged) << 1
-        | static_cast<std::size_t>(summary.hasAttachments) << 2
-        | static_cast<std::size_t>(summary.returnedFromSnooze) << 3);
+    corvane::hashCombine(seed,
+        static_cast<std::size_t>(summary.isSeen) | static_cast<std::size_t>(summary.isFlagged) << 1
+            | static_cast<std::size_t>(summary.hasAttachments) << 2
+            | static_cast<std::size_t>(summary.returnedFromSnooze) << 3);
     mixTime(summary.snoozedUntil);
     mixTime(summary.followUpSentAt);
     return seed;

@@ -1,26 +1,13 @@
 #include "Storage/RecordMapping.h"
 
+#include "Platform/Ascii.h"
+
 #include <algorithm>
 #include <stdexcept>
 
 namespace corvane {
 
 namespace {
-
-bool isUpper(char c)
-{
-    return c >= 'A' && c <= 'Z';
-}
-
-char lower(char c)
-{
-    return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Generated statements quote every name: keys such as "key", "date" and "references" are
 // SQL keywords.
@@ -60,10 +47,10 @@ std::string columnNameForKey(std::string_view key)
     std::string column;
     column.reserve(key.size() + 4);
     for (std::size_t index = 0; index < key.size(); ++index) {
-        if (index > 0 && isUpper(key[index])) {
+        if (index > 0 && Ascii::isUpper(key[index])) {
             column += '_';
         }
-        column += lower(key[index]);
+        column += Ascii::toLower(key[index]);
     }
     return column;
 }
@@ -78,7 +65,7 @@ std::string keyForColumnName(std::string_view column)
             capitalizeNext = true;
             continue;
         }
-        key += capitalizeNext ? upper(c) : c;
+        key += capitalizeNext ? Ascii::toUpper(c) : c;
         capitalizeNext = false;
     }
     return key;

@@ -1,11 +1,16 @@
 #include "Storage/Schema.h"
 
-#include "Attachments/AttachmentKind.h"
 #include "MIME/MIME.h"
+#include "Platform/Ascii.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace corvane::Schema {
 
@@ -633,6 +638,115 @@ constexpr const char* v9FlaggedIndex = R"sql(
 CREATE INDEX message_flagged ON message(date DESC) WHERE is_flagged = 1;
 )sql";
 
+// The rules by which "v4_attachment_kind" classified the attachments already stored, frozen as
+// they stood: a migration must give the same rows on every machine and in every later version,
+// so they read neither the system's MIME database nor the attachment code that keeps changing.
+namespace v4 {
+
+struct Rule {
+    std::string_view key;
+    // The stored kind.
+    std::string_view kind;
+};
+
+// Lower-case extensions, in byte order.
+constexpr auto extensionKinds = std::to_array<Rule>({{"3gp", "video"}, {"7z", "archive"}, {"aac", "audio"},
+    {"aif", "audio"}, {"aiff", "audio"}, {"avi", "video"}, {"bmp", "image"}, {"bz2", "archive"}, {"csv", "spreadsheet"},
+    {"dmg", "archive"}, {"doc", "document"}, {"docm", "document"}, {"docx", "document"}, {"dot", "document"},
+    {"dotx", "document"}, {"eml", "document"}, {"flac", "audio"}, {"gif", "image"}, {"gz", "archive"},
+    {"heic", "image"}, {"heif", "image"}, {"htm", "document"}, {"html", "document"}, {"ical", "calendar"},
+    {"ico", "image"}, {"ics", "calendar"}, {"iso", "archive"}, {"jpe", "image"}, {"jpeg", "image"}, {"jpg", "image"},
+    {"key", "presentation"}, {"log", "document"}, {"m4a", "audio"}, {"m4v", "video"}, {"md", "document"},
+    {"mid", "audio"}, {"midi", "audio"}, {"mkv", "video"}, {"mov", "video"}, {"mp3", "audio"}, {"mp4", "video"},
+    {"mpeg", "video"}, {"mpg", "video"}, {"numbers", "spreadsheet"}, {"odp", "presentation"}, {"ods", "spreadsheet"},
+    {"odt", "document"}, {"oga", "audio"}, {"ogg", "audio"}, {"ogv", "video"}, {"opus", "audio"}, {"pages", "document"},
+    {"pdf", "pdf"}, {"png", "image"}, {"pps", "presentation"}, {"ppsx", "presentation"}, {"ppt", "presentation"},
+    {"pptm", "presentation"}, {"pptx", "presentation"}, {"psd", "image"}, {"rar", "archive"}, {"rtf", "document"},
+    {"rtfd", "document"}, {"sit", "archive"}, {"sitx", "archive"}, {"svg", "image"}, {"tar", "archive"},
+    {"tex", "document"}, {"tgz", "archive"}, {"tif", "image"}, {"tiff", "image"}, {"tsv", "spreadsheet"},
+    {"txt", "document"}, {"vcf", "document"}, {"vcs", "calendar"}, {"wav", "audio"}, {"webm", "video"},
+    {"webp", "image"}, {"wma", "audio"}, {"wmv", "video"}, {"wpd", "document"}, {"xls", "spreadsheet"},
+    {"xlsb", "spreadsheet"}, {"xlsm", "spreadsheet"}, {"xlsx", "spreadsheet"}, {"xz", "archive"}, {"zip", "archive"}});
+
+// Whole lower-case media types, tried first.
+constexpr auto mimeTypeKinds = std::to_array<Rule>({{"application/gzip", "archive"}, {"application/msword", "document"},
+    {"application/pdf", "pdf"}, {"application/rtf", "document"}, {"application/vnd.ms-excel", "spreadsheet"},
+    {"application/vnd.ms-powerpoint", "presentation"}, {"application/vnd.rar", "archive"},
+    {"application/x-7z-compressed", "archive"}, {"application/x-bzip2", "archive"}, {"application/x-gzip", "archive"},
+    {"application/x-rar-compressed", "archive"}, {"application/x-tar", "archive"}, {"application/x-xz", "archive"},
+    {"application/x-zip-compressed", "archive"}, {"application/zip", "archive"}, {"text/calendar", "calendar"},
+    {"text/rtf", "document"}});
+
+// Then words inside the type, in this order.
+constexpr auto mimeTypeWords = std::to_array<Rule>({{"wordprocessingml", "document"}, {"opendocument.text", "document"},
+    {"spreadsheetml", "spreadsheet"}, {"opendocument.spreadsheet", "spreadsheet"}, {"presentationml", "presentation"},
+    {"opendocument.presentation", "presentation"}});
+
+// Then the top-level type.
+constexpr auto mediaTypeKinds
+    = std::to_array<Rule>({{"image/", "image"}, {"audio/", "audio"}, {"video/", "video"}, {"text/", "document"}});
+
+constexpr std::string_view asciiWhitespace = " \t\r\n\v\f";
+
+std::optional<std::string_view> lookUp(std::span<const Rule> rules, std::string_view key)
+{
+    const auto found = std::find_if(rules.begin(), rules.end(), [&](const Rule& rule) { return rule.key == key; });
+    return found == rules.end() ? std::nullopt : std::optional(found->kind);
+}
+
+// After the last dot of the name's last path segment (trailing slashes aside); a name that only
+// begins with a dot has none.
+std::string extensionOf(std::string_view filename)
+{
+    const std::size_t end = filename.find_last_not_of('/');
+    const std::string_view path = end == std::string_view::npos ? filename : filename.substr(0, end + 1);
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string() : Ascii::lowercased(name.substr(dot + 1));
+}
+
+// The first piece between semicolons that is not empty, without surrounding white space, lower-cased.
+std::string mediaTypeOf(std::string_view mimeType)
+{
+    std::string_view piece;
+    for (std::size_t start = 0; start <= mimeType.size() && piece.empty();) {
+        const std::size_t semicolon = std::min(mimeType.find(';', start), mimeType.size());
+        piece = mimeType.substr(start, semicolon - start);
+        start = semicolon + 1;
+    }
+    const std::size_t first = piece.find_first_not_of(asciiWhitespace);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return Ascii::lowercased(piece.substr(first, piece.find_last_not_of(asciiWhitespace) - first + 1));
+}
+
+std::string_view kindOf(std::string_view filename, std::string_view mimeType)
+{
+    const std::string extension = extensionOf(filename);
+    if (const auto kind = lookUp(extensionKinds, extension)) {
+        return *kind;
+    }
+    const std::string type = mediaTypeOf(mimeType);
+    if (const auto kind = lookUp(mimeTypeKinds, type)) {
+        return *kind;
+    }
+    for (const Rule& rule : mimeTypeWords) {
+        if (type.find(rule.key) != std::string::npos) {
+            return rule.kind;
+        }
+    }
+    for (const Rule& rule : mediaTypeKinds) {
+        if (type.starts_with(rule.key)) {
+            return rule.kind;
+        }
+    }
+    return "other";
+}
+
+}  // namespace v4
+
 std::function<void(Connection&)> runSql(const char* sql)
 {
     return [sql](Connection& db) { db.execute(sql); };
@@ -679,8 +793,7 @@ void v4AttachmentKind(Connection& db)
         if (row.filename.find("=?") != std::string::npos) {
             row.filename = MIME::decodeEncodedWords(row.filename);
         }
-        const AttachmentKind kind = AttachmentKinds::of(row.filename, row.mimeType);
-        update.bindAll(toString(kind), row.filename, row.id).run();
+        update.bindAll(v4::kindOf(row.filename, row.mimeType), row.filename, row.id).run();
         update.reset();
     }
 

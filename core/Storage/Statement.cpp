@@ -33,7 +33,7 @@ void Statement::check(int resultCode) const
 {
     if (resultCode != SQLITE_OK) {
         sqlite3* db = connection_->handle;
-        throw DatabaseError(resultCode & 0xff, sqlite3_extended_errcode(db), sqlite3_errmsg(db), sql());
+        throw DatabaseError(resultCode, sqlite3_extended_errcode(db), sqlite3_errmsg(db), sql());
     }
 }
 
@@ -97,7 +97,7 @@ bool Statement::step()
         return false;
     }
     sqlite3* db = connection_->handle;
-    throw DatabaseError(result & 0xff, sqlite3_extended_errcode(db), sqlite3_errmsg(db), sql());
+    throw DatabaseError(result, sqlite3_extended_errcode(db), sqlite3_errmsg(db), sql());
 }
 
 void Statement::run()

@@ -1,8 +1,8 @@
 #include "Storage/StorageLocation.h"
 
+#include "Platform/Environment.h"
 #include "Platform/FileSystem.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 namespace corvane {
@@ -11,10 +11,10 @@ StorageLocation StorageLocation::applicationSupport()
 {
     std::filesystem::path dataHome;
     // Relative values are invalid and ignored (XDG Base Directory).
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && std::filesystem::path(xdg).is_absolute()) {
-        dataHome = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        dataHome = std::filesystem::path(home) / ".local" / "share";
+    if (const auto xdg = Environment::value("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
+        dataHome = *xdg;
+    } else if (const auto home = Environment::value("HOME"); home && !home->empty()) {
+        dataHome = std::filesystem::path(*home) / ".local" / "share";
     } else {
         throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set");
     }

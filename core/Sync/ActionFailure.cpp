@@ -5,15 +5,14 @@
 #include "Compose/SenderPolicy.h"
 #include "MIME/OutgoingError.h"
 #include "Platform/CancellationError.h"
+#include "Platform/Demangle.h"
 #include "Platform/TextSegments.h"
 #include "Platform/URLError.h"
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/Graph/GraphError.h"
 #include "Providers/IMAP/MailServerError.h"
+#include "Storage/DatabaseError.h"
 
-#include <cstdlib>
-#include <cxxabi.h>
-#include <memory>
 #include <typeinfo>
 
 namespace corvane {
@@ -51,6 +50,8 @@ Kind classifyMailServerError(const MailServerError& error)
     case MailServerError::Case::unreachable:
     case MailServerError::Case::tlsNotOffered:
     case MailServerError::Case::other:
+    // The engine drops the connection on any failure; the next attempt reconnects.
+    case MailServerError::Case::protocolError:
         return Kind::transient;
     case MailServerError::Case::rejected:
         return Kind::permanent;
@@ -58,6 +59,23 @@ Kind classifyMailServerError(const MailServerError& error)
         return Kind::gone;
     case MailServerError::Case::wrongPassword:
         return Kind::authentication;
+    }
+    return Kind::transient;
+}
+
+// Full and damaged databases are transient too: the user can free space or restore a backup,
+// and giving actions up meanwhile would lose them. The drain stops on them without counting
+// the attempt.
+Kind classifyDatabaseError(const DatabaseError& error)
+{
+    switch (error.kind()) {
+    case DatabaseError::Kind::constraint:
+        return Kind::permanent;
+    case DatabaseError::Kind::busy:
+    case DatabaseError::Kind::full:
+    case DatabaseError::Kind::corrupt:
+    case DatabaseError::Kind::other:
+        return Kind::transient;
     }
     return Kind::transient;
 }
@@ -135,13 +153,11 @@ std::string prefix(std::string_view text, std::size_t count)
 // corvane::DatabaseError, "runtime_error" for std::runtime_error.
 std::string bareName(const std::type_info& type)
 {
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-    if (status != 0 || !demangled) {
+    const std::optional<std::string> demangled = demangledName(type);
+    if (!demangled) {
         return unnamedError;
     }
-    const std::string_view name = demangled.get();
+    const std::string_view name = *demangled;
     // The last "::" outside template arguments ends the enclosing scopes.
     std::size_t start = 0;
     int depth = 0;
@@ -185,7 +201,10 @@ ActionFailure::Kind ActionFailure::classify(std::exception_ptr error) noexcept
         return Kind::permanent;
     } catch (const OAuthError& failure) {
         return classifyOAuthError(failure);
+    } catch (const DatabaseError& failure) {
+        return classifyDatabaseError(failure);
     } catch (...) {
+        // Only inspected: anything unrecognised may succeed later.
         return Kind::transient;
     }
 }
@@ -212,8 +231,24 @@ std::string ActionFailure::code(std::exception_ptr error)
     } catch (const std::exception& failure) {
         return bareName(typeid(failure));
     } catch (...) {
-        const std::type_info* type = abi::__cxa_current_exception_type();
+        // Only inspected, for its type's name.
+        const std::type_info* type = currentExceptionType();
         return type ? bareName(*type) : std::string(unnamedError);
+    }
+}
+
+bool ActionFailure::isLocalStorageFailure(std::exception_ptr error) noexcept
+{
+    if (!error) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError& failure) {
+        return failure.kind() == DatabaseError::Kind::full || failure.kind() == DatabaseError::Kind::corrupt;
+    } catch (...) {
+        // Only inspected: everything else is no storage failure.
+        return false;
     }
 }
 

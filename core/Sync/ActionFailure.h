@@ -29,6 +29,9 @@ struct ActionFailure {
     // The short text stored as a queue row's last error, such as "imap.wrongPassword",
     // "network.-1009" or "gmail.server(status: 503, reason: nil)".
     static std::string code(std::exception_ptr error);
+    // The local database is full or damaged: nothing the server does can help, and giving the
+    // action up would lose it, so the drain stops and keeps it. Classified as transient.
+    static bool isLocalStorageFailure(std::exception_ptr error) noexcept;
 };
 
 template <>

@@ -1,6 +1,8 @@
 #include "Sync/ActionRunner.h"
 
 #include "Compose/Draft.h"
+#include "Platform/CancellationError.h"
+#include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/IMAP/MailServerError.h"
 #include "Storage/MailStore.h"
@@ -27,6 +29,13 @@ constexpr std::int64_t retryLimit = 10;
 constexpr std::int64_t sendRetryLimit = 30;
 // An authentication failure waits for sign-in; the row is looked at again after this.
 constexpr double authenticationRetryDelay = 60;
+
+constexpr std::string_view logCategory = "sync";
+
+std::string accountText(std::int64_t accountId)
+{
+    return "konto " + std::to_string(accountId);
+}
 
 std::optional<Mailbox> storedMailbox(const MailStore& store, std::int64_t id)
 {
@@ -60,15 +69,17 @@ std::optional<std::int64_t> ownMessage(const MailStore& store, std::optional<std
 
 // Bookkeeping after the server has done its part: failing it must not make the action run again.
 template <class Operation>
-void ignoringFailure(Operation&& operation)
+void ignoringFailure(std::string_view what, Operation&& operation)
 {
     try {
         operation();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        Log::error(logCategory, std::string(what) + " misslyckades: " + error.what());
     }
 }
 
-void saveDraft(const QueuedAction& action, std::int64_t draftId, const MailStore& store, AccountSyncEngine& engine)
+void saveDraft(const QueuedAction& action, std::int64_t draftId, const MailStore& store, AccountSyncEngine& engine,
+    std::stop_token stop)
 {
     const std::optional<Draft> draft = store.draft(draftId);
     // Sent or discarded meanwhile.
@@ -82,11 +93,13 @@ void saveDraft(const QueuedAction& action, std::int64_t draftId, const MailStore
     const std::optional<std::string> replacing
         = draft->remoteAccountId == action.accountId ? draft->remoteId : std::nullopt;
     const std::optional<std::int64_t> replyingTo = ownMessage(store, draft->parentMessageId, action.accountId);
-    const std::string remoteId = engine.saveDraft(draft->outgoing(store.clock().now()), replacing, replyingTo);
+    const std::string remoteId
+        = engine.saveDraft(draft->outgoing(store.clock().now()), replacing, replyingTo, std::move(stop));
     store.draftWasUploaded(draftId, remoteId, action.accountId);
 }
 
-void send(const QueuedAction& action, const MailAction::Send& send, const MailStore& store, AccountSyncEngine& engine)
+void send(const QueuedAction& action, const MailAction::Send& send, const MailStore& store, AccountSyncEngine& engine,
+    std::stop_token stop)
 {
     const MIME::OutgoingMessage& message = send.message;
     store.verifySender(message.from.address, action.accountId);
@@ -94,23 +107,30 @@ void send(const QueuedAction& action, const MailAction::Send& send, const MailSt
     if (action.attempts > 0) {
         std::optional<bool> alreadySent;
         try {
-            alreadySent = engine.wasSent(message.messageId);
-        } catch (...) {
+            alreadySent = engine.wasSent(message.messageId, stop);
+        } catch (const std::exception&) {
             // Not knowing is the same as an absent answer: send again.
+            Log::info(logCategory,
+                "Kunde inte ta reda på om åtgärd " + std::to_string(action.id)
+                    + " redan skickats: " + ActionFailure::code(std::current_exception()));
         }
         if (alreadySent == true) {
             if (send.replyingTo) {
-                ignoringFailure([&] { store.setAnswered(*send.replyingTo); });
+                ignoringFailure("Att markera meddelandet besvarat", [&] { store.setAnswered(*send.replyingTo); });
             }
             if (message.draftId) {
-                ignoringFailure([&] { store.draftWasSent(*message.draftId); });
+                ignoringFailure("Att ta bort det skickade utkastet", [&] { store.draftWasSent(*message.draftId); });
             }
             return;
         }
     }
-    engine.send(message, ownMessage(store, send.replyingTo, action.accountId));
+    // A question cut short by the stop says nothing; sending now could send twice.
+    if (stop.stop_requested()) {
+        throw CancellationError();
+    }
+    engine.send(message, ownMessage(store, send.replyingTo, action.accountId), std::move(stop));
     if (message.draftId) {
-        ignoringFailure([&] { store.draftWasSent(*message.draftId); });
+        ignoringFailure("Att ta bort det skickade utkastet", [&] { store.draftWasSent(*message.draftId); });
     }
 }
 
@@ -120,7 +140,8 @@ std::int64_t pendingCount(const MailStore& store, std::int64_t accountId)
         const std::vector<QueuedAction> actions = store.queuedActions(accountId);
         return std::count_if(actions.begin(), actions.end(),
             [](const QueuedAction& action) { return action.state == QueuedAction::State::pending; });
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        Log::error(logCategory, "Kunde inte räkna kön för " + accountText(accountId) + ": " + error.what());
         return 0;
     }
 }
@@ -133,47 +154,48 @@ double ActionRunner::backoff(std::int64_t attempt)
     return std::min(5.0 * std::pow(3.0, exponent), 3600.0);
 }
 
-void ActionRunner::perform(const QueuedAction& action, const MailStore& store, AccountSyncEngine& engine)
+void ActionRunner::perform(
+    const QueuedAction& action, const MailStore& store, AccountSyncEngine& engine, std::stop_token stop)
 {
     std::visit(
         [&](const auto& value) {
             using Value = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<Value, MailAction::SetSeen>) {
-                engine.setSeen(requireMessage(action), value.seen);
+                engine.setSeen(requireMessage(action), value.seen, stop);
             } else if constexpr (std::is_same_v<Value, MailAction::SetFlagged>) {
-                engine.setFlagged(requireMessage(action), value.flagged);
+                engine.setFlagged(requireMessage(action), value.flagged, stop);
             } else if constexpr (std::is_same_v<Value, MailAction::Move>) {
                 const std::optional<Mailbox> target = storedMailbox(store, value.to);
                 if (!target) {
                     throw MailServerError::mailboxMissing("target");
                 }
                 const std::int64_t messageId = requireMessage(action);
-                engine.move(messageId, source(store, value.from), *target);
+                engine.move(messageId, source(store, value.from), *target, stop);
             } else if constexpr (std::is_same_v<Value, MailAction::Archive>) {
                 const std::int64_t messageId = requireMessage(action);
-                engine.archive(messageId, source(store, value.from));
+                engine.archive(messageId, source(store, value.from), stop);
             } else if constexpr (std::is_same_v<Value, MailAction::Trash>) {
                 const std::int64_t messageId = requireMessage(action);
-                engine.trash(messageId, source(store, value.from));
+                engine.trash(messageId, source(store, value.from), stop);
             } else if constexpr (std::is_same_v<Value, MailAction::Label>) {
                 const std::optional<Mailbox> label = storedMailbox(store, value.mailboxId);
                 if (!label || !label->isLabel) {
                     throw MailServerError::mailboxMissing("label");
                 }
-                engine.addLabel(requireMessage(action), *label);
+                engine.addLabel(requireMessage(action), *label, stop);
             } else if constexpr (std::is_same_v<Value, MailAction::DeleteDraft>) {
                 try {
-                    engine.deleteDraft(value.remoteId);
-                } catch (...) {
+                    engine.deleteDraft(value.remoteId, stop);
+                } catch (const std::exception&) {
                     // Already gone is what the action wanted.
                     if (ActionFailure::classify(std::current_exception()) != ActionFailure::Kind::gone) {
                         throw;
                     }
                 }
             } else if constexpr (std::is_same_v<Value, MailAction::SaveDraft>) {
-                saveDraft(action, value.draftId, store, engine);
+                saveDraft(action, value.draftId, store, engine, stop);
             } else if constexpr (std::is_same_v<Value, MailAction::Send>) {
-                send(action, value, store, engine);
+                send(action, value, store, engine, stop);
             } else {
                 static_assert(!sizeof(Value), "every action needs its way to the server");
             }
@@ -193,7 +215,8 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
     std::vector<QueuedAction> actions;
     try {
         actions = store.queuedActions(accountId);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        Log::error(logCategory, "Kunde inte läsa kön för " + accountText(accountId) + ": " + error.what());
     }
 
     // Messages whose earlier action has not run: their later actions must not overtake it.
@@ -227,7 +250,8 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         bool claimed = false;
         try {
             claimed = store.markRunning(action.id);
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            Log::error(logCategory, "Kunde inte påbörja åtgärd " + std::to_string(action.id) + ": " + error.what());
         }
         if (!claimed) {
             block(action);
@@ -236,33 +260,51 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
 
         std::exception_ptr failure;
         try {
-            perform(action, store, engine);
-        } catch (...) {
+            perform(action, store, engine, stop);
+        } catch (const std::exception&) {
             failure = std::current_exception();
         }
         if (!failure) {
-            ignoringFailure([&] { store.completeAction(action.id); });
+            ignoringFailure("Att ta bort den utförda åtgärden", [&] { store.completeAction(action.id); });
             ++result.completed;
             continue;
         }
 
         const ActionFailure::Kind kind = ActionFailure::classify(failure);
         const std::string code = ActionFailure::code(failure);
+        const bool isSend = std::holds_alternative<MailAction::Send>(action.action.value);
+        Log::info(logCategory,
+            "Åtgärd " + std::to_string(action.id) + " för " + accountText(accountId) + " misslyckades: " + code + " ("
+                + std::string(toString(kind)) + ")");
+        if (stop.stop_requested() && kind == ActionFailure::Kind::transient) {
+            // Cut short by the stop, not refused: it runs again at the next drain. A send keeps
+            // the attempt, so that the next one asks whether the server already took it.
+            ignoringFailure(
+                "Att lägga tillbaka den avbrutna åtgärden", [&] { store.retryAction(action.id, 0, code, isSend); });
+            return stopped(false);
+        }
+        if (ActionFailure::isLocalStorageFailure(failure)) {
+            Log::error(logCategory, "Databasen är full eller skadad; kön för " + accountText(accountId) + " väntar");
+            ignoringFailure("Att lägga tillbaka åtgärden",
+                [&] { store.retryAction(action.id, backoff(action.attempts + 1), code, false); });
+            return stopped(false);
+        }
         if (kind == ActionFailure::Kind::authentication) {
-            ignoringFailure([&] { store.retryAction(action.id, authenticationRetryDelay, code, false); });
+            ignoringFailure("Att lägga tillbaka åtgärden",
+                [&] { store.retryAction(action.id, authenticationRetryDelay, code, false); });
             return stopped(true);
         }
         if (kind == ActionFailure::Kind::transient) {
             const std::int64_t attempt = action.attempts + 1;
-            const bool isSend = std::holds_alternative<MailAction::Send>(action.action.value);
             if (attempt < (isSend ? sendRetryLimit : retryLimit)) {
-                ignoringFailure([&] { store.retryAction(action.id, backoff(attempt), code, true); });
+                ignoringFailure("Att schemalägga ett nytt försök",
+                    [&] { store.retryAction(action.id, backoff(attempt), code, true); });
                 return stopped(false);
             }
             // Out of attempts: given up like a permanent failure.
         }
         bool givenUp = false;
-        ignoringFailure([&] {
+        ignoringFailure("Att ge upp åtgärden", [&] {
             store.failAction(action.id, code);
             givenUp = true;
         });
@@ -271,7 +313,8 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         // wrong until the server's folder next changes. A row that could not be given up comes
         // back after a restart and still wants its placement shown.
         if (givenUp && action.messageId && action.action.isPlacement()) {
-            ignoringFailure([&] { store.restoreServerPlacement(*action.messageId); });
+            ignoringFailure(
+                "Att återställa meddelandets placering", [&] { store.restoreServerPlacement(*action.messageId); });
         }
     }
     return result;

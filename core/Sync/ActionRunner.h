@@ -22,11 +22,13 @@ public:
     static double backoff(std::int64_t attempt);
     // Carries out one action through the engine with the bookkeeping that belongs to it; throws
     // the engine's or the store's error, or MailServerError mailboxMissing when the message or
-    // mailbox it names is gone.
-    static void perform(const QueuedAction& action, const MailStore& store, AccountSyncEngine& engine);
+    // mailbox it names is gone. `stop` goes to the engine, which then gives up promptly.
+    static void perform(
+        const QueuedAction& action, const MailStore& store, AccountSyncEngine& engine, std::stop_token stop = {});
     // Performs the account's due rows in queue order until one fails transiently or for
-    // authentication, or `stop` is requested (checked before each claim, never during an engine
-    // call). `now` decides which rows are due. Never throws.
+    // authentication, the local database turns out full or damaged, or `stop` is requested
+    // (checked before each claim and passed to every engine call; an action it cut short goes
+    // back to pending at once). `now` decides which rows are due. Never throws a std::exception.
     static DrainResult drain(const MailStore& store, std::int64_t accountId, AccountSyncEngine& engine,
         std::chrono::system_clock::time_point now, std::stop_token stop = {});
 };

@@ -1,12 +1,21 @@
 #include "Sync/InboxWatcher.h"
 
+#include "Platform/Log.h"
 #include "Providers/InboxWatching.h"
+#include "Sync/ActionFailure.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <utility>
 
 namespace corvane {
+
+namespace {
+
+constexpr std::string_view logCategory = "sync";
+
+}  // namespace
 
 InboxWatcher::InboxWatcher(std::int64_t accountId, std::shared_ptr<InboxWatching> engine, MailStore store,
     std::shared_ptr<const Clock> clock, const SyncCoordinator::Policy& policy, Links links)
@@ -43,11 +52,18 @@ void InboxWatcher::run(std::stop_token stop)
         }
 
         const Clock::TimePoint started = clock_->now();
-        bool failed = false;
+        std::exception_ptr failure;
         try {
             engine_->watchInbox(stop);
-        } catch (...) {
-            failed = true;
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        const bool failed = failure != nullptr;
+        // A push cut short by the stop is no failure worth a line.
+        if (failed && !stop.stop_requested()) {
+            Log::info(logCategory,
+                "Bevakningen av inkorgen för konto " + std::to_string(accountId_)
+                    + " kunde inte starta: " + ActionFailure::code(failure));
         }
 
         if (!failed) {
@@ -72,10 +88,13 @@ void InboxWatcher::run(std::stop_token stop)
         }
         bool synced = false;
         try {
-            engine_->syncInbox();
+            engine_->syncInbox(stop);
             synced = true;
-        } catch (...) {
+        } catch (const std::exception&) {
             // Only the backoff below answers a failed fallback.
+            Log::info(logCategory,
+                "Synkroniseringen av inkorgen för konto " + std::to_string(accountId_)
+                    + " misslyckades: " + ActionFailure::code(std::current_exception()));
         }
         if (synced) {
             afterSync(stop);
@@ -88,7 +107,9 @@ bool InboxWatcher::isBlocked() const
 {
     try {
         return store_.problem(accountId_).has_value();
-    } catch (...) {
+    } catch (const std::exception& error) {
+        Log::error(
+            logCategory, "Kunde inte läsa problemet för konto " + std::to_string(accountId_) + ": " + error.what());
         return false;
     }
 }
@@ -103,8 +124,11 @@ void InboxWatcher::afterSync(std::stop_token stop) const
     bool queued = false;
     try {
         queued = links_.afterSync(accountId_);
-    } catch (...) {
+    } catch (const std::exception& error) {
         // The automation's failure must not end the watcher; the next sync runs it again.
+        Log::error(logCategory,
+            "Automatiken efter synkronisering misslyckades för konto " + std::to_string(accountId_) + ": "
+                + error.what());
     }
     if (queued) {
         links_.queueDue(accountId_);

@@ -1,6 +1,7 @@
 #include "Sync/SyncCoordinator.h"
 
 #include "CoreModel/MailboxRole.h"
+#include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/InboxWatching.h"
 #include "Sync/ActionFailure.h"
@@ -18,8 +19,22 @@ namespace {
 
 constexpr auto longestSleep = std::chrono::seconds(30);
 constexpr auto shortestSleep = std::chrono::milliseconds(500);
-constexpr auto drainPollInterval = std::chrono::milliseconds(100);
-constexpr int drainPolls = 601;
+// How long a drain waits for another drain of its account to end before it skips the pass:
+// about a minute.
+constexpr auto drainWaitLimit = std::chrono::milliseconds(60'100);
+
+constexpr std::string_view logCategory = "sync";
+
+std::string accountText(std::int64_t accountId)
+{
+    return "konto " + std::to_string(accountId);
+}
+
+// For a catch block: what was caught, as the log shows it.
+std::string caught()
+{
+    return Log::describe(std::current_exception());
+}
 
 bool usesFullInterval(AccountKind kind)
 {
@@ -81,8 +96,9 @@ void SyncCoordinator::start()
     }
     try {
         store_.recoverInterruptedActions();
-    } catch (...) {
+    } catch (const std::exception& error) {
         // The rows stay running until the next start; nothing else depends on them.
+        Log::error(logCategory, std::string("Kunde inte återställa avbrutna åtgärder: ") + error.what());
     }
     if (network_) {
         networkTask_ = std::jthread([this](std::stop_token stop) { followNetwork(stop); });
@@ -238,7 +254,8 @@ void SyncCoordinator::startWatching(std::int64_t accountId, std::shared_ptr<Inbo
     bool hasInbox = false;
     try {
         hasInbox = store_.mailbox(accountId, MailboxRole::inbox).has_value();
-    } catch (...) {
+    } catch (const std::exception& error) {
+        Log::error(logCategory, "Kunde inte läsa inkorgen för " + accountText(accountId) + ": " + error.what());
     }
     if (!hasInbox) {
         return;
@@ -259,8 +276,13 @@ void SyncCoordinator::startWatching(std::int64_t accountId, std::shared_ptr<Inbo
     // The coordinator joins every watcher before it goes, so the watcher may call back into it.
     watchers_.emplace(accountId,
         WatcherTask{
-            .thread = std::jthread([watcher, finished](std::stop_token stop) {
-                watcher->run(stop);
+            .thread = std::jthread([watcher, finished, accountId](std::stop_token stop) {
+                try {
+                    watcher->run(stop);
+                } catch (...) {
+                    Log::error(logCategory,
+                        "Bevakningen av inkorgen för " + accountText(accountId) + " avbröts av ett fel: " + caught());
+                }
                 finished->store(true);
             }),
             .finished = finished,
@@ -294,7 +316,8 @@ void SyncCoordinator::runDue(TimePoint now, std::stop_token stop)
                 accounts.push_back(std::move(account));
             }
         }
-    } catch (...) {
+    } catch (const std::exception& error) {
+        Log::error(logCategory, std::string("Kunde inte läsa kontona: ") + error.what());
         accounts.clear();
     }
     const auto queueDue = queueDueTimes();
@@ -360,6 +383,8 @@ void SyncCoordinator::runDue(TimePoint now, std::stop_token stop)
                 run(account, now, stop);
             } catch (...) {
                 // A callback threw; the account runs again at its next due time.
+                Log::error(
+                    logCategory, "Körningen av " + accountText(*account.id) + " avbröts av ett fel: " + caught());
                 finish(*account.id);
             }
         });
@@ -372,7 +397,8 @@ bool SyncCoordinator::hasReadyActions(std::int64_t accountId, TimePoint now) con
     try {
         const auto due = earliestDue(store_.queuedActions(accountId));
         return due && *due <= now;
-    } catch (...) {
+    } catch (const std::exception& error) {
+        Log::error(logCategory, "Kunde inte läsa kön för " + accountText(accountId) + ": " + error.what());
         return false;
     }
 }
@@ -439,8 +465,8 @@ void SyncCoordinator::run(const Account& account, TimePoint now, std::stop_token
     report(id, Status::syncing());
     std::exception_ptr failure;
     try {
-        engine->sync();
-    } catch (...) {
+        engine->sync(stop);
+    } catch (const std::exception&) {
         failure = std::current_exception();
     }
 
@@ -461,7 +487,13 @@ void SyncCoordinator::run(const Account& account, TimePoint now, std::stop_token
         return;
     }
 
+    // A sync cut short by stop() failed at nothing; the next start syncs afresh.
+    if (stop.stop_requested()) {
+        finish(id);
+        return;
+    }
     const bool authentication = ActionFailure::classify(failure) == ActionFailure::Kind::authentication;
+    Log::info(logCategory, "Synkroniseringen av " + accountText(id) + " misslyckades: " + ActionFailure::code(failure));
     const TimePoint current = clock_->now();
     const auto retryTime = [&](std::int64_t failures) {
         if (authentication) {
@@ -484,19 +516,15 @@ void SyncCoordinator::run(const Account& account, TimePoint now, std::stop_token
 std::optional<DrainResult> SyncCoordinator::drainSerialized(
     std::int64_t accountId, AccountSyncEngine& engine, TimePoint now, std::stop_token stop)
 {
-    for (int waits = 0;; ++waits) {
-        {
-            std::lock_guard guard(mutex_);
-            if (!draining_.contains(accountId)) {
-                draining_.insert(accountId);
-                break;
-            }
-        }
-        // A cancelled wait counts as a wait, so a stopped coordinator gives up at once.
-        if (waits == drainPolls || stop.stop_requested()) {
+    const TimePoint deadline = clock_->now() + std::chrono::duration_cast<Clock::Duration>(drainWaitLimit);
+    {
+        std::unique_lock lock(mutex_);
+        // Woken by the end of the other drain or by stop; a stopped coordinator gives up at once.
+        const auto free = [&] { return !draining_.contains(accountId); };
+        if (!free() && !clock_->waitUntil(lock, drainEnded_, stop, deadline, free)) {
             return std::nullopt;
         }
-        clock_->sleepFor(drainPollInterval, stop);
+        draining_.insert(accountId);
     }
 
     struct Release {
@@ -504,8 +532,11 @@ std::optional<DrainResult> SyncCoordinator::drainSerialized(
         std::int64_t accountId;
         ~Release()
         {
-            std::lock_guard guard(coordinator.mutex_);
-            coordinator.draining_.erase(accountId);
+            {
+                std::lock_guard guard(coordinator.mutex_);
+                coordinator.draining_.erase(accountId);
+            }
+            coordinator.drainEnded_.notify_all();
         }
     } release{*this, accountId};
     return ActionRunner::drain(store_, accountId, engine, now, stop);
@@ -557,7 +588,8 @@ bool SyncCoordinator::hasProblem(std::int64_t accountId) const
 {
     try {
         return store_.problem(accountId).has_value();
-    } catch (...) {
+    } catch (const std::exception& error) {
+        Log::error(logCategory, "Kunde inte läsa problemet för " + accountText(accountId) + ": " + error.what());
         return false;
     }
 }
@@ -569,7 +601,8 @@ std::shared_ptr<AccountSyncEngine> SyncCoordinator::engine(std::int64_t accountI
     }
     try {
         return engineFor_(accountId);
-    } catch (...) {
+    } catch (const std::exception& error) {
+        Log::error(logCategory, "Kunde inte skapa motorn för " + accountText(accountId) + ": " + error.what());
         return nullptr;
     }
 }
@@ -634,7 +667,8 @@ std::map<std::int64_t, SyncCoordinator::TimePoint> SyncCoordinator::queueDueTime
         for (QueuedAction& row : store_.queuedActions(std::nullopt)) {
             byAccount[row.accountId].push_back(std::move(row));
         }
-    } catch (...) {
+    } catch (const std::exception& error) {
+        Log::error(logCategory, std::string("Kunde inte läsa kön: ") + error.what());
         return {};
     }
     std::map<std::int64_t, TimePoint> result;
@@ -648,12 +682,16 @@ std::map<std::int64_t, SyncCoordinator::TimePoint> SyncCoordinator::queueDueTime
 
 void SyncCoordinator::loop(std::stop_token stop)
 {
-    while (!stop.stop_requested()) {
-        runDue(clock_->now(), stop);
-        if (stop.stop_requested()) {
-            return;
+    try {
+        while (!stop.stop_requested()) {
+            runDue(clock_->now(), stop);
+            if (stop.stop_requested()) {
+                return;
+            }
+            sleepUntilNextWork(stop);
         }
-        sleepUntilNextWork(stop);
+    } catch (...) {
+        Log::error(logCategory, "Synkroniseringsslingan avbröts av ett fel: " + caught());
     }
 }
 

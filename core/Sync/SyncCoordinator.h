@@ -129,8 +129,9 @@ public:
     // Returns rows an interrupted program left running to pending, then follows the network and
     // starts the loop. Does nothing while the loop runs.
     void start();
-    // Cancels the sleeping loop, the running passes and every watcher and joins their threads; no
-    // callback runs once it has returned. A running engine call is waited for, not interrupted.
+    // Cancels the sleeping loop, the running passes, their engine calls and every watcher and joins
+    // their threads; no callback runs once it has returned. An engine call returns as soon as it
+    // sees its stop token.
     void stop();
 
     // Marks the queue of the account (of every known account without one) due and wakes the loop;
@@ -165,8 +166,8 @@ public:
     // One account: drain, watcher, then the sync when one is due.
     void run(const Account& account, TimePoint now, std::stop_token stop = {});
     // The only way the coordinator drains a queue: one drain of an account at a time. Waits up to
-    // 601 times 100 ms on the clock for another drain of the account to end; nothing when it
-    // did not.
+    // 60.1 s on the clock for another drain of the account to end, woken as soon as it does;
+    // nothing when it did not, or when `stop` came first.
     std::optional<DrainResult> drainSerialized(
         std::int64_t accountId, AccountSyncEngine& engine, TimePoint now, std::stop_token stop = {});
     // When the loop will look again: the earliest due time of a known account, at the latest 30 s
@@ -211,6 +212,8 @@ private:
     // Cancelled watchers whose threads have not been joined yet.
     std::vector<WatcherTask> retired_;
     std::set<std::int64_t> draining_;
+    // Notified when a drain ends, for the drains that wait for it.
+    std::condition_variable_any drainEnded_;
     AfterSync afterSync_;
     bool isOnline_ = true;
     // The loop's sleep ends at once; set by triggers and the network's return, even mid-pass.

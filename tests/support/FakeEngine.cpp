@@ -1,5 +1,7 @@
 #include "FakeEngine.h"
 
+#include <utility>
+
 namespace corvane::testing {
 
 namespace {
@@ -70,103 +72,105 @@ void FakeEngine::log(std::string call)
     calls_.push_back(std::move(call));
 }
 
-SyncResult FakeEngine::sync()
+SyncResult FakeEngine::sync(std::stop_token stop)
 {
     log("sync");
-    return script.sync.run();
+    return script.sync.run(std::move(stop));
 }
 
-std::string FakeEngine::fetchBody(std::int64_t messageId)
+std::string FakeEngine::fetchBody(std::int64_t messageId, std::stop_token stop)
 {
     log("fetchBody " + std::to_string(messageId));
-    return script.fetchBody.run();
+    return script.fetchBody.run(std::move(stop));
 }
 
-Bytes FakeEngine::fetchAttachment(const Attachment& attachment)
+Bytes FakeEngine::fetchAttachment(const Attachment& attachment, std::stop_token stop)
 {
     log("fetchAttachment " + text(attachment.id));
-    return script.fetchAttachment.run();
+    return script.fetchAttachment.run(std::move(stop));
 }
 
-std::int64_t FakeEngine::indexAttachments(std::int64_t limit)
+std::int64_t FakeEngine::indexAttachments(std::int64_t limit, std::stop_token stop)
 {
     log("indexAttachments " + std::to_string(limit));
-    return script.indexAttachments.run();
+    return script.indexAttachments.run(std::move(stop));
 }
 
-void FakeEngine::setSeen(std::int64_t messageId, bool seen)
+void FakeEngine::setSeen(std::int64_t messageId, bool seen, std::stop_token stop)
 {
     log("setSeen " + std::to_string(messageId) + " " + text(seen));
-    script.setSeen.run();
+    script.setSeen.run(std::move(stop));
 }
 
-void FakeEngine::setFlagged(std::int64_t messageId, bool flagged)
+void FakeEngine::setFlagged(std::int64_t messageId, bool flagged, std::stop_token stop)
 {
     log("setFlagged " + std::to_string(messageId) + " " + text(flagged));
-    script.setFlagged.run();
+    script.setFlagged.run(std::move(stop));
 }
 
-void FakeEngine::send(const MIME::OutgoingMessage& message, std::optional<std::int64_t> replyingTo)
+void FakeEngine::send(
+    const MIME::OutgoingMessage& message, std::optional<std::int64_t> replyingTo, std::stop_token stop)
 {
     {
         const std::lock_guard lock(mutex_);
         calls_.push_back("send " + message.messageId + " " + text(replyingTo));
         sent_.push_back(message);
     }
-    script.send.run();
+    script.send.run(std::move(stop));
 }
 
 std::string FakeEngine::saveDraft(const MIME::OutgoingMessage& message, const std::optional<std::string>& replacing,
-    std::optional<std::int64_t> replyingTo)
+    std::optional<std::int64_t> replyingTo, std::stop_token stop)
 {
     {
         const std::lock_guard lock(mutex_);
         calls_.push_back("saveDraft " + text(message.draftId) + " " + text(replacing) + " " + text(replyingTo));
         drafts_.push_back(message);
     }
-    return script.saveDraft.run();
+    return script.saveDraft.run(std::move(stop));
 }
 
-void FakeEngine::deleteDraft(const std::string& remoteId)
+void FakeEngine::deleteDraft(const std::string& remoteId, std::stop_token stop)
 {
     log("deleteDraft " + remoteId);
-    script.deleteDraft.run();
+    script.deleteDraft.run(std::move(stop));
 }
 
-void FakeEngine::move(std::int64_t messageId, const std::optional<Mailbox>& from, const Mailbox& to)
+void FakeEngine::move(
+    std::int64_t messageId, const std::optional<Mailbox>& from, const Mailbox& to, std::stop_token stop)
 {
     log("move " + std::to_string(messageId) + " " + text(from) + " " + text(to));
-    script.move.run();
+    script.move.run(std::move(stop));
 }
 
-void FakeEngine::archive(std::int64_t messageId, const std::optional<Mailbox>& from)
+void FakeEngine::archive(std::int64_t messageId, const std::optional<Mailbox>& from, std::stop_token stop)
 {
     log("archive " + std::to_string(messageId) + " " + text(from));
-    script.archive.run();
+    script.archive.run(std::move(stop));
 }
 
-void FakeEngine::trash(std::int64_t messageId, const std::optional<Mailbox>& from)
+void FakeEngine::trash(std::int64_t messageId, const std::optional<Mailbox>& from, std::stop_token stop)
 {
     log("trash " + std::to_string(messageId) + " " + text(from));
-    script.trash.run();
+    script.trash.run(std::move(stop));
 }
 
-std::optional<bool> FakeEngine::wasSent(const std::string& messageIdHeader)
+std::optional<bool> FakeEngine::wasSent(const std::string& messageIdHeader, std::stop_token stop)
 {
     log("wasSent " + messageIdHeader);
-    return script.wasSent.run();
+    return script.wasSent.run(std::move(stop));
 }
 
-void FakeEngine::addLabel(std::int64_t messageId, const Mailbox& label)
+void FakeEngine::addLabel(std::int64_t messageId, const Mailbox& label, std::stop_token stop)
 {
     log("addLabel " + std::to_string(messageId) + " " + text(label));
-    script.addLabel.run();
+    script.addLabel.run(std::move(stop));
 }
 
-bool FakeEngine::cancelScheduledSend(const std::string& ref)
+bool FakeEngine::cancelScheduledSend(const std::string& ref, std::stop_token stop)
 {
     log("cancelScheduledSend " + ref);
-    return script.cancelScheduledSend.run();
+    return script.cancelScheduledSend.run(std::move(stop));
 }
 
 }  // namespace corvane::testing

@@ -64,34 +64,63 @@ public:
     }
 
     std::int64_t accountId() const override { return engine.accountId(); }
-    SyncResult sync() override { return engine.sync(); }
-    std::string fetchBody(std::int64_t messageId) override { return engine.fetchBody(messageId); }
-    Bytes fetchAttachment(const Attachment& attachment) override { return engine.fetchAttachment(attachment); }
-    std::int64_t indexAttachments(std::int64_t limit) override { return engine.indexAttachments(limit); }
-    void setSeen(std::int64_t messageId, bool seen) override { engine.setSeen(messageId, seen); }
-    void setFlagged(std::int64_t messageId, bool flagged) override { engine.setFlagged(messageId, flagged); }
-    void send(const MIME::OutgoingMessage& message, std::optional<std::int64_t> replyingTo) override
+    SyncResult sync(std::stop_token stop) override { return engine.sync(stop); }
+    std::string fetchBody(std::int64_t messageId, std::stop_token stop) override
     {
-        engine.send(message, replyingTo);
+        return engine.fetchBody(messageId, stop);
+    }
+    Bytes fetchAttachment(const Attachment& attachment, std::stop_token stop) override
+    {
+        return engine.fetchAttachment(attachment, stop);
+    }
+    std::int64_t indexAttachments(std::int64_t limit, std::stop_token stop) override
+    {
+        return engine.indexAttachments(limit, stop);
+    }
+    void setSeen(std::int64_t messageId, bool seen, std::stop_token stop) override
+    {
+        engine.setSeen(messageId, seen, stop);
+    }
+    void setFlagged(std::int64_t messageId, bool flagged, std::stop_token stop) override
+    {
+        engine.setFlagged(messageId, flagged, stop);
+    }
+    void send(
+        const MIME::OutgoingMessage& message, std::optional<std::int64_t> replyingTo, std::stop_token stop) override
+    {
+        engine.send(message, replyingTo, stop);
     }
     std::string saveDraft(const MIME::OutgoingMessage& message, const std::optional<std::string>& replacing,
-        std::optional<std::int64_t> replyingTo) override
+        std::optional<std::int64_t> replyingTo, std::stop_token stop) override
     {
-        return engine.saveDraft(message, replacing, replyingTo);
+        return engine.saveDraft(message, replacing, replyingTo, stop);
     }
-    void deleteDraft(const std::string& remoteId) override { engine.deleteDraft(remoteId); }
-    void move(std::int64_t messageId, const std::optional<Mailbox>& from, const Mailbox& to) override
+    void deleteDraft(const std::string& remoteId, std::stop_token stop) override { engine.deleteDraft(remoteId, stop); }
+    void move(
+        std::int64_t messageId, const std::optional<Mailbox>& from, const Mailbox& to, std::stop_token stop) override
     {
-        engine.move(messageId, from, to);
+        engine.move(messageId, from, to, stop);
     }
-    void archive(std::int64_t messageId, const std::optional<Mailbox>& from) override
+    void archive(std::int64_t messageId, const std::optional<Mailbox>& from, std::stop_token stop) override
     {
-        engine.archive(messageId, from);
+        engine.archive(messageId, from, stop);
     }
-    void trash(std::int64_t messageId, const std::optional<Mailbox>& from) override { engine.trash(messageId, from); }
-    std::optional<bool> wasSent(const std::string& messageIdHeader) override { return engine.wasSent(messageIdHeader); }
-    void addLabel(std::int64_t messageId, const Mailbox& label) override { engine.addLabel(messageId, label); }
-    bool cancelScheduledSend(const std::string& ref) override { return engine.cancelScheduledSend(ref); }
+    void trash(std::int64_t messageId, const std::optional<Mailbox>& from, std::stop_token stop) override
+    {
+        engine.trash(messageId, from, stop);
+    }
+    std::optional<bool> wasSent(const std::string& messageIdHeader, std::stop_token stop) override
+    {
+        return engine.wasSent(messageIdHeader, stop);
+    }
+    void addLabel(std::int64_t messageId, const Mailbox& label, std::stop_token stop) override
+    {
+        engine.addLabel(messageId, label, stop);
+    }
+    bool cancelScheduledSend(const std::string& ref, std::stop_token stop) override
+    {
+        return engine.cancelScheduledSend(ref, stop);
+    }
 
     void watchInbox(std::stop_token stop) override
     {
@@ -115,13 +144,13 @@ public:
         stopped.wait(lock, stop, [] { return false; });
     }
 
-    SyncResult syncInbox() override
+    SyncResult syncInbox(std::stop_token stop) override
     {
         {
             std::lock_guard guard(mutex_);
             ++inboxSyncs_;
         }
-        return inboxSync.run();
+        return inboxSync.run(stop);
     }
 
     FakeEngine engine;

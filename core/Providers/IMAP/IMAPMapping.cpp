@@ -1,6 +1,7 @@
 #include "Providers/IMAP/IMAPMapping.h"
 
 #include "Folders/ModifiedUTF7.h"
+#include "Platform/Ascii.h"
 #include "Platform/Unicode.h"
 
 #include <array>
@@ -52,18 +53,6 @@ constexpr std::array<std::pair<std::string_view, MailboxRole>, 34> roleNames{{
     {"arkiv", MailboxRole::archive},
     {"all mail", MailboxRole::archive},
 }};
-
-// INBOX is case-insensitive in the ASCII sense only (RFC 3501 section 5.1).
-std::string asciiUppercased(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return result;
-}
 
 std::optional<std::uint32_t> decimalUInt32(std::string_view text)
 {
@@ -143,7 +132,8 @@ MailboxRole roleFromName(std::string_view name)
         key = std::string(level);
     }
     if (key == "inbox") {
-        return asciiUppercased(name) == "INBOX" ? MailboxRole::inbox : MailboxRole::custom;
+        // INBOX is case-insensitive in the ASCII sense only (RFC 3501 section 5.1).
+        return Ascii::uppercased(name) == "INBOX" ? MailboxRole::inbox : MailboxRole::custom;
     }
     for (const auto& [candidate, role] : roleNames) {
         if (key == candidate) {
@@ -170,7 +160,7 @@ std::vector<Mailbox> mailboxes(const std::vector<IMAPFolder>& folders, std::int6
         std::string display = hasDelimiter && *folder.delimiter != displayDelimiter
             ? replacingAll(folder.path, *folder.delimiter, displayDelimiter)
             : folder.path;
-        if (asciiUppercased(display).starts_with("INBOX/")) {
+        if (Ascii::uppercased(display).starts_with("INBOX/")) {
             display.erase(0, 6);
         }
         display = ModifiedUTF7::decode(display);

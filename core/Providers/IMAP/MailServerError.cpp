@@ -1,13 +1,12 @@
 #include "Providers/IMAP/MailServerError.h"
 
+#include "Platform/Ascii.h"
+#include "Platform/Demangle.h"
 #include "Platform/URLError.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
-#include <cxxabi.h>
-#include <memory>
 #include <system_error>
 #include <typeinfo>
 
@@ -28,14 +27,6 @@ constexpr std::array connectionWords{"connectionrefused", "connection refused", 
     "timeout", "timed out", "unreachable", "no route", "nodename nor servname", "name resolution", "could not resolve",
     "dns", "connectionreset", "connection reset", "eof", "network is down", "posixerrorcode", "connectionfailed"};
 
-std::string lowercased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
-    return result;
-}
-
 template <std::size_t N>
 bool containsAny(std::string_view text, const std::array<const char*, N>& words)
 {
@@ -50,7 +41,7 @@ bool refusesCredentials(const std::optional<std::string>& responseCode)
     if (!responseCode) {
         return true;
     }
-    const std::string code = lowercased(*responseCode);
+    const std::string code = Ascii::lowercased(*responseCode);
     return code == "authenticationfailed" || code == "expired" || code == "535";
 }
 
@@ -61,7 +52,7 @@ std::string payloadName(const Failure& failure)
 
 MailServerError classifyByText(const Failure& failure, std::string_view host)
 {
-    const std::string text = lowercased(failure.description) + " " + lowercased(failure.errorName);
+    const std::string text = Ascii::lowercased(failure.description) + " " + Ascii::lowercased(failure.errorName);
     // A chain that verified cannot be the reason, however the text reads.
     if (failure.certificate != Failure::Certificate::trusted && containsAny(text, certificateWords)) {
         return MailServerError::certificate(std::string(host));
@@ -102,11 +93,7 @@ std::optional<Failure::Transport> transportFromErrno(int value)
 
 std::string typeName(const std::exception& error)
 {
-    const char* mangled = typeid(error).name();
-    int status = 0;
-    const std::unique_ptr<char, decltype(&std::free)> demangled(
-        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-    return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+    return demangledName(typeid(error)).value_or(typeid(error).name());
 }
 
 constexpr std::string_view codeOf(MailServerError::Case kind) noexcept
@@ -126,6 +113,8 @@ constexpr std::string_view codeOf(MailServerError::Case kind) noexcept
         return "other";
     case MailServerError::Case::wrongPassword:
         return "wrongPassword";
+    case MailServerError::Case::protocolError:
+        return "protocolError";
     }
     return "other";
 }
@@ -185,6 +174,11 @@ MailServerError MailServerError::wrongPassword()
     return {Case::wrongPassword, {}};
 }
 
+MailServerError MailServerError::protocolError(std::string name)
+{
+    return {Case::protocolError, std::move(name)};
+}
+
 std::string_view MailServerError::logCode() const noexcept
 {
     return codeOf(kind_);
@@ -214,6 +208,11 @@ MailServerError MailServerError::classify(const MailServerFailure& failure, std:
         if (failure.step == Failure::Step::login && failure.reply == Failure::Reply::refused
             && refusesCredentials(failure.responseCode)) {
             return wrongPassword();
+        }
+        // After BAD or a reply that did not parse, the client's view of the session is no longer
+        // the server's: the connection must not carry another command.
+        if (failure.reply == Failure::Reply::protocolError) {
+            return protocolError(payloadName(failure));
         }
         return other(payloadName(failure));
     }

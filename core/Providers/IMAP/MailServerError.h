@@ -28,6 +28,9 @@ public:
         other,
         // The server refused the login, or no password is stored; no payload.
         wrongPassword,
+        // The server answered BAD, or its reply did not parse: the session can no longer be trusted
+        // and its connection is dropped; payload: the library error's or reply's type name.
+        protocolError,
     };
 
     static MailServerError certificate(std::string host);
@@ -37,6 +40,7 @@ public:
     static MailServerError mailboxMissing(std::string name);
     static MailServerError other(std::string text);
     static MailServerError wrongPassword();
+    static MailServerError protocolError(std::string name);
 
     // `host` is the host of the endpoint the failing client was built for, never one read from the
     // error. Decides on the structured facts first (TLS verification, transport, the step and the

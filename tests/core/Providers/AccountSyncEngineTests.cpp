@@ -22,26 +22,26 @@ public:
     std::vector<Move> moves;
 
     std::int64_t accountId() const override { return 7; }
-    SyncResult sync() override { throw unused(); }
-    std::string fetchBody(std::int64_t) override { throw unused(); }
-    Bytes fetchAttachment(const Attachment&) override { throw unused(); }
-    std::int64_t indexAttachments(std::int64_t) override { throw unused(); }
-    void setSeen(std::int64_t, bool) override { throw unused(); }
-    void setFlagged(std::int64_t, bool) override { throw unused(); }
-    void send(const MIME::OutgoingMessage&, std::optional<std::int64_t>) override { throw unused(); }
-    std::string saveDraft(
-        const MIME::OutgoingMessage&, const std::optional<std::string>&, std::optional<std::int64_t>) override
+    SyncResult sync(std::stop_token) override { throw unused(); }
+    std::string fetchBody(std::int64_t, std::stop_token) override { throw unused(); }
+    Bytes fetchAttachment(const Attachment&, std::stop_token) override { throw unused(); }
+    std::int64_t indexAttachments(std::int64_t, std::stop_token) override { throw unused(); }
+    void setSeen(std::int64_t, bool, std::stop_token) override { throw unused(); }
+    void setFlagged(std::int64_t, bool, std::stop_token) override { throw unused(); }
+    void send(const MIME::OutgoingMessage&, std::optional<std::int64_t>, std::stop_token) override { throw unused(); }
+    std::string saveDraft(const MIME::OutgoingMessage&, const std::optional<std::string>&, std::optional<std::int64_t>,
+        std::stop_token) override
     {
         throw unused();
     }
-    void deleteDraft(const std::string&) override { throw unused(); }
-    void move(std::int64_t messageId, const std::optional<Mailbox>& from, const Mailbox& to) override
+    void deleteDraft(const std::string&, std::stop_token) override { throw unused(); }
+    void move(std::int64_t messageId, const std::optional<Mailbox>& from, const Mailbox& to, std::stop_token) override
     {
         moves.push_back({messageId, from, to});
     }
-    void archive(std::int64_t, const std::optional<Mailbox>&) override { throw unused(); }
-    void trash(std::int64_t, const std::optional<Mailbox>&) override { throw unused(); }
-    std::optional<bool> wasSent(const std::string&) override { throw unused(); }
+    void archive(std::int64_t, const std::optional<Mailbox>&, std::stop_token) override { throw unused(); }
+    void trash(std::int64_t, const std::optional<Mailbox>&, std::stop_token) override { throw unused(); }
+    std::optional<bool> wasSent(const std::string&, std::stop_token) override { throw unused(); }
 
 private:
     static std::logic_error unused() { return std::logic_error("not part of this test"); }
@@ -68,7 +68,7 @@ TEST(AccountSyncEngineDefaults, addLabelMovesToTheLabelWithNoSource)
     RecordingEngine engine;
     const Mailbox label = mailbox("Work", true);
 
-    engine.addLabel(42, label);
+    engine.addLabel(42, label, {});
 
     ASSERT_EQ(engine.moves.size(), 1u);
     EXPECT_EQ(engine.moves[0].messageId, 42);
@@ -80,7 +80,7 @@ TEST(AccountSyncEngineDefaults, addLabelRefusesAFolderWithoutReachingTheServer)
 {
     RecordingEngine engine;
 
-    const MailServerError error = thrownBy([&] { engine.addLabel(42, mailbox("Archive", false)); });
+    const MailServerError error = thrownBy([&] { engine.addLabel(42, mailbox("Archive", false), {}); });
 
     EXPECT_EQ(error, MailServerError::rejected("not a label"));
     EXPECT_TRUE(engine.moves.empty());
@@ -90,7 +90,7 @@ TEST(AccountSyncEngineDefaults, cancelScheduledSendIsRefusedAsRejected)
 {
     RecordingEngine engine;
 
-    const MailServerError error = thrownBy([&] { engine.cancelScheduledSend("ref-1"); });
+    const MailServerError error = thrownBy([&] { engine.cancelScheduledSend("ref-1", {}); });
 
     EXPECT_EQ(error, MailServerError::rejected("scheduled send is not held by this provider"));
     EXPECT_EQ(error.logCode(), "rejected");
@@ -99,15 +99,15 @@ TEST(AccountSyncEngineDefaults, cancelScheduledSendIsRefusedAsRejected)
 TEST(AccountSyncEngineDefaults, anEngineOwnOperationsReplaceTheDefaults)
 {
     struct SchedulingEngine : RecordingEngine {
-        bool cancelScheduledSend(const std::string& ref) override { return ref == "held"; }
-        void addLabel(std::int64_t, const Mailbox&) override { ++labelsAdded; }
+        bool cancelScheduledSend(const std::string& ref, std::stop_token) override { return ref == "held"; }
+        void addLabel(std::int64_t, const Mailbox&, std::stop_token) override { ++labelsAdded; }
         int labelsAdded = 0;
     } engine;
     AccountSyncEngine& asEngine = engine;
 
-    EXPECT_TRUE(asEngine.cancelScheduledSend("held"));
-    EXPECT_FALSE(asEngine.cancelScheduledSend("other"));
-    asEngine.addLabel(1, mailbox("Archive", false));
+    EXPECT_TRUE(asEngine.cancelScheduledSend("held", {}));
+    EXPECT_FALSE(asEngine.cancelScheduledSend("other", {}));
+    asEngine.addLabel(1, mailbox("Archive", false), {});
     EXPECT_EQ(engine.labelsAdded, 1);
     EXPECT_TRUE(engine.moves.empty());
 }

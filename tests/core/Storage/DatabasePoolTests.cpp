@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -61,9 +65,44 @@ TEST_F(DatabasePoolTest, ConstraintErrorsCarrySQLiteCodes)
         pool->write([](Connection& db) { db.execute("INSERT INTO item (id, name) VALUES (1, 'b')"); });
         FAIL() << "expected a constraint error";
     } catch (const DatabaseError& error) {
+        EXPECT_EQ(error.kind(), DatabaseError::Kind::constraint);
         EXPECT_EQ(error.resultCode(), 19);            // SQLITE_CONSTRAINT
         EXPECT_EQ(error.extendedResultCode(), 1555);  // SQLITE_CONSTRAINT_PRIMARYKEY
     }
+}
+
+TEST_F(DatabasePoolTest, ErrorsOfRealFailuresCarryTheirKind)
+{
+    const auto kindOf = [](const std::function<void()>& failing) -> std::optional<DatabaseError::Kind> {
+        try {
+            failing();
+        } catch (const DatabaseError& error) {
+            return error.kind();
+        }
+        return std::nullopt;
+    };
+
+    EXPECT_EQ(kindOf([&] { pool->write([](Connection& db) { db.execute("INSERT INTO item (name) VALUES (NULL)"); }); }),
+        DatabaseError::Kind::constraint);
+    EXPECT_EQ(kindOf([&] { pool->read([](Connection& db) { db.prepare("SELECT nothing FROM item"); }); }),
+        DatabaseError::Kind::other);
+
+    // A second connection that must write while the pool's writer holds the lock, and does not wait.
+    {
+        Connection other = Connection::open(directory.path() / "test.sqlite");
+        other.execute("PRAGMA busy_timeout = 0");
+        pool->write([&](Connection&) {
+            EXPECT_EQ(kindOf([&] { other.execute("INSERT INTO other DEFAULT VALUES"); }), DatabaseError::Kind::busy);
+        });
+    }
+
+    const auto garbage = directory.path() / "garbage.sqlite";
+    {
+        std::ofstream file(garbage, std::ios::binary);
+        file << std::string(4096, 'x');
+    }
+    EXPECT_EQ(kindOf([&] { Connection::open(garbage).execute("SELECT count(*) FROM sqlite_schema"); }),
+        DatabaseError::Kind::corrupt);
 }
 
 TEST_F(DatabasePoolTest, ReadSeesOneSnapshotWhileAWriteCommits)

@@ -207,6 +207,7 @@ TEST(MigrationTests, aDatabaseMigratedStepByStepWithDataEndsWithTheFreshSchema)
     }
 }
 
+// The migration's own rules decide, the same on every machine: no MIME database is read.
 TEST(MigrationTests, attachmentKindClassifiesExistingAttachmentsAndDecodesTheirNames)
 {
     auto pool = makePool();
@@ -220,7 +221,13 @@ TEST(MigrationTests, attachmentKindClassifiesExistingAttachmentsAndDecodesTheirN
                 (1, 1, '1', '=?UTF-8?B?UsOka25pbmcucGRm?=', 'application/octet-stream'),
                 (2, 1, '2', 'invite', 'text/calendar; charset=utf-8; method=REQUEST'),
                 (3, 1, '3', 'Budget.XLSX', ''),
-                (4, 1, '4', 'notes', 'application/octet-stream');
+                (4, 1, '4', 'notes', 'application/octet-stream'),
+                (5, 1, '5', 'photo.JPG', ''),
+                (6, 1, '6', 'clip', ' Video/MP4 ; codecs=avc1'),
+                (7, 1, '7', 'bundle', 'application/x-7z-compressed'),
+                (8, 1, '8', 'page', 'text/html'),
+                (9, 1, '9', 'slides.odp/', 'application/octet-stream'),
+                (10, 1, '10', '.pdf', 'application/x-unknown-thing');
         )sql");
     });
 
@@ -228,7 +235,9 @@ TEST(MigrationTests, attachmentKindClassifiesExistingAttachmentsAndDecodesTheirN
 
     pool->read([](Connection& db) {
         EXPECT_THAT(rows(db, "SELECT id, filename, kind FROM attachment ORDER BY id"),
-            ElementsAre("1|Räkning.pdf|pdf", "2|invite|calendar", "3|Budget.XLSX|spreadsheet", "4|notes|other"));
+            ElementsAre("1|Räkning.pdf|pdf", "2|invite|calendar", "3|Budget.XLSX|spreadsheet", "4|notes|other",
+                "5|photo.JPG|image", "6|clip|video", "7|bundle|archive", "8|page|document",
+                "9|slides.odp/|presentation", "10|.pdf|other"));
     });
 }
 

@@ -58,6 +58,7 @@ TEST(ActionFailureTest, ClassifiesAndCodesEveryKnownError)
         row("imap.rejected", MailServerError::rejected("550 no"), Kind::permanent, "imap.rejected"),
         row("imap.missing", MailServerError::mailboxMissing("Trash"), Kind::gone, "imap.mailboxMissing"),
         row("imap.password", MailServerError::wrongPassword(), Kind::authentication, "imap.wrongPassword"),
+        row("imap.protocol", MailServerError::protocolError("ServerReply"), Kind::transient, "imap.protocolError"),
 
         row("gmail.503", GmailError::server(503, std::nullopt), Kind::transient,
             "gmail.server(status: 503, reason: nil)"),
@@ -110,7 +111,16 @@ TEST(ActionFailureTest, ClassifiesAndCodesEveryKnownError)
         row("oauth.cancelled", OAuthError::cancelled(), Kind::transient, "OAuthError"),
         row("oauth.state", OAuthError::stateMismatch(), Kind::transient, "OAuthError"),
 
-        row("database", DatabaseError(5, 5, "database is locked"), Kind::transient, "DatabaseError"),
+        // Read from the kind the result code gives, never from SQLite's text.
+        row("database.busy", DatabaseError(5, 5, "database is locked"), Kind::transient, "DatabaseError"),
+        row("database.locked", DatabaseError(6, 262, "database table is locked"), Kind::transient, "DatabaseError"),
+        row("database.unique", DatabaseError(19, 2067, "UNIQUE constraint failed"), Kind::permanent, "DatabaseError"),
+        row("database.foreignKey", DatabaseError(787, 787, "FOREIGN KEY constraint failed"), Kind::permanent,
+            "DatabaseError"),
+        row("database.full", DatabaseError(13, 13, "database or disk is full"), Kind::transient, "DatabaseError"),
+        row("database.corrupt", DatabaseError(11, 267, "database disk image is malformed"), Kind::transient,
+            "DatabaseError"),
+        row("database.io", DatabaseError(10, 3338, "disk I/O error"), Kind::transient, "DatabaseError"),
         row("standard", std::out_of_range("index"), Kind::transient, "out_of_range"),
         row("unrelated", Unrelated{}, Kind::transient, "Unrelated"),
         row("integer", 42, Kind::transient, "int"),
@@ -119,6 +129,22 @@ TEST(ActionFailureTest, ClassifiesAndCodesEveryKnownError)
         SCOPED_TRACE(test.name);
         EXPECT_EQ(ActionFailure::classify(test.error), test.kind);
         EXPECT_EQ(ActionFailure::code(test.error), test.code);
+    }
+}
+
+TEST(ActionFailureTest, OnlyAFullOrDamagedDatabaseIsALocalStorageFailure)
+{
+    const std::vector<std::pair<std::exception_ptr, bool>> cases{
+        {std::make_exception_ptr(DatabaseError(13, 13, "database or disk is full")), true},
+        {std::make_exception_ptr(DatabaseError(11, 267, "database disk image is malformed")), true},
+        {std::make_exception_ptr(DatabaseError(26, 26, "file is not a database")), true},
+        {std::make_exception_ptr(DatabaseError(5, 517, "database is locked")), false},
+        {std::make_exception_ptr(DatabaseError(19, 1555, "UNIQUE constraint failed")), false},
+        {std::make_exception_ptr(MailServerError::unreachable("h")), false},
+        {nullptr, false},
+    };
+    for (const auto& [error, expected] : cases) {
+        EXPECT_EQ(ActionFailure::isLocalStorageFailure(error), expected) << ActionFailure::code(error);
     }
 }
 

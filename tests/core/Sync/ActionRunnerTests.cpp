@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <future>
+#include <latch>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -520,6 +522,40 @@ TEST_F(ActionRunnerTest, AStopRequestEndsTheDrainBeforeTheNextClaim)
     EXPECT_EQ(calls().size(), 1u);
     EXPECT_EQ(entry(second)->state, State::pending);
     EXPECT_EQ(entry(second)->attempts, 0);
+}
+
+TEST_F(ActionRunnerTest, AnActionTheStopCutsShortGoesBackAtOnceAndOnlyASendKeepsItsAttempt)
+{
+    const auto cutShort = [&](std::optional<std::int64_t> messageId, const MailAction& action, auto& script) {
+        write([](Connection& db) { db.execute("DELETE FROM pending_op"); });
+        const std::int64_t id = queue(messageId, action);
+        std::latch entered{1};
+        script.then([&](std::stop_token stop) {
+            entered.count_down();
+            FakeEngine::waitUntilStopped(stop);
+        });
+        std::stop_source stop;
+        auto drained = std::async(std::launch::async, [&] { return drain(stop.get_token()); });
+        entered.wait();
+        stop.request_stop();
+        EXPECT_EQ(drained.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(drained.get(), (DrainResult{.remaining = 1, .interrupted = true}));
+        return entry(id);
+    };
+
+    const auto flag = cutShort(message, MailAction::setFlagged(true), engine.script.setFlagged);
+    ASSERT_TRUE(flag);
+    EXPECT_EQ(flag->state, State::pending);
+    EXPECT_EQ(flag->attempts, 0);
+    EXPECT_EQ(flag->notBefore, clock->now());
+    EXPECT_EQ(flag->lastError, "CancellationError");
+
+    // The server may have taken the message before the stop: the next attempt asks first.
+    const auto send = cutShort(std::nullopt, MailAction::send(outgoing()), engine.script.send);
+    ASSERT_TRUE(send);
+    EXPECT_EQ(send->state, State::pending);
+    EXPECT_EQ(send->attempts, 1);
+    EXPECT_EQ(send->notBefore, clock->now());
 }
 
 }  // namespace

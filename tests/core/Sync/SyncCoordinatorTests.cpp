@@ -527,46 +527,93 @@ public:
     std::latch released{1};
 };
 
-TEST_F(SyncCoordinatorTest, SecondDrainGivesUpAfter601WaitsOf100Milliseconds)
-{
-    const auto account = addAccount();
-    const auto engine = engineFor(account);
-    queue(account, 5);
-    BlockingDrain blocking(*engine);
-
-    auto first = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
-    blocking.entered.wait();
-    auto second = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
-    for (int wait = 1; wait <= 601; ++wait) {
-        ASSERT_TRUE(clock->waitForWaiters(1)) << wait;
-        EXPECT_EQ(clock->deadlines().front(), clock->now() + 100ms);
-        ASSERT_NE(second.wait_for(0s), std::future_status::ready) << wait;
-        clock->advance(100ms);
+// Two drains of one account: the first held inside its engine call, the second waiting for it.
+class OverlappingDrainsTest : public SyncCoordinatorTest {
+protected:
+    void SetUp() override
+    {
+        queue(account, 5);
+        first = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
+        blocking.entered.wait();
+        second = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
+        ASSERT_TRUE(clock->waitForWaiters(1));
     }
+
+    void TearDown() override { release(); }
+
+    void release()
+    {
+        if (!released) {
+            released = true;
+            blocking.released.count_down();
+        }
+    }
+
+    std::int64_t account = addAccount();
+    std::shared_ptr<FakeEngine> engine = engineFor(account);
+    BlockingDrain blocking{*engine};
+    bool released = false;
+    std::future<std::optional<DrainResult>> first;
+    std::future<std::optional<DrainResult>> second;
+};
+
+TEST_F(OverlappingDrainsTest, TheSecondWaitsAboutAMinuteThenGivesUp)
+{
+    // One wait for the whole minute, not a poll.
+    EXPECT_EQ(clock->deadlines(), std::vector<TimePoint>{clock->now() + 60100ms});
+    clock->advance(60s);
+    ASSERT_TRUE(clock->waitForWaiters(1));
+    EXPECT_NE(second.wait_for(0s), std::future_status::ready);
+    clock->advance(100ms);
     EXPECT_EQ(second.get(), std::nullopt);
 
-    blocking.released.count_down();
+    release();
     EXPECT_EQ(first.get(), DrainResult{.completed = 1});
 }
 
-TEST_F(SyncCoordinatorTest, SecondDrainRunsOnceTheFirstHasEnded)
+TEST_F(OverlappingDrainsTest, TheSecondRunsAsSoonAsTheFirstHasEnded)
+{
+    queue(account, 6);
+    release();
+    EXPECT_EQ(first.get(), DrainResult{.completed = 1});
+
+    // The clock stands still: the end of the first drain wakes the second.
+    EXPECT_EQ(second.get(), DrainResult{.completed = 1});
+    EXPECT_EQ(engine->calls(), (std::vector<std::string>{"setSeen 5 true", "setSeen 6 true"}));
+}
+
+TEST_F(OverlappingDrainsTest, StopEndsTheWaitingOneAtOnce)
+{
+    auto stopping = std::async(std::launch::async, [&] { coordinator.stop(); });
+    EXPECT_EQ(second.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(second.get(), std::nullopt);
+
+    release();
+    first.get();
+    stopping.get();
+}
+
+TEST_F(SyncCoordinatorTest, StopCancelsADrainInsideAnEngineCallAndKeepsItsAction)
 {
     const auto account = addAccount();
     const auto engine = engineFor(account);
     queue(account, 5);
-    BlockingDrain blocking(*engine);
+    std::latch entered{1};
+    engine->script.setSeen.then([&](std::stop_token stop) {
+        entered.count_down();
+        FakeEngine::waitUntilStopped(stop);
+    });
 
-    auto first = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
-    blocking.entered.wait();
-    auto second = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
-    ASSERT_TRUE(clock->waitForWaiters(1));
-    queue(account, 6);
-    blocking.released.count_down();
-    EXPECT_EQ(first.get(), DrainResult{.completed = 1});
-    clock->advance(100ms);
+    auto drained = std::async(std::launch::async, [&] { return coordinator.drainNow(account); });
+    entered.wait();
+    coordinator.stop();
 
-    EXPECT_EQ(second.get(), DrainResult{.completed = 1});
-    EXPECT_EQ(engine->calls(), (std::vector<std::string>{"setSeen 5 true", "setSeen 6 true"}));
+    ASSERT_EQ(drained.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(drained.get(), (DrainResult{.remaining = 1, .interrupted = true}));
+    const auto rows = store.queuedActions(account);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].state, QueuedAction::State::pending);
+    EXPECT_EQ(rows[0].attempts, 0);
 }
 
 TEST_F(SyncCoordinatorTest, DrainNowNeedsNetworkNoProblemAndAnEngine)
@@ -723,7 +770,7 @@ TEST_F(SyncCoordinatorTest, StopEndsSleeperPassesAndWatchersAndNoCallbackFollows
         return statuses.of(plain);
     });
     released.count_down();
-    // stop() waited for the engine call, which it cannot interrupt, and for the rest of that run.
+    // stop() waited for the engine call, which ignores its stop token here, and for the rest of that run.
     EXPECT_EQ(
         stopping.get(), (std::vector<Status>{Status::syncing(), Status::idle(), Status::syncing(), Status::idle()}));
 
@@ -735,6 +782,27 @@ TEST_F(SyncCoordinatorTest, StopEndsSleeperPassesAndWatchersAndNoCallbackFollows
     EXPECT_EQ(statuses.size(), reported);
     EXPECT_FALSE(coordinator.isWatching(watched));
     EXPECT_EQ(network->activeStreams(), 0u);
+}
+
+TEST_F(SyncCoordinatorTest, StopCancelsASyncBlockedInTheEngineWithoutCountingAFailure)
+{
+    const auto account = addAccount();
+    const auto engine = engineFor(account);
+    std::latch entered{1};
+    engine->script.sync.then([&](std::stop_token stop) -> SyncResult {
+        entered.count_down();
+        FakeEngine::waitUntilStopped(stop);
+    });
+    coordinator.start();
+    entered.wait();
+
+    auto stopping = std::async(std::launch::async, [&] { coordinator.stop(); });
+
+    ASSERT_EQ(stopping.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(statuses.of(account), std::vector<Status>{Status::syncing()});
+    ASSERT_TRUE(coordinator.state(account));
+    EXPECT_EQ(coordinator.state(account)->failures, 0);
+    EXPECT_FALSE(coordinator.state(account)->running);
 }
 
 TEST_F(SyncCoordinatorTest, StartAfterStopRunsAgain)

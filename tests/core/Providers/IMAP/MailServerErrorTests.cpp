@@ -97,7 +97,13 @@ TEST(MailServerErrorClassify, structuredFactsDecideFirst)
             MailServerError::other("ServerReply")},
         {"SMTP 530 at login asks for TLS, not a password", facts(Step::login, Reply::refused, "530"),
             MailServerError::other("ServerReply")},
-        {"login BAD", facts(Step::login, Reply::protocolError, std::nullopt), MailServerError::other("ServerReply")},
+        {"login BAD drops the session", facts(Step::login, Reply::protocolError, std::nullopt),
+            MailServerError::protocolError("ServerReply")},
+        {"BAD to a command drops the session, whatever its code or text",
+            facts(Step::command, Reply::protocolError, "AUTHENTICATIONFAILED", "Authentication failed; timed out"),
+            MailServerError::protocolError("ServerReply")},
+        {"a reply that did not parse drops the session", facts(Step::command, Reply::protocolError, std::nullopt),
+            MailServerError::protocolError("ServerReply")},
         {"a refused command mentioning an expired password is neither certificate nor password",
             facts(Step::command, Reply::refused, "AUTHENTICATIONFAILED", "[AUTHENTICATIONFAILED] expired"),
             MailServerError::other("ServerReply")},
@@ -187,6 +193,7 @@ TEST(MailServerError, logCodeIgnoresThePayload)
         {MailServerError::mailboxMissing("trash"), "mailboxMissing"},
         {MailServerError::other("ParseError"), "other"},
         {MailServerError::wrongPassword(), "wrongPassword"},
+        {MailServerError::protocolError("ParseError"), "protocolError"},
     };
     for (const auto& [error, code] : cases) {
         EXPECT_EQ(error.logCode(), code) << error.what();

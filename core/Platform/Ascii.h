@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Case mapping in the ASCII sense only: protocol tokens (IMAP's INBOX, MIME types, header
+// keywords) compare without regard to ASCII case, and a non-ASCII byte never stands for one of
+// their letters. Text meant for people uses Unicode:: instead.
+namespace corvane::Ascii {
+
+constexpr bool isUpper(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+constexpr bool isLower(char c) noexcept
+{
+    return c >= 'a' && c <= 'z';
+}
+
+constexpr char toLower(char c) noexcept
+{
+    return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr char toUpper(char c) noexcept
+{
+    return isLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline std::string lowercased(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        c = toLower(c);
+    }
+    return result;
+}
+
+inline std::string uppercased(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result) {
+        c = toUpper(c);
+    }
+    return result;
+}
+
+constexpr bool equalsIgnoringCase(std::string_view lhs, std::string_view rhs) noexcept
+{
+    if (lhs.size() != rhs.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < lhs.size(); ++index) {
+        if (toLower(lhs[index]) != toLower(rhs[index])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) noexcept
+{
+    return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace corvane::Ascii
