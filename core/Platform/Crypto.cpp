@@ -35,4 +35,17 @@ std::array<std::byte, 32> sha256(std::string_view bytes)
     return digest;
 }
 
+std::string sha256Hex(std::string_view bytes)
+{
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(64);
+    for (const std::byte byte : sha256(bytes)) {
+        const auto value = std::to_integer<unsigned>(byte);
+        text += hexDigits[value >> 4];
+        text += hexDigits[value & 0x0f];
+    }
+    return text;
+}
+
 }  // namespace corvane::Crypto

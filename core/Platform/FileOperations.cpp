@@ -1,5 +1,7 @@
 #include "Platform/FileOperations.h"
 
+#include "Platform/UniqueFd.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -19,29 +21,6 @@ std::error_code lastError()
 {
     return {errno, std::generic_category()};
 }
-
-// Closes on scope exit unless released; close errors matter only where the caller checks them.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const noexcept { return fd_; }
-    int release() noexcept { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool refusesFlag(int error)
 {
@@ -68,7 +47,7 @@ std::error_code renameByLink(const fs::path& from, const fs::path& to, bool& ref
 
 std::error_code renameOverPlaceholder(const fs::path& from, const fs::path& to)
 {
-    Descriptor placeholder(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd placeholder(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (placeholder.get() < 0) {
         return lastError();
     }
@@ -85,13 +64,13 @@ std::error_code renameOverPlaceholder(const fs::path& from, const fs::path& to)
 
 void writeNewFile(const fs::path& file, std::string_view bytes)
 {
-    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         throw fs::filesystem_error("open", file, lastError());
     }
     const auto fail = [&](const char* what) {
         const std::error_code error = lastError();
-        ::close(fd.release());
+        fd.reset();
         ::unlink(file.c_str());
         throw fs::filesystem_error(what, file, error);
     };
@@ -109,7 +88,7 @@ void writeNewFile(const fs::path& file, std::string_view bytes)
         fail("fsync");
     }
     // A failed close can report a late write error (NFS).
-    if (::close(fd.release()) != 0) {
+    if (!fd.close()) {
         const std::error_code error = lastError();
         ::unlink(file.c_str());
         throw fs::filesystem_error("close", file, error);

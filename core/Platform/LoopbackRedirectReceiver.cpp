@@ -71,33 +71,10 @@ bool isTargetText(std::string_view target)
 }  // namespace
 
 struct LoopbackRedirectReceiver::Connection {
-    Descriptor socket;
+    UniqueFd socket;
     std::string received;
     std::chrono::steady_clock::time_point idleDeadline;
 };
-
-LoopbackRedirectReceiver::Descriptor::~Descriptor()
-{
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-}
-
-LoopbackRedirectReceiver::Descriptor::Descriptor(Descriptor&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1))
-{
-}
-
-LoopbackRedirectReceiver::Descriptor& LoopbackRedirectReceiver::Descriptor::operator=(Descriptor&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
 
 LoopbackRedirectReceiver::LoopbackRedirectReceiver(const Clock& clock, std::string page)
     : clock_(clock)
@@ -146,7 +123,7 @@ void LoopbackRedirectReceiver::cancel()
     [[maybe_unused]] const auto written = write(wake_.get(), &one, sizeof one);
     thread_.join();
     // Connections still in the backlog are refused rather than left waiting.
-    listener_ = Descriptor();
+    listener_ = UniqueFd();
 }
 
 std::string LoopbackRedirectReceiver::waitForRedirect(Clock::TimePoint deadline, std::stop_token stop)
@@ -239,7 +216,7 @@ void LoopbackRedirectReceiver::run(std::stop_token stop)
                     if (end != std::string::npos) {
                         if (auto redirect = answer(connection, std::string_view(connection.received).substr(0, end))) {
                             // One redirect only: nothing else is accepted or answered.
-                            listener_ = Descriptor();
+                            listener_ = UniqueFd();
                             finish(std::move(redirect));
                             return;
                         }
@@ -258,7 +235,7 @@ void LoopbackRedirectReceiver::run(std::stop_token stop)
 
         if (watched[1].revents & POLLIN) {
             for (;;) {
-                Descriptor accepted(accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+                UniqueFd accepted(accept4(listener_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
                 if (accepted.get() < 0) {
                     break;
                 }

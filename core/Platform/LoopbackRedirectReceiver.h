@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/UniqueFd.h"
+
 #include "Platform/Clock.h"
 
 #include <condition_variable>
@@ -43,20 +45,6 @@ public:
     void cancel();
 
 private:
-    class Descriptor {
-    public:
-        explicit Descriptor(int fd = -1) noexcept
-            : fd_(fd)
-        {
-        }
-        ~Descriptor();
-        Descriptor(Descriptor&& other) noexcept;
-        Descriptor& operator=(Descriptor&& other) noexcept;
-        int get() const noexcept { return fd_; }
-
-    private:
-        int fd_;
-    };
     struct Connection;
 
     void run(std::stop_token stop);
@@ -65,8 +53,8 @@ private:
 
     const Clock& clock_;
     const std::string page_;
-    Descriptor listener_;
-    Descriptor wake_;
+    UniqueFd listener_;
+    UniqueFd wake_;
     std::uint16_t port_ = 0;
 
     std::mutex mutex_;

@@ -1,20 +1,14 @@
 #include "Platform/Uuid.h"
 
-#include <openssl/rand.h>
-
-#include <array>
-#include <stdexcept>
+#include "Platform/Crypto.h"
 
 namespace corvane::Uuid {
 
 std::string random()
 {
-    std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        throw std::runtime_error("random bytes unavailable");
-    }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+    std::string bytes = Crypto::randomBytes(16);
+    bytes[6] = static_cast<char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<char>((bytes[8] & 0x3f) | 0x80);
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(36);
@@ -22,8 +16,9 @@ std::string random()
         if (index == 4 || index == 6 || index == 8 || index == 10) {
             text += '-';
         }
-        text += digits[bytes[index] >> 4];
-        text += digits[bytes[index] & 0x0f];
+        const auto value = static_cast<unsigned char>(bytes[index]);
+        text += digits[value >> 4];
+        text += digits[value & 0x0f];
     }
     return text;
 }

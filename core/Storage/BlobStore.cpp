@@ -1,7 +1,7 @@
 #include "Storage/BlobStore.h"
 
+#include "Platform/Crypto.h"
 #include "Platform/FileSystem.h"
-#include "Platform/Sha256.h"
 #include "Storage/InvalidBlobKey.h"
 
 #include <algorithm>
@@ -40,7 +40,7 @@ fs::path BlobStore::pathFor(std::string_view key) const
 
 std::string BlobStore::put(const Bytes& bytes) const
 {
-    std::string key = Sha256::hexDigest(asStringView(bytes));
+    std::string key = Crypto::sha256Hex(asStringView(bytes));
     const fs::path target = pathFor(key);
     std::error_code ignored;
     // A file under a key only ever appears complete, so an existing one is trusted as it is.
