@@ -1,7 +1,7 @@
 #include "Auth/OAuthTokens.h"
 
-#include "Storage/JsonCodingError.h"
-#include "Storage/StoredForms.h"
+#include "Coding/JsonCodingError.h"
+#include "Coding/StoredForms.h"
 
 #include <nlohmann/json.hpp>
 

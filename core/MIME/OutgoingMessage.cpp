@@ -1,8 +1,8 @@
 #include "MIME/OutgoingMessage.h"
 
+#include "Coding/EmailAddressCoding.h"
+#include "Coding/StoredForms.h"
 #include "MIME/OutgoingError.h"
-#include "Storage/Records.h"
-#include "Storage/StoredForms.h"
 
 #include <openssl/rand.h>
 

@@ -2,7 +2,7 @@
 
 #include "Compose/Draft.h"
 #include "Providers/AccountSyncEngine.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
 #include "Sync/ActionFailure.h"
