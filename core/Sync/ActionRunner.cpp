@@ -1,11 +1,16 @@
 #include "Sync/ActionRunner.h"
 
 #include "Compose/Draft.h"
+#include "Compose/DraftStore.h"
+#include "Compose/Senders/SenderPolicyStore.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/MailServerError.h"
 #include "Storage/MailStore.h"
+#include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 #include "Sync/ActionFailure.h"
+#include "Sync/Ingestion/Ingestion.h"
+#include "Sync/Queue/QueueStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +59,7 @@ std::optional<std::int64_t> ownMessage(const MailStore& store, std::optional<std
     if (!id) {
         return std::nullopt;
     }
-    const std::optional<Message> message = store.message(*id);
+    const std::optional<Message> message = MessageStore(store).message(*id);
     return message && message->accountId == accountId ? id : std::nullopt;
 }
 
@@ -70,7 +75,7 @@ void ignoringFailure(Operation&& operation)
 
 void saveDraft(const QueuedAction& action, std::int64_t draftId, const MailStore& store, AccountSyncEngine& engine)
 {
-    const std::optional<Draft> draft = store.draft(draftId);
+    const std::optional<Draft> draft = DraftStore(store).draft(draftId);
     // Sent or discarded meanwhile.
     if (!draft) {
         return;
@@ -78,18 +83,18 @@ void saveDraft(const QueuedAction& action, std::int64_t draftId, const MailStore
     if (draft->state != Draft::State::editing || draft->accountId != action.accountId) {
         return;
     }
-    store.verifySender(draft->fromEmail, action.accountId);
+    SenderPolicyStore(store).verifySender(draft->fromEmail, action.accountId);
     const std::optional<std::string> replacing
         = draft->remoteAccountId == action.accountId ? draft->remoteId : std::nullopt;
     const std::optional<std::int64_t> replyingTo = ownMessage(store, draft->parentMessageId, action.accountId);
     const std::string remoteId = engine.saveDraft(draft->outgoing(store.clock().now()), replacing, replyingTo);
-    store.draftWasUploaded(draftId, remoteId, action.accountId);
+    DraftStore(store).draftWasUploaded(draftId, remoteId, action.accountId);
 }
 
 void send(const QueuedAction& action, const MailAction::Send& send, const MailStore& store, AccountSyncEngine& engine)
 {
     const MIME::OutgoingMessage& message = send.message;
-    store.verifySender(message.from.address, action.accountId);
+    SenderPolicyStore(store).verifySender(message.from.address, action.accountId);
     // An earlier attempt may have failed after the server took the message: never send it twice.
     if (action.attempts > 0) {
         std::optional<bool> alreadySent;
@@ -100,24 +105,24 @@ void send(const QueuedAction& action, const MailAction::Send& send, const MailSt
         }
         if (alreadySent == true) {
             if (send.replyingTo) {
-                ignoringFailure([&] { store.setAnswered(*send.replyingTo); });
+                ignoringFailure([&] { Ingestion(store).setAnswered(*send.replyingTo); });
             }
             if (message.draftId) {
-                ignoringFailure([&] { store.draftWasSent(*message.draftId); });
+                ignoringFailure([&] { DraftStore(store).draftWasSent(*message.draftId); });
             }
             return;
         }
     }
     engine.send(message, ownMessage(store, send.replyingTo, action.accountId));
     if (message.draftId) {
-        ignoringFailure([&] { store.draftWasSent(*message.draftId); });
+        ignoringFailure([&] { DraftStore(store).draftWasSent(*message.draftId); });
     }
 }
 
 std::int64_t pendingCount(const MailStore& store, std::int64_t accountId)
 {
     try {
-        const std::vector<QueuedAction> actions = store.queuedActions(accountId);
+        const std::vector<QueuedAction> actions = QueueStore(store).queuedActions(accountId);
         return std::count_if(actions.begin(), actions.end(),
             [](const QueuedAction& action) { return action.state == QueuedAction::State::pending; });
     } catch (const std::exception&) {
@@ -192,7 +197,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
 
     std::vector<QueuedAction> actions;
     try {
-        actions = store.queuedActions(accountId);
+        actions = QueueStore(store).queuedActions(accountId);
     } catch (const std::exception&) {
     }
 
@@ -226,7 +231,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         }
         bool claimed = false;
         try {
-            claimed = store.markRunning(action.id);
+            claimed = QueueStore(store).markRunning(action.id);
         } catch (const std::exception&) {
         }
         if (!claimed) {
@@ -241,7 +246,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
             failure = std::current_exception();
         }
         if (!failure) {
-            ignoringFailure([&] { store.completeAction(action.id); });
+            ignoringFailure([&] { QueueStore(store).completeAction(action.id); });
             ++result.completed;
             continue;
         }
@@ -249,21 +254,21 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         const ActionFailure::Kind kind = ActionFailure::classify(failure);
         const std::string code = ActionFailure::code(failure);
         if (kind == ActionFailure::Kind::authentication) {
-            ignoringFailure([&] { store.retryAction(action.id, authenticationRetryDelay, code, false); });
+            ignoringFailure([&] { QueueStore(store).retryAction(action.id, authenticationRetryDelay, code, false); });
             return stopped(true);
         }
         if (kind == ActionFailure::Kind::transient) {
             const std::int64_t attempt = action.attempts + 1;
             const bool isSend = std::holds_alternative<MailAction::Send>(action.action.value);
             if (attempt < (isSend ? sendRetryLimit : retryLimit)) {
-                ignoringFailure([&] { store.retryAction(action.id, backoff(attempt), code, true); });
+                ignoringFailure([&] { QueueStore(store).retryAction(action.id, backoff(attempt), code, true); });
                 return stopped(false);
             }
             // Out of attempts: given up like a permanent failure.
         }
         bool givenUp = false;
         ignoringFailure([&] {
-            store.failAction(action.id, code);
+            QueueStore(store).failAction(action.id, code);
             givenUp = true;
         });
         ++result.dropped;
@@ -271,7 +276,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         // wrong until the server's folder next changes. A row that could not be given up comes
         // back after a restart and still wants its placement shown.
         if (givenUp && action.messageId && action.action.isPlacement()) {
-            ignoringFailure([&] { store.restoreServerPlacement(*action.messageId); });
+            ignoringFailure([&] { QueueStore(store).restoreServerPlacement(*action.messageId); });
         }
     }
     return result;

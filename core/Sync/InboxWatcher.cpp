@@ -1,6 +1,7 @@
 #include "Sync/InboxWatcher.h"
 
 #include "Providers/InboxWatching.h"
+#include "Sync/Ingestion/Ingestion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +88,7 @@ void InboxWatcher::run(std::stop_token stop)
 bool InboxWatcher::isBlocked() const
 {
     try {
-        return store_.problem(accountId_).has_value();
+        return Ingestion(store_).problem(accountId_).has_value();
     } catch (...) {
         return false;
     }
