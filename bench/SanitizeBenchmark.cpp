@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +26,14 @@ double millisecondsOf(const auto& body)
     const auto started = std::chrono::steady_clock::now();
     body();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+}
+
+// This thread's processor time: the figure that other work on a shared machine does not inflate.
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 std::string readFile(const fs::path& path)
@@ -110,6 +119,7 @@ int runSanitize(const BenchArguments& arguments)
     double sanitizeMilliseconds = 0;
     double parseMilliseconds = 0;
     double slowest = 0;
+    double slowestCpu = 0;
     std::string slowestName;
     for (const fs::path& file : files) {
         const std::string html = readFile(file);
@@ -117,7 +127,9 @@ int runSanitize(const BenchArguments& arguments)
         nlohmann::json report;
         std::optional<SanitizedHTML> result;
         double best = 0;
+        double bestCpu = 0;
         for (int run = 0; run < runs; ++run) {
+            const double cpuStarted = threadCpuMilliseconds();
             const double elapsed = millisecondsOf([&] {
                 try {
                     result = HTMLSanitizer::sanitize(html, allowRemote);
@@ -126,7 +138,9 @@ int runSanitize(const BenchArguments& arguments)
                     report["failure"] = std::string(toString(failure.kind()));
                 }
             });
+            const double cpu = threadCpuMilliseconds() - cpuStarted;
             best = run == 0 ? elapsed : std::min(best, elapsed);
+            bestCpu = run == 0 ? cpu : std::min(bestCpu, cpu);
         }
         double bestParse = 0;
         for (int run = 0; run < runs; ++run) {
@@ -154,13 +168,14 @@ int runSanitize(const BenchArguments& arguments)
         parseMilliseconds += bestParse;
         if (best > slowest) {
             slowest = best;
+            slowestCpu = bestCpu;
             slowestName = file.filename().string();
         }
     }
     const double megabytes = static_cast<double>(totalBytes) / 1e6;
     const double sanitizeRate = megabytes / (sanitizeMilliseconds / 1000);
     const double parseRate = megabytes / (parseMilliseconds / 1000);
-    std::printf("slowest: %s in %.1f ms\n", slowestName.c_str(), slowest);
+    std::printf("slowest: %s in %.1f ms (%.1f ms of processor time)\n", slowestName.c_str(), slowest, slowestCpu);
     std::printf("sanitize: %zu files, %.1f MB, %.1f MB/s, parse-only %.1f MB/s, ratio %.2f\n", files.size(), megabytes,
         sanitizeRate, parseRate, parseRate / sanitizeRate);
     std::fflush(stdout);

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
 
 namespace corvane {
@@ -130,9 +132,27 @@ HTMLDocument::HTMLDocument()
     root_ = &make(HTMLNode::Kind::document, {}, {});
 }
 
+HTMLDocument::~HTMLDocument()
+{
+    for (std::size_t index = 0; index < nodeCount_; ++index) {
+        std::destroy_at(nodeAt(index));
+    }
+}
+
+HTMLNode* HTMLDocument::nodeAt(std::size_t index) const noexcept
+{
+    return std::launder(reinterpret_cast<HTMLNode*>(blocks_[index / nodesPerBlock]->storage)) + index % nodesPerBlock;
+}
+
 HTMLNode& HTMLDocument::make(HTMLNode::Kind kind, std::string name, std::string data)
 {
-    return nodes_.emplace_back(HTMLNode::Key(), kind, std::move(name), std::move(data));
+    if (nodeCount_ % nodesPerBlock == 0) {
+        blocks_.push_back(std::make_unique<Block>());
+    }
+    auto* slot = reinterpret_cast<HTMLNode*>(blocks_.back()->storage) + nodeCount_ % nodesPerBlock;
+    HTMLNode* node = std::construct_at(slot, HTMLNode::Key(), kind, std::move(name), std::move(data));
+    ++nodeCount_;
+    return *node;
 }
 
 std::unique_ptr<HTMLDocument> HTMLDocument::parse(std::string_view html)

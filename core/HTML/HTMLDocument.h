@@ -3,7 +3,6 @@
 #include "HTML/HTMLNode.h"
 
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -21,6 +20,7 @@ public:
 
     HTMLDocument(const HTMLDocument&) = delete;
     HTMLDocument& operator=(const HTMLDocument&) = delete;
+    ~HTMLDocument();
 
     HTMLNode& root() noexcept { return *root_; }
     // The html element's body child; null for a frameset document.
@@ -30,13 +30,22 @@ public:
     // The deepest nesting of elements, not counting html, head and body (which the parser always
     // makes): a body holding one div has depth 1.
     std::size_t depth() const noexcept { return depth_; }
-    std::size_t nodeCount() const noexcept { return nodes_.size(); }
+    std::size_t nodeCount() const noexcept { return nodeCount_; }
 
 private:
+    // Nodes are made in blocks that never move, so node pointers stay valid, and are destroyed
+    // one after the other with the document.
+    static constexpr std::size_t nodesPerBlock = 256;
+    struct Block {
+        alignas(HTMLNode) std::byte storage[sizeof(HTMLNode) * nodesPerBlock];
+    };
+
     HTMLDocument();
     HTMLNode& make(HTMLNode::Kind kind, std::string name, std::string data);
+    HTMLNode* nodeAt(std::size_t index) const noexcept;
 
-    std::deque<HTMLNode> nodes_;  // a deque never moves its elements, so node pointers stay valid
+    std::vector<std::unique_ptr<Block>> blocks_;
+    std::size_t nodeCount_ = 0;
     HTMLNode* root_ = nullptr;
     std::size_t depth_ = 0;
 };

@@ -44,6 +44,7 @@ public:
     std::vector<HTMLNode*> children() const;
 
     const std::vector<HTMLAttribute>& attributes() const noexcept { return attributes_; }
+    std::vector<HTMLAttribute>& attributes() noexcept { return attributes_; }
     // Borrows from this node until the attribute is changed or removed. Null when absent.
     const std::string* attribute(std::string_view name) const noexcept;
     std::string attributeOrEmpty(std::string_view name) const;

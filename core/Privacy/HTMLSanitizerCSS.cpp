@@ -397,15 +397,27 @@ std::string sanitizeCSS(std::string_view css, State& state, bool isInline)
     if (isInline) {
         std::erase(text, '<');
     }
-    text = withoutEscapes(std::move(text));
-    text = withoutImports(std::move(text));
-    text = withoutFontFaces(std::move(text));
-    text = withoutDeclaration(std::move(text), "-moz-binding");
-    text = withoutDeclaration(std::move(text), "behavior");
-    text = withoutFunction(std::move(text), "expression");
-    text = withoutImageSets(std::move(text));
-    text = withoutScheme(std::move(text), "javascript");
-    text = withoutScheme(std::move(text), "vbscript");
+    // Most style attributes hold none of what the steps look for: each step runs only where its
+    // keyword occurs, judged on one lower-cased copy that is renewed whenever a step changed
+    // the text (a removal can join a keyword together).
+    std::string lower = PrivacyText::asciiLowercased(text);
+    const auto step = [&](std::string_view keyword, auto&& rule) {
+        if (lower.find(keyword) == npos) {
+            return;
+        }
+        std::string result = rule(std::move(text));
+        text = std::move(result);
+        lower = PrivacyText::asciiLowercased(text);
+    };
+    step("\\", [](std::string css) { return withoutEscapes(std::move(css)); });
+    step("@import", [](std::string css) { return withoutImports(std::move(css)); });
+    step("@font-face", [](std::string css) { return withoutFontFaces(std::move(css)); });
+    step("-moz-binding", [](std::string css) { return withoutDeclaration(std::move(css), "-moz-binding"); });
+    step("behavior", [](std::string css) { return withoutDeclaration(std::move(css), "behavior"); });
+    step("expression", [](std::string css) { return withoutFunction(std::move(css), "expression"); });
+    step("image-set", [](std::string css) { return withoutImageSets(std::move(css)); });
+    step("javascript", [](std::string css) { return withoutScheme(std::move(css), "javascript"); });
+    step("vbscript", [](std::string css) { return withoutScheme(std::move(css), "vbscript"); });
     return withResourcesRewritten(text, state, isInline);
 }
 

@@ -121,6 +121,10 @@ std::string renameReservedNames(std::string_view text)
 
 bool isDangerousValue(std::string_view value)
 {
+    // Every dangerous form holds a colon (a scheme) or an opening parenthesis (expression).
+    if (value.find_first_of(":(") == std::string_view::npos) {
+        return false;
+    }
     std::string compact;
     compact.reserve(value.size());
     if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
@@ -198,18 +202,19 @@ std::optional<std::string> rewriteResource(std::string_view address, State& stat
 void sanitizeAttributes(HTMLNode& element, State& state)
 {
     const std::string& tag = element.name();
-    std::vector<HTMLAttribute> kept;
-    kept.reserve(element.attributes().size());
-    for (const HTMLAttribute& original : element.attributes()) {
-        const std::string name = PrivacyText::asciiLowercased(original.name);
+    std::vector<HTMLAttribute>& attributes = element.attributes();
+    // Kept attributes are moved to the front in their order; the rest is cut off at the end.
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < attributes.size(); ++index) {
+        HTMLAttribute& attribute = attributes[index];
+        const std::string name = PrivacyText::asciiLowercased(attribute.name);
         const auto allowed = allowedAttributes().find(name);
-        if (allowed == allowedAttributes().end() || isDangerousValue(original.value)) {
+        if (allowed == allowedAttributes().end() || isDangerousValue(attribute.value)) {
             continue;
         }
-        HTMLAttribute attribute{std::string(*allowed), original.value};
         if (name == "style") {
-            std::string css = sanitizeCSS(original.value, state, true);
-            if (declaresColor(original.value)) {
+            std::string css = sanitizeCSS(attribute.value, state, true);
+            if (declaresColor(attribute.value)) {
                 state.explicitColors = true;
             }
             if (css.empty()) {
@@ -217,7 +222,7 @@ void sanitizeAttributes(HTMLNode& element, State& state)
             }
             attribute.value = std::move(css);
         } else if (name == "background") {
-            auto rewritten = rewriteResource(original.value, state);
+            auto rewritten = rewriteResource(attribute.value, state);
             if (!rewritten) {
                 continue;
             }
@@ -231,9 +236,15 @@ void sanitizeAttributes(HTMLNode& element, State& state)
         } else if (name == "id" || name == "class") {
             attribute.value = renameReservedNames(attribute.value);
         }
-        kept.push_back(std::move(attribute));
+        if (attribute.name != *allowed) {
+            attribute.name = std::string(*allowed);
+        }
+        if (kept != index) {
+            attributes[kept] = std::move(attribute);
+        }
+        ++kept;
     }
-    element.setAttributes(std::move(kept));
+    attributes.erase(attributes.begin() + static_cast<std::ptrdiff_t>(kept), attributes.end());
 }
 
 bool sanitizeImage(HTMLNode& element, State& state)
