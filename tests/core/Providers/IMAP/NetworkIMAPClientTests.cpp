@@ -165,7 +165,7 @@ TEST(NetworkIMAPClientTest, AMisbehavingServerGivesAClassifiedErrorInTime)
     };
     const std::vector<Case> cases{
         {"garbage", [](Session& session) { session.send("\x01\x02 garbage \xff\xfe\r\n" + session.tag() + " OK\r\n"); },
-            MailServerError::Case::other},
+            MailServerError::Case::protocolError},
         {"dropped mid-response", [](Session& session) { session.send("* 3 EXISTS\r\n* OK [UIDVALIDITY 12"); },
             MailServerError::Case::unreachable},
         {"literal of gigabytes",
@@ -173,14 +173,14 @@ TEST(NetworkIMAPClientTest, AMisbehavingServerGivesAClassifiedErrorInTime)
                 session.send("* LIST () \"/\" {4000000000}\r\nabc");
                 session.waitForClose();
             },
-            MailServerError::Case::other},
+            MailServerError::Case::protocolError},
         {"line without end",
             [](Session& session) {
                 const std::string chunk(64 * 1024, 'a');
                 session.send("* OK ");
                 while (session.send(chunk)) { }
             },
-            MailServerError::Case::other},
+            MailServerError::Case::protocolError},
         {"trickle without end",
             [](Session& session) {
                 session.send("* OK ");
