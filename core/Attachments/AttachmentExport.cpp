@@ -1,4 +1,5 @@
 #include "Attachments/AttachmentExport.h"
+#include "Platform/Ascii.h"
 
 #include "Attachments/AttachmentQuarantine.h"
 #include "Attachments/PathExtension.h"
@@ -29,7 +30,7 @@ std::string lowercased(std::string_view text)
     if (auto lowered = Unicode::lowercased(text)) {
         return std::move(*lowered);
     }
-    return MIME::TextScan::asciiLowercased(text);
+    return Ascii::lowercased(text);
 }
 
 std::string composed(std::string_view text)

@@ -1,4 +1,5 @@
 #include "Attachments/AttachmentQuarantine.h"
+#include "Platform/Ascii.h"
 
 #include "Attachments/PathExtension.h"
 #include "Platform/FileOperations.h"
@@ -56,13 +57,7 @@ std::string lowercased(std::string_view text)
     if (auto lowered = Unicode::lowercased(text)) {
         return std::move(*lowered);
     }
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return result;
+    return Ascii::lowercased(text);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "HTML/HTMLDocument.h"
+#include "Platform/Ascii.h"
 
 #include "Platform/Unicode.h"
 
@@ -107,13 +108,7 @@ std::string elementName(const GumboElement& element)
         return {};
     }
     gumbo_tag_from_original_text(&original);
-    std::string name(original.data == nullptr ? "" : original.data, original.length);
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return name;
+    return Ascii::lowercased(std::string_view(original.data == nullptr ? "" : original.data, original.length));
 }
 
 bool isTopLevelElement(const GumboNode& node)

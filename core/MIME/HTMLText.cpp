@@ -1,4 +1,5 @@
 #include "MIME/HTMLText.h"
+#include "Platform/Ascii.h"
 
 #include "MIME/TextScan.h"
 #include "Platform/Unicode.h"
@@ -24,11 +25,7 @@ bool equalsIgnoringAsciiCase(std::string_view text, std::size_t at, std::string_
         return false;
     }
     for (std::size_t i = 0; i < lower.size(); ++i) {
-        char c = text[at + i];
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (c != lower[i]) {
+        if (Ascii::toLower(text[at + i]) != lower[i]) {
             return false;
         }
     }

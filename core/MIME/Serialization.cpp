@@ -1,4 +1,5 @@
 #include "MIME/Serialization.h"
+#include "Platform/Ascii.h"
 
 #include "Attachments/AttachmentQuarantine.h"
 #include "MIME/Base64.h"
@@ -305,7 +306,7 @@ std::string attachmentPart(const OutgoingAttachment& attachment, bool inlineDisp
         = AttachmentQuarantine::safeFilename(Unicode::nfc(attachment.filename).value_or(attachment.filename));
     std::string type = "application/octet-stream";
     if (isMediaType(attachment.mimeType)) {
-        type = TextScan::asciiLowercased(attachment.mimeType);
+        type = Ascii::lowercased(attachment.mimeType);
     }
     std::string quotedName;
     if (needsEncoding(name)) {

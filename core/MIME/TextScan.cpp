@@ -1,4 +1,5 @@
 #include "MIME/TextScan.h"
+#include "Platform/Ascii.h"
 
 namespace corvane::MIME::TextScan {
 
@@ -66,27 +67,13 @@ bool isBlank(std::string_view text)
     return trimmed(text, true).empty();
 }
 
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string asciiLowercased(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        c = asciiLower(c);
-    }
-    return result;
-}
-
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix)
 {
     if (text.size() < lowerPrefix.size()) {
         return false;
     }
     for (size_t i = 0; i < lowerPrefix.size(); ++i) {
-        if (asciiLower(text[i]) != lowerPrefix[i]) {
+        if (Ascii::toLower(text[i]) != lowerPrefix[i]) {
             return false;
         }
     }

@@ -19,8 +19,6 @@ std::string_view trimmed(std::string_view text, bool lineBreaks);
 
 bool isBlank(std::string_view text);
 
-char asciiLower(char c);
-std::string asciiLowercased(std::string_view text);
 // `lowerPrefix` is lower-case ASCII.
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerPrefix);
 

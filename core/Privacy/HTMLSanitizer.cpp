@@ -1,4 +1,5 @@
 #include "Privacy/HTMLSanitizer.h"
+#include "Platform/Ascii.h"
 
 #include "HTML/HTMLDocument.h"
 #include "HTML/HTMLSerializer.h"
@@ -71,7 +72,7 @@ bool styleTextSetsColors(std::string_view text)
     for (std::size_t index = 0; index < text.size(); ++index) {
         const bool boundary = index == 0 || text[index - 1] == ';' || text[index - 1] == '{'
             || PrivacyText::isAsciiSpace(text[index - 1]);
-        const char c = PrivacyText::asciiLower(text[index]);
+        const char c = Ascii::toLower(text[index]);
         if (boundary && (c == 'b' || c == 'c') && declaresColorAt(text, index)) {
             return true;
         }
@@ -82,7 +83,7 @@ bool styleTextSetsColors(std::string_view text)
 bool attributeEquals(const HTMLNode& element, std::string_view name, std::string_view expected)
 {
     const std::string* value = element.attribute(name);
-    return value != nullptr && PrivacyText::asciiLowercased(PrivacyText::trimmed(*value)) == expected;
+    return value != nullptr && Ascii::lowercased(PrivacyText::trimmed(*value)) == expected;
 }
 
 struct FoundStyle {
@@ -192,7 +193,7 @@ std::size_t estimatedDepth(std::string_view html)
         }
         name.clear();
         while (index < html.size() && (isAsciiLetter(html[index]) || isAsciiDigit(html[index]))) {
-            name.push_back(PrivacyText::asciiLower(html[index]));
+            name.push_back(Ascii::toLower(html[index]));
             ++index;
         }
         if (voidElements().contains(name)) {
@@ -338,7 +339,7 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     if (state.explicitColors || styleTextSetsColors(styleText)) {
         result.colorMode = SanitizedHTML::ColorMode::light;
     }
-    if (PrivacyText::asciiLowercased(styleText).find("prefers-color-scheme") != std::string::npos
+    if (Ascii::lowercased(styleText).find("prefers-color-scheme") != std::string::npos
         || schemeText.find("dark") != std::string::npos) {
         result.colorMode = SanitizedHTML::ColorMode::ownDarkMode;
     }

@@ -1,3 +1,4 @@
+#include "Platform/Ascii.h"
 #include "Privacy/HTMLSanitizer.h"
 #include "Privacy/PrivacyText.h"
 
@@ -21,7 +22,7 @@ int hexValue(char c)
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
-    const char lower = PrivacyText::asciiLower(c);
+    const char lower = Ascii::toLower(c);
     return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
 }
 
@@ -218,7 +219,7 @@ std::string withoutImageSets(std::string text)
     std::size_t copied = 0;
     std::size_t index = 0;
     while (index < css.size()) {
-        const char first = PrivacyText::asciiLower(css[index]);
+        const char first = Ascii::toLower(css[index]);
         if (first != '-' && first != 'i') {
             ++index;
             continue;
@@ -273,7 +274,7 @@ void appendRemainder(std::string& out, std::string_view text, bool isInline)
     step = renameReservedNames(step);
     std::size_t copied = 0;
     for (std::size_t index = 0; index < step.size(); ++index) {
-        const char first = PrivacyText::asciiLower(step[index]);
+        const char first = Ascii::toLower(step[index]);
         if (first != 'u' && first != 'i' && first != '@') {
             continue;
         }
@@ -400,14 +401,14 @@ std::string sanitizeCSS(std::string_view css, State& state, bool isInline)
     // Most style attributes hold none of what the steps look for: each step runs only where its
     // keyword occurs, judged on one lower-cased copy that is renewed whenever a step changed
     // the text (a removal can join a keyword together).
-    std::string lower = PrivacyText::asciiLowercased(text);
+    std::string lower = Ascii::lowercased(text);
     const auto step = [&](std::string_view keyword, auto&& rule) {
         if (lower.find(keyword) == npos) {
             return;
         }
         std::string result = rule(std::move(text));
         text = std::move(result);
-        lower = PrivacyText::asciiLowercased(text);
+        lower = Ascii::lowercased(text);
     };
     step("\\", [](std::string css) { return withoutEscapes(std::move(css)); });
     step("@import", [](std::string css) { return withoutImports(std::move(css)); });

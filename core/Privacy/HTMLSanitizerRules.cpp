@@ -1,4 +1,5 @@
 #include "HTML/HTMLNode.h"
+#include "Platform/Ascii.h"
 #include "Platform/TextSegments.h"
 #include "Platform/Unicode.h"
 #include "Privacy/HTMLSanitizer.h"
@@ -111,7 +112,7 @@ std::string renameReservedNames(std::string_view text)
 {
     std::string result(text);
     for (std::size_t index = 0; index + 3 <= result.size(); ++index) {
-        if (PrivacyText::asciiLower(result[index]) == 'c' && PrivacyText::asciiLower(result[index + 1]) == 'v'
+        if (Ascii::toLower(result[index]) == 'c' && Ascii::toLower(result[index + 1]) == 'v'
             && result[index + 2] == '-' && (index == 0 || !isNameCharacter(text[index - 1]))) {
             result[index + 2] = '_';
         }
@@ -130,7 +131,7 @@ bool isDangerousValue(std::string_view value)
     if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         for (char c : value) {
             if (static_cast<unsigned char>(c) > 0x20 && c != 0x7F) {
-                compact.push_back(PrivacyText::asciiLower(c));
+                compact.push_back(Ascii::toLower(c));
             }
         }
     } else {
@@ -158,7 +159,7 @@ std::optional<ParsedURL> remoteURL(std::string_view text)
     if (!url) {
         return std::nullopt;
     }
-    const std::string scheme = PrivacyText::asciiLowercased(url->scheme);
+    const std::string scheme = Ascii::lowercased(url->scheme);
     if (scheme != "http" && scheme != "https") {
         return std::nullopt;
     }
@@ -168,7 +169,7 @@ std::optional<ParsedURL> remoteURL(std::string_view text)
 std::optional<std::string> rewriteResource(std::string_view address, State& state)
 {
     const std::string trimmed = PrivacyText::trimmed(address);
-    const std::string lower = PrivacyText::asciiLowercased(trimmed);
+    const std::string lower = Ascii::lowercased(trimmed);
     std::string id;
     if (lower.starts_with("cid:")) {
         id = std::string(trimmedContentId(std::string_view(trimmed).substr(4)));
@@ -207,7 +208,7 @@ void sanitizeAttributes(HTMLNode& element, State& state)
     std::size_t kept = 0;
     for (std::size_t index = 0; index < attributes.size(); ++index) {
         HTMLAttribute& attribute = attributes[index];
-        const std::string name = PrivacyText::asciiLowercased(attribute.name);
+        const std::string name = Ascii::lowercased(attribute.name);
         const auto allowed = allowedAttributes().find(name);
         if (allowed == allowedAttributes().end() || isDangerousValue(attribute.value)) {
             continue;

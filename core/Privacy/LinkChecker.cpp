@@ -1,4 +1,5 @@
 #include "Privacy/LinkChecker.h"
+#include "Platform/Ascii.h"
 
 #include "Platform/Unicode.h"
 #include "Privacy/PrivacyText.h"
@@ -102,7 +103,7 @@ std::optional<ParsedURL> safeURL(std::string_view text)
     if (!url) {
         return std::nullopt;
     }
-    const std::string scheme = PrivacyText::asciiLowercased(url->scheme);
+    const std::string scheme = Ascii::lowercased(url->scheme);
     if (!allowedSchemes().contains(scheme)) {
         return std::nullopt;
     }
@@ -114,7 +115,7 @@ std::optional<ParsedURL> safeURL(std::string_view text)
 
 std::optional<LinkWarning> check(const ParsedURL& url, std::string_view text)
 {
-    const std::string scheme = PrivacyText::asciiLowercased(url.scheme);
+    const std::string scheme = Ascii::lowercased(url.scheme);
     if (scheme == "mailto") {
         std::string_view target = std::string_view(url.text).substr(std::min<std::size_t>(7, url.text.size()));
         target = target.substr(0, target.find('?'));

@@ -1,4 +1,5 @@
 #include "Privacy/PrintDocument.h"
+#include "Platform/Ascii.h"
 
 #include "MIME/Base64.h"
 #include "Platform/Unicode.h"
@@ -129,7 +130,7 @@ std::string embedImages(std::string_view document, const InlineImages& images)
         std::string address = "about:blank";
         if (const auto found = byEncodedId.find(encodedId); found != byEncodedId.end()) {
             const InlineImage& image = found->second->second;
-            std::string type = PrivacyText::asciiLowercased(image.mimeType);
+            std::string type = Ascii::lowercased(image.mimeType);
             type = PrivacyText::trimmed(type.substr(0, type.find(';')));
             const bool raster = std::find(rasterTypes.begin(), rasterTypes.end(), type) != rasterTypes.end();
             if (raster && image.data.size() <= maxInlineImageBytes) {

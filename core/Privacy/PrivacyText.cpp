@@ -1,4 +1,5 @@
 #include "Privacy/PrivacyText.h"
+#include "Platform/Ascii.h"
 
 #include "Platform/Unicode.h"
 
@@ -15,22 +16,13 @@ bool isAscii(std::string_view text)
 
 }  // namespace
 
-std::string asciiLowercased(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        c = asciiLower(c);
-    }
-    return result;
-}
-
 std::string lowercased(std::string_view utf8)
 {
     if (isAscii(utf8)) {
-        return asciiLowercased(utf8);
+        return Ascii::lowercased(utf8);
     }
     auto result = Unicode::lowercased(utf8);
-    return result ? std::move(*result) : asciiLowercased(utf8);
+    return result ? std::move(*result) : Ascii::lowercased(utf8);
 }
 
 std::string withoutControlOrFormat(std::string_view utf8)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Ascii.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,12 +15,6 @@ inline bool isAsciiSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-inline char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string asciiLowercased(std::string_view text);
 // Full Unicode lower case; ASCII text takes a fast path.
 std::string lowercased(std::string_view utf8);
 // The text without Unicode control and format characters (line breaks, tabs, zero-width and
@@ -33,7 +29,7 @@ inline bool startsWithIgnoringCase(std::string_view text, std::string_view prefi
         return false;
     }
     for (std::size_t index = 0; index < prefix.size(); ++index) {
-        if (asciiLower(text[index]) != prefix[index]) {
+        if (Ascii::toLower(text[index]) != prefix[index]) {
             return false;
         }
     }

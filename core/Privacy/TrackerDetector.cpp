@@ -1,4 +1,5 @@
 #include "Privacy/TrackerDetector.h"
+#include "Platform/Ascii.h"
 
 #include "Privacy/PrivacyText.h"
 
@@ -56,7 +57,7 @@ bool isTinyDimension(std::string_view attribute)
     while (!attribute.empty() && (attribute.back() == ' ' || attribute.back() == '\t')) {
         attribute.remove_suffix(1);
     }
-    const std::string value = PrivacyText::asciiLowercased(attribute);
+    const std::string value = Ascii::lowercased(attribute);
     if (value.empty() || value.back() == '%') {
         return false;
     }
@@ -161,7 +162,7 @@ bool isHidden(std::string_view width, std::string_view height, std::string_view 
     prepared.reserve(style.size());
     for (char c : style) {
         if (c != ' ') {
-            prepared.push_back(PrivacyText::asciiLower(c));
+            prepared.push_back(Ascii::toLower(c));
         }
     }
     if (prepared.find("display:none") != std::string::npos || prepared.find("visibility:hidden") != std::string::npos

@@ -1,4 +1,5 @@
 #include "Providers/IMAP/IMAPLibraryDecoding.h"
+#include "Platform/Ascii.h"
 
 #include "MIME/MIME.h"
 
@@ -13,14 +14,6 @@ namespace corvane::IMAPLibraryDecoding {
 namespace {
 
 using Record = IMAPMessageRecord;
-
-std::string lowercased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
-}
 
 template <class T, class Visit>
 void forEach(clist* list, Visit visit)
@@ -129,7 +122,7 @@ std::optional<std::string> parameter(const mailimap_body_fld_param* parameters, 
     std::optional<std::string> found;
     if (parameters) {
         forEach<mailimap_single_body_fld_param>(parameters->pa_list, [&](const mailimap_single_body_fld_param& p) {
-            if (!found && p.pa_name && p.pa_value && lowercased(p.pa_name) == name) {
+            if (!found && p.pa_name && p.pa_value && Ascii::lowercased(p.pa_name) == name) {
                 found = p.pa_value;
             }
         });
@@ -154,7 +147,7 @@ std::string encodingName(const mailimap_body_fld_enc* encoding)
     case MAILIMAP_BODY_FLD_ENC_QUOTED_PRINTABLE:
         return "quoted-printable";
     default:
-        return encoding->enc_value ? lowercased(encoding->enc_value) : std::string("7bit");
+        return encoding->enc_value ? Ascii::lowercased(encoding->enc_value) : std::string("7bit");
     }
 }
 
@@ -172,7 +165,7 @@ std::string basicType(const mailimap_media_basic& media)
     case MAILIMAP_MEDIA_BASIC_VIDEO:
         return "video";
     default:
-        return media.med_basic_type ? lowercased(media.med_basic_type) : std::string("application");
+        return media.med_basic_type ? Ascii::lowercased(media.med_basic_type) : std::string("application");
     }
 }
 
@@ -205,7 +198,7 @@ void collectParts(const mailimap_body* body, const std::string& section, std::ve
     case MAILIMAP_BODY_TYPE_1PART_BASIC:
         fields = single->bd_data.bd_type_basic->bd_fields;
         part.contentType = basicType(*single->bd_data.bd_type_basic->bd_media_basic) + "/"
-            + lowercased(single->bd_data.bd_type_basic->bd_media_basic->med_subtype);
+            + Ascii::lowercased(single->bd_data.bd_type_basic->bd_media_basic->med_subtype);
         break;
     case MAILIMAP_BODY_TYPE_1PART_MSG:
         fields = single->bd_data.bd_type_msg->bd_fields;
@@ -213,7 +206,7 @@ void collectParts(const mailimap_body* body, const std::string& section, std::ve
         break;
     case MAILIMAP_BODY_TYPE_1PART_TEXT:
         fields = single->bd_data.bd_type_text->bd_fields;
-        part.contentType = "text/" + lowercased(single->bd_data.bd_type_text->bd_media_text);
+        part.contentType = "text/" + Ascii::lowercased(single->bd_data.bd_type_text->bd_media_text);
         break;
     default:
         return;
@@ -344,7 +337,7 @@ std::string contentType(const mailmime_content* content)
             break;
         default:
             type = kind->tp_data.tp_discrete_type->dt_extension
-                ? lowercased(kind->tp_data.tp_discrete_type->dt_extension)
+                ? Ascii::lowercased(kind->tp_data.tp_discrete_type->dt_extension)
                 : std::string("application");
         }
     } else if (kind->tp_type == MAILMIME_TYPE_COMPOSITE_TYPE && kind->tp_data.tp_composite_type) {
@@ -356,11 +349,12 @@ std::string contentType(const mailmime_content* content)
             type = "multipart";
             break;
         default:
-            type = kind->tp_data.tp_composite_type->ct_token ? lowercased(kind->tp_data.tp_composite_type->ct_token)
-                                                             : std::string("multipart");
+            type = kind->tp_data.tp_composite_type->ct_token
+                ? Ascii::lowercased(kind->tp_data.tp_composite_type->ct_token)
+                : std::string("multipart");
         }
     }
-    return type + "/" + (content->ct_subtype ? lowercased(content->ct_subtype) : std::string());
+    return type + "/" + (content->ct_subtype ? Ascii::lowercased(content->ct_subtype) : std::string());
 }
 
 // The content of a single part with its transfer encoding undone.
@@ -405,7 +399,7 @@ struct MessageWalk {
                 break;
             default:
                 if (fields.fld_disposition->dsp_type->dsp_extension) {
-                    description.disposition = lowercased(fields.fld_disposition->dsp_type->dsp_extension);
+                    description.disposition = Ascii::lowercased(fields.fld_disposition->dsp_type->dsp_extension);
                 }
             }
         }

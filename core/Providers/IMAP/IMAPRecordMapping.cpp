@@ -1,4 +1,5 @@
 #include "Providers/IMAP/IMAPRecordMapping.h"
+#include "Platform/Ascii.h"
 
 #include "MIME/MIME.h"
 #include "Platform/TypeCatalog.h"
@@ -12,14 +13,6 @@ namespace corvane::IMAPRecordMapping {
 namespace {
 
 using Record = IMAPMessageRecord;
-
-std::string lowercased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return result;
-}
 
 std::string_view trimmed(std::string_view text, std::string_view characters)
 {
@@ -84,7 +77,7 @@ std::vector<EmailAddress> addresses(const std::vector<Record::AddressEntry>& ent
 
 bool startsWith(const std::optional<std::string>& text, std::string_view prefix)
 {
-    return lowercased(text.value_or("")).starts_with(prefix);
+    return Ascii::lowercased(text.value_or("")).starts_with(prefix);
 }
 
 bool isAttachmentPart(const Record::Part& part)
@@ -151,7 +144,7 @@ IMAPFlags flags(const std::vector<std::string>& flags)
     IMAPFlags result;
     for (const std::string& flag : flags) {
         // System flags are case-insensitive (RFC 3501 section 9, flag).
-        const std::string name = lowercased(flag);
+        const std::string name = Ascii::lowercased(flag);
         if (name == "\\seen") {
             result.seen = true;
         } else if (name == "\\flagged") {
@@ -211,7 +204,7 @@ std::optional<IMAPHeader> baseHeader(const IMAPMessageRecord& record, std::chron
         GmailMapping::AttachmentInfo info = attachmentInfo(part);
         const std::int64_t size = part.size.value_or(0);
         // The structure counts encoded bytes; base64 carries three bytes in four.
-        info.size = lowercased(part.transferEncoding.value_or("")) == "base64" ? size * 3 / 4 : size;
+        info.size = Ascii::lowercased(part.transferEncoding.value_or("")) == "base64" ? size * 3 / 4 : size;
         header.attachments.push_back(std::move(info));
     }
     header.flags = flags(record.flags);
@@ -251,7 +244,7 @@ std::optional<std::string> field(const IMAPMessageRecord& record, std::string_vi
         return std::nullopt;
     }
     for (const auto& [name, value] : *record.headerFields) {
-        if (lowercased(name) != lowercaseName) {
+        if (Ascii::lowercased(name) != lowercaseName) {
             continue;
         }
         std::string unfolded;

@@ -1,4 +1,5 @@
 #include "Providers/IMAP/NetworkIMAPClient.h"
+#include "Platform/Ascii.h"
 
 #include "Platform/CancellationError.h"
 #include "Providers/IMAP/IMAPConnection.h"
@@ -233,9 +234,7 @@ std::string withoutBackslash(const char* flag)
     if (!name.empty() && name.front() == '\\') {
         name.erase(0, 1);
     }
-    std::transform(name.begin(), name.end(), name.begin(),
-        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return name;
+    return Ascii::lowercased(name);
 }
 
 IMAPFolder folder(const mailimap_mailbox_list& entry)
