@@ -10,6 +10,7 @@
 #include <libetpan/libetpan.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -154,6 +155,27 @@ std::vector<std::uint32_t> ascending(clist* numbers)
     }
     std::sort(result.begin(), result.end());
     return result;
+}
+
+// UID SEARCH with the key that makeKey builds for each try (the search frees it); the matching
+// UIDs in ascending order.
+template <class MakeKey>
+std::vector<std::uint32_t> searchUIDs(IMAPConnection& connection, MakeKey makeKey)
+{
+    std::vector<std::uint32_t> uids;
+    connection.run([&](mailimap* session) {
+        mailimap_search_key* key = makeKey();
+        if (!key) {
+            return static_cast<int>(MAILIMAP_ERROR_MEMORY);
+        }
+        clist* result = nullptr;
+        const int code = mailimap_uid_search(session, nullptr, key, &result);
+        mailimap_search_key_free(key);
+        const SearchResultPointer owned(result);
+        uids = ascending(result);
+        return code;
+    });
+    return uids;
 }
 
 // HIGHESTMODSEQ from the response codes of the last command, when the server sent one.
@@ -602,22 +624,8 @@ IMAPResync NetworkIMAPClient::selectResync(
 
 std::vector<std::uint32_t> NetworkIMAPClient::allUIDs(std::stop_token stop)
 {
-    return withConnection(stop, [](IMAPConnection& connection) {
-        std::vector<std::uint32_t> uids;
-        connection.run([&uids](mailimap* session) {
-            mailimap_search_key* key = mailimap_search_key_new_all();
-            if (!key) {
-                return static_cast<int>(MAILIMAP_ERROR_MEMORY);
-            }
-            clist* result = nullptr;
-            const int code = mailimap_uid_search(session, nullptr, key, &result);
-            mailimap_search_key_free(key);
-            const SearchResultPointer owned(result);
-            uids = ascending(result);
-            return code;
-        });
-        return uids;
-    });
+    return withConnection(
+        stop, [](IMAPConnection& connection) { return searchUIDs(connection, mailimap_search_key_new_all); });
 }
 
 std::vector<IMAPHeader> NetworkIMAPClient::fetchHeaders(
@@ -869,21 +877,17 @@ void NetworkIMAPClient::deleteFolder(const std::string& path, std::stop_token st
 std::vector<std::uint32_t> NetworkIMAPClient::search(const std::string& messageIdHeader, std::stop_token stop)
 {
     return withConnection(stop, [&](IMAPConnection& connection) {
-        std::vector<std::uint32_t> uids;
-        connection.run([&](mailimap* session) {
-            mailimap_search_key* key
-                = mailimap_search_key_new_header(strdup("Message-ID"), strdup(messageIdHeader.c_str()));
+        return searchUIDs(connection, [&]() -> mailimap_search_key* {
+            // The key takes both strings; they are freed here only when it could not be made.
+            char* name = strdup("Message-ID");
+            char* value = strdup(messageIdHeader.c_str());
+            mailimap_search_key* key = name && value ? mailimap_search_key_new_header(name, value) : nullptr;
             if (!key) {
-                return static_cast<int>(MAILIMAP_ERROR_MEMORY);
+                free(name);
+                free(value);
             }
-            clist* result = nullptr;
-            const int code = mailimap_uid_search(session, nullptr, key, &result);
-            mailimap_search_key_free(key);
-            const SearchResultPointer owned(result);
-            uids = ascending(result);
-            return code;
+            return key;
         });
-        return uids;
     });
 }
 
