@@ -47,8 +47,8 @@ std::string AccessTokenSource::accessToken(bool force, std::stop_token stop)
         refreshing_ = refresh;
         // The previous refresh has cleared its state and only returns from here on, so joining
         // it cannot wait for this lock.
-        refresher_ = std::jthread([this, refresh, current = *cached_](std::stop_token refreshStop) {
-            this->refresh(refresh, current, std::move(refreshStop));
+        refresher_ = std::jthread([this, refresh, current = *cached_](std::stop_token refreshStop) mutable {
+            this->refresh(std::move(refresh), current, std::move(refreshStop));
         });
     }
 
@@ -88,9 +88,12 @@ void AccessTokenSource::refresh(std::shared_ptr<Refresh> refresh, OAuthTokens cu
             }
         }
         refresh->tokens = std::move(fresh);
-        refresh->error = error;
+        refresh->error = std::move(error);
         refresh->finished = true;
         refreshing_.reset();
+        // Let go of the shared state while the waiters cannot run yet, so that its last owner, and
+        // with it the error a waiter may be handling, is always a waiter's thread.
+        refresh.reset();
     }
     finished_.notify_all();
 }
