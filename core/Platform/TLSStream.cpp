@@ -247,12 +247,7 @@ void TLSStream::handshake()
         if (result == 1) {
             break;
         }
-        const int error = SSL_get_error(ssl_.get(), result);
-        if (error == SSL_ERROR_WANT_READ) {
-            waitFor(POLLIN);
-        } else if (error == SSL_ERROR_WANT_WRITE) {
-            waitFor(POLLOUT);
-        } else {
+        if (!waitForSSL(SSL_get_error(ssl_.get(), result))) {
             const long verify = SSL_get_verify_result(ssl_.get());
             if (verify != X509_V_OK) {
                 verdict_ = Verdict::rejected;
@@ -296,12 +291,7 @@ std::size_t TLSStream::read(char* buffer, std::size_t size)
                 got = static_cast<std::size_t>(result);
             } else {
                 const int error = SSL_get_error(ssl_.get(), result);
-                if (error == SSL_ERROR_WANT_READ) {
-                    waitFor(POLLIN);
-                    continue;
-                }
-                if (error == SSL_ERROR_WANT_WRITE) {
-                    waitFor(POLLOUT);
+                if (waitForSSL(error)) {
                     continue;
                 }
                 if (error == SSL_ERROR_ZERO_RETURN) {
@@ -354,12 +344,7 @@ void TLSStream::write(const char* data, std::size_t size)
                 written += static_cast<std::size_t>(result);
                 continue;
             }
-            const int error = SSL_get_error(ssl_.get(), result);
-            if (error == SSL_ERROR_WANT_READ) {
-                waitFor(POLLIN);
-            } else if (error == SSL_ERROR_WANT_WRITE) {
-                waitFor(POLLOUT);
-            } else {
+            if (!waitForSSL(SSL_get_error(ssl_.get(), result))) {
                 failFromSSL(result, "write");
             }
         } else {
@@ -461,6 +446,19 @@ std::chrono::steady_clock::time_point TLSStream::effectiveDeadline() const
 {
     const auto inactivity = std::chrono::steady_clock::now() + options_.inactivityTimeout;
     return deadline_ ? std::min(*deadline_, inactivity) : inactivity;
+}
+
+bool TLSStream::waitForSSL(int error)
+{
+    if (error == SSL_ERROR_WANT_READ) {
+        waitFor(POLLIN);
+        return true;
+    }
+    if (error == SSL_ERROR_WANT_WRITE) {
+        waitFor(POLLOUT);
+        return true;
+    }
+    return false;
 }
 
 void TLSStream::waitFor(short events)

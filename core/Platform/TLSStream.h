@@ -120,6 +120,9 @@ private:
     void handshake();
     // Waits for `events` on the socket until the effective deadline. Throws StreamError.
     void waitFor(short events);
+    // After an OpenSSL call failed with `error`: waits for what it wants and returns true when it
+    // only wanted the socket ready (the call is to be repeated), false for any other error.
+    bool waitForSSL(int error);
     std::chrono::steady_clock::time_point effectiveDeadline() const;
     void noteEndOfStream();
     [[noreturn]] void fail(StreamError error);

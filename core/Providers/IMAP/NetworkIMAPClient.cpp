@@ -178,24 +178,33 @@ std::vector<std::uint32_t> searchUIDs(IMAPConnection& connection, MakeKey makeKe
     return uids;
 }
 
-// HIGHESTMODSEQ from the response codes of the last command, when the server sent one.
-std::optional<std::uint64_t> highestModSeq(const mailimap* session)
+// Calls visit with the data of each of the last command's extension responses of that
+// extension and type.
+template <class Data, class Visit>
+void forEachExtensionResponse(const mailimap* session, mailimap_extension_api* extension, int type, Visit visit)
 {
     if (!session->imap_response_info || !session->imap_response_info->rsp_extension_list) {
-        return std::nullopt;
+        return;
     }
-    std::optional<std::uint64_t> value;
     clist* list = session->imap_response_info->rsp_extension_list;
     for (clistiter* cell = clist_begin(list); cell; cell = clist_next(cell)) {
         const auto* data = static_cast<mailimap_extension_data*>(clist_content(cell));
-        if (data && data->ext_extension == &mailimap_extension_condstore
-            && data->ext_type == MAILIMAP_CONDSTORE_TYPE_RESP_TEXT_CODE && data->ext_data) {
-            const auto* code = static_cast<mailimap_condstore_resptextcode*>(data->ext_data);
-            if (code->cs_type == MAILIMAP_CONDSTORE_RESPTEXTCODE_HIGHESTMODSEQ) {
-                value = code->cs_data.cs_modseq_value;
-            }
+        if (data && data->ext_extension == extension && data->ext_type == type && data->ext_data) {
+            visit(*static_cast<const Data*>(data->ext_data));
         }
     }
+}
+
+// HIGHESTMODSEQ from the response codes of the last command, when the server sent one.
+std::optional<std::uint64_t> highestModSeq(const mailimap* session)
+{
+    std::optional<std::uint64_t> value;
+    forEachExtensionResponse<mailimap_condstore_resptextcode>(session, &mailimap_extension_condstore,
+        MAILIMAP_CONDSTORE_TYPE_RESP_TEXT_CODE, [&](const mailimap_condstore_resptextcode& code) {
+            if (code.cs_type == MAILIMAP_CONDSTORE_RESPTEXTCODE_HIGHESTMODSEQ) {
+                value = code.cs_data.cs_modseq_value;
+            }
+        });
     return value;
 }
 
@@ -203,20 +212,12 @@ std::optional<std::uint64_t> highestModSeq(const mailimap* session)
 std::set<std::uint32_t> vanishedUIDs(const mailimap* session)
 {
     std::set<std::uint32_t> uids;
-    if (!session->imap_response_info || !session->imap_response_info->rsp_extension_list) {
-        return uids;
-    }
-    clist* list = session->imap_response_info->rsp_extension_list;
-    for (clistiter* cell = clist_begin(list); cell; cell = clist_next(cell)) {
-        const auto* data = static_cast<mailimap_extension_data*>(clist_content(cell));
-        if (data && data->ext_extension == &mailimap_extension_qresync
-            && data->ext_type == MAILIMAP_QRESYNC_TYPE_VANISHED && data->ext_data) {
-            const auto* vanished = static_cast<mailimap_qresync_vanished*>(data->ext_data);
-            for (std::uint32_t uid : IMAPLibraryDecoding::setNumbers(vanished->qr_known_uids)) {
+    forEachExtensionResponse<mailimap_qresync_vanished>(session, &mailimap_extension_qresync,
+        MAILIMAP_QRESYNC_TYPE_VANISHED, [&](const mailimap_qresync_vanished& vanished) {
+            for (std::uint32_t uid : IMAPLibraryDecoding::setNumbers(vanished.qr_known_uids)) {
                 uids.insert(uid);
             }
-        }
-    }
+        });
     return uids;
 }
 
