@@ -1,8 +1,8 @@
 #include "Benchmarks.h"
 
 #include "BenchTiming.h"
+#include "Coding/StoredForms.h"
 #include "Storage/MailStore.h"
-#include "Storage/StoredForms.h"
 
 #include <cstdio>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #include "Auth/Base64URL.h"
 
-#include "MIME/Base64.h"
+#include "Coding/Base64.h"
 
 #include <algorithm>
 

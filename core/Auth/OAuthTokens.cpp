@@ -2,8 +2,8 @@
 
 #include "Platform/Hash.h"
 
-#include "Storage/JsonCodingError.h"
-#include "Storage/StoredForms.h"
+#include "Coding/JsonCodingError.h"
+#include "Coding/StoredForms.h"
 
 #include <nlohmann/json.hpp>
 

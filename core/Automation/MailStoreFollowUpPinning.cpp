@@ -1,9 +1,9 @@
 #include "Storage/MailStore.h"
 
+#include "Coding/JsonCodingError.h"
+#include "Coding/StoredForms.h"
 #include "Storage/ColumnCoding.h"
 #include "Storage/Connection.h"
-#include "Storage/JsonCodingError.h"
-#include "Storage/StoredForms.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Coding/JsonCoding.h"
 #include "Compose/Draft.h"
 #include "Compose/DraftAttachment.h"
-#include "Storage/JsonCoding.h"
 #include "Storage/RecordMapping.h"
 #include "Storage/Records.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Providers/IMAP/IMAPFolder.h"
+#include "Folders/IMAPFolder.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Folders/ModifiedUTF7.h"
 
-#include "MIME/Base64.h"
+#include "Coding/Base64.h"
 #include "Platform/Unicode.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "MIME/MIME.h"
 
-#include "MIME/Base64.h"
+#include "Coding/Base64.h"
 #include "MIME/TextScan.h"
 
 #include "Platform/Ascii.h"

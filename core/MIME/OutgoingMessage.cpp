@@ -1,9 +1,9 @@
 #include "MIME/OutgoingMessage.h"
 
+#include "Coding/EmailAddressCoding.h"
+#include "Coding/StoredForms.h"
 #include "MIME/OutgoingError.h"
 #include "Platform/Uuid.h"
-#include "Storage/Records.h"
-#include "Storage/StoredForms.h"
 
 #include <array>
 #include <fstream>

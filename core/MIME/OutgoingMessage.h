@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Coding/JsonCoding.h"
 #include "CoreModel/Bytes.h"
 #include "CoreModel/EmailAddress.h"
-#include "Storage/JsonCoding.h"
 
 #include <nlohmann/json.hpp>
 

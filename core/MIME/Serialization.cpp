@@ -2,7 +2,7 @@
 #include "Platform/Ascii.h"
 
 #include "Attachments/AttachmentQuarantine.h"
-#include "MIME/Base64.h"
+#include "Coding/Base64.h"
 #include "MIME/OutgoingError.h"
 #include "MIME/TextScan.h"
 #include "Platform/TextSegments.h"

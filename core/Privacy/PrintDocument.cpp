@@ -1,7 +1,7 @@
 #include "Privacy/PrintDocument.h"
 #include "Platform/Ascii.h"
 
-#include "MIME/Base64.h"
+#include "Coding/Base64.h"
 #include "Platform/Unicode.h"
 #include "Privacy/HTMLSanitizer.h"
 #include "Privacy/PrivacyText.h"

@@ -1,6 +1,6 @@
 #include "Providers/AccountSyncEngine.h"
 
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 
 #include <utility>
 

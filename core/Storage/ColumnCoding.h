@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Coding/JsonCoding.h"
 #include "CoreModel/Bytes.h"
 #include "CoreModel/EnumRawValues.h"
 #include "Storage/DatabaseValue.h"
-#include "Storage/JsonCoding.h"
 #include "Storage/RecordDecodingError.h"
 
 #include <chrono>

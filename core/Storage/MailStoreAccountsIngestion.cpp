@@ -1,9 +1,9 @@
 #include "Storage/MailStore.h"
 
+#include "Coding/JsonCoding.h"
+#include "Coding/StoredForms.h"
 #include "Platform/Clock.h"
-#include "Storage/JsonCoding.h"
 #include "Storage/Records.h"
-#include "Storage/StoredForms.h"
 
 #include <string_view>
 #include <utility>

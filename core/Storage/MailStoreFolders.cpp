@@ -1,7 +1,7 @@
 #include "Storage/MailStore.h"
 
+#include "Folders/IMAPRemoteId.h"
 #include "Platform/Unicode.h"
-#include "Providers/IMAP/IMAPMapping.h"
 #include "Storage/Records.h"
 
 #include <algorithm>
@@ -173,7 +173,7 @@ void MailStore::rewriteIMAPFolderPaths(
 
         Statement updateMessage = db.prepare("UPDATE message SET remote_id = ? WHERE id = ?");
         for (const auto& [id, remoteId] : messages) {
-            const std::optional<IMAPMapping::ParsedRemoteId> parsed = IMAPMapping::parse(remoteId);
+            const std::optional<IMAPRemoteId::ParsedRemoteId> parsed = IMAPRemoteId::parse(remoteId);
             if (!parsed) {
                 continue;
             }
@@ -182,7 +182,7 @@ void MailStore::rewriteIMAPFolderPaths(
                 continue;
             }
             updateMessage.reset();
-            updateMessage.bindAll(IMAPMapping::remoteId(*path, parsed->uidValidity, parsed->uid), id);
+            updateMessage.bindAll(IMAPRemoteId::remoteId(*path, parsed->uidValidity, parsed->uid), id);
             updateMessage.run();
         }
     });

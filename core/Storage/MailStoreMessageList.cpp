@@ -1,10 +1,10 @@
 #include "Storage/MailStore.h"
 
+#include "Coding/StoredForms.h"
 #include "Platform/Unicode.h"
 #include "Storage/ColumnCoding.h"
 #include "Storage/Connection.h"
 #include "Storage/Records.h"
-#include "Storage/StoredForms.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "Storage/MailStore.h"
 
+#include "Coding/StoredForms.h"
 #include "Platform/Clock.h"
 #include "Platform/Unicode.h"
 #include "Storage/Records.h"
-#include "Storage/StoredForms.h"
 
 #include <string_view>
 #include <utility>

@@ -1,9 +1,9 @@
 #include "Storage/MailStore.h"
 
+#include "Coding/StoredForms.h"
 #include "MIME/MIME.h"
 #include "Platform/Clock.h"
 #include "Storage/Records.h"
-#include "Storage/StoredForms.h"
 
 #include <string_view>
 #include <unordered_map>

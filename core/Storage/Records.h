@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Coding/EmailAddressCoding.h"
+#include "Coding/JsonCoding.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/Attachment.h"
 #include "CoreModel/Contact.h"
@@ -14,7 +16,6 @@
 #include "CoreModel/ServerConfig.h"
 #include "CoreModel/Setting.h"
 #include "CoreModel/SyncState.h"
-#include "Storage/JsonCoding.h"
 #include "Storage/RecordMapping.h"
 
 #include <array>
@@ -24,27 +25,6 @@
 // The model records' tables and stored keys. Each field is declared once here; reading,
 // writing and keys are derived from these lists.
 namespace corvane {
-
-// {"address": ..., "name": ...}: the name only when present; null or missing reads as absent.
-template <>
-struct JsonCoding<EmailAddress> {
-    static nlohmann::json encode(const EmailAddress& value)
-    {
-        nlohmann::json object = nlohmann::json::object();
-        if (value.name) {
-            object["name"] = *value.name;
-        }
-        object["address"] = value.address;
-        return object;
-    }
-    static EmailAddress decode(const nlohmann::json& json)
-    {
-        return EmailAddress{
-            .name = decodeOptionalJsonMember<std::string>(json, "name"),
-            .address = decodeJsonMember<std::string>(json, "address"),
-        };
-    }
-};
 
 template <>
 struct RecordMapping<Account> : AutoIncrementedRecord {

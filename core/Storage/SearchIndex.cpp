@@ -1,8 +1,8 @@
 #include "Storage/SearchIndex.h"
 
+#include "Coding/StoredForms.h"
 #include "Storage/Connection.h"
 #include "Storage/FTSQuery.h"
-#include "Storage/StoredForms.h"
 
 #include <optional>
 #include <string>

@@ -10,7 +10,7 @@
 #include "Platform/URLError.h"
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/Graph/GraphError.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 #include "Storage/DatabaseError.h"
 
 #include <typeinfo>

@@ -4,7 +4,7 @@
 #include "Platform/CancellationError.h"
 #include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
 #include "Sync/ActionFailure.h"

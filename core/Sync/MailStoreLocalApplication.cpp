@@ -1,7 +1,7 @@
 #include "Storage/MailStore.h"
 
+#include "Coding/StoredForms.h"
 #include "Storage/Connection.h"
-#include "Storage/StoredForms.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,6 +1,6 @@
 #include "Storage/MailStore.h"
 
-#include "Providers/IMAP/IMAPMapping.h"
+#include "Folders/IMAPRemoteId.h"
 #include "Storage/Connection.h"
 #include "Storage/Records.h"
 
@@ -199,7 +199,7 @@ void MailStore::restoreServerPlacement(std::int64_t messageId) const
         if (!stored) {
             return;
         }
-        const auto parsed = IMAPMapping::parse(stored->remoteId);
+        const auto parsed = IMAPRemoteId::parse(stored->remoteId);
         const auto folder = parsed ? mailboxWithRemoteId(db, stored->accountId, parsed->path) : std::nullopt;
         if (!folder) {
             // Only the provider knows where the message is: forget the cursors so the next sync

@@ -1,10 +1,10 @@
 #include "Storage/MailStore.h"
 
+#include "Coding/JsonCoding.h"
+#include "Coding/JsonCodingError.h"
+#include "Coding/StoredForms.h"
 #include "MIME/OutgoingMessage.h"
-#include "Storage/JsonCoding.h"
-#include "Storage/JsonCodingError.h"
 #include "Storage/Records.h"
-#include "Storage/StoredForms.h"
 
 #include <array>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "DovecotServer.h"
 #include "Platform/CancellationError.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 #include "Providers/IMAP/NetworkIMAPClient.h"
 
 #include <gmock/gmock.h>

@@ -2,8 +2,8 @@
 
 #include "CoreModel/Bytes.h"
 #include "CoreModel/EmailAddress.h"
-#include "Providers/Gmail/AttachmentInfo.h"
-#include "Providers/IMAP/IMAPFolder.h"
+#include "Storage/AttachmentInfo.h"
+#include "Folders/IMAPFolder.h"
 #include "Providers/IMAP/MailCredentials.h"
 
 #include <chrono>

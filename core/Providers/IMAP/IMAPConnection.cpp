@@ -2,7 +2,7 @@
 
 #include "Platform/CancellationError.h"
 #include "Platform/MailStreamDriver.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 
 #include <libetpan/libetpan.h>
 

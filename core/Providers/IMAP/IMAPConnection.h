@@ -3,7 +3,7 @@
 #include "Platform/TLSStream.h"
 #include "Providers/IMAP/IMAPResponseWatch.h"
 #include "Providers/IMAP/MailCredentials.h"
-#include "Providers/IMAP/MailServerFailure.h"
+#include "Providers/MailServerFailure.h"
 #include "Providers/IMAP/ServerEndpoint.h"
 
 #include <chrono>

@@ -3,35 +3,23 @@
 #include "CoreModel/Mailbox.h"
 #include "CoreModel/MailboxRole.h"
 #include "CoreModel/Message.h"
+#include "Folders/IMAPFolder.h"
+#include "Folders/IMAPRemoteId.h"
 #include "Providers/IMAP/IMAPClient.h"
-#include "Providers/IMAP/IMAPFolder.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // Pure translations between IMAP values and the store's records. No I/O, no state; any thread.
-//
-// The remote id of an IMAP message is "UIDVALIDITY:UID:path", both numbers in plain decimal and the
-// path exactly as the server lists it (modified UTF-7, the server's delimiter). The path comes last
-// and is taken whole, so it may hold colons. The remote id of an IMAP mailbox is its path.
+// The remote id of an IMAP message is described with IMAPRemoteId; the remote id of an IMAP
+// mailbox is its path.
 namespace corvane::IMAPMapping {
 
-struct ParsedRemoteId {
-    std::string path;
-    std::uint32_t uidValidity = 0;
-    std::uint32_t uid = 0;
-
-    friend bool operator==(const ParsedRemoteId&, const ParsedRemoteId&) = default;
-};
-
-std::string remoteId(std::string_view path, std::uint32_t uidValidity, std::uint32_t uid);
-
-// Nothing unless the text has two colons and both numbers are non-empty runs of decimal digits that
-// fit in 32 bits unsigned; the path after the second colon may be empty or hold colons.
-std::optional<ParsedRemoteId> parse(std::string_view remoteId);
+using IMAPRemoteId::parse;
+using IMAPRemoteId::ParsedRemoteId;
+using IMAPRemoteId::remoteId;
 
 // The role a folder's name suggests, for servers whose folders carry no special-use attribute: the
 // last level (split at "/" and ".") compared with known English, Swedish, German and French names.

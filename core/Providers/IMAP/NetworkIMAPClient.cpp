@@ -5,7 +5,7 @@
 #include "Providers/IMAP/IMAPConnection.h"
 #include "Providers/IMAP/IMAPLibraryDecoding.h"
 #include "Providers/IMAP/IMAPMapping.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 
 #include <libetpan/libetpan.h>
 

@@ -1,5 +1,5 @@
 #include "Auth/OAuthTokens.h"
-#include "Storage/JsonCodingError.h"
+#include "Coding/JsonCodingError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

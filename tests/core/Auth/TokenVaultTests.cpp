@@ -1,5 +1,5 @@
 #include "Auth/TokenVault.h"
-#include "Storage/JsonCodingError.h"
+#include "Coding/JsonCodingError.h"
 
 #include "InMemorySecretStore.h"
 

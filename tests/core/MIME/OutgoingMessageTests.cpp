@@ -1,7 +1,7 @@
+#include "Coding/StoredForms.h"
 #include "MIME/OutgoingError.h"
 #include "MIME/OutgoingMessage.h"
 #include "Storage/MailStore.h"
-#include "Storage/StoredForms.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "MIME/Base64.h"
+#include "Coding/Base64.h"
 #include "MIME/OutgoingError.h"
 #include "MIME/OutgoingMessage.h"
 #include "MIME/Serialization.h"

@@ -1,6 +1,6 @@
 #include "Privacy/PrintDocument.h"
 
-#include "MIME/Base64.h"
+#include "Coding/Base64.h"
 #include "Privacy/HTMLSanitizer.h"
 
 #include <gtest/gtest.h>

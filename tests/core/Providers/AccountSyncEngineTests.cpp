@@ -1,5 +1,5 @@
 #include "Providers/AccountSyncEngine.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "Coding/StoredForms.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
-#include "Storage/StoredForms.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

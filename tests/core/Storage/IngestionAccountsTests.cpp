@@ -1,9 +1,9 @@
+#include "Coding/JsonCoding.h"
+#include "Coding/StoredForms.h"
 #include "CoreModel/AccountProblem.h"
 #include "Storage/DatabaseError.h"
-#include "Storage/JsonCoding.h"
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
-#include "Storage/StoredForms.h"
 #include "StoreTest.h"
 
 #include <gtest/gtest.h>

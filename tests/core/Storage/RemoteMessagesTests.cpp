@@ -1,9 +1,9 @@
+#include "Coding/StoredForms.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/DatabaseError.h"
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
 #include "Storage/SearchIndex.h"
-#include "Storage/StoredForms.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "Platform/CancellationError.h"
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/IMAP/IMAPMapping.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 #include "Storage/Records.h"
 #include "StoreTest.h"
 #include "Sync/ActionFailure.h"

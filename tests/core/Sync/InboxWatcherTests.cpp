@@ -1,5 +1,5 @@
 #include "FakeWatchingEngine.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 #include "StoreTest.h"
 #include "Sync/InboxWatcher.h"
 

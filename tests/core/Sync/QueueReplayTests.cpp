@@ -1,6 +1,6 @@
+#include "Coding/StoredForms.h"
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
-#include "Storage/StoredForms.h"
 
 #include "QueueStoreTest.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Coding/StoredForms.h"
 #include "Storage/Records.h"
-#include "Storage/StoredForms.h"
 #include "StoreTest.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "FakeEngine.h"
 #include "FakeNetworkStatus.h"
 #include "FakeWatchingEngine.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 #include "Storage/RecordMapping.h"
 #include "Storage/Records.h"
 #include "StoreTest.h"

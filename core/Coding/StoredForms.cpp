@@ -1,8 +1,8 @@
-#include "Storage/StoredForms.h"
+#include "Coding/StoredForms.h"
 
-#include "MIME/Base64.h"
+#include "Coding/Base64.h"
 
-#include "Storage/JsonCodingError.h"
+#include "Coding/JsonCodingError.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Storage/JsonCodingError.h"
+#include "Coding/JsonCodingError.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 
 #include "Platform/URLError.h"
 

@@ -1,8 +1,8 @@
+#include "Coding/JsonCoding.h"
+#include "Coding/StoredForms.h"
 #include "CoreModel/ServerSecurity.h"
 #include "ForeignLocaleAndZone.h"
 #include "Storage/Connection.h"
-#include "Storage/JsonCoding.h"
-#include "Storage/StoredForms.h"
 
 #include <gtest/gtest.h>
 

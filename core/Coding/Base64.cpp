@@ -1,4 +1,4 @@
-#include "MIME/Base64.h"
+#include "Coding/Base64.h"
 
 #include <array>
 

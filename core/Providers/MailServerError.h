@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Providers/IMAP/MailServerFailure.h"
+#include "Providers/MailServerFailure.h"
 
 #include <exception>
 #include <stdexcept>

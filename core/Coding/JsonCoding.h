@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Coding/JsonCodingError.h"
+#include "Coding/StoredForms.h"
 #include "CoreModel/Bytes.h"
 #include "CoreModel/EnumRawValues.h"
-#include "Storage/JsonCodingError.h"
-#include "Storage/StoredForms.h"
 
 #include <nlohmann/json.hpp>
 
