@@ -1,7 +1,9 @@
 #include "Benchmarks.h"
 
 #include "MailGenerator.h"
+#include "Storage/AccountStore.h"
 #include "Storage/MailStore.h"
+#include "Sync/Ingestion/Ingestion.h"
 
 #include <chrono>
 #include <cstdio>
@@ -26,12 +28,12 @@ int runIngest(const BenchArguments& arguments)
     std::vector<Account> accounts;
     for (int index = 0; index < accountCount; ++index) {
         Account account = generator.account(index);
-        if (const auto existing = store.account(account.kind, account.email)) {
+        if (const auto existing = Ingestion(store).account(account.kind, account.email)) {
             account = *existing;
         } else {
-            account = store.save(account);
+            account = AccountStore(store).save(account);
         }
-        store.syncMailboxes(*account.id, generator.mailboxes(*account.id), true);
+        Ingestion(store).syncMailboxes(*account.id, generator.mailboxes(*account.id), true);
         accounts.push_back(account);
     }
 
@@ -46,7 +48,7 @@ int runIngest(const BenchArguments& arguments)
         }
         applied += static_cast<std::int64_t>(batch.size());
         const auto started = std::chrono::steady_clock::now();
-        store.applyRemoteMessages(*account.id, std::move(batch));
+        Ingestion(store).applyRemoteMessages(*account.id, std::move(batch));
         elapsed += std::chrono::steady_clock::now() - started;
     }
     const double seconds = std::chrono::duration<double>(elapsed).count();

@@ -3,6 +3,8 @@
 #include "BenchTiming.h"
 #include "Coding/StoredForms.h"
 #include "Storage/MailStore.h"
+#include "Storage/MessageListStore.h"
+#include "Sync/Ingestion/Ingestion.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -89,13 +91,13 @@ int runList(const BenchArguments& arguments)
     const auto now = std::chrono::system_clock::now();
     addAutomationRows(store, now);
 
-    const auto accounts = store.allAccounts();
+    const auto accounts = Ingestion(store).allAccounts();
     if (accounts.empty()) {
         throw std::runtime_error("no accounts: run corvane-bench ingest first");
     }
-    const auto inbox = store.mailbox(*accounts.front().id, MailboxRole::inbox);
-    const auto archive = store.mailbox(*accounts.front().id, MailboxRole::archive);
-    const auto trash = store.mailbox(*accounts.front().id, MailboxRole::trash);
+    const auto inbox = Ingestion(store).mailbox(*accounts.front().id, MailboxRole::inbox);
+    const auto archive = Ingestion(store).mailbox(*accounts.front().id, MailboxRole::archive);
+    const auto trash = Ingestion(store).mailbox(*accounts.front().id, MailboxRole::trash);
     const std::string sender = store.database()->reader().read([](Connection& db) { return frequentSender(db); });
 
     std::vector<std::pair<std::string, MailboxSelection>> selections = {
@@ -115,8 +117,9 @@ int runList(const BenchArguments& arguments)
     for (const auto& [name, selection] : selections) {
         std::size_t rows = 0;
         const Timing timing = timeRuns(runs, [&] {
-            rows = store.database()->reader().read(
-                [&](Connection& db) { return MailStore::messageSummaries(db, selection, firstPage, now).size(); });
+            rows = store.database()->reader().read([&](Connection& db) {
+                return MessageListStore::messageSummaries(db, selection, firstPage, now).size();
+            });
         });
         printTiming(name, rows, timing);
     }

@@ -2,6 +2,7 @@
 
 #include "BenchTiming.h"
 #include "Storage/MailStore.h"
+#include "Storage/SearchStore.h"
 
 #include <stdexcept>
 
@@ -24,7 +25,7 @@ int runSearch(const BenchArguments& arguments)
     std::size_t rows = 0;
     const Timing timing = timeRuns(runs, [&] {
         rows = store.database()->reader().read(
-            [&](Connection& db) { return MailStore::search(db, text, limit, now).size(); });
+            [&](Connection& db) { return SearchStore::search(db, text, limit, now).size(); });
     });
     printTiming("search \"" + text + "\"", rows, timing);
     return 0;

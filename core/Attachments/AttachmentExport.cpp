@@ -2,7 +2,7 @@
 #include "Platform/Ascii.h"
 
 #include "Attachments/AttachmentQuarantine.h"
-#include "Attachments/PathExtension.h"
+#include "Platform/FileNames.h"
 #include "MIME/MIME.h"
 #include "MIME/TextScan.h"
 #include "Platform/CancellationError.h"
@@ -105,7 +105,7 @@ std::string filename(const Attachment& attachment, const TypeCatalog& catalog)
     if (name.find("=?") != std::string::npos) {
         name = MIME::decodeEncodedWords(name);
     }
-    const std::string safe = AttachmentQuarantine::safeFilename(composed(name));
+    const std::string safe = safeFilename(composed(name));
     if (!pathExtension(safe).empty()) {
         return safe;
     }

@@ -1,6 +1,6 @@
 #include "Attachments/AttachmentKind.h"
 
-#include "Attachments/PathExtension.h"
+#include "Platform/FileNames.h"
 #include "Platform/Unicode.h"
 
 #include <algorithm>

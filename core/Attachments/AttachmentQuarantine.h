@@ -24,12 +24,6 @@ const std::unordered_set<std::string>& riskyExtensions();
 // Whether the name's extension, lower-cased, is risky.
 bool isRisky(std::string_view filename);
 
-// One safe path component of at most 200 UTF-8 bytes, never empty: path separators, colons,
-// NUL, control and format characters and the invisible or bidi-changing ones removed, white
-// space trimmed, leading dots removed ("..", ".hidden"), "attachment" for what is left empty, and
-// a long name shortened on whole characters with its extension kept (cut to 20 bytes).
-std::string safeFilename(std::string_view name);
-
 // `folder`/`name`, or std::filesystem::filesystem_error (invalid argument) when the name is not
 // one component that stays inside the folder ("", ".", "..", a separator or NUL).
 std::filesystem::path childPath(const std::filesystem::path& folder, std::string_view name);

@@ -1,7 +1,7 @@
 #include "MIME/Serialization.h"
 #include "Platform/Ascii.h"
 
-#include "Attachments/AttachmentQuarantine.h"
+#include "Platform/FileNames.h"
 #include "Coding/Base64.h"
 #include "MIME/OutgoingError.h"
 #include "MIME/TextScan.h"
@@ -303,7 +303,7 @@ std::string multipart(std::string_view subtype, const std::vector<std::string>& 
 std::string attachmentPart(const OutgoingAttachment& attachment, bool inlineDisposition)
 {
     const std::string name
-        = AttachmentQuarantine::safeFilename(Unicode::nfc(attachment.filename).value_or(attachment.filename));
+        = safeFilename(Unicode::nfc(attachment.filename).value_or(attachment.filename));
     std::string type = "application/octet-stream";
     if (isMediaType(attachment.mimeType)) {
         type = Ascii::lowercased(attachment.mimeType);

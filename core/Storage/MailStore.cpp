@@ -1,6 +1,5 @@
 #include "Storage/MailStore.h"
 
-#include "Storage/Records.h"
 #include "Storage/StorageLocation.h"
 
 #include <utility>
@@ -19,24 +18,6 @@ MailStore MailStore::openDefault()
     const StorageLocation location = StorageLocation::applicationSupport();
     auto database = AppDatabase::open(location);
     return MailStore(std::move(database), BlobStore(location.blobsDirectory()));
-}
-
-Account MailStore::save(Account account) const
-{
-    database_->writer().write([&](Connection& db) { corvane::save(db, account); });
-    return account;
-}
-
-Mailbox MailStore::save(Mailbox mailbox) const
-{
-    database_->writer().write([&](Connection& db) { corvane::save(db, mailbox); });
-    return mailbox;
-}
-
-void MailStore::deleteAccount(std::int64_t id) const
-{
-    // Everything that hangs on the account goes with it through the schema's cascades.
-    database_->writer().write([&](Connection& db) { db.execute("DELETE FROM account WHERE id = ?", id); });
 }
 
 }  // namespace corvane

@@ -8,7 +8,7 @@
 
 namespace corvane {
 
-// One server message as an engine hands it to MailStore::applyRemoteMessages.
+// One server message as an engine hands it to Ingestion::applyRemoteMessages.
 struct RemoteMessage {
     // Keyed by its remoteId; its id is absent for a message the engine has not seen before.
     Message message;

@@ -1,13 +1,18 @@
 #include "Sync/ActionRunner.h"
 
 #include "Compose/Draft.h"
+#include "Compose/DraftStore.h"
+#include "Compose/Senders/SenderPolicyStore.h"
 #include "Platform/CancellationError.h"
 #include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/MailServerError.h"
 #include "Storage/MailStore.h"
+#include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 #include "Sync/ActionFailure.h"
+#include "Sync/Ingestion/Ingestion.h"
+#include "Sync/Queue/QueueStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,7 +68,7 @@ std::optional<std::int64_t> ownMessage(const MailStore& store, std::optional<std
     if (!id) {
         return std::nullopt;
     }
-    const std::optional<Message> message = store.message(*id);
+    const std::optional<Message> message = MessageStore(store).message(*id);
     return message && message->accountId == accountId ? id : std::nullopt;
 }
 
@@ -81,7 +86,7 @@ void ignoringFailure(std::string_view what, Operation&& operation)
 void saveDraft(const QueuedAction& action, std::int64_t draftId, const MailStore& store, AccountSyncEngine& engine,
     std::stop_token stop)
 {
-    const std::optional<Draft> draft = store.draft(draftId);
+    const std::optional<Draft> draft = DraftStore(store).draft(draftId);
     // Sent or discarded meanwhile.
     if (!draft) {
         return;
@@ -89,20 +94,20 @@ void saveDraft(const QueuedAction& action, std::int64_t draftId, const MailStore
     if (draft->state != Draft::State::editing || draft->accountId != action.accountId) {
         return;
     }
-    store.verifySender(draft->fromEmail, action.accountId);
+    SenderPolicyStore(store).verifySender(draft->fromEmail, action.accountId);
     const std::optional<std::string> replacing
         = draft->remoteAccountId == action.accountId ? draft->remoteId : std::nullopt;
     const std::optional<std::int64_t> replyingTo = ownMessage(store, draft->parentMessageId, action.accountId);
     const std::string remoteId
         = engine.saveDraft(draft->outgoing(store.clock().now()), replacing, replyingTo, std::move(stop));
-    store.draftWasUploaded(draftId, remoteId, action.accountId);
+    DraftStore(store).draftWasUploaded(draftId, remoteId, action.accountId);
 }
 
 void send(const QueuedAction& action, const MailAction::Send& send, const MailStore& store, AccountSyncEngine& engine,
     std::stop_token stop)
 {
     const MIME::OutgoingMessage& message = send.message;
-    store.verifySender(message.from.address, action.accountId);
+    SenderPolicyStore(store).verifySender(message.from.address, action.accountId);
     // An earlier attempt may have failed after the server took the message: never send it twice.
     if (action.attempts > 0) {
         std::optional<bool> alreadySent;
@@ -116,10 +121,10 @@ void send(const QueuedAction& action, const MailAction::Send& send, const MailSt
         }
         if (alreadySent == true) {
             if (send.replyingTo) {
-                ignoringFailure("Att markera meddelandet besvarat", [&] { store.setAnswered(*send.replyingTo); });
+                ignoringFailure("Att markera meddelandet besvarat", [&] { Ingestion(store).setAnswered(*send.replyingTo); });
             }
             if (message.draftId) {
-                ignoringFailure("Att ta bort det skickade utkastet", [&] { store.draftWasSent(*message.draftId); });
+                ignoringFailure("Att ta bort det skickade utkastet", [&] { DraftStore(store).draftWasSent(*message.draftId); });
             }
             return;
         }
@@ -130,14 +135,14 @@ void send(const QueuedAction& action, const MailAction::Send& send, const MailSt
     }
     engine.send(message, ownMessage(store, send.replyingTo, action.accountId), std::move(stop));
     if (message.draftId) {
-        ignoringFailure("Att ta bort det skickade utkastet", [&] { store.draftWasSent(*message.draftId); });
+        ignoringFailure("Att ta bort det skickade utkastet", [&] { DraftStore(store).draftWasSent(*message.draftId); });
     }
 }
 
 std::int64_t pendingCount(const MailStore& store, std::int64_t accountId)
 {
     try {
-        const std::vector<QueuedAction> actions = store.queuedActions(accountId);
+        const std::vector<QueuedAction> actions = QueueStore(store).queuedActions(accountId);
         return std::count_if(actions.begin(), actions.end(),
             [](const QueuedAction& action) { return action.state == QueuedAction::State::pending; });
     } catch (const std::exception& error) {
@@ -214,7 +219,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
 
     std::vector<QueuedAction> actions;
     try {
-        actions = store.queuedActions(accountId);
+        actions = QueueStore(store).queuedActions(accountId);
     } catch (const std::exception& error) {
         Log::error(logCategory, "Kunde inte läsa kön för " + accountText(accountId) + ": " + error.what());
     }
@@ -249,7 +254,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         }
         bool claimed = false;
         try {
-            claimed = store.markRunning(action.id);
+            claimed = QueueStore(store).markRunning(action.id);
         } catch (const std::exception& error) {
             Log::error(logCategory, "Kunde inte påbörja åtgärd " + std::to_string(action.id) + ": " + error.what());
         }
@@ -265,7 +270,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
             failure = std::current_exception();
         }
         if (!failure) {
-            ignoringFailure("Att ta bort den utförda åtgärden", [&] { store.completeAction(action.id); });
+            ignoringFailure("Att ta bort den utförda åtgärden", [&] { QueueStore(store).completeAction(action.id); });
             ++result.completed;
             continue;
         }
@@ -280,32 +285,32 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
             // Cut short by the stop, not refused: it runs again at the next drain. A send keeps
             // the attempt, so that the next one asks whether the server already took it.
             ignoringFailure(
-                "Att lägga tillbaka den avbrutna åtgärden", [&] { store.retryAction(action.id, 0, code, isSend); });
+                "Att lägga tillbaka den avbrutna åtgärden", [&] { QueueStore(store).retryAction(action.id, 0, code, isSend); });
             return stopped(false);
         }
         if (ActionFailure::isLocalStorageFailure(failure)) {
             Log::error(logCategory, "Databasen är full eller skadad; kön för " + accountText(accountId) + " väntar");
             ignoringFailure("Att lägga tillbaka åtgärden",
-                [&] { store.retryAction(action.id, backoff(action.attempts + 1), code, false); });
+                [&] { QueueStore(store).retryAction(action.id, backoff(action.attempts + 1), code, false); });
             return stopped(false);
         }
         if (kind == ActionFailure::Kind::authentication) {
             ignoringFailure("Att lägga tillbaka åtgärden",
-                [&] { store.retryAction(action.id, authenticationRetryDelay, code, false); });
+                [&] { QueueStore(store).retryAction(action.id, authenticationRetryDelay, code, false); });
             return stopped(true);
         }
         if (kind == ActionFailure::Kind::transient) {
             const std::int64_t attempt = action.attempts + 1;
             if (attempt < (isSend ? sendRetryLimit : retryLimit)) {
                 ignoringFailure("Att schemalägga ett nytt försök",
-                    [&] { store.retryAction(action.id, backoff(attempt), code, true); });
+                    [&] { QueueStore(store).retryAction(action.id, backoff(attempt), code, true); });
                 return stopped(false);
             }
             // Out of attempts: given up like a permanent failure.
         }
         bool givenUp = false;
         ignoringFailure("Att ge upp åtgärden", [&] {
-            store.failAction(action.id, code);
+            QueueStore(store).failAction(action.id, code);
             givenUp = true;
         });
         ++result.dropped;
@@ -314,7 +319,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         // back after a restart and still wants its placement shown.
         if (givenUp && action.messageId && action.action.isPlacement()) {
             ignoringFailure(
-                "Att återställa meddelandets placering", [&] { store.restoreServerPlacement(*action.messageId); });
+                "Att återställa meddelandets placering", [&] { QueueStore(store).restoreServerPlacement(*action.messageId); });
         }
     }
     return result;

@@ -3,6 +3,7 @@
 #include "Platform/Log.h"
 #include "Providers/InboxWatching.h"
 #include "Sync/ActionFailure.h"
+#include "Sync/Ingestion/Ingestion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +107,7 @@ void InboxWatcher::run(std::stop_token stop)
 bool InboxWatcher::isBlocked() const
 {
     try {
-        return store_.problem(accountId_).has_value();
+        return Ingestion(store_).problem(accountId_).has_value();
     } catch (const std::exception& error) {
         Log::error(
             logCategory, "Kunde inte läsa problemet för konto " + std::to_string(accountId_) + ": " + error.what());

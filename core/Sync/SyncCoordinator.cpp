@@ -7,6 +7,8 @@
 #include "Sync/ActionFailure.h"
 #include "Sync/ActionRunner.h"
 #include "Sync/InboxWatcher.h"
+#include "Sync/Ingestion/Ingestion.h"
+#include "Sync/Queue/QueueStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +97,7 @@ void SyncCoordinator::start()
         lifetime_ = std::stop_source();
     }
     try {
-        store_.recoverInterruptedActions();
+        QueueStore(store_).recoverInterruptedActions();
     } catch (const std::exception& error) {
         // The rows stay running until the next start; nothing else depends on them.
         Log::error(logCategory, std::string("Kunde inte återställa avbrutna åtgärder: ") + error.what());
@@ -253,7 +255,7 @@ void SyncCoordinator::startWatching(std::int64_t accountId, std::shared_ptr<Inbo
     // Without an inbox row the account has never been synced; its first sync makes one.
     bool hasInbox = false;
     try {
-        hasInbox = store_.mailbox(accountId, MailboxRole::inbox).has_value();
+        hasInbox = Ingestion(store_).mailbox(accountId, MailboxRole::inbox).has_value();
     } catch (const std::exception& error) {
         Log::error(logCategory, "Kunde inte läsa inkorgen för " + accountText(accountId) + ": " + error.what());
     }
@@ -311,7 +313,7 @@ void SyncCoordinator::runDue(TimePoint now, std::stop_token stop)
 
     std::vector<Account> accounts;
     try {
-        for (Account& account : store_.allAccounts()) {
+        for (Account& account : Ingestion(store_).allAccounts()) {
             if (account.id && account.status != AccountStatus::paused) {
                 accounts.push_back(std::move(account));
             }
@@ -395,7 +397,7 @@ void SyncCoordinator::runDue(TimePoint now, std::stop_token stop)
 bool SyncCoordinator::hasReadyActions(std::int64_t accountId, TimePoint now) const
 {
     try {
-        const auto due = earliestDue(store_.queuedActions(accountId));
+        const auto due = earliestDue(QueueStore(store_).queuedActions(accountId));
         return due && *due <= now;
     } catch (const std::exception& error) {
         Log::error(logCategory, "Kunde inte läsa kön för " + accountText(accountId) + ": " + error.what());
@@ -587,7 +589,7 @@ void SyncCoordinator::report(std::int64_t accountId, const Status& status) const
 bool SyncCoordinator::hasProblem(std::int64_t accountId) const
 {
     try {
-        return store_.problem(accountId).has_value();
+        return Ingestion(store_).problem(accountId).has_value();
     } catch (const std::exception& error) {
         Log::error(logCategory, "Kunde inte läsa problemet för " + accountText(accountId) + ": " + error.what());
         return false;
@@ -664,7 +666,7 @@ std::map<std::int64_t, SyncCoordinator::TimePoint> SyncCoordinator::queueDueTime
 {
     std::map<std::int64_t, std::vector<QueuedAction>> byAccount;
     try {
-        for (QueuedAction& row : store_.queuedActions(std::nullopt)) {
+        for (QueuedAction& row : QueueStore(store_).queuedActions(std::nullopt)) {
             byAccount[row.accountId].push_back(std::move(row));
         }
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #include "Attachments/AttachmentQuarantine.h"
 
+#include "Platform/FileNames.h"
 #include "Platform/FileOperations.h"
 #include "Platform/Unicode.h"
 #include "TemporaryDirectory.h"
@@ -55,20 +56,20 @@ TEST(SafeFilename, RemovesWhatCouldMisleadOrEscape)
         {"invalid bytes become replacement characters", "a\xFF.txt", "a\uFFFD.txt"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(AttachmentQuarantine::safeFilename(c.input), c.expected) << c.name;
+        EXPECT_EQ(safeFilename(c.input), c.expected) << c.name;
     }
 }
 
 TEST(SafeFilename, ShortensLongNamesOnWholeCharacters)
 {
     // 250 bytes without a dot end at 199, the dot's byte counted.
-    EXPECT_EQ(AttachmentQuarantine::safeFilename(std::string(250, 'n')), std::string(199, 'n'));
+    EXPECT_EQ(safeFilename(std::string(250, 'n')), std::string(199, 'n'));
     const std::string exact = std::string(196, 'n') + ".pdf";
-    EXPECT_EQ(AttachmentQuarantine::safeFilename(exact), exact);
+    EXPECT_EQ(safeFilename(exact), exact);
 
     // A 30-character extension keeps its first 20.
     const std::string longExtension = std::string(269, 'b') + "." + std::string(30, 'e');
-    EXPECT_EQ(AttachmentQuarantine::safeFilename(longExtension), std::string(179, 'b') + "." + std::string(20, 'e'));
+    EXPECT_EQ(safeFilename(longExtension), std::string(179, 'b') + "." + std::string(20, 'e'));
 
     const std::vector<std::string> multibyte{
         repeated("å", 150) + ".pdf",
@@ -77,7 +78,7 @@ TEST(SafeFilename, ShortensLongNamesOnWholeCharacters)
         repeated("a", 198) + "." + repeated("ö", 30),
     };
     for (const std::string& name : multibyte) {
-        const std::string safe = AttachmentQuarantine::safeFilename(name);
+        const std::string safe = safeFilename(name);
         EXPECT_LE(safe.size(), 200U) << name;
         EXPECT_GT(safe.size(), 150U) << name;
         EXPECT_TRUE(Unicode::isValidUtf8(safe)) << name;
@@ -87,7 +88,7 @@ TEST(SafeFilename, ShortensLongNamesOnWholeCharacters)
         EXPECT_EQ(name.compare(0, base.size(), base), 0) << name;
         EXPECT_EQ(Unicode::graphemeCount(base), Unicode::graphemeCount(name.substr(0, base.size())));
     }
-    EXPECT_EQ(AttachmentQuarantine::safeFilename(repeated("e\u0301", 100)), repeated("e\u0301", 66));
+    EXPECT_EQ(safeFilename(repeated("e\u0301", 100)), repeated("e\u0301", 66));
 }
 
 TEST(IsRisky, JudgesTheLastExtensionInAnyCase)

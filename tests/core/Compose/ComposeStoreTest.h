@@ -2,9 +2,11 @@
 
 #include "Compose/Draft.h"
 #include "Compose/DraftRecords.h"
+#include "Storage/AccountStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
 #include "StoreTest.h"
+#include "Sync/Queue/QueueStore.h"
 
 #include <chrono>
 #include <cstdint>
@@ -21,7 +23,7 @@ protected:
 
     std::int64_t addAccount(std::string email, AccountKind kind = AccountKind::imap)
     {
-        return *store
+        return *AccountStore(store)
                     .save(Account{.kind = kind,
                         .email = std::move(email),
                         .displayName = "Åsa Berg",
@@ -50,7 +52,7 @@ protected:
         return write([&](Connection& db) {
             PendingOperation row{.accountId = accountId,
                 .op = std::string(toString(action.kind())),
-                .payload = MailStore::encode(QueuePayload{.action = action, .state = state}),
+                .payload = QueueStore::encode(QueuePayload{.action = action, .state = state}),
                 .createdAt = clock->now()};
             insert(db, row);
             return *row.id;
@@ -68,7 +70,7 @@ protected:
     {
         return PendingOperation{.accountId = accountId,
             .op = std::string(toString(action.kind())),
-            .payload = MailStore::encode(QueuePayload{.action = action}),
+            .payload = QueueStore::encode(QueuePayload{.action = action}),
             .attempts = 0,
             .lastError = std::nullopt,
             .createdAt = clock->now()};

@@ -1,3 +1,4 @@
+#include "Compose/DraftStore.h"
 #include "ComposeStoreTest.h"
 #include "Storage/DatabaseError.h"
 #include "Storage/StorageLocation.h"
@@ -61,10 +62,10 @@ TEST_F(DraftStorageTest, SentDraftGoesWithItsUploadsServerCopyAndFiles)
     const auto otherUpload = queue(accountA, MailAction::saveDraft(other));
     const auto unrelated = queue(accountB, MailAction::setSeen(true));
 
-    store.draftWasSent(id);
+    DraftStore(store).draftWasSent(id);
 
-    EXPECT_EQ(store.draft(id), std::nullopt);
-    EXPECT_TRUE(store.draft(other));
+    EXPECT_EQ(DraftStore(store).draft(id), std::nullopt);
+    EXPECT_TRUE(DraftStore(store).draft(other));
     const auto rows = queueRows();
     ASSERT_EQ(rows.size(), 4u);
     // The running upload stays: the runner reports back through draftWasUploaded.
@@ -82,12 +83,12 @@ TEST_F(DraftStorageTest, AServerCopyIsDeletedOnlyWhenItsAccountIsKnown)
 {
     Draft draft = draftOn(accountA);
     draft.remoteId = "r-1";
-    store.draftWasSent(*storedDraft(draft).id);
+    DraftStore(store).draftWasSent(*storedDraft(draft).id);
     EXPECT_TRUE(queueRows().empty());
 
     draft.remoteId = std::nullopt;
     draft.remoteAccountId = accountA;
-    store.draftWasSent(*storedDraft(draft).id);
+    DraftStore(store).draftWasSent(*storedDraft(draft).id);
     EXPECT_TRUE(queueRows().empty());
     EXPECT_EQ(integer("SELECT count(*) FROM draft"), 0);
 }
@@ -95,7 +96,7 @@ TEST_F(DraftStorageTest, AServerCopyIsDeletedOnlyWhenItsAccountIsKnown)
 TEST_F(DraftStorageTest, AMissingDraftFinishesWithoutErrorOrWrites)
 {
     const auto upload = queue(accountA, MailAction::saveDraft(99));
-    EXPECT_NO_THROW(store.draftWasSent(99));
+    EXPECT_NO_THROW(DraftStore(store).draftWasSent(99));
     ASSERT_EQ(queueRows().size(), 1u);
     EXPECT_EQ(queueRows()[0].id, upload);
 }
@@ -113,9 +114,9 @@ TEST_F(DraftStorageTest, AFailedFinishTouchesNeitherRowsNorFiles)
         db.execute("CREATE TEMP TRIGGER refuse BEFORE DELETE ON draft BEGIN SELECT RAISE(ABORT, 'refused'); END");
     });
 
-    EXPECT_THROW(store.draftWasSent(id), DatabaseError);
+    EXPECT_THROW(DraftStore(store).draftWasSent(id), DatabaseError);
 
-    EXPECT_TRUE(store.draft(id));
+    EXPECT_TRUE(DraftStore(store).draft(id));
     EXPECT_EQ(queueRowsWithoutIds(), (std::vector{draftRow(accountA, MailAction::saveDraft(id))}));
     EXPECT_TRUE(fs::exists(files / "1" / "rapport.pdf"));
 }
@@ -144,7 +145,7 @@ TEST_F(DraftStorageTest, FilesAreRemovedOnlyInsideTheDraftsFolder)
         SCOPED_TRACE(path);
         Draft draft = draftOn(accountA);
         draft.filesDirectory = path;
-        store.draftWasSent(*storedDraft(draft).id);
+        DraftStore(store).draftWasSent(*storedDraft(draft).id);
         EXPECT_TRUE(fs::exists(outside / "keep.txt"));
         EXPECT_TRUE(fs::exists(inside / "1" / "rapport.pdf"));
     }
@@ -152,13 +153,13 @@ TEST_F(DraftStorageTest, FilesAreRemovedOnlyInsideTheDraftsFolder)
     // A link inside the folder goes as a link; what it points to stays.
     Draft linked = draftOn(accountA);
     linked.filesDirectory = (draftsFolder() / "link").string();
-    store.draftWasSent(*storedDraft(linked).id);
+    DraftStore(store).draftWasSent(*storedDraft(linked).id);
     EXPECT_FALSE(fs::exists(fs::symlink_status(draftsFolder() / "link")));
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
 
     Draft owned = draftOn(accountA);
     owned.filesDirectory = (inside.string() + "/");
-    store.draftWasSent(*storedDraft(owned).id);
+    DraftStore(store).draftWasSent(*storedDraft(owned).id);
     EXPECT_FALSE(fs::exists(inside));
     EXPECT_EQ(integer("SELECT count(*) FROM draft"), 0);
 }
@@ -169,19 +170,19 @@ TEST_F(DraftStorageTest, UploadRecordsTheCopyAndReplacesAnOlderOne)
     const auto id = *storedDraft(draft).id;
     clock->advance(std::chrono::minutes(5));
 
-    store.draftWasUploaded(id, "r-1", accountA);
-    Draft expected = *store.draft(id);
+    DraftStore(store).draftWasUploaded(id, "r-1", accountA);
+    Draft expected = *DraftStore(store).draft(id);
     EXPECT_EQ(expected.remoteId, "r-1");
     EXPECT_EQ(expected.remoteAccountId, accountA);
     EXPECT_EQ(expected.updatedAt, draft.updatedAt);
     EXPECT_TRUE(queueRows().empty());
 
     // The same copy reported again replaces nothing.
-    store.draftWasUploaded(id, "r-1", accountA);
+    DraftStore(store).draftWasUploaded(id, "r-1", accountA);
     EXPECT_TRUE(queueRows().empty());
 
-    store.draftWasUploaded(id, "r-2", accountA);
-    EXPECT_EQ(store.draft(id)->remoteId, "r-2");
+    DraftStore(store).draftWasUploaded(id, "r-2", accountA);
+    EXPECT_EQ(DraftStore(store).draft(id)->remoteId, "r-2");
     EXPECT_EQ(queueRowsWithoutIds(), (std::vector{draftRow(accountA, MailAction::deleteDraft("r-1"))}));
 }
 
@@ -190,16 +191,16 @@ TEST_F(DraftStorageTest, ARecordedCopyWithoutAccountIsReplacedWithoutDeletion)
     Draft draft = draftOn(accountA);
     draft.remoteId = "r-1";
     const auto id = *storedDraft(draft).id;
-    store.draftWasUploaded(id, "r-2", accountA);
-    EXPECT_EQ(store.draft(id)->remoteId, "r-2");
-    EXPECT_EQ(store.draft(id)->remoteAccountId, accountA);
+    DraftStore(store).draftWasUploaded(id, "r-2", accountA);
+    EXPECT_EQ(DraftStore(store).draft(id)->remoteId, "r-2");
+    EXPECT_EQ(DraftStore(store).draft(id)->remoteAccountId, accountA);
     EXPECT_TRUE(queueRows().empty());
 }
 
 TEST_F(DraftStorageTest, AnOrphanedUploadIsQueuedForDeletion)
 {
     // The draft was sent or discarded while the upload ran.
-    store.draftWasUploaded(99, "r-9", accountB);
+    DraftStore(store).draftWasUploaded(99, "r-9", accountB);
     EXPECT_EQ(queueRowsWithoutIds(), (std::vector{draftRow(accountB, MailAction::deleteDraft("r-9"))}));
     EXPECT_EQ(integer("SELECT count(*) FROM draft"), 0);
 
@@ -208,8 +209,8 @@ TEST_F(DraftStorageTest, AnOrphanedUploadIsQueuedForDeletion)
     draft.remoteId = "r-a";
     draft.remoteAccountId = accountA;
     const Draft stored = storedDraft(draft);
-    store.draftWasUploaded(*stored.id, "r-b", accountB);
-    EXPECT_EQ(store.draft(*stored.id), stored);
+    DraftStore(store).draftWasUploaded(*stored.id, "r-b", accountB);
+    EXPECT_EQ(DraftStore(store).draft(*stored.id), stored);
     EXPECT_EQ(queueRowsWithoutIds(),
         (std::vector{
             draftRow(accountB, MailAction::deleteDraft("r-9")), draftRow(accountB, MailAction::deleteDraft("r-b"))}));

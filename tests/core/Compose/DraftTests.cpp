@@ -1,5 +1,6 @@
 #include "Compose/Draft.h"
 #include "Compose/DraftRecords.h"
+#include "Compose/DraftStore.h"
 #include "ComposeStoreTest.h"
 #include "Storage/RecordDecodingError.h"
 
@@ -62,8 +63,8 @@ TEST_F(DraftTest, SavingAndLoadingGivesAnEqualDraft)
     const auto account = addAccount("asa@example.se");
     const Draft stored = storedDraft(fullDraft(account));
     ASSERT_TRUE(stored.id);
-    EXPECT_EQ(store.draft(*stored.id), stored);
-    EXPECT_EQ(store.draft(*stored.id + 1), std::nullopt);
+    EXPECT_EQ(DraftStore(store).draft(*stored.id), stored);
+    EXPECT_EQ(DraftStore(store).draft(*stored.id + 1), std::nullopt);
 
     // The stored forms: raw enumeration strings, compact JSON lists with their keys sorted.
     EXPECT_EQ(integer("SELECT count(*) FROM draft WHERE kind = 'replyAll' AND state = 'sending'"), 1);
@@ -85,9 +86,9 @@ TEST_F(DraftTest, AttachmentsNeedEveryKeyButTheContentId)
     };
 
     setAttachments("[]");
-    EXPECT_TRUE(store.draft(id)->attachments.empty());
+    EXPECT_TRUE(DraftStore(store).draft(id)->attachments.empty());
     setAttachments(R"([{"id":"a","filename":"f","mimeType":"text/plain","path":"/p","size":3}])");
-    EXPECT_EQ(store.draft(id)->attachments,
+    EXPECT_EQ(DraftStore(store).draft(id)->attachments,
         (std::vector<DraftAttachment>{{.id = "a",
             .filename = "f",
             .mimeType = "text/plain",
@@ -97,7 +98,7 @@ TEST_F(DraftTest, AttachmentsNeedEveryKeyButTheContentId)
     // One element without a size spoils the whole row.
     setAttachments(R"([{"id":"a","filename":"f","mimeType":"text/plain","path":"/p","size":3},)"
                    R"({"id":"b","filename":"g","mimeType":"text/plain","path":"/q"}])");
-    EXPECT_THROW(store.draft(id), RecordDecodingError);
+    EXPECT_THROW(DraftStore(store).draft(id), RecordDecodingError);
 }
 
 TEST_F(DraftTest, KindAndStateConvertOnlyFromTheirExactStrings)

@@ -1,5 +1,7 @@
-#include "Compose/SenderPolicy.h"
+#include "Compose/Senders/SenderPolicy.h"
+#include "Compose/Senders/SenderPolicyStore.h"
 #include "ComposeStoreTest.h"
+#include "Storage/AccountStore.h"
 
 #include <gtest/gtest.h>
 
@@ -68,22 +70,23 @@ TEST_F(StoredSenderTest, VerifiesAgainstTheStoredAccountAndIdentities)
     addIdentity(account, "Info@Example.se");
     addIdentity(other, "shared@example.com");
 
-    EXPECT_NO_THROW(store.verifySender("info@example.se", account));
-    EXPECT_NO_THROW(store.verifySender(" ASA@example.se", account));
-    EXPECT_EQ(failure([&] { store.verifySender("shared@example.com", account); }),
+    EXPECT_NO_THROW(SenderPolicyStore(store).verifySender("info@example.se", account));
+    EXPECT_NO_THROW(SenderPolicyStore(store).verifySender(" ASA@example.se", account));
+    EXPECT_EQ(failure([&] { SenderPolicyStore(store).verifySender("shared@example.com", account); }),
         SenderError::notAnIdentityOfAccount("shared@example.com", account));
-    EXPECT_EQ(
-        failure([&] { write([&](Connection& db) { MailStore::verifySender(db, "shared@example.com", other); }); }),
+    EXPECT_EQ(failure([&] {
+        write([&](Connection& db) { SenderPolicyStore::verifySender(db, "shared@example.com", other); });
+    }),
         std::nullopt);
 }
 
 TEST_F(StoredSenderTest, ADeletedAccountFailsAsASenderError)
 {
     const auto account = addAccount("asa@example.se");
-    store.deleteAccount(account);
-    EXPECT_EQ(failure([&] { store.verifySender("asa@example.se", account); }),
+    AccountStore(store).deleteAccount(account);
+    EXPECT_EQ(failure([&] { SenderPolicyStore(store).verifySender("asa@example.se", account); }),
         SenderError::notAnIdentityOfAccount("asa@example.se", account));
-    EXPECT_EQ(failure([&] { read([&](Connection& db) { MailStore::verifySender(db, "x@y", 404); }); }),
+    EXPECT_EQ(failure([&] { read([&](Connection& db) { SenderPolicyStore::verifySender(db, "x@y", 404); }); }),
         SenderError::notAnIdentityOfAccount("x@y", 404));
 }
 

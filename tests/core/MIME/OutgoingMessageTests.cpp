@@ -2,6 +2,7 @@
 #include "MIME/OutgoingError.h"
 #include "MIME/OutgoingMessage.h"
 #include "Storage/MailStore.h"
+#include "Sync/Queue/QueueStore.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -257,9 +258,9 @@ TEST(SendPayload, CarriesTheOutgoingMessageThroughTheQueueRow)
 {
     const QueuePayload payload{
         .action = MailAction::send(fullMessage(), 7), .notBefore = sys_days{2026y / 2 / 14} + 8h + 250ms};
-    const std::string text = MailStore::encode(payload);
+    const std::string text = QueueStore::encode(payload);
     EXPECT_EQ(json::parse(text).at("action").at("send").at("_0"), encoded(fullMessage()));
-    const auto queued = MailStore::decode(PendingOperation{.id = 1, .accountId = 3, .op = "send", .payload = text});
+    const auto queued = QueueStore::decode(PendingOperation{.id = 1, .accountId = 3, .op = "send", .payload = text});
     ASSERT_TRUE(queued);
     EXPECT_EQ(queued->action, payload.action);
     EXPECT_EQ(queued->notBefore, payload.notBefore);
@@ -267,7 +268,7 @@ TEST(SendPayload, CarriesTheOutgoingMessageThroughTheQueueRow)
     // A malformed message makes the whole row unreadable.
     json broken = json::parse(text);
     broken["action"]["send"]["_0"].erase("messageId");
-    EXPECT_FALSE(MailStore::decode(PendingOperation{.id = 1, .accountId = 3, .op = "send", .payload = broken.dump()}));
+    EXPECT_FALSE(QueueStore::decode(PendingOperation{.id = 1, .accountId = 3, .op = "send", .payload = broken.dump()}));
 }
 
 }  // namespace

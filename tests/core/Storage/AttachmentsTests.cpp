@@ -1,6 +1,9 @@
 #include "Coding/StoredForms.h"
 #include "Storage/AppDatabase.h"
+#include "Storage/AttachmentStore.h"
 #include "Storage/MailStore.h"
+#include "Storage/MessageStore.h"
+#include "Storage/ReaderStore.h"
 #include "Storage/Records.h"
 #include "TemporaryDirectory.h"
 
@@ -90,7 +93,7 @@ protected:
         if (query.limit == 0) {
             query.limit = 1000;
         }
-        return read([&](Connection& db) { return MailStore::attachmentLibrary(db, query); });
+        return read([&](Connection& db) { return AttachmentStore::attachmentLibrary(db, query); });
     }
 
     std::vector<std::string> libraryNames(const std::string& text)
@@ -104,10 +107,10 @@ protected:
 
     std::int64_t pendingCount()
     {
-        return read([](Connection& db) { return MailStore::attachmentInfoPendingCount(db); });
+        return read([](Connection& db) { return AttachmentStore::attachmentInfoPendingCount(db); });
     }
 
-    bool hasAttachments(std::int64_t messageId) { return store.message(messageId)->hasAttachments; }
+    bool hasAttachments(std::int64_t messageId) { return MessageStore(store).message(messageId)->hasAttachments; }
 
     std::string storedKind(std::int64_t attachmentId)
     {
@@ -126,11 +129,11 @@ private:
 TEST_F(AttachmentsTest, SavedPartsAreDecodedClassifiedAndQuarantinedWithBareContentIds)
 {
     const std::int64_t message = addMessage("Invoice", "ann@example.com");
-    store.saveAttachmentInfo(message,
+    AttachmentStore(store).saveAttachmentInfo(message,
         {part("1", "=?UTF-8?B?UmFwcG9ydC54bHN4?=", false, std::nullopt, "application/octet-stream"),
             part("2", "logo.png", true, " <logo@example.com> ", "image/png")});
 
-    const std::vector<Attachment> rows = store.attachments(message);
+    const std::vector<Attachment> rows = ReaderStore(store).attachments(message);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].filename, "Rapport.xlsx");
     EXPECT_EQ(storedKind(*rows[0].id), "spreadsheet");
@@ -144,13 +147,13 @@ TEST_F(AttachmentsTest, SavedPartsAreDecodedClassifiedAndQuarantinedWithBareCont
 TEST_F(AttachmentsTest, ExistingRowsStayAsTheyAreWhenPartsArriveAgain)
 {
     const std::int64_t message = addMessage("Invoice", "ann@example.com");
-    store.saveAttachmentInfo(message, {part("1", "a.pdf"), part("1", "duplicate.pdf")});
-    const Attachment first = store.attachments(message).at(0);
-    store.saveAttachmentData(*first.id, toBytes("pdf bytes"));
+    AttachmentStore(store).saveAttachmentInfo(message, {part("1", "a.pdf"), part("1", "duplicate.pdf")});
+    const Attachment first = ReaderStore(store).attachments(message).at(0);
+    ReaderStore(store).saveAttachmentData(*first.id, toBytes("pdf bytes"));
 
-    store.saveAttachmentInfo(message, {part("1", "renamed.zip"), part("2", "b.pdf")});
+    AttachmentStore(store).saveAttachmentInfo(message, {part("1", "renamed.zip"), part("2", "b.pdf")});
 
-    const std::vector<Attachment> rows = store.attachments(message);
+    const std::vector<Attachment> rows = ReaderStore(store).attachments(message);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].filename, "a.pdf");
     EXPECT_TRUE(rows[0].blob);
@@ -175,9 +178,9 @@ TEST_F(AttachmentsTest, TheFlagFollowsTheVisiblePartsOfTheWholeList)
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const std::int64_t message = addMessage(testCase.name, "ann@example.com", march1, true);
-        store.saveAttachmentInfo(message, testCase.parts);
+        AttachmentStore(store).saveAttachmentInfo(message, testCase.parts);
         EXPECT_EQ(hasAttachments(message), testCase.expected);
-        EXPECT_EQ(store.attachments(message).size(), testCase.parts.size());
+        EXPECT_EQ(ReaderStore(store).attachments(message).size(), testCase.parts.size());
     }
 }
 
@@ -198,16 +201,18 @@ TEST_F(AttachmentsTest, AnEmptyListEndsThePendingStateAndAMissingMessageIsNoErro
         }
         return result;
     };
-    EXPECT_EQ(ids(store.messagesNeedingAttachmentInfo(account, 10, {})), (std::vector{newest, newer, older}));
-    EXPECT_EQ(ids(store.messagesNeedingAttachmentInfo(account, 2, {newest})), (std::vector{newer, older}));
+    EXPECT_EQ(ids(AttachmentStore(store).messagesNeedingAttachmentInfo(account, 10, {})),
+        (std::vector{newest, newer, older}));
+    EXPECT_EQ(
+        ids(AttachmentStore(store).messagesNeedingAttachmentInfo(account, 2, {newest})), (std::vector{newer, older}));
     EXPECT_EQ(pendingCount(), 4);
 
-    store.saveAttachmentInfo(newest, {});
-    store.saveAttachmentInfo(newer, {part("1", "a.pdf")});
-    EXPECT_EQ(ids(store.messagesNeedingAttachmentInfo(account, 10, {})), (std::vector{older}));
+    AttachmentStore(store).saveAttachmentInfo(newest, {});
+    AttachmentStore(store).saveAttachmentInfo(newer, {part("1", "a.pdf")});
+    EXPECT_EQ(ids(AttachmentStore(store).messagesNeedingAttachmentInfo(account, 10, {})), (std::vector{older}));
     EXPECT_EQ(pendingCount(), 2);
 
-    EXPECT_NO_THROW(store.saveAttachmentInfo(987654, {part("1", "a.pdf")}));
+    EXPECT_NO_THROW(AttachmentStore(store).saveAttachmentInfo(987654, {part("1", "a.pdf")}));
     EXPECT_EQ(read([](Connection& db) { return fetchAll<Attachment>(db).size(); }), 1u);
 }
 
@@ -229,7 +234,7 @@ TEST_F(AttachmentsTest, MarkingReachesEveryChunkButOnlyHeaderOnlyMessagesOfTheAc
     const std::int64_t foreign = addMessage(Message{.accountId = other, .remoteId = "m0", .date = march1});
     remoteIds.insert(remoteIds.end(), {"fetched", "partial"});
 
-    store.markHasAttachments(account, remoteIds);
+    AttachmentStore(store).markHasAttachments(account, remoteIds);
 
     EXPECT_EQ(read([&](Connection& db) {
         Statement statement = db.prepare("SELECT COUNT(*) FROM message WHERE account_id = ? AND has_attachments = 1");
@@ -241,13 +246,13 @@ TEST_F(AttachmentsTest, MarkingReachesEveryChunkButOnlyHeaderOnlyMessagesOfTheAc
     EXPECT_FALSE(hasAttachments(fetched));
     EXPECT_FALSE(hasAttachments(partial));
     EXPECT_FALSE(hasAttachments(foreign));
-    EXPECT_NO_THROW(store.markHasAttachments(account, {}));
+    EXPECT_NO_THROW(AttachmentStore(store).markHasAttachments(account, {}));
 }
 
 TEST_F(AttachmentsTest, SearchTermsMatchLiterallyWithWildcardsAndBackslashesTakenAsThemselves)
 {
     const std::int64_t message = addMessage("Quarterly", "ann@example.com");
-    store.saveAttachmentInfo(message,
+    AttachmentStore(store).saveAttachmentInfo(message,
         {part("1", "report_2024.pdf"), part("2", "report-2024.pdf"), part("3", "100%.txt"), part("4", "1000.txt"),
             part("5", "back\\slash.doc"), part("6", "backslash.doc"), part("7", "Årsrapport.pdf")});
     struct Case {
@@ -282,7 +287,7 @@ TEST_F(AttachmentsTest, SearchTextAlsoMatchesSubjectSenderNameAndAddress)
 {
     const std::int64_t message = addMessage(Message{
         .subject = "Kvartalsrapport Öst", .fromName = "Örjan Berg", .fromAddr = "Orjan@Example.com", .date = march1});
-    store.saveAttachmentInfo(message, {part("1", "a.pdf")});
+    AttachmentStore(store).saveAttachmentInfo(message, {part("1", "a.pdf")});
     for (const char* text : {"öst", "ÖRJAN", "orjan@example", "kvartal örjan"}) {
         SCOPED_TRACE(text);
         EXPECT_EQ(libraryNames(text), std::vector<std::string>{"a.pdf"});
@@ -300,11 +305,11 @@ TEST_F(AttachmentsTest, FiltersNarrowTheVisibleAttachmentsNewestFirst)
         .date = march1 + 24h});
     const std::int64_t elsewhere = addMessage(
         Message{.accountId = other, .subject = "three", .fromAddr = "ANN@example.com", .date = march1 + 48h});
-    store.saveAttachmentInfo(fromAnn,
+    AttachmentStore(store).saveAttachmentInfo(fromAnn,
         {part("1", "b.pdf"), part("2", "a.png", false, std::nullopt, "image/png"),
             part("3", "inline.png", true, "i@x", "image/png")});
-    store.saveAttachmentInfo(fromBob, {part("1", "c.zip", false, std::nullopt, "application/zip")});
-    store.saveAttachmentInfo(elsewhere, {part("1", "d.pdf")});
+    AttachmentStore(store).saveAttachmentInfo(fromBob, {part("1", "c.zip", false, std::nullopt, "application/zip")});
+    AttachmentStore(store).saveAttachmentInfo(elsewhere, {part("1", "d.pdf")});
 
     const auto names = [&](AttachmentQuery query) {
         std::vector<std::string> result;
@@ -333,14 +338,14 @@ TEST_F(AttachmentsTest, FiltersNarrowTheVisibleAttachmentsNewestFirst)
     EXPECT_FALSE(item.isDownloaded);
     EXPECT_EQ(item.id(), *item.attachment.id);
 
-    store.saveAttachmentData(*item.attachment.id, toBytes("%PDF"));
+    ReaderStore(store).saveAttachmentData(*item.attachment.id, toBytes("%PDF"));
     EXPECT_TRUE(library({.accountId = other}).at(0).isDownloaded);
 }
 
 TEST_F(AttachmentsTest, AnUnknownStoredKindReadsAsOther)
 {
     const std::int64_t message = addMessage("one", "ann@example.com");
-    store.saveAttachmentInfo(message, {part("1", "b.pdf")});
+    AttachmentStore(store).saveAttachmentInfo(message, {part("1", "b.pdf")});
     write([](Connection& db) { db.execute("UPDATE attachment SET kind = 'hologram'"); });
     EXPECT_EQ(library({}).at(0).kind, AttachmentKind::other);
 }
@@ -354,17 +359,17 @@ TEST_F(AttachmentsTest, SendersGroupAddressesByCaseAndCountVisibleRows)
     const std::int64_t bob = addMessage("3", "bob@example.com");
     const std::int64_t carl = addMessage("4", "carl@example.com");
     const std::int64_t nobody = addMessage("5", "");
-    store.saveAttachmentInfo(first, {part("1", "a.pdf"), part("2", "i.png", true, "i@x")});
-    store.saveAttachmentInfo(second, {part("1", "b.pdf"), part("2", "c.pdf")});
-    store.saveAttachmentInfo(bob, {part("1", "d.pdf")});
-    store.saveAttachmentInfo(carl, {part("1", "e.pdf")});
-    store.saveAttachmentInfo(nobody, {part("1", "f.pdf")});
+    AttachmentStore(store).saveAttachmentInfo(first, {part("1", "a.pdf"), part("2", "i.png", true, "i@x")});
+    AttachmentStore(store).saveAttachmentInfo(second, {part("1", "b.pdf"), part("2", "c.pdf")});
+    AttachmentStore(store).saveAttachmentInfo(bob, {part("1", "d.pdf")});
+    AttachmentStore(store).saveAttachmentInfo(carl, {part("1", "e.pdf")});
+    AttachmentStore(store).saveAttachmentInfo(nobody, {part("1", "f.pdf")});
 
-    const auto senders = read([](Connection& db) { return MailStore::attachmentSenders(db, 200); });
+    const auto senders = read([](Connection& db) { return AttachmentStore::attachmentSenders(db, 200); });
     EXPECT_EQ(senders,
         (std::vector<AttachmentSender>{
             {"ann@example.com", "Ann B", 3}, {"bob@example.com", "Ann", 1}, {"carl@example.com", "Ann", 1}}));
-    EXPECT_EQ(read([](Connection& db) { return MailStore::attachmentSenders(db, 2); }).size(), 2u);
+    EXPECT_EQ(read([](Connection& db) { return AttachmentStore::attachmentSenders(db, 2); }).size(), 2u);
     EXPECT_EQ((AttachmentSender{"x@y", "", 1}).display(), "x@y");
 }
 
@@ -386,13 +391,13 @@ TEST_F(AttachmentsTest, VisibleAttachmentsAreSortedWithinEachChunkOf500)
         }
     });
 
-    const std::vector<Attachment> rows = store.visibleAttachments(ids);
+    const std::vector<Attachment> rows = AttachmentStore(store).visibleAttachments(ids);
     ASSERT_EQ(rows.size(), 600u);
     EXPECT_EQ(rows[0].filename, "499");
     EXPECT_EQ(rows[499].filename, "0");
     EXPECT_EQ(rows[500].filename, "599");
     EXPECT_EQ(rows[599].filename, "500");
-    EXPECT_TRUE(store.visibleAttachments({}).empty());
+    EXPECT_TRUE(AttachmentStore(store).visibleAttachments({}).empty());
 }
 
 TEST_F(AttachmentsTest, ThreadMessagesComeInDateOrder)
@@ -413,9 +418,9 @@ TEST_F(AttachmentsTest, ThreadMessagesComeInDateOrder)
         }
         return result;
     };
-    EXPECT_EQ(ids(store.threadMessages(later)), (std::vector{earlier, later}));
-    EXPECT_EQ(ids(store.threadMessages(alone)), (std::vector{alone}));
-    EXPECT_TRUE(store.threadMessages(424242).empty());
+    EXPECT_EQ(ids(AttachmentStore(store).threadMessages(later)), (std::vector{earlier, later}));
+    EXPECT_EQ(ids(AttachmentStore(store).threadMessages(alone)), (std::vector{alone}));
+    EXPECT_TRUE(AttachmentStore(store).threadMessages(424242).empty());
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
+#include "Storage/AccountStore.h"
 #include "Storage/MailStore.h"
+#include "Storage/MessageStore.h"
+#include "Storage/SidebarStore.h"
 
 #include "Storage/DatabaseError.h"
 #include "Storage/Records.h"
@@ -62,7 +65,7 @@ protected:
 
     std::int64_t addAccount(std::string email, AccountStatus status = AccountStatus::active, std::int64_t sortOrder = 0)
     {
-        return *store.save(account(std::move(email), status, sortOrder)).id;
+        return *AccountStore(store).save(account(std::move(email), status, sortOrder)).id;
     }
 
     std::int64_t addMailbox(std::int64_t accountId, const std::string& path, MailboxRole role = MailboxRole::custom,
@@ -70,7 +73,7 @@ protected:
     {
         Mailbox mailbox(std::nullopt, accountId, "remote-" + path, path, path, role);
         mailbox.sortOrder = sortOrder;
-        return *store.save(mailbox).id;
+        return *AccountStore(store).save(mailbox).id;
     }
 
     Message message(std::int64_t accountId, bool seen = false, bool flagged = false)
@@ -86,7 +89,7 @@ protected:
 
     std::int64_t addMessage(std::int64_t accountId, const Ids& mailboxes, bool seen = false, bool flagged = false)
     {
-        return *store.save(message(accountId, seen, flagged), mailboxes, {}).id;
+        return *MessageStore(store).save(message(accountId, seen, flagged), mailboxes, {}).id;
     }
 
     void setScreenerState(std::int64_t messageId, const char* state)
@@ -139,17 +142,17 @@ protected:
 
     std::int64_t unifiedUnread()
     {
-        return read([](Connection& db) { return MailStore::unifiedUnreadCount(db); });
+        return read([](Connection& db) { return SidebarStore::unifiedUnreadCount(db); });
     }
 
     std::int64_t flagged()
     {
-        return read([](Connection& db) { return MailStore::flaggedCount(db); });
+        return read([](Connection& db) { return SidebarStore::flaggedCount(db); });
     }
 
     std::vector<AccountTree> trees()
     {
-        return read([](Connection& db) { return MailStore::accountTrees(db); });
+        return read([](Connection& db) { return SidebarStore::accountTrees(db); });
     }
 
     Ids search(const std::string& text)
@@ -170,8 +173,8 @@ TEST_F(MailStoreTest, StaticFormsJoinTheCallersWriteAndVanishWithItsRollback)
 
     EXPECT_THROW(write([&](Connection& db) {
         db.execute("INSERT INTO message_mailbox (message_id, mailbox_id) VALUES (?, ?)", unread, inbox);
-        MailStore::recount(db, {inbox});
-        EXPECT_EQ(MailStore::mailboxIds(db, unread), Ids{inbox});
+        MessageStore::recount(db, {inbox});
+        EXPECT_EQ(MessageStore::mailboxIds(db, unread), Ids{inbox});
         // The static form neither committed nor ended the caller's transaction.
         EXPECT_TRUE(db.isInTransaction());
         throw std::runtime_error("caller fails after the recount");
@@ -193,16 +196,16 @@ TEST_F(MailStoreTest, InstanceWritesCommitAndAFailingOneLeavesNothing)
     // Listing a mailbox twice breaks the link's primary key after the message row and the first
     // link were written: the whole save goes.
     Message moved = message(owner);
-    EXPECT_THROW(store.save(moved, {archive, archive}, {}), DatabaseError);
+    EXPECT_THROW(MessageStore(store).save(moved, {archive, archive}, {}), DatabaseError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM message"), 1);
     EXPECT_EQ(stored(archive), (Counters{0, 0}));
 
     // The same for an existing message: its row and old links stay as they were.
     Message existing = read([&](Connection& db) { return *fetchByKey<Message>(db, kept); });
     existing.subject = "Changed";
-    EXPECT_THROW(store.save(existing, {archive, 9999}, {}), DatabaseError);
+    EXPECT_THROW(MessageStore(store).save(existing, {archive, 9999}, {}), DatabaseError);
     EXPECT_EQ(read([&](Connection& db) { return fetchByKey<Message>(db, kept)->subject; }), "Hello");
-    EXPECT_EQ(read([&](Connection& db) { return MailStore::mailboxIds(db, kept); }), Ids{inbox});
+    EXPECT_EQ(read([&](Connection& db) { return MessageStore::mailboxIds(db, kept); }), Ids{inbox});
     expectCountersMatchRows();
 }
 
@@ -210,32 +213,32 @@ TEST_F(MailStoreTest, InstanceWritesCommitAndAFailingOneLeavesNothing)
 
 TEST_F(MailStoreTest, SavingAnAccountInsertsUpdatesAndKeepsAGivenId)
 {
-    Account first = store.save(account("me@example.com"));
+    Account first = AccountStore(store).save(account("me@example.com"));
     ASSERT_TRUE(first.id);
 
     first.displayName = "Private";
-    const Account updated = store.save(first);
+    const Account updated = AccountStore(store).save(first);
     EXPECT_EQ(updated, first);
     EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 1);
     EXPECT_EQ(read([&](Connection& db) { return *fetchByKey<Account>(db, *first.id); }), first);
 
     Account withId = account("other@example.com");
     withId.id = 42;
-    EXPECT_EQ(store.save(withId).id, 42);
+    EXPECT_EQ(AccountStore(store).save(withId).id, 42);
     EXPECT_EQ(read([](Connection& db) { return fetchByKey<Account>(db, std::int64_t{42}); }), withId);
 }
 
 TEST_F(MailStoreTest, AnAccountWithTheSameKindAndAddressInAnyCaseIsRefused)
 {
-    const Account original = store.save(account("me@example.com"));
+    const Account original = AccountStore(store).save(account("me@example.com"));
     Account clash = account("ME@Example.COM");
     clash.displayName = "Clash";
-    EXPECT_THROW(store.save(clash), DatabaseError);
+    EXPECT_THROW(AccountStore(store).save(clash), DatabaseError);
 
     // The same address under another kind is another account.
     Account gmail = account("ME@Example.COM");
     gmail.kind = AccountKind::gmail;
-    EXPECT_NO_THROW(store.save(gmail));
+    EXPECT_NO_THROW(AccountStore(store).save(gmail));
 
     EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 2);
     EXPECT_EQ(read([&](Connection& db) { return *fetchByKey<Account>(db, *original.id); }), original);
@@ -244,13 +247,14 @@ TEST_F(MailStoreTest, AnAccountWithTheSameKindAndAddressInAnyCaseIsRefused)
 TEST_F(MailStoreTest, SavingAMailboxInsertsUpdatesAndRefusesADuplicateRemoteId)
 {
     const std::int64_t owner = addAccount("me@example.com");
-    Mailbox inbox = store.save(Mailbox(std::nullopt, owner, "INBOX", "Inbox", std::nullopt, MailboxRole::inbox));
+    Mailbox inbox
+        = AccountStore(store).save(Mailbox(std::nullopt, owner, "INBOX", "Inbox", std::nullopt, MailboxRole::inbox));
     ASSERT_TRUE(inbox.id);
     inbox.isFavorite = true;
-    store.save(inbox);
+    AccountStore(store).save(inbox);
     EXPECT_EQ(read([&](Connection& db) { return *fetchByKey<Mailbox>(db, *inbox.id); }), inbox);
 
-    EXPECT_THROW(store.save(Mailbox(std::nullopt, owner, "INBOX", "Other")), DatabaseError);
+    EXPECT_THROW(AccountStore(store).save(Mailbox(std::nullopt, owner, "INBOX", "Other")), DatabaseError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM mailbox"), 1);
 }
 
@@ -265,7 +269,7 @@ TEST_F(MailStoreTest, DeletingAnAccountCascadesButKeepsSettingsBlobsAndOtherAcco
     Message withBody = message(gone);
     withBody.bodyBlob = bodyKey;
     const SearchDocument document("quarterly report", "", "", "", "");
-    const Ids ids = store.insertBatch({
+    const Ids ids = MessageStore(store).insertBatch({
         {.message = withBody, .mailboxIds = {goneInbox}, .document = document},
         {.message = message(stays), .mailboxIds = {staysInbox}, .document = document},
     });
@@ -275,11 +279,11 @@ TEST_F(MailStoreTest, DeletingAnAccountCascadesButKeepsSettingsBlobsAndOtherAcco
         db.execute("INSERT INTO identity (account_id, email) VALUES (?, 'gone@example.com')", gone);
         db.execute("INSERT INTO sync_state (account_id, mailbox_id) VALUES (?, ?)", gone, goneInbox);
     });
-    store.setSetting("account." + std::to_string(gone) + ".problem", "\"needsSignIn\"");
+    MessageStore(store).setSetting("account." + std::to_string(gone) + ".problem", "\"needsSignIn\"");
     const Ids before = search("quarterly");
     ASSERT_EQ(std::set<std::int64_t>(before.begin(), before.end()), (std::set<std::int64_t>{ids[0], ids[1]}));
 
-    store.deleteAccount(gone);
+    AccountStore(store).deleteAccount(gone);
 
     for (const char* table : {"mailbox", "message", "thread", "identity", "sync_state"}) {
         EXPECT_EQ(
@@ -289,7 +293,7 @@ TEST_F(MailStoreTest, DeletingAnAccountCascadesButKeepsSettingsBlobsAndOtherAcco
     EXPECT_EQ(count("SELECT COUNT(*) FROM message_mailbox WHERE mailbox_id = " + std::to_string(goneInbox)), 0);
     EXPECT_EQ(search("quarterly"), Ids{ids[1]});
     EXPECT_TRUE(store.blobs().contains(bodyKey));
-    EXPECT_EQ(store.setting("account." + std::to_string(gone) + ".problem"), "\"needsSignIn\"");
+    EXPECT_EQ(MessageStore(store).setting("account." + std::to_string(gone) + ".problem"), "\"needsSignIn\"");
     EXPECT_EQ(stored(staysInbox), (Counters{1, 1}));
     ASSERT_EQ(trees().size(), 1u);
     EXPECT_EQ(trees()[0].id(), stays);
@@ -301,7 +305,7 @@ TEST_F(MailStoreTest, DeletingAnUnknownAccountChangesNothing)
     addMessage(owner, {addMailbox(owner, "INBOX", MailboxRole::inbox)});
     const auto before = trees();
 
-    EXPECT_NO_THROW(store.deleteAccount(owner + 100));
+    EXPECT_NO_THROW(AccountStore(store).deleteAccount(owner + 100));
     EXPECT_EQ(trees(), before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM message"), 1);
 }
@@ -393,7 +397,7 @@ TEST_F(MailStoreTest, UnifiedUnreadSumsTheInboxesOfActiveAccountsOnly)
     // One held by the screener is not unread yet.
     const std::int64_t held = addMessage(active, {inbox});
     setScreenerState(held, "pending");
-    write([&](Connection& db) { MailStore::recount(db, {inbox}); });
+    write([&](Connection& db) { MessageStore::recount(db, {inbox}); });
 
     EXPECT_EQ(unifiedUnread(), 3);
     expectCountersMatchRows();
@@ -433,14 +437,14 @@ TEST_F(MailStoreTest, MarkingSeenRecountsEveryMailboxOfTheMessage)
     EXPECT_EQ(stored(inbox), (Counters{2, 2}));
     EXPECT_EQ(stored(label), (Counters{1, 1}));
 
-    store.setSeen(both, true);
+    MessageStore(store).setSeen(both, true);
     EXPECT_EQ(stored(inbox), (Counters{1, 2}));
     EXPECT_EQ(stored(label), (Counters{0, 1}));
-    store.setSeen(both, true);
+    MessageStore(store).setSeen(both, true);
     EXPECT_EQ(stored(inbox), (Counters{1, 2}));
     EXPECT_EQ(stored(label), (Counters{0, 1}));
 
-    store.setSeen(both, false);
+    MessageStore(store).setSeen(both, false);
     EXPECT_EQ(stored(inbox), (Counters{2, 2}));
     EXPECT_EQ(stored(label), (Counters{1, 1}));
     expectCountersMatchRows();
@@ -457,9 +461,9 @@ TEST_F(MailStoreTest, ScreenerHeldMessagesNeverCountAsUnreadButSnoozedOnesDo)
         db.execute("UPDATE message SET snoozed_until = '2099-01-01 00:00:00.000' WHERE id = ?", snoozed);
     });
 
-    store.setSeen(held, true);
+    MessageStore(store).setSeen(held, true);
     EXPECT_EQ(stored(inbox), (Counters{1, 2}));
-    store.setSeen(held, false);
+    MessageStore(store).setSeen(held, false);
     EXPECT_EQ(stored(inbox), (Counters{1, 2}));
     expectCountersMatchRows();
 }
@@ -474,7 +478,7 @@ TEST_F(MailStoreTest, RecountReplacesDriftedCountersAndSkipsUnknownIds)
     // As the offline queue leaves them after increments that raced a sync.
     write([&](Connection& db) { db.execute("UPDATE mailbox SET unread_count = 7, total_count = 0"); });
 
-    write([&](Connection& db) { MailStore::recount(db, {inbox, inbox + 1000}); });
+    write([&](Connection& db) { MessageStore::recount(db, {inbox, inbox + 1000}); });
     EXPECT_EQ(stored(inbox), (Counters{1, 2}));
     EXPECT_EQ(stored(other), (Counters{7, 0}));
 }
@@ -486,10 +490,10 @@ TEST_F(MailStoreTest, FlaggingChangesNoCounterButTheFlaggedCount)
     const std::int64_t id = addMessage(owner, {inbox});
     write([&](Connection& db) { db.execute("UPDATE mailbox SET unread_count = 5 WHERE id = ?", inbox); });
 
-    store.setFlagged(id, true);
+    MessageStore(store).setFlagged(id, true);
     EXPECT_EQ(flagged(), 1);
     EXPECT_EQ(stored(inbox), (Counters{5, 1}));
-    store.setFlagged(id, false);
+    MessageStore(store).setFlagged(id, false);
     EXPECT_EQ(flagged(), 0);
 }
 
@@ -500,12 +504,12 @@ TEST_F(MailStoreTest, UpdatesOfUnknownMessagesChangeNothing)
     const std::int64_t id = addMessage(owner, {inbox});
     const auto before = trees();
 
-    EXPECT_NO_THROW(store.setSeen(id + 1, true));
-    EXPECT_NO_THROW(store.setFlagged(id + 1, true));
-    EXPECT_NO_THROW(store.deleteMessage(id + 1));
+    EXPECT_NO_THROW(MessageStore(store).setSeen(id + 1, true));
+    EXPECT_NO_THROW(MessageStore(store).setFlagged(id + 1, true));
+    EXPECT_NO_THROW(MessageStore(store).deleteMessage(id + 1));
     EXPECT_EQ(trees(), before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM message WHERE is_seen = 0 AND is_flagged = 0"), 1);
-    EXPECT_TRUE(read([&](Connection& db) { return MailStore::mailboxIds(db, id + 1); }).empty());
+    EXPECT_TRUE(read([&](Connection& db) { return MessageStore::mailboxIds(db, id + 1); }).empty());
 }
 
 TEST_F(MailStoreTest, DeletingAMessageRecountsItsMailboxesAndDropsItFromSearch)
@@ -514,13 +518,13 @@ TEST_F(MailStoreTest, DeletingAMessageRecountsItsMailboxesAndDropsItFromSearch)
     const std::int64_t inbox = addMailbox(owner, "INBOX", MailboxRole::inbox);
     const std::int64_t label = addMailbox(owner, "Label");
     const SearchDocument document("invoice march", "", "", "", "");
-    const Ids ids = store.insertBatch({
+    const Ids ids = MessageStore(store).insertBatch({
         {.message = message(owner), .mailboxIds = {inbox, label}, .document = document},
         {.message = message(owner, true), .mailboxIds = {inbox}, .document = std::nullopt},
     });
     ASSERT_EQ(search("invoice"), Ids{ids[0]});
 
-    store.deleteMessage(ids[0]);
+    MessageStore(store).deleteMessage(ids[0]);
     EXPECT_EQ(stored(inbox), (Counters{0, 1}));
     EXPECT_EQ(stored(label), (Counters{0, 0}));
     EXPECT_TRUE(search("invoice").empty());
@@ -533,11 +537,11 @@ TEST_F(MailStoreTest, SavingAMessageReplacesItsLinksAndRecountsOldAndNewMailboxe
     const std::int64_t a = addMailbox(owner, "A");
     const std::int64_t b = addMailbox(owner, "B");
     const std::int64_t c = addMailbox(owner, "C");
-    Message saved = store.save(message(owner), {a, c}, {{a, 11}, {b, 99}});
+    Message saved = MessageStore(store).save(message(owner), {a, c}, {{a, 11}, {b, 99}});
     EXPECT_EQ(stored(a), (Counters{1, 1}));
 
     saved.isSeen = true;
-    saved = store.save(saved, {b, c}, {{b, 22}});
+    saved = MessageStore(store).save(saved, {b, c}, {{b, 22}});
     EXPECT_EQ(stored(a), (Counters{0, 0}));
     EXPECT_EQ(stored(b), (Counters{0, 1}));
     EXPECT_EQ(stored(c), (Counters{0, 1}));
@@ -555,10 +559,10 @@ TEST_F(MailStoreTest, InsertBatchStoresAllInOrderOrNothing)
     const std::int64_t inbox = addMailbox(owner, "INBOX", MailboxRole::inbox);
     const std::int64_t label = addMailbox(owner, "Label");
 
-    EXPECT_TRUE(store.insertBatch({}).empty());
+    EXPECT_TRUE(MessageStore(store).insertBatch({}).empty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM message"), 0);
 
-    const Ids ids = store.insertBatch({
+    const Ids ids = MessageStore(store).insertBatch({
         {.message = message(owner), .mailboxIds = {inbox, label}, .document = SearchDocument("alpha", "", "", "", "")},
         {.message = message(owner, true), .mailboxIds = {inbox}, .document = std::nullopt},
         {.message = message(owner), .mailboxIds = {}, .document = std::nullopt},
@@ -572,18 +576,19 @@ TEST_F(MailStoreTest, InsertBatchStoresAllInOrderOrNothing)
     EXPECT_EQ(count("SELECT COUNT(*) FROM message WHERE indexed_at IS NOT NULL"), 1);
 
     // The fifth item reuses an account's remote id: none of the batch is kept.
-    std::vector<MailStore::BatchItem> batch;
+    std::vector<MessageStore::BatchItem> batch;
     for (int index = 0; index < 5; ++index) {
         batch.push_back({.message = message(owner), .mailboxIds = {inbox}, .document = std::nullopt});
     }
     batch[4].message.remoteId = batch[0].message.remoteId;
-    EXPECT_THROW(store.insertBatch(batch), DatabaseError);
+    EXPECT_THROW(MessageStore(store).insertBatch(batch), DatabaseError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM message"), 3);
     EXPECT_EQ(stored(inbox), (Counters{1, 2}));
 
     // So does a link to a mailbox that doesn't exist.
     EXPECT_THROW(
-        store.insertBatch({{.message = message(owner), .mailboxIds = {label + 50}, .document = {}}}), DatabaseError);
+        MessageStore(store).insertBatch({{.message = message(owner), .mailboxIds = {label + 50}, .document = {}}}),
+        DatabaseError);
     EXPECT_EQ(count("SELECT COUNT(*) FROM message"), 3);
     expectCountersMatchRows();
 }
@@ -592,13 +597,13 @@ TEST_F(MailStoreTest, InsertBatchStoresAllInOrderOrNothing)
 
 TEST_F(MailStoreTest, SettingsAreOneRowPerExactKey)
 {
-    EXPECT_EQ(store.setting("theme"), std::nullopt);
+    EXPECT_EQ(MessageStore(store).setting("theme"), std::nullopt);
 
-    store.setSetting("theme", "\"dark\"");
-    store.setSetting("theme", "\"light\"");
-    store.setSetting("Theme", "{\"a\":1}");
-    EXPECT_EQ(store.setting("theme"), "\"light\"");
-    EXPECT_EQ(store.setting("Theme"), "{\"a\":1}");
+    MessageStore(store).setSetting("theme", "\"dark\"");
+    MessageStore(store).setSetting("theme", "\"light\"");
+    MessageStore(store).setSetting("Theme", "{\"a\":1}");
+    EXPECT_EQ(MessageStore(store).setting("theme"), "\"light\"");
+    EXPECT_EQ(MessageStore(store).setting("Theme"), "{\"a\":1}");
     EXPECT_EQ(count("SELECT COUNT(*) FROM setting WHERE key = 'theme'"), 1);
 }
 
@@ -636,10 +641,10 @@ TEST(MailStoreDefault, OpensTheDatabaseAndBlobFolderInTheDataFolder)
         const MailStore store = MailStore::openDefault();
         EXPECT_EQ(store.blobs().directory(), dataFolder / "blobs");
         EXPECT_TRUE(std::filesystem::exists(dataFolder / "corvane.sqlite"));
-        store.setSetting("opened", "true");
+        MessageStore(store).setSetting("opened", "true");
     }
     const MailStore reopened = MailStore::openDefault();
-    EXPECT_EQ(reopened.setting("opened"), "true");
+    EXPECT_EQ(MessageStore(reopened).setting("opened"), "true");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Coding/StoredForms.h"
+#include "Storage/AccountStore.h"
 #include "Storage/MailStore.h"
+#include "Storage/MessageListStore.h"
+#include "Storage/MessageStore.h"
 #include "StoreTest.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +28,7 @@ protected:
     std::int64_t addAccount(
         const std::string& email, AccountStatus status = AccountStatus::active, const std::string& displayName = "Work")
     {
-        return *store
+        return *AccountStore(store)
                     .save(Account{.email = email,
                         .displayName = displayName,
                         .color = "teal",
@@ -36,7 +39,7 @@ protected:
 
     std::int64_t addMailbox(std::int64_t accountId, const std::string& path, MailboxRole role = MailboxRole::custom)
     {
-        return *store.save(Mailbox(std::nullopt, accountId, "remote-" + path, path, path, role)).id;
+        return *AccountStore(store).save(Mailbox(std::nullopt, accountId, "remote-" + path, path, path, role)).id;
     }
 
     // Dated hoursAgo before now, so a larger number is an older message.
@@ -53,7 +56,7 @@ protected:
 
     std::int64_t add(Message message, const Ids& mailboxes)
     {
-        return *store.save(std::move(message), mailboxes, {}).id;
+        return *MessageStore(store).save(std::move(message), mailboxes, {}).id;
     }
 
     std::int64_t addMessage(std::int64_t accountId, const Ids& mailboxes, int hoursAgo)
@@ -70,7 +73,7 @@ protected:
 
     std::vector<MessageSummary> list(const MailboxSelection& selection, std::int64_t limit = 500)
     {
-        return read([&](Connection& db) { return MailStore::messageSummaries(db, selection, limit, now); });
+        return read([&](Connection& db) { return MessageListStore::messageSummaries(db, selection, limit, now); });
     }
 
     static Ids ids(const std::vector<MessageSummary>& summaries)

@@ -1,4 +1,6 @@
 #include "MessageListFixture.h"
+#include "Storage/MessageListStore.h"
+#include "Storage/MessageStore.h"
 
 #include "Storage/Records.h"
 
@@ -39,7 +41,7 @@ protected:
         });
     }
 
-    std::string header(std::int64_t messageId) { return *store.message(messageId)->messageIdHeader; }
+    std::string header(std::int64_t messageId) { return *MessageStore(store).message(messageId)->messageIdHeader; }
 };
 
 // --- Rows and order of each selection ---
@@ -340,15 +342,16 @@ TEST_F(MessageListTest, FollowUpPinningTakesOneCopyPerReminderAndLeavesTheListAl
         given[index].id = 1000 + static_cast<std::int64_t>(index);
     }
     const auto unchanged
-        = read([&](Connection& db) { return MailStore::pinningFollowUps(db, given, std::nullopt, 2); });
+        = read([&](Connection& db) { return MessageListStore::pinningFollowUps(db, given, std::nullopt, 2); });
     // Without a due reminder the list comes back whole, even beyond the limit.
     EXPECT_EQ(unchanged, given);
 
     dueReminder(me, "<shared@example.org>", now, "not json");
-    const auto pinned = read([&](Connection& db) { return MailStore::pinningFollowUps(db, given, me, 2); });
+    const auto pinned = read([&](Connection& db) { return MessageListStore::pinningFollowUps(db, given, me, 2); });
     ASSERT_EQ(ids(pinned), (Ids{first, 1000}));
     EXPECT_EQ(pinned[0].senderDisplay, "Sender");
-    EXPECT_TRUE(read([&](Connection& db) { return MailStore::pinningFollowUps(db, given, me + 1, 5); }) == given);
+    EXPECT_TRUE(
+        read([&](Connection& db) { return MessageListStore::pinningFollowUps(db, given, me + 1, 5); }) == given);
 }
 
 // --- Summaries by id, attachments and body text ---
@@ -371,7 +374,7 @@ TEST_F(MessageListTest, SummariesKeepTheGivenOrderSkippingMissingIdsAndFurtherCo
     const std::int64_t four = add(otherAccount, {});
 
     const auto summaries = [&](const Ids& ordered, std::int64_t limit) {
-        return ids(read([&](Connection& db) { return MailStore::summaries(db, ordered, limit); }));
+        return ids(read([&](Connection& db) { return MessageListStore::summaries(db, ordered, limit); }));
     };
     EXPECT_EQ(summaries({three, one, two}, 10), (Ids{three, two}));
     EXPECT_EQ(summaries({9999, two, four, one}, 10), (Ids{two, four, one}));
@@ -388,15 +391,15 @@ TEST_F(MessageListTest, AttachmentsOfAMessageComeByIdAndBodyTextReplacesInvalidU
         Attachment attachment{.messageId = id, .partId = part, .filename = std::string("f") + part, .mimeType = "a/b"};
         write([&](Connection& db) { insert(db, attachment); });
     }
-    const auto attachments = read([&](Connection& db) { return MailStore::attachments(db, id); });
+    const auto attachments = read([&](Connection& db) { return MessageListStore::attachments(db, id); });
     ASSERT_EQ(attachments.size(), 2U);
     EXPECT_EQ(attachments[0].partId, "2");
 
-    EXPECT_EQ(store.bodyText(stored), std::nullopt);
+    EXPECT_EQ(MessageListStore(store).bodyText(stored), std::nullopt);
     stored.bodyBlob = std::string(64, 'a');
-    EXPECT_EQ(store.bodyText(stored), std::nullopt);
+    EXPECT_EQ(MessageListStore(store).bodyText(stored), std::nullopt);
     stored.bodyBlob = store.blobs().put(toBytes("caf\xc3\xa9 \xff!"));
-    EXPECT_EQ(store.bodyText(stored), "caf\xc3\xa9 \xef\xbf\xbd!");
+    EXPECT_EQ(MessageListStore(store).bodyText(stored), "caf\xc3\xa9 \xef\xbf\xbd!");
 }
 
 // --- Query plans ---
@@ -452,7 +455,7 @@ TEST_F(MessageListTest, EveryListStatementReadsMessagesThroughAnIndex)
             for (const std::int64_t limit : {500, 1}) {
                 statements.clear();
                 sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, trace, &statements);
-                MailStore::messageSummaries(db, selectionOf(kind), limit, now);
+                MessageListStore::messageSummaries(db, selectionOf(kind), limit, now);
                 sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
                 for (const std::string& sql : statements) {
                     Statement plan = db.prepare("EXPLAIN QUERY PLAN " + sql);

@@ -1,5 +1,8 @@
 #include "Storage/AppDatabase.h"
+#include "Storage/AttachmentStore.h"
 #include "Storage/MailStore.h"
+#include "Storage/MessageStore.h"
+#include "Storage/ReaderStore.h"
 #include "Storage/Records.h"
 #include "TemporaryDirectory.h"
 
@@ -16,7 +19,7 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono;
-using Scope = MailStore::RemoteContentScope;
+using Scope = ReaderStore::RemoteContentScope;
 
 const system_clock::time_point march1 = sys_days{2025y / 3 / 1} + 9h;
 
@@ -77,7 +80,7 @@ protected:
 
 TEST_F(ReaderSupportTest, AnInlinePartIsFoundByItsContentIdWithOrWithoutBrackets)
 {
-    store.saveAttachmentInfo(message,
+    AttachmentStore(store).saveAttachmentInfo(message,
         {GmailMapping::AttachmentInfo{.partId = "2",
             .filename = "logo.png",
             .mimeType = "image/png",
@@ -93,15 +96,15 @@ TEST_F(ReaderSupportTest, AnInlinePartIsFoundByItsContentIdWithOrWithoutBrackets
 
     for (const char* contentId : {"logo.1@example.com", "<logo.1@example.com>", " <LOGO.1@EXAMPLE.COM> "}) {
         SCOPED_TRACE(contentId);
-        const std::optional<Attachment> found = store.attachment(message, contentId);
+        const std::optional<Attachment> found = ReaderStore(store).attachment(message, contentId);
         ASSERT_TRUE(found);
         EXPECT_EQ(found->filename, "logo.png");
     }
-    EXPECT_EQ(store.attachment(message, "banner@example.com")->id, bracketed.id);
-    EXPECT_EQ(store.attachment(message, "<banner@example.com>")->id, bracketed.id);
-    EXPECT_FALSE(store.attachment(other, "logo.1@example.com"));
-    EXPECT_FALSE(store.attachment(message, "logo"));
-    EXPECT_FALSE(store.attachment(message, "<>"));
+    EXPECT_EQ(ReaderStore(store).attachment(message, "banner@example.com")->id, bracketed.id);
+    EXPECT_EQ(ReaderStore(store).attachment(message, "<banner@example.com>")->id, bracketed.id);
+    EXPECT_FALSE(ReaderStore(store).attachment(other, "logo.1@example.com"));
+    EXPECT_FALSE(ReaderStore(store).attachment(message, "logo"));
+    EXPECT_FALSE(ReaderStore(store).attachment(message, "<>"));
 }
 
 TEST_F(ReaderSupportTest, AttachmentsOfAMessageIncludeInlinePartsInIdOrder)
@@ -111,36 +114,36 @@ TEST_F(ReaderSupportTest, AttachmentsOfAMessageIncludeInlinePartsInIdOrder)
         Attachment{.messageId = message, .partId = "2", .filename = "i.png", .contentId = "i@x", .isInline = true});
     addAttachment(Attachment{.messageId = addMessage("m2"), .partId = "1", .filename = "elsewhere.pdf"});
 
-    EXPECT_EQ(store.attachments(message), (std::vector<Attachment>{file, image}));
-    EXPECT_EQ(store.attachment(*image.id), image);
-    EXPECT_FALSE(store.attachment(999));
+    EXPECT_EQ(ReaderStore(store).attachments(message), (std::vector<Attachment>{file, image}));
+    EXPECT_EQ(ReaderStore(store).attachment(*image.id), image);
+    EXPECT_FALSE(ReaderStore(store).attachment(999));
 }
 
 TEST_F(ReaderSupportTest, AttachmentBytesComeFromTheBlobStoreOnlyWhenStored)
 {
     Attachment attachment = addAttachment(Attachment{.messageId = message, .partId = "1", .size = 10});
-    EXPECT_FALSE(store.attachmentData(attachment));
+    EXPECT_FALSE(ReaderStore(store).attachmentData(attachment));
     attachment.blob = std::string(64, 'a');
-    EXPECT_FALSE(store.attachmentData(attachment));
+    EXPECT_FALSE(ReaderStore(store).attachmentData(attachment));
     attachment.blob = "../../etc/passwd";
-    EXPECT_FALSE(store.attachmentData(attachment));
+    EXPECT_FALSE(ReaderStore(store).attachmentData(attachment));
 
-    store.saveAttachmentData(*attachment.id, toBytes("four"));
-    Attachment stored = *store.attachment(*attachment.id);
+    ReaderStore(store).saveAttachmentData(*attachment.id, toBytes("four"));
+    Attachment stored = *ReaderStore(store).attachment(*attachment.id);
     EXPECT_EQ(stored.size, 10);
-    EXPECT_EQ(store.attachmentData(stored), toBytes("four"));
+    EXPECT_EQ(ReaderStore(store).attachmentData(stored), toBytes("four"));
 
-    store.saveAttachmentData(*attachment.id, toBytes("twelve bytes"));
-    stored = *store.attachment(*attachment.id);
+    ReaderStore(store).saveAttachmentData(*attachment.id, toBytes("twelve bytes"));
+    stored = *ReaderStore(store).attachment(*attachment.id);
     EXPECT_EQ(stored.size, 12);
-    EXPECT_EQ(store.attachmentData(stored), toBytes("twelve bytes"));
+    EXPECT_EQ(ReaderStore(store).attachmentData(stored), toBytes("twelve bytes"));
 }
 
 TEST_F(ReaderSupportTest, BytesForAnUnknownAttachmentAreStoredWithoutChangingARow)
 {
     const Attachment attachment = addAttachment(Attachment{.messageId = message, .partId = "1", .size = 10});
-    store.saveAttachmentData(12345, toBytes("orphan"));
-    EXPECT_EQ(store.attachment(*attachment.id), attachment);
+    ReaderStore(store).saveAttachmentData(12345, toBytes("orphan"));
+    EXPECT_EQ(ReaderStore(store).attachment(*attachment.id), attachment);
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(store.blobs().directory())) {
         if (entry.is_regular_file()) {
@@ -152,18 +155,18 @@ TEST_F(ReaderSupportTest, BytesForAnUnknownAttachmentAreStoredWithoutChangingARo
 
 TEST_F(ReaderSupportTest, TheHtmlBodyIsDecodedWithReplacementCharacters)
 {
-    Message row = *store.message(message);
-    EXPECT_FALSE(store.htmlBody(row));
+    Message row = *MessageStore(store).message(message);
+    EXPECT_FALSE(ReaderStore(store).htmlBody(row));
     row.htmlBlob = store.blobs().put(toBytes("<p>caf\xC3\xA9 \xFF\xFE ok</p>"));
-    EXPECT_EQ(store.htmlBody(row), "<p>café \xEF\xBF\xBD\xEF\xBF\xBD ok</p>");
+    EXPECT_EQ(ReaderStore(store).htmlBody(row), "<p>café \xEF\xBF\xBD\xEF\xBF\xBD ok</p>");
     row.htmlBlob = std::string(64, 'b');
-    EXPECT_FALSE(store.htmlBody(row));
+    EXPECT_FALSE(ReaderStore(store).htmlBody(row));
 }
 
 TEST_F(ReaderSupportTest, AllowancesBySenderAndDomainIgnoreCaseBeyondAscii)
 {
-    store.allowRemoteContent("Åsa.Öberg@Exempel.SE", Scope::address);
-    store.allowRemoteContent("news@ÄLVDAL.se", Scope::domain);
+    ReaderStore(store).allowRemoteContent("Åsa.Öberg@Exempel.SE", Scope::address);
+    ReaderStore(store).allowRemoteContent("news@ÄLVDAL.se", Scope::domain);
 
     struct Case {
         const char* sender;
@@ -180,33 +183,34 @@ TEST_F(ReaderSupportTest, AllowancesBySenderAndDomainIgnoreCaseBeyondAscii)
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.sender);
-        EXPECT_EQ(store.isRemoteContentAllowed(testCase.sender), testCase.allowed);
+        EXPECT_EQ(ReaderStore(store).isRemoteContentAllowed(testCase.sender), testCase.allowed);
     }
-    EXPECT_EQ(store.remoteContentAllowList(), (std::vector<std::string>{"@älvdal.se", "åsa.öberg@exempel.se"}));
+    EXPECT_EQ(
+        ReaderStore(store).remoteContentAllowList(), (std::vector<std::string>{"@älvdal.se", "åsa.öberg@exempel.se"}));
 }
 
 TEST_F(ReaderSupportTest, ASenderWithoutADomainIsLookedUpAndStoredOnlyAsItself)
 {
     // An entry "@" would be the empty domain's; a sender ending in "@" must not reach it.
-    store.allowRemoteContent("@", Scope::address);
-    EXPECT_FALSE(store.isRemoteContentAllowed("odd@"));
+    ReaderStore(store).allowRemoteContent("@", Scope::address);
+    EXPECT_FALSE(ReaderStore(store).isRemoteContentAllowed("odd@"));
 
-    store.allowRemoteContent("Odd@", Scope::domain);
-    store.allowRemoteContent("NoAtSign", Scope::domain);
-    EXPECT_EQ(store.remoteContentAllowList(), (std::vector<std::string>{"@"}));
+    ReaderStore(store).allowRemoteContent("Odd@", Scope::domain);
+    ReaderStore(store).allowRemoteContent("NoAtSign", Scope::domain);
+    EXPECT_EQ(ReaderStore(store).remoteContentAllowList(), (std::vector<std::string>{"@"}));
 
-    store.allowRemoteContent("Odd@", Scope::address);
-    store.allowRemoteContent("NoAtSign", Scope::address);
-    EXPECT_TRUE(store.isRemoteContentAllowed("ODD@"));
-    EXPECT_TRUE(store.isRemoteContentAllowed("noatsign"));
-    EXPECT_EQ(store.remoteContentAllowList(), (std::vector<std::string>{"@", "noatsign", "odd@"}));
+    ReaderStore(store).allowRemoteContent("Odd@", Scope::address);
+    ReaderStore(store).allowRemoteContent("NoAtSign", Scope::address);
+    EXPECT_TRUE(ReaderStore(store).isRemoteContentAllowed("ODD@"));
+    EXPECT_TRUE(ReaderStore(store).isRemoteContentAllowed("noatsign"));
+    EXPECT_EQ(ReaderStore(store).remoteContentAllowList(), (std::vector<std::string>{"@", "noatsign", "odd@"}));
 }
 
 TEST_F(ReaderSupportTest, AllowingAgainKeepsTheFirstTime)
 {
-    store.allowRemoteContent("a@example.com", Scope::domain);
+    ReaderStore(store).allowRemoteContent("a@example.com", Scope::domain);
     write([](Connection& db) { db.execute("UPDATE remote_content_allow SET created_at = '2020-01-01 00:00:00.000'"); });
-    store.allowRemoteContent("b@EXAMPLE.com", Scope::domain);
+    ReaderStore(store).allowRemoteContent("b@EXAMPLE.com", Scope::domain);
 
     const auto rows = write([](Connection& db) {
         Statement statement = db.prepare("SELECT sender_or_domain, created_at FROM remote_content_allow");
@@ -221,34 +225,34 @@ TEST_F(ReaderSupportTest, AllowingAgainKeepsTheFirstTime)
 
 TEST_F(ReaderSupportTest, RevokingAnAddressTakesItsDomainWhileADomainEntryGoesAlone)
 {
-    store.allowRemoteContent("ann@example.com", Scope::address);
-    store.allowRemoteContent("ann@example.com", Scope::domain);
-    store.allowRemoteContent("bob@other.org", Scope::address);
-    store.allowRemoteContent("bob@other.org", Scope::domain);
+    ReaderStore(store).allowRemoteContent("ann@example.com", Scope::address);
+    ReaderStore(store).allowRemoteContent("ann@example.com", Scope::domain);
+    ReaderStore(store).allowRemoteContent("bob@other.org", Scope::address);
+    ReaderStore(store).allowRemoteContent("bob@other.org", Scope::domain);
 
-    store.revokeRemoteContent("ANN@Example.com");
-    EXPECT_EQ(store.remoteContentAllowList(), (std::vector<std::string>{"@other.org", "bob@other.org"}));
+    ReaderStore(store).revokeRemoteContent("ANN@Example.com");
+    EXPECT_EQ(ReaderStore(store).remoteContentAllowList(), (std::vector<std::string>{"@other.org", "bob@other.org"}));
 
-    store.revokeRemoteContent("@other.org");
-    EXPECT_EQ(store.remoteContentAllowList(), (std::vector<std::string>{"bob@other.org"}));
-    EXPECT_TRUE(store.isRemoteContentAllowed("bob@other.org"));
-    EXPECT_FALSE(store.isRemoteContentAllowed("carl@other.org"));
+    ReaderStore(store).revokeRemoteContent("@other.org");
+    EXPECT_EQ(ReaderStore(store).remoteContentAllowList(), (std::vector<std::string>{"bob@other.org"}));
+    EXPECT_TRUE(ReaderStore(store).isRemoteContentAllowed("bob@other.org"));
+    EXPECT_FALSE(ReaderStore(store).isRemoteContentAllowed("carl@other.org"));
 }
 
 TEST_F(ReaderSupportTest, PrivacyStatisticsKeepTheLatestTrackersAndTheMostRemoteResources)
 {
-    EXPECT_EQ(store.trackersBlockedTotal(), 0);
+    EXPECT_EQ(ReaderStore(store).trackersBlockedTotal(), 0);
 
-    store.savePrivacyStat(message, 3, 5);
-    store.savePrivacyStat(message, 1, 2);
+    ReaderStore(store).savePrivacyStat(message, 3, 5);
+    ReaderStore(store).savePrivacyStat(message, 1, 2);
     EXPECT_EQ(privacyRows(), (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, 5}}));
 
     const std::int64_t second = addMessage("m2");
-    store.savePrivacyStat(second, 4, 7);
-    EXPECT_EQ(store.trackersBlockedTotal(), 5);
+    ReaderStore(store).savePrivacyStat(second, 4, 7);
+    EXPECT_EQ(ReaderStore(store).trackersBlockedTotal(), 5);
 
-    store.deleteMessage(second);
-    EXPECT_EQ(store.trackersBlockedTotal(), 1);
+    MessageStore(store).deleteMessage(second);
+    EXPECT_EQ(ReaderStore(store).trackersBlockedTotal(), 1);
 }
 
 }  // namespace

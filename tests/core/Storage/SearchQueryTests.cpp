@@ -1,4 +1,7 @@
 #include "MessageListFixture.h"
+#include "Storage/MessageStore.h"
+#include "Storage/SearchStore.h"
+#include "Sync/Ingestion/Ingestion.h"
 
 #include "Storage/SearchIndex.h"
 #include "Storage/SearchQuery.h"
@@ -139,16 +142,16 @@ protected:
     {
         const std::int64_t id = add(message, mailboxes);
         write([&](Connection& db) {
-            SearchIndex::index(db, id, MailStore::document(*store.message(db, id), std::nullopt), now);
+            SearchIndex::index(db, id, Ingestion::document(*MessageStore(store).message(db, id), std::nullopt), now);
         });
         return id;
     }
 
-    Ids search(const std::string& text, MailStore::SearchScope scope = MailStore::SearchScope::allAccounts(),
+    Ids search(const std::string& text, SearchStore::SearchScope scope = SearchStore::SearchScope::allAccounts(),
         std::int64_t limit = 200)
     {
         return ids(read([&](Connection& db) {
-            return MailStore::search(db, SearchQuery::parse(text, stockholm), scope, limit, now);
+            return SearchStore::search(db, SearchQuery::parse(text, stockholm), scope, limit, now);
         }));
     }
 };
@@ -182,7 +185,7 @@ TEST_F(SearchTest, FindsByWordsAndFiltersInOneMailboxOrAllAccounts)
     indexed(bccBo, {inbox});
 
     EXPECT_EQ(search("budget"), (Ids{b, a}));
-    EXPECT_EQ(search("budget", MailStore::SearchScope::mailbox(inbox)), (Ids{a}));
+    EXPECT_EQ(search("budget", SearchStore::SearchScope::mailbox(inbox)), (Ids{a}));
     EXPECT_EQ(search("bud mote"), Ids{});
     EXPECT_EQ(search("mote bud"), (Ids{a}));
     // "anna"* also matches annax100x, so the look-alike ranks first.
@@ -192,7 +195,7 @@ TEST_F(SearchTest, FindsByWordsAndFiltersInOneMailboxOrAllAccounts)
     EXPECT_EQ(search("to:bo@example.org"), (Ids{e}));
     for (const char* nothing : {"", "   ", "!!!", "\" ( ) *", "subject:!!!", "NEAR( AND"}) {
         EXPECT_EQ(search(nothing), Ids{}) << nothing;
-        EXPECT_EQ(search(nothing, MailStore::SearchScope::mailbox(inbox)), Ids{}) << nothing;
+        EXPECT_EQ(search(nothing, SearchStore::SearchScope::mailbox(inbox)), Ids{}) << nothing;
     }
 }
 
@@ -216,7 +219,7 @@ TEST_F(SearchTest, AttachmentAndDateFiltersAloneListNewestFirstWithDayBoundsInTh
     EXPECT_EQ(search("before:2024-05-01"), (Ids{lastAprilMoment}));
     EXPECT_EQ(search("after:2024-05-01"), (Ids{later, firstMayMoment}));
     EXPECT_EQ(search("efter:2024-05-01 har:bilaga"), (Ids{firstMayMoment}));
-    EXPECT_EQ(search("after:2024-05-01", MailStore::SearchScope::allAccounts(), 1), (Ids{later}));
+    EXPECT_EQ(search("after:2024-05-01", SearchStore::SearchScope::allAccounts(), 1), (Ids{later}));
 }
 
 TEST_F(SearchTest, CopiesOfOneMessageAreListedOnceWithinTheLimit)
@@ -239,8 +242,9 @@ TEST_F(SearchTest, CopiesOfOneMessageAreListedOnceWithinTheLimit)
     ASSERT_EQ(found.size(), 2U);
     EXPECT_TRUE(found[0] == first || found[0] == second);
     EXPECT_EQ(found[1], third);
-    EXPECT_EQ(search("quarterly", MailStore::SearchScope::allAccounts(), 1).size(), 1U);
-    EXPECT_EQ(ids(read([&](Connection& db) { return MailStore::search(db, "report draft", 200, now); })), (Ids{third}));
+    EXPECT_EQ(search("quarterly", SearchStore::SearchScope::allAccounts(), 1).size(), 1U);
+    EXPECT_EQ(
+        ids(read([&](Connection& db) { return SearchStore::search(db, "report draft", 200, now); })), (Ids{third}));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "Auth/OAuthError.h"
 #include "Compose/DraftError.h"
-#include "Compose/SenderPolicy.h"
+#include "Compose/Senders/SenderPolicy.h"
 #include "MIME/OutgoingError.h"
 #include "Platform/CancellationError.h"
 #include "Platform/URLError.h"

@@ -1,4 +1,8 @@
+#include "Compose/DraftStore.h"
+#include "Storage/AccountStore.h"
+#include "Storage/MessageStore.h"
 #include "Sync/ActionRunner.h"
+#include "Sync/Queue/QueueStore.h"
 
 #include "Compose/DraftRecords.h"
 #include "FakeEngine.h"
@@ -42,12 +46,12 @@ protected:
     std::int64_t addAccount(const std::string& email)
     {
         Account account{.kind = AccountKind::imap, .email = email, .color = "blue", .createdAt = clock->now()};
-        return *store.save(account).id;
+        return *AccountStore(store).save(account).id;
     }
 
     std::int64_t addMailbox(std::int64_t accountId, const std::string& path, MailboxRole role, bool isLabel = false)
     {
-        return *store.save(Mailbox(std::nullopt, accountId, path, path, path, role, isLabel)).id;
+        return *AccountStore(store).save(Mailbox(std::nullopt, accountId, path, path, path, role, isLabel)).id;
     }
 
     std::int64_t addMessage(std::int64_t accountId, std::int64_t mailboxId, std::uint32_t uid)
@@ -56,7 +60,7 @@ protected:
             .remoteId = IMAPMapping::remoteId("INBOX", 1, uid),
             .fromAddr = "bo@example.com",
             .date = clock->now()};
-        return *store.save(message, {mailboxId}, {}).id;
+        return *MessageStore(store).save(message, {mailboxId}, {}).id;
     }
 
     std::int64_t addDraft(std::int64_t accountId, const std::string& from)
@@ -81,7 +85,7 @@ protected:
         return write([&](Connection& db) {
             PendingOperation row{.accountId = accountId.value_or(account),
                 .op = std::string(toString(action.kind())),
-                .payload = MailStore::encode(
+                .payload = QueueStore::encode(
                     QueuePayload{.messageId = messageId, .action = action, .state = state, .notBefore = notBefore}),
                 .attempts = attempts,
                 .createdAt = clock->now()};
@@ -110,7 +114,7 @@ protected:
 
     std::optional<QueuedAction> entry(std::int64_t id)
     {
-        for (const QueuedAction& action : store.queuedActions(std::nullopt)) {
+        for (const QueuedAction& action : QueueStore(store).queuedActions(std::nullopt)) {
             if (action.id == id) {
                 return action;
             }
@@ -121,7 +125,7 @@ protected:
     Ids links(std::int64_t messageId)
     {
         return read([&](Connection& db) {
-            const auto ids = MailStore::mailboxIds(db, messageId);
+            const auto ids = MessageStore::mailboxIds(db, messageId);
             return Ids(ids.begin(), ids.end());
         });
     }
@@ -172,7 +176,7 @@ TEST_F(ActionRunnerTest, PerformsEveryKindThroughTheEngineInQueueOrder)
         (std::vector<std::string>{"setSeen " + m + " true", "setFlagged " + m + " false",
             "move " + m + " " + number(inbox) + " " + number(archive), "archive " + o + " " + number(inbox),
             "trash " + o + " nil", "addLabel " + m + " " + number(label), "deleteDraft <d1@example.com>"}));
-    EXPECT_TRUE(store.queuedActions(account).empty());
+    EXPECT_TRUE(QueueStore(store).queuedActions(account).empty());
 }
 
 TEST_F(ActionRunnerTest, EachKindOfFailureTakesItsOwnPath)
@@ -283,8 +287,8 @@ TEST_F(ActionRunnerTest, ARetriedSendTheServerAlreadyHoldsIsNotSentAgain)
 
     EXPECT_EQ(calls(), std::vector<std::string>{"wasSent <m1@example.com>"});
     EXPECT_EQ(entry(id), std::nullopt);
-    EXPECT_TRUE(store.message(message)->isAnswered);
-    EXPECT_EQ(store.draft(draft), std::nullopt);
+    EXPECT_TRUE(MessageStore(store).message(message)->isAnswered);
+    EXPECT_EQ(DraftStore(store).draft(draft), std::nullopt);
 }
 
 TEST_F(ActionRunnerTest, ASendIsSentAgainUnlessTheServerSurelyHoldsIt)
@@ -319,7 +323,7 @@ TEST_F(ActionRunnerTest, ASentDraftIsDeletedAfterTheSend)
 
     EXPECT_EQ(drain(), (DrainResult{.completed = 1}));
 
-    EXPECT_EQ(store.draft(draft), std::nullopt);
+    EXPECT_EQ(DraftStore(store).draft(draft), std::nullopt);
     ASSERT_EQ(engine.sentMessages().size(), 1u);
     EXPECT_EQ(engine.sentMessages()[0], outgoing(address, draft));
 }
@@ -380,7 +384,7 @@ TEST_F(ActionRunnerTest, ARowClaimedElsewhereHoldsBackTheLaterRowsOfItsMessage)
     const std::int64_t claimed = queue(otherMessage, MailAction::setSeen(true));
     queue(otherMessage, MailAction::setFlagged(true));
     // Another pass takes the row between this drain's listing and its claim.
-    engine.script.setSeen.then([&] { ASSERT_TRUE(store.markRunning(claimed)); });
+    engine.script.setSeen.then([&] { ASSERT_TRUE(QueueStore(store).markRunning(claimed)); });
 
     EXPECT_EQ(drain(), (DrainResult{.completed = 1, .remaining = 1}));
     EXPECT_EQ(calls(), std::vector<std::string>{"setSeen " + number(message) + " true"});
@@ -413,7 +417,7 @@ TEST_F(ActionRunnerTest, ActionsWhoseMessageOrMailboxIsGoneAreDroppedWithoutTheS
     EXPECT_EQ(drain(), (DrainResult{.dropped = 5}));
 
     EXPECT_TRUE(calls().empty());
-    EXPECT_TRUE(store.queuedActions(account).empty());
+    EXPECT_TRUE(QueueStore(store).queuedActions(account).empty());
 }
 
 TEST_F(ActionRunnerTest, ADeleteDraftWhoseCopyIsGoneCompletes)
@@ -443,7 +447,7 @@ TEST_F(ActionRunnerTest, SaveDraftUploadsOnlyAnEditedDraftOfItsAccount)
 
     EXPECT_EQ(drain(), (DrainResult{.completed = 3}));
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(store.draft(elsewhere)->remoteId, std::nullopt);
+    EXPECT_EQ(DraftStore(store).draft(elsewhere)->remoteId, std::nullopt);
 }
 
 TEST_F(ActionRunnerTest, SaveDraftReplacesItsOwnCopyAndRecordsTheNewOne)
@@ -468,9 +472,9 @@ TEST_F(ActionRunnerTest, SaveDraftReplacesItsOwnCopyAndRecordsTheNewOne)
     EXPECT_EQ(calls(),
         (std::vector<std::string>{"saveDraft " + number(draft) + " <old@example.com> " + number(message),
             "saveDraft " + number(moved) + " nil nil"}));
-    EXPECT_EQ(store.draft(draft)->remoteId, "<new@example.com>");
-    EXPECT_EQ(store.draft(moved)->remoteId, "<new2@example.com>");
-    EXPECT_EQ(store.draft(moved)->remoteAccountId, account);
+    EXPECT_EQ(DraftStore(store).draft(draft)->remoteId, "<new@example.com>");
+    EXPECT_EQ(DraftStore(store).draft(moved)->remoteId, "<new2@example.com>");
+    EXPECT_EQ(DraftStore(store).draft(moved)->remoteAccountId, account);
 }
 
 TEST_F(ActionRunnerTest, ADraftFromAnAddressNoLongerAnIdentityIsNotUploaded)
@@ -486,14 +490,14 @@ TEST_F(ActionRunnerTest, ADraftFromAnAddressNoLongerAnIdentityIsNotUploaded)
 
 TEST_F(ActionRunnerTest, ARefusedMoveGivesTheMessageBackItsServerFolder)
 {
-    ASSERT_TRUE(store.enqueue(MailAction::move(inbox, archive), account, message));
+    ASSERT_TRUE(QueueStore(store).enqueue(MailAction::move(inbox, archive), account, message));
     ASSERT_EQ(links(message), Ids{archive});
     engine.script.move.thenThrow(MailServerError::rejected("NO [CANNOT]"));
 
     EXPECT_EQ(drain(), (DrainResult{.dropped = 1}));
 
     EXPECT_EQ(links(message), Ids{inbox});
-    EXPECT_TRUE(store.queuedActions(account).empty());
+    EXPECT_TRUE(QueueStore(store).queuedActions(account).empty());
 }
 
 TEST_F(ActionRunnerTest, ARefusedLabelLeavesTheFoldersAlone)

@@ -1,7 +1,9 @@
 #include "FakeWatchingEngine.h"
 #include "Providers/MailServerError.h"
+#include "Storage/AccountStore.h"
 #include "StoreTest.h"
 #include "Sync/InboxWatcher.h"
+#include "Sync/Ingestion/Ingestion.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,7 @@ protected:
     }
 
     std::int64_t account
-        = *store
+        = *AccountStore(store)
                .save(Account{
                    .kind = AccountKind::imap, .email = "a@example.org", .color = "teal", .createdAt = clock->now()})
                .id;
@@ -141,13 +143,13 @@ TEST_F(InboxWatcherTest, OfflineOrBlockedWatcherLeavesTheEngineAloneAndLooksAgai
     clock->advance(60s);
     EXPECT_EQ(sleep(), 60s);
 
-    store.setProblem(AccountProblem::passwordRejected, account);
+    Ingestion(store).setProblem(AccountProblem::passwordRejected, account);
     online = true;
     clock->advance(60s);
     EXPECT_EQ(sleep(), 60s);
     EXPECT_EQ(engine->watches(), 0);
 
-    store.setProblem(std::nullopt, account);
+    Ingestion(store).setProblem(std::nullopt, account);
     clock->advance(60s);
     EXPECT_TRUE(engine->waitForWatches(1));
     EXPECT_EQ(engine->inboxSyncs(), 0);

@@ -2,9 +2,12 @@
 #include "FakeNetworkStatus.h"
 #include "FakeWatchingEngine.h"
 #include "Providers/MailServerError.h"
+#include "Storage/AccountStore.h"
 #include "Storage/RecordMapping.h"
 #include "Storage/Records.h"
 #include "StoreTest.h"
+#include "Sync/Ingestion/Ingestion.h"
+#include "Sync/Queue/QueueStore.h"
 #include "Sync/SyncCoordinator.h"
 
 #include <gtest/gtest.h>
@@ -86,8 +89,8 @@ class SyncCoordinatorTest : public StoreTest {
 protected:
     std::int64_t addAccount(AccountKind kind = AccountKind::imap, AccountStatus status = AccountStatus::active)
     {
-        const auto count = store.allAccounts().size();
-        return *store
+        const auto count = Ingestion(store).allAccounts().size();
+        return *AccountStore(store)
                     .save(Account{.kind = kind,
                         .email = "user" + std::to_string(count) + "@example.org",
                         .color = "teal",
@@ -115,7 +118,7 @@ protected:
 
     void addInbox(std::int64_t accountId)
     {
-        store.save(Mailbox(std::nullopt, accountId, "INBOX", "Inbox", std::nullopt, MailboxRole::inbox));
+        AccountStore(store).save(Mailbox(std::nullopt, accountId, "INBOX", "Inbox", std::nullopt, MailboxRole::inbox));
     }
 
     std::int64_t queue(std::int64_t accountId, std::optional<std::int64_t> messageId,
@@ -124,7 +127,7 @@ protected:
         PendingOperation row{
             .accountId = accountId,
             .op = "seen",
-            .payload = MailStore::encode(QueuePayload{
+            .payload = QueueStore::encode(QueuePayload{
                 .messageId = messageId, .action = MailAction::setSeen(true), .state = state, .notBefore = notBefore}),
             .createdAt = clock->now(),
         };
@@ -132,7 +135,7 @@ protected:
         return *row.id;
     }
 
-    std::size_t queued(std::int64_t accountId) const { return store.queuedActions(accountId).size(); }
+    std::size_t queued(std::int64_t accountId) const { return QueueStore(store).queuedActions(accountId).size(); }
 
     void pass() { coordinator.runDue(clock->now()); }
 
@@ -275,7 +278,7 @@ TEST_F(SyncCoordinatorTest, StoredProblemReportsNeedsSignInEveryPollWithoutTouch
     const auto account = addAccount();
     const auto engine = engineFor(account);
     queue(account, 5);
-    store.setProblem(AccountProblem::passwordRejected, account);
+    Ingestion(store).setProblem(AccountProblem::passwordRejected, account);
 
     pass();
     EXPECT_EQ(statuses.of(account), std::vector<Status>{Status::needsAuthentication()});
@@ -292,7 +295,7 @@ TEST_F(SyncCoordinatorTest, StoredProblemReportsNeedsSignInEveryPollWithoutTouch
     EXPECT_TRUE(engine->calls().empty());
     EXPECT_EQ(queued(account), 1u);
 
-    store.setProblem(std::nullopt, account);
+    Ingestion(store).setProblem(std::nullopt, account);
     coordinator.trigger(account, false);
     pass();
     EXPECT_EQ(engine->calls(), std::vector<std::string>{"setSeen 5 true"});
@@ -410,9 +413,9 @@ TEST_F(SyncCoordinatorTest, PausedAccountLosesItsStateAndWatcherAtTheNextPass)
     ASSERT_TRUE(engine->waitForWatches(1));
     EXPECT_TRUE(coordinator.isWatching(account));
 
-    auto paused = *store.account(account);
+    auto paused = *Ingestion(store).account(account);
     paused.status = AccountStatus::paused;
-    store.save(paused);
+    AccountStore(store).save(paused);
     clock->advance(1h);
     pass();
 
@@ -623,9 +626,9 @@ TEST_F(SyncCoordinatorTest, DrainNowNeedsNetworkNoProblemAndAnEngine)
     EXPECT_EQ(coordinator.drainNow(account), std::nullopt);
 
     const auto engine = engineFor(account);
-    store.setProblem(AccountProblem::passwordRejected, account);
+    Ingestion(store).setProblem(AccountProblem::passwordRejected, account);
     EXPECT_EQ(coordinator.drainNow(account), std::nullopt);
-    store.setProblem(std::nullopt, account);
+    Ingestion(store).setProblem(std::nullopt, account);
 
     coordinator.setOnline(false);
     EXPECT_EQ(coordinator.drainNow(account), std::nullopt);
@@ -720,7 +723,7 @@ TEST_F(SyncCoordinatorTest, AccountThatCannotRunDoesNotMakeTheLoopSpin)
     const auto account = addAccount();
     engineFor(account);
     queue(account, 5);
-    store.setProblem(AccountProblem::passwordRejected, account);
+    Ingestion(store).setProblem(AccountProblem::passwordRejected, account);
 
     coordinator.start();
     ASSERT_TRUE(statuses.waitFor(account, Status::needsAuthentication()));

@@ -1,0 +1,49 @@
+# Each core folder is one static library, a layer. A layer sees only its own headers and those of
+# the layers it links: its public include path is a folder in the build tree that holds a link to
+# each header directly in its source folder, so "Storage/MailStore.h" is found only by code that
+# links CorvaneStorage, and an include against the layer order fails with "No such file or
+# directory". A layer may link only layers defined before it; core/CMakeLists.txt adds them
+# bottom-up, so an upward link fails at configure time.
+#
+#   corvane_add_layer(<target> <folder under core/> [PUBLIC <dependencies>...] [PRIVATE <dependencies>...])
+
+set(CORVANE_LAYER_CHECK "${CMAKE_CURRENT_LIST_DIR}/CheckLayerIncludes.cmake")
+
+function(corvane_add_layer target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 LAYER "" "" "PUBLIC;PRIVATE")
+  foreach(dependency IN LISTS LAYER_PUBLIC LAYER_PRIVATE)
+    if(dependency MATCHES "^Corvane" AND NOT TARGET "${dependency}")
+      message(FATAL_ERROR "${target} links ${dependency}, which is not a layer below it: "
+        "a layer may only link layers that core/CMakeLists.txt adds before it.")
+    endif()
+  endforeach()
+
+  set(source_folder "${PROJECT_SOURCE_DIR}/core/${folder}")
+  set(include_root "${CMAKE_BINARY_DIR}/layers/${target}")
+  # Rebuilt at every configure, so a removed header does not linger; the glob re-runs the
+  # configure when a header is added or removed.
+  file(REMOVE_RECURSE "${include_root}")
+  file(MAKE_DIRECTORY "${include_root}/${folder}")
+  file(GLOB headers CONFIGURE_DEPENDS "${source_folder}/*.h")
+  foreach(header IN LISTS headers)
+    get_filename_component(name "${header}" NAME)
+    file(CREATE_LINK "${header}" "${include_root}/${folder}/${name}" SYMBOLIC)
+  endforeach()
+
+  add_library(${target} STATIC)
+  target_include_directories(${target} PUBLIC "${include_root}")
+  target_link_libraries(${target} PUBLIC ${LAYER_PUBLIC} PRIVATE ${LAYER_PRIVATE})
+
+  # A quoted include is looked up beside the including file before the include path, which
+  # would reach headers of other folders without linking them ("IMAP/X.h" from Providers,
+  # "../X.h" anywhere). Checked at build time, so an edit is checked before it compiles.
+  file(GLOB files CONFIGURE_DEPENDS "${source_folder}/*.h" "${source_folder}/*.cpp")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}-includes.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" "-DFOLDER=${source_folder}" "-DSTAMP=${stamp}" -P "${CORVANE_LAYER_CHECK}"
+    DEPENDS ${files} "${CORVANE_LAYER_CHECK}"
+    COMMENT "Checking the includes of ${folder}"
+    VERBATIM)
+  add_custom_target(${target}-includes DEPENDS "${stamp}")
+  add_dependencies(${target} ${target}-includes)
+endfunction()

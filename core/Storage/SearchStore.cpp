@@ -1,0 +1,125 @@
+#include "Storage/SearchStore.h"
+
+#include "Coding/StoredForms.h"
+#include "Storage/Connection.h"
+#include "Storage/MessageListStore.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+double julianDay(std::chrono::system_clock::time_point time)
+{
+    constexpr double unixEpochJulianDay = 2440587.5;
+    return std::chrono::duration<double, std::ratio<86400>>(time.time_since_epoch()).count() + unixEpochJulianDay;
+}
+
+// "%value%" for LIKE with the backslash as escape character, so that % and _ match only themselves.
+std::string containsPattern(std::string_view value)
+{
+    std::string pattern = "%";
+    for (const char c : value) {
+        if (c == '\\') {
+            pattern += "\\\\";
+        } else if (c == '%' || c == '_') {
+            pattern += '\\';
+            pattern += c;
+        } else {
+            pattern += c;
+        }
+    }
+    pattern += '%';
+    return pattern;
+}
+
+}  // namespace
+
+std::vector<MessageSummary> SearchStore::search(
+    Connection& db, std::string_view text, std::int64_t limit, TimePoint now)
+{
+    return search(db, SearchQuery::parse(text), SearchScope::allAccounts(), limit, now);
+}
+
+std::vector<MessageSummary> SearchStore::search(
+    Connection& db, const SearchQuery& query, const SearchScope& scope, std::int64_t limit, TimePoint now)
+{
+    if (query.isEmpty() || limit < 1) {
+        return {};
+    }
+
+    std::string conditions;
+    std::vector<DatabaseValue> arguments;
+    if (query.hasAttachment) {
+        conditions += " AND m.has_attachments = 1";
+    }
+    if (query.before) {
+        conditions += " AND m.date < ?";
+        arguments.emplace_back(StoredForms::formatDate(*query.before));
+    }
+    if (query.after) {
+        conditions += " AND m.date >= ?";
+        arguments.emplace_back(StoredForms::formatDate(*query.after));
+    }
+    // The index matches words; an address also narrows by its exact text.
+    for (const std::string& value : query.from) {
+        if (value.find('@') != std::string::npos) {
+            conditions += " AND m.from_addr LIKE ? ESCAPE '\\'";
+            arguments.emplace_back(containsPattern(value));
+        }
+    }
+    for (const std::string& value : query.to) {
+        if (value.find('@') != std::string::npos) {
+            conditions += " AND (m.to_json LIKE ? ESCAPE '\\' OR m.cc_json LIKE ? ESCAPE '\\')";
+            arguments.emplace_back(containsPattern(value));
+            arguments.emplace_back(containsPattern(value));
+        }
+    }
+    if (scope.mailboxId) {
+        conditions += " AND m.id IN (SELECT message_id FROM message_mailbox WHERE mailbox_id = ?)";
+        arguments.emplace_back(*scope.mailboxId);
+    }
+
+    // A quarter more than wanted, since copies of one message are left out afterwards.
+    const std::int64_t candidates = limit + limit / 4;
+    std::vector<std::int64_t> ids;
+    const bool usesIndex = !query.words.empty() || !query.from.empty() || !query.to.empty() || !query.subject.empty();
+    if (usesIndex) {
+        const auto expression = query.ftsExpression();
+        if (!expression) {
+            return {};
+        }
+        // The ranking of the search index: bm25 with its column weights plus an age term.
+        Statement statement = db.prepare("SELECT message_fts.rowid FROM message_fts "
+                                         "JOIN message m ON m.id = message_fts.rowid "
+                                         "WHERE message_fts MATCH ?"
+            + conditions
+            + " ORDER BY bm25(message_fts, 5.0, 3.0, 2.0, 1.0, 2.0)"
+              " + 0.3 * ln(1 + max(0, ? - julianday(m.date))) LIMIT ?");
+        int index = 0;
+        statement.bind(++index, *expression);
+        for (const DatabaseValue& argument : arguments) {
+            bindValue(statement, ++index, argument);
+        }
+        statement.bind(++index, julianDay(now));
+        statement.bind(++index, candidates);
+        while (statement.step()) {
+            ids.push_back(statement.columnInt64(0));
+        }
+    } else {
+        Statement statement
+            = db.prepare("SELECT m.id FROM message m WHERE 1" + conditions + " ORDER BY m.date DESC LIMIT ?");
+        int index = 0;
+        for (const DatabaseValue& argument : arguments) {
+            bindValue(statement, ++index, argument);
+        }
+        statement.bind(++index, candidates);
+        while (statement.step()) {
+            ids.push_back(statement.columnInt64(0));
+        }
+    }
+    return MessageListStore::summaries(db, ids, limit);
+}
+
+}  // namespace corvane

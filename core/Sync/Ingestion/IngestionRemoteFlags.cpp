@@ -1,0 +1,63 @@
+#include "Sync/Ingestion/Ingestion.h"
+
+#include "Storage/Connection.h"
+#include "Storage/MessageStore.h"
+#include "Sync/Queue/QueueStore.h"
+
+namespace corvane {
+
+void Ingestion::updateFlags(std::int64_t accountId, const std::map<std::string, RemoteFlags>& flags) const
+{
+    if (flags.empty()) {
+        return;
+    }
+    store_.database()->writer().write([&](Connection& db) {
+        Statement select = db.prepare("SELECT id, thread_id, is_seen, is_flagged, is_answered FROM message "
+                                      "WHERE account_id = ? AND remote_id = ?");
+        Statement update = db.prepare("UPDATE message SET is_seen = ?, is_flagged = ?, is_answered = ? WHERE id = ?");
+        Statement links = db.prepare("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?");
+        std::set<std::int64_t> mailboxes;
+        std::set<std::int64_t> threads;
+        std::set<std::int64_t> changed;
+        for (const auto& [remoteId, server] : flags) {
+            select.reset();
+            select.bindAll(accountId, remoteId);
+            if (!select.step()) {
+                continue;
+            }
+            const std::int64_t id = select.columnInt64(0);
+            const std::optional<std::int64_t> threadId = select.optionalInt64(1);
+            const bool unchanged = (select.columnInt64(2) != 0) == server.seen
+                && (select.columnInt64(3) != 0) == server.flagged && (select.columnInt64(4) != 0) == server.answered;
+            select.reset();
+            if (unchanged) {
+                continue;
+            }
+            // Here the server's answered flag wins, false included.
+            update.reset();
+            update.bindAll(server.seen, server.flagged, server.answered, id);
+            update.run();
+            links.reset();
+            links.bind(1, id);
+            while (links.step()) {
+                mailboxes.insert(links.columnInt64(0));
+            }
+            if (threadId) {
+                threads.insert(*threadId);
+            }
+            changed.insert(id);
+        }
+        const std::set<std::int64_t> replayed = QueueStore::reapplyQueuedActions(db, accountId, changed);
+        mailboxes.insert(replayed.begin(), replayed.end());
+        MessageStore::recount(db, mailboxes);
+        MessageStore::recountThreads(db, threads);
+    });
+}
+
+void Ingestion::setAnswered(std::int64_t messageId) const
+{
+    store_.database()->writer().write(
+        [&](Connection& db) { db.execute("UPDATE message SET is_answered = 1 WHERE id = ?", messageId); });
+}
+
+}  // namespace corvane
