@@ -164,6 +164,7 @@ std::vector<std::int64_t> MessageStore::insertBatch(const std::vector<BatchItem>
         std::vector<std::int64_t> ids;
         ids.reserve(items.size());
         std::set<std::int64_t> touched;
+        SearchIndex::Writer entries(db, indexedAt);
         for (const BatchItem& item : items) {
             Message message = item.message;
             insert(db, message);
@@ -174,10 +175,11 @@ std::vector<std::int64_t> MessageStore::insertBatch(const std::vector<BatchItem>
                 touched.insert(mailboxId);
             }
             if (item.document) {
-                SearchIndex::index(db, messageId, *item.document, indexedAt);
+                entries.add(messageId, *item.document);
             }
         }
         recount(db, touched);
+        entries.flush();
         return ids;
     });
 }

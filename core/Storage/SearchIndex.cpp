@@ -4,14 +4,13 @@
 #include "Storage/Connection.h"
 #include "Storage/FTSQuery.h"
 
-#include <optional>
-#include <string>
+#include <utility>
 
 namespace corvane::SearchIndex {
 
 namespace {
 
-double julianDay(std::chrono::system_clock::time_point time)
+double julianDay(TimePoint time)
 {
     constexpr double unixEpochJulianDay = 2440587.5;
     return std::chrono::duration<double, std::ratio<86400>>(time.time_since_epoch()).count() + unixEpochJulianDay;
@@ -19,14 +18,78 @@ double julianDay(std::chrono::system_clock::time_point time)
 
 }  // namespace
 
-void index(
-    Connection& db, std::int64_t messageId, const SearchDocument& document, std::chrono::system_clock::time_point at)
+Writer::Writer(Connection& db, std::optional<TimePoint> at)
+    : db_(db)
+    , at_(at)
 {
-    db.execute("DELETE FROM message_fts WHERE rowid = ?", messageId);
-    db.execute("INSERT INTO message_fts (rowid, subject, from_text, to_text, body_text, attachment_names) "
-               "SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS (SELECT 1 FROM message WHERE id = ?1)",
-        messageId, document.subject, document.fromText, document.toText, document.bodyText, document.attachmentNames);
-    db.execute("UPDATE message SET indexed_at = ? WHERE id = ?", StoredForms::formatDate(at), messageId);
+}
+
+void Writer::add(std::int64_t messageId, SearchDocument document)
+{
+    entries_.push_back(Entry{messageId, std::move(document), true, true});
+}
+
+void Writer::addSaved(std::int64_t messageId, SearchDocument document, bool mayHaveEntry)
+{
+    entries_.push_back(Entry{messageId, std::move(document), false, mayHaveEntry});
+}
+
+Statement& Writer::prepared(std::optional<Statement>& statement, const char* sql)
+{
+    if (!statement) {
+        statement = db_.prepare(sql);
+    }
+    statement->reset();
+    return *statement;
+}
+
+void Writer::flush()
+{
+    // The rows are checked and stamped first, then the entries written with plain single-row
+    // statements only: an INSERT … SELECT would open a statement savepoint and with it flush
+    // FTS5's pending terms for every entry.
+    std::vector<bool> exists;
+    exists.reserve(entries_.size());
+    for (const Entry& entry : entries_) {
+        bool found = true;
+        if (entry.checkRow) {
+            Statement& select = prepared(selectRow_, "SELECT 1 FROM message WHERE id = ?");
+            select.bind(1, entry.messageId);
+            found = select.step();
+            select.reset();
+        }
+        exists.push_back(found);
+        if (found && at_) {
+            prepared(stamp_, "UPDATE message SET indexed_at = ? WHERE id = ?")
+                .bindAll(StoredForms::formatDate(*at_), entry.messageId)
+                .run();
+        }
+    }
+    for (std::size_t position = 0; position < entries_.size(); ++position) {
+        const Entry& entry = entries_[position];
+        // An entry under an id without a message goes all the same.
+        if (entry.mayHaveEntry || !exists[position]) {
+            prepared(deleteEntry_, "DELETE FROM message_fts WHERE rowid = ?").bind(1, entry.messageId).run();
+        }
+        if (!exists[position]) {
+            continue;
+        }
+        const SearchDocument& document = entry.document;
+        prepared(insertEntry_,
+            "INSERT INTO message_fts (rowid, subject, from_text, to_text, body_text, attachment_names) "
+            "VALUES (?, ?, ?, ?, ?, ?)")
+            .bindAll(entry.messageId, document.subject, document.fromText, document.toText, document.bodyText,
+                document.attachmentNames)
+            .run();
+    }
+    entries_.clear();
+}
+
+void index(Connection& db, std::int64_t messageId, const SearchDocument& document, TimePoint at)
+{
+    Writer writer(db, at);
+    writer.add(messageId, document);
+    writer.flush();
 }
 
 void remove(Connection& db, std::int64_t messageId)
@@ -56,21 +119,33 @@ std::vector<std::int64_t> pendingMessageIds(Connection& db, std::int64_t limit)
     return ids;
 }
 
-std::vector<std::int64_t> search(
-    Connection& db, std::string_view text, std::int64_t limit, std::chrono::system_clock::time_point now)
+std::vector<std::int64_t> search(Connection& db, std::string_view text, std::int64_t limit, TimePoint now)
 {
-    std::vector<std::int64_t> ids;
     const std::optional<std::string> expression = FTSQuery::make(text);
     if (!expression || limit < 1) {
-        return ids;
+        return {};
     }
+    return rankedMatches(db, *expression, "", {}, limit, now);
+}
+
+std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
+    const std::vector<DatabaseValue>& arguments, std::int64_t limit, TimePoint now)
+{
     // bm25 is lower for better matches; the age term adds about 0.21 after a day and 1.77 after a year.
-    auto statement = db.prepare(
-        "SELECT message_fts.rowid FROM message_fts JOIN message m ON m.id = message_fts.rowid "
-        "WHERE message_fts MATCH ? "
-        "ORDER BY bm25(message_fts, 5.0, 3.0, 2.0, 1.0, 2.0) + 0.3 * ln(1 + max(0, ? - julianday(m.date))) "
-        "LIMIT ?");
-    statement.bindAll(*expression, julianDay(now), limit);
+    Statement statement
+        = db.prepare("SELECT message_fts.rowid FROM message_fts JOIN message m ON m.id = message_fts.rowid "
+                     "WHERE message_fts MATCH ?"
+            + std::string(conditions)
+            + " ORDER BY bm25(message_fts, 5.0, 3.0, 2.0, 1.0, 2.0) + 0.3 * ln(1 + max(0, ? - julianday(m.date))) "
+              "LIMIT ?");
+    int index = 0;
+    statement.bind(++index, expression);
+    for (const DatabaseValue& argument : arguments) {
+        bindValue(statement, ++index, argument);
+    }
+    statement.bind(++index, julianDay(now));
+    statement.bind(++index, limit);
+    std::vector<std::int64_t> ids;
     while (statement.step()) {
         ids.push_back(statement.columnInt64(0));
     }

@@ -3,18 +3,13 @@
 #include "Coding/StoredForms.h"
 #include "Storage/Connection.h"
 #include "Storage/MessageListStore.h"
+#include "Storage/SearchIndex.h"
 
 #include <algorithm>
 
 namespace corvane {
 
 namespace {
-
-double julianDay(std::chrono::system_clock::time_point time)
-{
-    constexpr double unixEpochJulianDay = 2440587.5;
-    return std::chrono::duration<double, std::ratio<86400>>(time.time_since_epoch()).count() + unixEpochJulianDay;
-}
 
 // "%value%" for LIKE with the backslash as escape character, so that % and _ match only themselves.
 std::string containsPattern(std::string_view value)
@@ -90,23 +85,7 @@ std::vector<MessageSummary> SearchStore::search(
         if (!expression) {
             return {};
         }
-        // The ranking of the search index: bm25 with its column weights plus an age term.
-        Statement statement = db.prepare("SELECT message_fts.rowid FROM message_fts "
-                                         "JOIN message m ON m.id = message_fts.rowid "
-                                         "WHERE message_fts MATCH ?"
-            + conditions
-            + " ORDER BY bm25(message_fts, 5.0, 3.0, 2.0, 1.0, 2.0)"
-              " + 0.3 * ln(1 + max(0, ? - julianday(m.date))) LIMIT ?");
-        int index = 0;
-        statement.bind(++index, *expression);
-        for (const DatabaseValue& argument : arguments) {
-            bindValue(statement, ++index, argument);
-        }
-        statement.bind(++index, julianDay(now));
-        statement.bind(++index, candidates);
-        while (statement.step()) {
-            ids.push_back(statement.columnInt64(0));
-        }
+        ids = SearchIndex::rankedMatches(db, *expression, conditions, arguments, candidates, now);
     } else {
         Statement statement
             = db.prepare("SELECT m.id FROM message m WHERE 1" + conditions + " ORDER BY m.date DESC LIMIT ?");

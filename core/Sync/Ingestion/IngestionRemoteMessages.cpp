@@ -6,6 +6,7 @@
 #include "Storage/Connection.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
+#include "Storage/SearchIndex.h"
 #include "Sync/Queue/QueueStore.h"
 
 #include <string_view>
@@ -106,6 +107,7 @@ public:
         : db_(db)
         , accountId_(accountId)
         , now_(now)
+        , entries_(db, std::nullopt)
         , selectStored_("SELECT * FROM message WHERE account_id = ? AND remote_id = ?")
         , selectLinks_("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?")
         , selectThread_("SELECT id FROM thread WHERE account_id = ? AND remote_thread_id = ?")
@@ -115,9 +117,6 @@ public:
         , insertMessage_(detail::layoutOf<Message>().insertSql)
         , deleteLinks_("DELETE FROM message_mailbox WHERE message_id = ?")
         , insertLink_("INSERT OR IGNORE INTO message_mailbox (message_id, mailbox_id, uid) VALUES (?, ?, NULL)")
-        , deleteEntry_("DELETE FROM message_fts WHERE rowid = ?")
-        , insertEntry_("INSERT INTO message_fts (rowid, subject, from_text, to_text, body_text, attachment_names) "
-                       "VALUES (?, ?, ?, ?, ?, ?)")
     {
         Statement mailboxes = db.prepare("SELECT remote_id, id FROM mailbox WHERE account_id = ?");
         mailboxes.bind(1, accountId);
@@ -178,26 +177,16 @@ public:
         }
 
         if (needsIndexing) {
-            entries_.push_back(Entry{id, updated, Ingestion::document(message, std::nullopt)});
+            entries_.addSaved(id, Ingestion::document(message, std::nullopt), updated);
         }
         return id;
     }
 
     // Writes the search entries of the batch. Called last: a write that opens a statement
     // savepoint makes FTS5 flush its pending terms to disk, so entries written between the
-    // message rows would be flushed once per message rather than once per batch.
-    void writeEntries()
-    {
-        for (const Entry& entry : entries_) {
-            if (entry.mayExist) {
-                run(deleteEntry_, entry.messageId);
-            }
-            const SearchDocument& document = entry.document;
-            run(insertEntry_, entry.messageId, document.subject, document.fromText, document.toText, document.bodyText,
-                document.attachmentNames);
-        }
-        entries_.clear();
-    }
+    // message rows would be flushed once per message rather than once per batch. The rows carry
+    // their indexed_at already.
+    void writeEntries() { entries_.flush(); }
 
     const std::set<std::int64_t>& touchedMailboxes() const { return touchedMailboxes_; }
     std::set<std::int64_t>& touchedMailboxes() { return touchedMailboxes_; }
@@ -327,12 +316,6 @@ private:
         }
     }
 
-    struct Entry {
-        std::int64_t messageId;
-        bool mayExist;
-        SearchDocument document;
-    };
-
     Connection& db_;
     std::int64_t accountId_;
     TimePoint now_;
@@ -341,7 +324,7 @@ private:
     std::unordered_map<std::string, std::int64_t> threads_;
     std::set<std::int64_t> touchedMailboxes_;
     std::set<std::int64_t> touchedThreads_;
-    std::vector<Entry> entries_;
+    SearchIndex::Writer entries_;
     LazyStatement selectStored_;
     LazyStatement selectLinks_;
     LazyStatement selectThread_;
@@ -350,8 +333,6 @@ private:
     LazyStatement insertMessage_;
     LazyStatement deleteLinks_;
     LazyStatement insertLink_;
-    LazyStatement deleteEntry_;
-    LazyStatement insertEntry_;
     LazyStatement fillSender_{fillSenderSql};
     LazyStatement fillRecipients_{fillRecipientsSql};
 };
