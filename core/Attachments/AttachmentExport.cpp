@@ -2,10 +2,10 @@
 #include "Platform/Ascii.h"
 
 #include "Attachments/AttachmentQuarantine.h"
-#include "Platform/FileNames.h"
 #include "MIME/MIME.h"
 #include "MIME/TextScan.h"
 #include "Platform/CancellationError.h"
+#include "Platform/FileNames.h"
 #include "Platform/FileOperations.h"
 #include "Platform/TextSegments.h"
 #include "Platform/Unicode.h"

@@ -1,10 +1,10 @@
 #include "MIME/Serialization.h"
 #include "Platform/Ascii.h"
 
-#include "Platform/FileNames.h"
 #include "Coding/Base64.h"
 #include "MIME/OutgoingError.h"
 #include "MIME/TextScan.h"
+#include "Platform/FileNames.h"
 #include "Platform/TextSegments.h"
 #include "Platform/Unicode.h"
 #include "Platform/Uuid.h"
@@ -302,8 +302,7 @@ std::string multipart(std::string_view subtype, const std::vector<std::string>& 
 
 std::string attachmentPart(const OutgoingAttachment& attachment, bool inlineDisposition)
 {
-    const std::string name
-        = safeFilename(Unicode::nfc(attachment.filename).value_or(attachment.filename));
+    const std::string name = safeFilename(Unicode::nfc(attachment.filename).value_or(attachment.filename));
     std::string type = "application/octet-stream";
     if (isMediaType(attachment.mimeType)) {
         type = Ascii::lowercased(attachment.mimeType);

@@ -61,7 +61,6 @@ std::string_view pathExtension(std::string_view filename)
     return filename.substr(dot + 1);
 }
 
-
 std::string safeFilename(std::string_view name)
 {
     std::u32string kept;

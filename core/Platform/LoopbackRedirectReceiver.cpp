@@ -6,7 +6,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,9 +79,8 @@ LoopbackRedirectReceiver::LoopbackRedirectReceiver(const Clock& clock, std::stri
     : clock_(clock)
     , page_(std::move(page))
     , listener_(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0))
-    , wake_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
-    if (listener_.get() < 0 || wake_.get() < 0) {
+    if (listener_.get() < 0) {
         throwSystemError("loopback receiver socket");
     }
     sockaddr_in address{};
@@ -118,9 +116,7 @@ void LoopbackRedirectReceiver::cancel()
         return;
     }
     thread_.request_stop();
-    const std::uint64_t one = 1;
-    // Can only fail when the counter is about to overflow, which leaves it readable anyway.
-    [[maybe_unused]] const auto written = write(wake_.get(), &one, sizeof one);
+    wake_.signal();
     thread_.join();
     // Connections still in the backlog are refused rather than left waiting.
     listener_ = UniqueFd();
@@ -180,7 +176,7 @@ void LoopbackRedirectReceiver::run(std::stop_token stop)
     };
 
     while (!stop.stop_requested()) {
-        std::vector<pollfd> watched{{wake_.get(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
+        std::vector<pollfd> watched{{wake_.fd(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
         auto now = std::chrono::steady_clock::now();
         auto nextDeadline = now + idleLimit;
         for (const Connection& connection : connections) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/UniqueFd.h"
+#include "Platform/WakeEvent.h"
 
 #include "Platform/Clock.h"
 
@@ -54,7 +55,7 @@ private:
     const Clock& clock_;
     const std::string page_;
     UniqueFd listener_;
-    UniqueFd wake_;
+    WakeEvent wake_;
     std::uint16_t port_ = 0;
 
     std::mutex mutex_;

@@ -5,7 +5,6 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -200,12 +199,8 @@ RouteMonitor::RouteMonitor(Report report, Failure failed)
     , failed_(std::move(failed))
     , changes_(openRouteSocket())
     , dumps_(openRouteSocket())
-    , wake_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     , buffer_(receiveBufferSize)
 {
-    if (wake_.get() < 0) {
-        throwErrno("eventfd");
-    }
     // Subscribed before the first dump, so no change can fall between the two.
     bindRouteSocket(changes_.get(), RTMGRP_LINK | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE);
     bindRouteSocket(dumps_.get(), 0);
@@ -223,9 +218,7 @@ void RouteMonitor::cancel()
         return;
     }
     thread_.request_stop();
-    const std::uint64_t one = 1;
-    // Can only fail when the counter is about to overflow, which leaves it readable anyway.
-    [[maybe_unused]] const auto written = write(wake_.get(), &one, sizeof(one));
+    wake_.signal();
     thread_.join();
 }
 
@@ -240,7 +233,7 @@ void RouteMonitor::run(std::stop_token stop)
             report_(*hasDefaultRoute);
             // Waits for the next batch of changes.
             for (;;) {
-                pollfd watched[2] = {{wake_.get(), POLLIN, 0}, {changes_.get(), POLLIN, 0}};
+                pollfd watched[2] = {{wake_.fd(), POLLIN, 0}, {changes_.get(), POLLIN, 0}};
                 if (poll(watched, 2, -1) < 0) {
                     if (errno == EINTR) {
                         continue;
@@ -304,7 +297,7 @@ std::optional<bool> RouteMonitor::readRoutes(const std::stop_token& stop)
         }
         RouteDump dump(sequence_);
         while (dump.progress() == RouteDump::Progress::incomplete) {
-            pollfd watched[2] = {{wake_.get(), POLLIN, 0}, {dumps_.get(), POLLIN, 0}};
+            pollfd watched[2] = {{wake_.fd(), POLLIN, 0}, {dumps_.get(), POLLIN, 0}};
             if (poll(watched, 2, -1) < 0) {
                 if (errno == EINTR) {
                     continue;

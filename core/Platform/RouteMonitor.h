@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/UniqueFd.h"
+#include "Platform/WakeEvent.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -75,7 +76,7 @@ private:
     Failure failed_;
     UniqueFd changes_;
     UniqueFd dumps_;
-    UniqueFd wake_;
+    WakeEvent wake_;
     std::uint32_t sequence_ = 0;
     std::vector<std::byte> buffer_;
     // Last, so it stops before the descriptors close.

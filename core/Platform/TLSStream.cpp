@@ -13,7 +13,6 @@
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -132,17 +131,15 @@ TLSStream::TLSStream(Options options)
 TLSStream::~TLSStream()
 {
     close();
-    if (cancelFd_ >= 0) {
-        ::close(cancelFd_);
-    }
 }
 
 std::unique_ptr<TLSStream> TLSStream::open(const Options& options, std::stop_token stop)
 {
-    std::unique_ptr<TLSStream> stream(new TLSStream(options));
-    stream->cancelFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (stream->cancelFd_ < 0) {
-        throw StreamError(Kind::connectionLost, "eventfd: " + errnoText(errno));
+    std::unique_ptr<TLSStream> stream;
+    try {
+        stream.reset(new TLSStream(options));
+    } catch (const std::system_error& error) {
+        throw StreamError(Kind::connectionLost, error.what());
     }
     // Cancels a connect in progress; once open, the owner cancels through cancel().
     std::stop_callback onStop(stop, [raw = stream.get()] { raw->cancel(); });
@@ -374,7 +371,7 @@ TLSStream::Readiness TLSStream::waitReadable(std::chrono::steady_clock::time_poi
     while (true) {
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(
             std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{}));
-        pollfd descriptors[3] = {{fd_, POLLIN, 0}, {cancelFd_, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        pollfd descriptors[3] = {{fd_, POLLIN, 0}, {cancel_.fd(), POLLIN, 0}, {wakeFd, POLLIN, 0}};
         const int ready
             = poll(descriptors, wakeFd >= 0 ? 3 : 2, static_cast<int>(std::min<long long>(remaining.count(), 1 << 30)));
         if (ready < 0) {
@@ -401,10 +398,7 @@ void TLSStream::setDeadline(std::optional<std::chrono::steady_clock::time_point>
 void TLSStream::cancel() noexcept
 {
     cancelled_ = true;
-    if (cancelFd_ >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t ignored = ::write(cancelFd_, &one, sizeof one);
-    }
+    cancel_.signal();
 }
 
 void TLSStream::close() noexcept
@@ -470,7 +464,7 @@ void TLSStream::waitFor(short events)
         }
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(
             std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{}));
-        pollfd descriptors[2] = {{fd_, events, 0}, {cancelFd_, POLLIN, 0}};
+        pollfd descriptors[2] = {{fd_, events, 0}, {cancel_.fd(), POLLIN, 0}};
         const int ready = poll(descriptors, 2, static_cast<int>(std::min<long long>(remaining.count(), 1 << 30)));
         if (ready < 0) {
             if (errno == EINTR) {

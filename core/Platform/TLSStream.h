@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/WakeEvent.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -130,7 +132,7 @@ private:
 
     Options options_;
     int fd_ = -1;
-    int cancelFd_ = -1;
+    WakeEvent cancel_;
     std::unique_ptr<ssl_ctx_st, void (*)(ssl_ctx_st*)> context_;
     std::unique_ptr<ssl_st, void (*)(ssl_st*)> ssl_;
     std::atomic<bool> cancelled_{false};

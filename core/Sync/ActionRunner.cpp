@@ -121,10 +121,12 @@ void send(const QueuedAction& action, const MailAction::Send& send, const MailSt
         }
         if (alreadySent == true) {
             if (send.replyingTo) {
-                ignoringFailure("Att markera meddelandet besvarat", [&] { Ingestion(store).setAnswered(*send.replyingTo); });
+                ignoringFailure(
+                    "Att markera meddelandet besvarat", [&] { Ingestion(store).setAnswered(*send.replyingTo); });
             }
             if (message.draftId) {
-                ignoringFailure("Att ta bort det skickade utkastet", [&] { DraftStore(store).draftWasSent(*message.draftId); });
+                ignoringFailure(
+                    "Att ta bort det skickade utkastet", [&] { DraftStore(store).draftWasSent(*message.draftId); });
             }
             return;
         }
@@ -284,8 +286,8 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         if (stop.stop_requested() && kind == ActionFailure::Kind::transient) {
             // Cut short by the stop, not refused: it runs again at the next drain. A send keeps
             // the attempt, so that the next one asks whether the server already took it.
-            ignoringFailure(
-                "Att lägga tillbaka den avbrutna åtgärden", [&] { QueueStore(store).retryAction(action.id, 0, code, isSend); });
+            ignoringFailure("Att lägga tillbaka den avbrutna åtgärden",
+                [&] { QueueStore(store).retryAction(action.id, 0, code, isSend); });
             return stopped(false);
         }
         if (ActionFailure::isLocalStorageFailure(failure)) {
@@ -318,8 +320,8 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         // wrong until the server's folder next changes. A row that could not be given up comes
         // back after a restart and still wants its placement shown.
         if (givenUp && action.messageId && action.action.isPlacement()) {
-            ignoringFailure(
-                "Att återställa meddelandets placering", [&] { QueueStore(store).restoreServerPlacement(*action.messageId); });
+            ignoringFailure("Att återställa meddelandets placering",
+                [&] { QueueStore(store).restoreServerPlacement(*action.messageId); });
         }
     }
     return result;

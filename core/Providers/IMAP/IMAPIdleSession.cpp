@@ -4,8 +4,6 @@
 #include "Providers/IMAP/IMAPConnection.h"
 
 #include <libetpan/libetpan.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -121,10 +119,6 @@ IMAPIdleSession::IMAPIdleSession(
     , clock_(clock)
     , random_(std::move(random))
 {
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) {
-        throw std::system_error(errno, std::generic_category(), "eventfd");
-    }
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
@@ -132,7 +126,6 @@ IMAPIdleSession::~IMAPIdleSession()
 {
     stop();
     join();
-    ::close(wakeFd_);
 }
 
 void IMAPIdleSession::stop() noexcept
@@ -171,10 +164,7 @@ void IMAPIdleSession::push(IMAPIdleEvent event)
 void IMAPIdleSession::run(std::stop_token stop)
 {
     // Wakes the poll of the idling connection and the waits of the clock.
-    std::stop_callback wake(stop, [this] {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t ignored = ::write(wakeFd_, &one, sizeof one);
-    });
+    std::stop_callback wake(stop, [this] { wake_.signal(); });
     std::unique_ptr<IMAPConnection> connection = std::move(first_);
     int attempt = 0;
     while (!stop.stop_requested()) {
@@ -225,7 +215,7 @@ void IMAPIdleSession::idle(IMAPConnection& connection, std::stop_token stop, boo
         while (true) {
             const bool buffered = connection.session()->imap_stream->read_buffer_len > 0;
             if (!buffered) {
-                const auto readiness = connection.stream().waitReadable(renewAt, wakeFd_);
+                const auto readiness = connection.stream().waitReadable(renewAt, wake_.fd());
                 if (readiness == TLSStream::Readiness::deadline) {
                     break;
                 }

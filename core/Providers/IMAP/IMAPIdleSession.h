@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Clock.h"
+#include "Platform/WakeEvent.h"
 #include "Providers/IMAP/IMAPClient.h"
 
 #include <chrono>
@@ -66,7 +67,7 @@ private:
     Settings settings_;
     const Clock& clock_;
     Random random_;
-    int wakeFd_ = -1;
+    WakeEvent wake_;
 
     std::mutex mutex_;
     std::condition_variable_any changed_;

@@ -613,7 +613,7 @@ TEST_F(SyncCoordinatorTest, StopCancelsADrainInsideAnEngineCallAndKeepsItsAction
 
     ASSERT_EQ(drained.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(drained.get(), (DrainResult{.remaining = 1, .interrupted = true}));
-    const auto rows = store.queuedActions(account);
+    const auto rows = QueueStore(store).queuedActions(account);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].state, QueuedAction::State::pending);
     EXPECT_EQ(rows[0].attempts, 0);
