@@ -6,7 +6,7 @@
 
 class QCoreApplication;
 
-// Every user-visible text is a key looked up with qtTrId(); the catalogues app/i18n/corvane_<language>.ts
+// Every user-visible text is a key looked up by id (qtTrId); the catalogues app/i18n/corvane_<language>.ts
 // are compiled into the program as ":/i18n/corvane_<language>.qm".
 namespace corvane::Translations {
 

@@ -97,9 +97,16 @@ DatabaseErrorView::DatabaseErrorView(const DatabaseFailure& failure, QWidget* pa
     connect(quit, &QPushButton::clicked, this, &DatabaseErrorView::quitRequested);
     stack->addWidget(quit, 0, Qt::AlignLeft);
 
+    // Centred, as wide as the window allows up to its maximum; an alignment here would hold the
+    // column to its size hint and cut off the wrapped text.
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(column, 1000);
+    row->addStretch(1);
     auto* centred = new QVBoxLayout(this);
     centred->addStretch();
-    centred->addWidget(column, 0, Qt::AlignHCenter);
+    centred->addLayout(row);
     centred->addStretch();
 }
 
