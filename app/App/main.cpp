@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     // The application model will own this decision (and the database) once it exists.
     const StartupState startup = StartupState::openDatabase(&StorageLocation::applicationSupport);
 
+    // Compose, account-setup and settings windows open through this, one per draft or target.
     WindowRegistry windows;
     MainWindow mainWindow(startup.failure);
     QObject::connect(&updates, &UpdateController::noticeReady, &mainWindow, &MainWindow::showUpdateNotice);
