@@ -1,26 +1,43 @@
-#include "Storage/AppDatabase.h"
+#include "App/BuildSettings.h"
+#include "App/Startup.h"
+#include "App/Translations.h"
+#include "App/WindowRegistry.h"
+#include "Auth/HTTPTransport.h"
+#include "Updates/UpdateController.h"
+#include "Updates/UpdateFeed.h"
 #include "Views/MainWindow.h"
+#include "Views/Reader/ReaderSchemes.h"
 
 #include <QApplication>
+#include <QLocale>
 
-#include <memory>
-#include <optional>
+#include <string>
 
 int main(int argc, char** argv)
 {
+    using namespace corvane;
+
+    // The web engine only takes schemes registered before the application object exists.
+    ReaderSchemes::registerAll();
+
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("app.corvane"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setApplicationVersion(QString::fromUtf8(BuildSettings::applicationVersion));
+    Translations::install(application, QLocale::system());
 
-    std::shared_ptr<corvane::AppDatabase> database;
-    std::optional<QString> databaseError;
-    try {
-        database = corvane::AppDatabase::open(corvane::StorageLocation::applicationSupport());
-    } catch (const std::exception& error) {
-        databaseError = QString::fromStdString(error.what());
-    }
+    // Started once, before the first window.
+    UpdateController updates(HTTPTransport::shared(), UpdateFeed::address(BuildSettings::updateHost),
+        std::string(BuildSettings::applicationVersion));
+    updates.start();
 
-    corvane::MainWindow window(databaseError);
-    window.show();
+    // The application model will own this decision (and the database) once it exists.
+    const StartupState startup = StartupState::openDatabase(&StorageLocation::applicationSupport);
+
+    // Compose, account-setup and settings windows open through this, one per draft or target.
+    WindowRegistry windows;
+    MainWindow mainWindow(startup.failure);
+    QObject::connect(&updates, &UpdateController::noticeReady, &mainWindow, &MainWindow::showUpdateNotice);
+    mainWindow.show();
     return QApplication::exec();
 }

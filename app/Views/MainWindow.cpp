@@ -1,22 +1,37 @@
 #include "Views/MainWindow.h"
 
-#include <QLabel>
+#include "Views/DatabaseErrorView.h"
+#include "Views/UpdateNoticeBar.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
 
 namespace corvane {
 
-MainWindow::MainWindow(std::optional<QString> databaseError, QWidget* parent)
+MainWindow::MainWindow(const std::optional<DatabaseFailure>& databaseFailure, QWidget* parent)
     : QMainWindow(parent)
+    , updateNotice_(new UpdateNoticeBar(this))
 {
-    setWindowTitle(QStringLiteral("Corvane"));
-    resize(1100, 720);
-    if (databaseError) {
-        auto* message = new QLabel(this);
-        message->setObjectName(QStringLiteral("databaseError"));
-        message->setAlignment(Qt::AlignCenter);
-        message->setWordWrap(true);
-        message->setText(QStringLiteral("Corvane could not open its mail database.\n\n%1").arg(*databaseError));
-        setCentralWidget(message);
+    resize(defaultSize);
+    auto* frame = new QWidget(this);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(QMargins());
+    column->setSpacing(0);
+    if (databaseFailure) {
+        auto* errorView = new DatabaseErrorView(*databaseFailure, frame);
+        connect(errorView, &DatabaseErrorView::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        column->addWidget(errorView, 1);
+    } else {
+        // The mailbox columns take this place once they exist.
+        column->addStretch(1);
     }
+    column->addWidget(updateNotice_);
+    setCentralWidget(frame);
+}
+
+void MainWindow::showUpdateNotice(const UpdateFeed::CheckResult& result)
+{
+    updateNotice_->present(result);
 }
 
 }  // namespace corvane

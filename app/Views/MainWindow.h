@@ -1,18 +1,29 @@
 #pragma once
 
+#include "App/DatabaseFailure.h"
+#include "Updates/UpdateFeed.h"
+
 #include <QMainWindow>
-#include <QString>
 
 #include <optional>
 
 namespace corvane {
 
-// The main window; while the database cannot be opened it shows why instead of mail.
+class UpdateNoticeBar;
+
+// The main window. While the database cannot be opened it shows only why, instead of mail.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(std::optional<QString> databaseError, QWidget* parent = nullptr);
+    static constexpr QSize defaultSize{1200, 760};
+
+    explicit MainWindow(const std::optional<DatabaseFailure>& databaseFailure, QWidget* parent = nullptr);
+
+    void showUpdateNotice(const UpdateFeed::CheckResult& result);
+
+private:
+    UpdateNoticeBar* updateNotice_;
 };
 
 }  // namespace corvane
