@@ -264,12 +264,18 @@ void SMTPConnection::startTLS()
             .errorName = "MAILSMTP_ERROR_STARTTLS_NOT_SUPPORTED"};
         throw classifySMTPFailure(SMTPPhase::startTLS, failure, endpoint_.host);
     }
-    run(SMTPPhase::startTLS, options_.limits.startTLS, [](mailsmtp* session) { return mailesmtp_starttls(session); });
+    begin(options_.limits.startTLS);
+    const int code = mailesmtp_starttls(session_.get());
     // Bytes that came after the server's go-ahead were sent in plain text, so anyone on the path may
-    // have put them there (CVE-2011-0411); they must not be read as answers under TLS.
-    if (session_->stream->read_buffer_len > 0) {
+    // have put them there (CVE-2011-0411); they must not be read as answers under TLS. libetpan
+    // refuses them itself (CVE-2020-15953) but names it as if STARTTLS had been refused.
+    const bool goAhead = code == MAILSMTP_NO_ERROR || session_->response_code == 220;
+    if (goAhead && (code != MAILSMTP_NO_ERROR || session_->stream->read_buffer_len > 0)) {
         sound_ = false;
         throw MailServerError::protocolError("STARTTLS");
+    }
+    if (code != MAILSMTP_NO_ERROR) {
+        fail(SMTPPhase::startTLS, code);
     }
     try {
         stream_->startTLS();
