@@ -20,7 +20,7 @@ using Failure = MailServerFailure;
 // Replies are short; EHLO's is the longest. A server that sends more in one phase is not an SMTP server.
 constexpr std::size_t maximumReplyBytes = 64 * 1024;
 constexpr std::size_t streamBufferSize = 64 * 1024;
-// The content goes out in pieces of this size, each one progress that keeps the upload alive.
+// The content goes out in chunks of this size; each one written is progress that keeps the upload alive.
 constexpr std::size_t uploadChunkSize = 64 * 1024;
 // Our identity in EHLO: the local host's address literal, which tells the server nothing about us.
 constexpr std::string_view ehloCommand = "EHLO [127.0.0.1]\r\n";
