@@ -1,5 +1,7 @@
 #include "DovecotServer.h"
 
+#include "LoopbackPorts.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -94,34 +96,6 @@ ProcessResult run(const std::vector<std::string>& arguments, const std::string& 
     return result;
 }
 
-std::uint16_t freePort(const char* address)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in socketAddress{};
-    socketAddress.sin_family = AF_INET;
-    inet_pton(AF_INET, address, &socketAddress.sin_addr);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress) != 0) {
-        close(fd);
-        throw std::runtime_error("no free port");
-    }
-    socklen_t length = sizeof socketAddress;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&socketAddress), &length);
-    close(fd);
-    return ntohs(socketAddress.sin_port);
-}
-
-bool accepts(const char* address, std::uint16_t port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in socketAddress{};
-    socketAddress.sin_family = AF_INET;
-    socketAddress.sin_port = htons(port);
-    inet_pton(AF_INET, address, &socketAddress.sin_addr);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&socketAddress), sizeof socketAddress) == 0;
-    close(fd);
-    return connected;
-}
-
 struct Account {
     uid_t uid;
     gid_t gid;
@@ -148,6 +122,12 @@ void makeFolder(const fs::path& path, mode_t mode, std::optional<Account> owner 
 }  // namespace
 
 DovecotServer::DovecotServer()
+    : DovecotServer(0)
+{
+}
+
+DovecotServer::DovecotServer(std::uint16_t submissionRelayPort)
+    : relayPort_(submissionRelayPort)
 {
     const fs::path root = directory_.path();
     // Dovecot's unprivileged processes must reach into the folder.
@@ -167,6 +147,10 @@ DovecotServer::DovecotServer()
     implicitTLSPort_ = freePort("127.0.0.1");
     startTLSPort_ = freePort("127.0.0.1");
     plainPort_ = freePort("127.0.0.3");
+    if (relayPort_ != 0) {
+        submissionsPort_ = freePort("127.0.0.1");
+        submissionPort_ = freePort("127.0.0.1");
+    }
     writeConfiguration();
 
     const std::string configuration = (root / "dovecot.conf").string();
@@ -205,7 +189,7 @@ void DovecotServer::writeConfiguration() const
     std::ofstream(root / "passwd") << user_ << ":{PLAIN}" << password_ << ":" << dovecot.uid << ":" << dovecot.gid
                                    << "::" << (root / "home" / user_).string() << "::\n";
     std::ofstream config(root / "dovecot.conf");
-    config << "protocols = imap\n"
+    config << "protocols = imap" << (relayPort_ != 0 ? " submission" : "") << "\n"
            << "listen = 127.0.0.1, 127.0.0.2, 127.0.0.3\n"
            << "base_dir = " << (root / "run").string() << "\n"
            << "state_dir = " << (root / "state").string() << "\n"
@@ -244,6 +228,18 @@ void DovecotServer::writeConfiguration() const
            << "local 127.0.0.2 {\n  ssl_cert = <" << (root / "wrong.pem").string() << "\n  ssl_key = <"
            << (root / "wrong.key").string() << "\n}\n"
            << "local 127.0.0.3 {\n  ssl = no\n}\n";
+    if (relayPort_ != 0) {
+        config << "hostname = submission.test\n"
+               << "auth_failure_delay = 0\n"
+               << "submission_relay_host = 127.0.0.1\n"
+               << "submission_relay_port = " << relayPort_ << "\n"
+               << "submission_relay_trusted = yes\n"
+               << "submission_relay_ssl = no\n"
+               << "service submission-login {\n  chroot =\n"
+               << "  inet_listener submission {\n    address = 127.0.0.1\n    port = " << submissionPort_ << "\n  }\n"
+               << "  inet_listener submissions {\n    address = 127.0.0.1, 127.0.0.2\n    port = " << submissionsPort_
+               << "\n    ssl = yes\n  }\n}\n";
+    }
 }
 
 void DovecotServer::waitUntilListening() const
@@ -259,7 +255,8 @@ void DovecotServer::waitUntilListening() const
             throw std::runtime_error("dovecot exited at start: " + text.str());
         }
         if (accepts("127.0.0.1", implicitTLSPort_) && accepts("127.0.0.1", startTLSPort_)
-            && accepts("127.0.0.3", plainPort_)) {
+            && accepts("127.0.0.3", plainPort_)
+            && (relayPort_ == 0 || (accepts("127.0.0.1", submissionsPort_) && accepts("127.0.0.1", submissionPort_)))) {
             return;
         }
         std::this_thread::sleep_for(pause);

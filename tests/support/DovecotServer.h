@@ -17,11 +17,16 @@ namespace corvane::testing {
 //   (certificate for wrong.example), port implicitTLSPort();
 // - STARTTLS on 127.0.0.1, port startTLSPort();
 // - plain text without STARTTLS on 127.0.0.3, port plainPort().
+// With a relay port it also runs its submission service, which takes AUTH against the same user
+// and relays every message to an SMTP server on 127.0.0.1 at that port (SMTPSink):
+// - implicit TLS on 127.0.0.1 and 127.0.0.2 (certificates as for IMAP), port submissionsPort();
+// - STARTTLS on 127.0.0.1, port submissionPort().
 // Works as root (login processes as dovenull, mail owned by dovecot, no chroot). Start it once per
 // test program: starting takes a second or so. The destructor stops it and waits for it.
 class DovecotServer {
 public:
     DovecotServer();
+    explicit DovecotServer(std::uint16_t submissionRelayPort);
     ~DovecotServer();
     DovecotServer(const DovecotServer&) = delete;
     DovecotServer& operator=(const DovecotServer&) = delete;
@@ -29,6 +34,9 @@ public:
     std::uint16_t implicitTLSPort() const { return implicitTLSPort_; }
     std::uint16_t startTLSPort() const { return startTLSPort_; }
     std::uint16_t plainPort() const { return plainPort_; }
+    // Zero without a relay.
+    std::uint16_t submissionsPort() const { return submissionsPort_; }
+    std::uint16_t submissionPort() const { return submissionPort_; }
 
     // The CA that signed the server's certificates, and one that signed nothing here.
     std::filesystem::path caFile() const { return directory_.path() / "ca.pem"; }
@@ -60,6 +68,9 @@ private:
     std::uint16_t implicitTLSPort_ = 0;
     std::uint16_t startTLSPort_ = 0;
     std::uint16_t plainPort_ = 0;
+    std::uint16_t relayPort_ = 0;
+    std::uint16_t submissionsPort_ = 0;
+    std::uint16_t submissionPort_ = 0;
     pid_t master_ = -1;
 };
 

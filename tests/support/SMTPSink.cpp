@@ -1,0 +1,161 @@
+#include "SMTPSink.h"
+
+#include "LoopbackPorts.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace corvane::testing {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* fixtureDirectory = CORVANE_FIXTURE_DIRECTORY;
+// Debian's interpreter, which has python3-aiosmtpd; another python3 on the PATH may not.
+constexpr const char* python = "/usr/bin/python3";
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+const char* phaseName(SMTPSink::Phase phase)
+{
+    switch (phase) {
+    case SMTPSink::Phase::mailFrom:
+        return "MAIL";
+    case SMTPSink::Phase::rcptTo:
+        return "RCPT";
+    case SMTPSink::Phase::content:
+        return "DATA";
+    }
+    return "DATA";
+}
+
+}  // namespace
+
+SMTPSink::SMTPSink()
+{
+    fs::create_directories(spool());
+    port_ = freePort("127.0.0.1");
+    const fs::path log = directory_.path() / "sink.log";
+    const std::vector<std::string> arguments{python, std::string(fixtureDirectory) + "/smtp-sink/smtp_sink.py",
+        "--port", std::to_string(port_), "--spool", spool().string(), "--control", control().string()};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    const int spawned = posix_spawn(&process_, python, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        throw std::runtime_error("cannot start the SMTP sink (is python3-aiosmtpd installed?)");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto pause = std::chrono::milliseconds(5);
+    while (!accepts("127.0.0.1", port_)) {
+        int status = 0;
+        if (waitpid(process_, &status, WNOHANG) == process_) {
+            process_ = -1;
+            throw std::runtime_error("the SMTP sink exited at start: " + readFile(log));
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(process_, SIGTERM);
+            waitpid(process_, nullptr, 0);
+            throw std::runtime_error("the SMTP sink did not start listening");
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    }
+}
+
+SMTPSink::~SMTPSink()
+{
+    if (process_ > 0) {
+        kill(process_, SIGTERM);
+        waitpid(process_, nullptr, 0);
+    }
+}
+
+void SMTPSink::refuse(Phase phase, const std::string& reply) const
+{
+    std::ofstream(control(), std::ios::app) << phaseName(phase) << " " << reply << "\n";
+}
+
+void SMTPSink::clearRefusals() const
+{
+    fs::remove(control());
+}
+
+std::vector<SMTPSink::Message> SMTPSink::messages() const
+{
+    std::vector<fs::path> envelopes;
+    for (const auto& entry : fs::directory_iterator(spool())) {
+        if (entry.path().extension() == ".envelope") {
+            envelopes.push_back(entry.path());
+        }
+    }
+    std::sort(envelopes.begin(), envelopes.end());
+    std::vector<Message> result;
+    for (const fs::path& envelope : envelopes) {
+        Message message;
+        std::istringstream lines(readFile(envelope));
+        for (std::string line; std::getline(lines, line);) {
+            const auto open = line.find('<');
+            const auto close = line.rfind('>');
+            if (open == std::string::npos || close == std::string::npos || close < open) {
+                continue;
+            }
+            std::string address = line.substr(open + 1, close - open - 1);
+            if (line.starts_with("MAIL FROM:")) {
+                message.from = std::move(address);
+            } else {
+                message.recipients.push_back(std::move(address));
+            }
+        }
+        fs::path content = envelope;
+        message.content = readFile(content.replace_extension(".eml"));
+        result.push_back(std::move(message));
+    }
+    return result;
+}
+
+std::vector<SMTPSink::Message> SMTPSink::waitForMessages(std::size_t count, std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        auto result = messages();
+        if (result.size() >= count || std::chrono::steady_clock::now() >= deadline) {
+            return result;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void SMTPSink::clearMessages() const
+{
+    for (const auto& entry : fs::directory_iterator(spool())) {
+        fs::remove(entry.path());
+    }
+}
+
+}  // namespace corvane::testing
