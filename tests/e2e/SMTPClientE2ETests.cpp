@@ -1,5 +1,5 @@
 #include "DovecotServer.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 #include "Providers/IMAP/NetworkSMTPClient.h"
 #include "SMTPSink.h"
 #include "Sync/ActionFailure.h"

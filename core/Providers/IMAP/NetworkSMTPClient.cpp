@@ -1,6 +1,6 @@
 #include "Providers/IMAP/NetworkSMTPClient.h"
 
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 
 #include <algorithm>
 #include <utility>

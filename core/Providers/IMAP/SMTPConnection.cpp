@@ -3,7 +3,7 @@
 #include "Platform/Ascii.h"
 #include "Platform/CancellationError.h"
 #include "Platform/MailStreamDriver.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 
 #include <libetpan/libetpan.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Providers/IMAP/MailServerError.h"
-#include "Providers/IMAP/MailServerFailure.h"
+#include "Providers/MailServerError.h"
+#include "Providers/MailServerFailure.h"
 
 #include <string_view>
 

@@ -1,5 +1,5 @@
 #include "Platform/CancellationError.h"
-#include "Providers/IMAP/MailServerError.h"
+#include "Providers/MailServerError.h"
 #include "Providers/IMAP/NetworkSMTPClient.h"
 #include "ScriptedSMTPServer.h"
 
