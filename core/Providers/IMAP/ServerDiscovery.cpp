@@ -264,7 +264,15 @@ std::optional<DiscoveredSettings> ServerDiscovery::autoconfig(const std::optiona
     request.headers = {{"Accept", "application/xml"}};
     request.timeout = documentTimeLimit;
     request.maximumResponseBytes = XMLReader::defaultMaximumBytes;
-    const URLResponse response = http_.send(request, std::move(stop));
+    URLResponse response;
+    try {
+        response = http_.send(request, std::move(stop));
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // No answer (unreachable, not HTTPS, too large, stopped) is an ordinary outcome here.
+        return std::nullopt;
+    }
     if (response.status != 200) {
         return std::nullopt;
     }
