@@ -81,9 +81,14 @@ std::vector<std::string> CertificateNames::validNames(
     if (!chain) {
         return {};
     }
+    return validNames(*chain, host);
+}
+
+std::vector<std::string> CertificateNames::validNames(const PeerCertificateChain& chain, const std::string& host)
+{
     std::vector<std::string> valid;
-    for (const std::string& candidate : names(*chain)) {
-        if (!Ascii::equalsIgnoringCase(candidate, host) && chain->isTrustedFor(candidate)) {
+    for (const std::string& candidate : names(chain)) {
+        if (!Ascii::equalsIgnoringCase(candidate, host) && chain.isTrustedFor(candidate)) {
             valid.push_back(candidate);
         }
     }

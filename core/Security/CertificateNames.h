@@ -28,6 +28,9 @@ struct Options {
 std::vector<std::string> validNames(
     const std::string& host, int port, const Options& options = {}, std::stop_token stop = {});
 
+// The same for a chain already taken.
+std::vector<std::string> validNames(const PeerCertificateChain& chain, const std::string& host);
+
 // The leaf certificate's DNS names that are fully qualified host names (two labels or more, a
 // top-level label of letters): lower case, without repeats, in certificate order. Wildcards,
 // single labels and addresses never appear.
