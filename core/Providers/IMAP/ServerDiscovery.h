@@ -4,6 +4,7 @@
 #include "Platform/DNSResolver.h"
 #include "Providers/IMAP/DiscoveredSettings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
