@@ -14,7 +14,7 @@ namespace corvane::testing {
 // with a test CA and certificates made at start, one passwd-file user with a maildir, rawlogs of
 // every session, and these listeners:
 // - implicit TLS on 127.0.0.1 (certificate for localhost and 127.0.0.1) and on 127.0.0.2
-//   (certificate for wrong.example), port implicitTLSPort();
+//   (certificate for wrong.example and mail.wrong.example), port implicitTLSPort();
 // - STARTTLS on 127.0.0.1, port startTLSPort();
 // - plain text without STARTTLS on 127.0.0.3, port plainPort().
 // With a relay port it also runs its submission service, which takes AUTH against the same user
