@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -209,6 +210,11 @@ struct StartFailure {
     std::optional<DatabaseOpenError::Case> databaseError;
 };
 
+void PrintTo(const StartFailure& failure, std::ostream* out)
+{
+    *out << failure.name;
+}
+
 class StartFailureTest : public AppModelTest, public ::testing::WithParamInterface<StartFailure> { };
 
 TEST_P(StartFailureTest, FailsWithoutStartingAnythingAndNeverRetries)
@@ -262,6 +268,11 @@ struct FallbackCase {
     std::function<void(AppModelTest&, std::int64_t account, std::int64_t folder)> change;
     bool fallsBack;
 };
+
+void PrintTo(const FallbackCase& fallback, std::ostream* out)
+{
+    *out << fallback.name;
+}
 
 class SelectionFallbackTest : public AppModelTest, public ::testing::WithParamInterface<FallbackCase> {
 public:
