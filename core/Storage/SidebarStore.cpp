@@ -71,4 +71,10 @@ std::int64_t SidebarStore::flaggedCount(Connection& db)
     return statement.step() ? statement.optionalInt64(0).value_or(0) : 0;
 }
 
+std::int64_t SidebarStore::snoozedCount(Connection& db)
+{
+    Statement statement = db.prepare("SELECT COUNT(*) FROM message WHERE snoozed_until IS NOT NULL");
+    return statement.step() ? statement.optionalInt64(0).value_or(0) : 0;
+}
+
 }  // namespace corvane

@@ -17,6 +17,8 @@ public:
     static std::int64_t unifiedUnreadCount(Connection& db);
     // Flagged messages of active accounts that are not waiting in the screener.
     static std::int64_t flaggedCount(Connection& db);
+    // Messages with a snooze time, of every account.
+    static std::int64_t snoozedCount(Connection& db);
 };
 
 }  // namespace corvane

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "App/ClockTimer.h"
+#include "App/LiveQuery.h"
+#include "App/MailService.h"
+#include "App/MessageDetail.h"
+#include "App/Notice.h"
+#include "App/SidebarSnapshot.h"
+#include "CoreModel/AccountProblem.h"
+#include "CoreModel/Mailbox.h"
+#include "Platform/Clock.h"
+#include "Storage/AccountTree.h"
+#include "Storage/AppDatabase.h"
+#include "Storage/DatabaseOpenError.h"
+#include "Storage/MailStore.h"
+#include "Storage/MailboxSelection.h"
+#include "Storage/MessageSummary.h"
+#include "Storage/StorageLocation.h"
+#include "Sync/Queue/QueueStore.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace corvane {
+
+// The application's one model, shared by every window: the database state, what the sidebar
+// observation keeps current, the user-interface state several views share, and the mail service.
+// Views read a field through its getter and hear of a change through its signal. A field whose
+// type compares equal signals only when a new value differs from the stored one; the state, the
+// queue summary and the mail service signal on every assignment.
+//
+// Lives on the GUI thread; every member is called there. Its database reads run on the database's
+// observation threads and arrive here in commit order. Destroying it (or shutdown()) stops the
+// sidebar observation, the notice timer and the mail service before anything is freed.
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    class State {
+    public:
+        enum class Kind { loading, ready, failed };
+
+        static State loading() { return State(Kind::loading); }
+        static State ready(MailStore store);
+        // `databaseError` when opening the database failed, nothing for any other failure.
+        static State failed(std::optional<DatabaseOpenError> databaseError, QString detail);
+
+        Kind kind() const noexcept { return kind_; }
+        // Only while ready.
+        const MailStore* store() const noexcept { return store_ ? &*store_ : nullptr; }
+        const std::optional<DatabaseOpenError>& databaseError() const noexcept { return databaseError_; }
+        // The failing error's description, for diagnosis.
+        const QString& detail() const noexcept { return detail_; }
+
+    private:
+        explicit State(Kind kind)
+            : kind_(kind)
+        {
+        }
+
+        Kind kind_;
+        std::optional<MailStore> store_;
+        std::optional<DatabaseOpenError> databaseError_;
+        QString detail_;
+    };
+
+    using QueueSummary = QueueStore::QueueSummary;
+    using Problems = std::map<std::int64_t, AccountProblem>;
+
+    // Where the model finds its data and services; tests give their own.
+    struct Environment {
+        std::function<StorageLocation()> dataLocation;
+        std::function<std::shared_ptr<AppDatabase>(const StorageLocation&)> openDatabase;
+        // Nothing when there is no cache folder.
+        std::function<std::optional<std::filesystem::path>()> attachmentCache;
+        // A user default by key; an invalid value when it is not set.
+        std::function<QVariant(const QString& key)> userDefault;
+        std::shared_ptr<const Clock> clock;
+        MailService::Services services;
+
+        // The user's data and cache folders, the real database, QSettings and the system's services.
+        static Environment system();
+    };
+
+    // Rows of the message list for a selection, and of a search.
+    static constexpr std::int64_t listLimit = 500;
+    static constexpr std::int64_t searchLimit = 200;
+    // How long a notice shows.
+    static constexpr std::chrono::seconds noticeLifetime{5};
+
+    // Opens nothing and starts nothing.
+    explicit AppModel(Environment environment = Environment::system(), QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // Opens the database and starts the services, the first time only; every later call, also
+    // after a failure, returns at once. Never throws: a failure ends in the failed state.
+    void start();
+    // Stops the sidebar observation, the notice timer and the mail service; the model stays
+    // readable. Called by the destructor; calling it again does nothing.
+    void shutdown();
+
+    // The observations a view holds while it shows them; nothing unless the state is ready.
+
+    // The rows of the selection, or those of the search when the text is more than white space:
+    // in the selected mailbox or favourite when the user default "searchScope" is "mailbox"
+    // (decided now), else in every account.
+    std::unique_ptr<LiveQuery<std::vector<MessageSummary>>> messageSummaries(
+        const std::optional<MailboxSelection>& selection, const QString& search) const;
+    // Nothing inside while the message does not exist.
+    std::unique_ptr<LiveQuery<std::optional<MessageDetail>>> messageDetail(std::int64_t id) const;
+    // The stored problem of each account whose status is error.
+    std::unique_ptr<LiveQuery<Problems>> problems() const;
+
+    // The mailboxes of the account that its messages may be moved to: all but the selected one,
+    // drafts and the all-mail label.
+    std::vector<Mailbox> moveTargets(std::int64_t accountId) const;
+
+    // Shows a notice (text already localised), replacing the one showing; it clears itself after
+    // noticeLifetime unless a newer one replaced it.
+    void show(const QString& text, Notice::Style style);
+
+    const State& state() const noexcept { return state_; }
+    const std::vector<AccountTree>& accountTrees() const noexcept { return accountTrees_; }
+    std::int64_t unifiedUnreadCount() const noexcept { return unifiedUnreadCount_; }
+    const QueueSummary& queueSummary() const noexcept { return queueSummary_; }
+    const std::set<std::int64_t>& imagesShownMessages() const noexcept { return imagesShownMessages_; }
+    std::int64_t remoteAllowRevision() const noexcept { return remoteAllowRevision_; }
+    const std::optional<MailboxSelection>& selection() const noexcept { return selection_; }
+    const std::set<std::int64_t>& selectedMessageIds() const noexcept { return selectedMessageIds_; }
+    const QString& searchText() const noexcept { return searchText_; }
+    bool isPreparingPrint() const noexcept { return isPreparingPrint_; }
+    // Nothing until start-up has opened the database.
+    MailService* mail() const noexcept { return mail_; }
+    const std::optional<std::filesystem::path>& dataDirectory() const noexcept { return dataDirectory_; }
+    std::optional<std::int64_t> openTemplatePickerForDraft() const noexcept { return openTemplatePickerForDraft_; }
+    bool contactShowsAttachments() const noexcept { return contactShowsAttachments_; }
+    std::int64_t openDraftCount() const noexcept { return openDraftCount_; }
+    const std::vector<std::int64_t>& visibleMessageIds() const noexcept { return visibleMessageIds_; }
+    const std::optional<QString>& folderError() const noexcept { return folderError_; }
+    bool folderBusy() const noexcept { return folderBusy_; }
+    bool focusSearch() const noexcept { return focusSearch_; }
+    std::int64_t snoozedCount() const noexcept { return snoozedCount_; }
+    std::int64_t flaggedCount() const noexcept { return flaggedCount_; }
+    std::int64_t scheduledCount() const noexcept { return scheduledCount_; }
+    std::int64_t screenerPendingCount() const noexcept { return screenerPendingCount_; }
+    bool screenerInUse() const noexcept { return screenerInUse_; }
+    std::int64_t automationRevision() const noexcept { return automationRevision_; }
+    const std::optional<Notice>& notice() const noexcept { return notice_; }
+
+    void setImagesShownMessages(std::set<std::int64_t> ids);
+    void setRemoteAllowRevision(std::int64_t revision);
+    void setSelection(std::optional<MailboxSelection> selection);
+    void setSelectedMessageIds(std::set<std::int64_t> ids);
+    // Selects just that message, or nothing.
+    void setSelectedMessageId(std::optional<std::int64_t> id);
+    void setSearchText(QString text);
+    void setPreparingPrint(bool preparing);
+    void setOpenTemplatePickerForDraft(std::optional<std::int64_t> draftId);
+    void setContactShowsAttachments(bool shows);
+    void setOpenDraftCount(std::int64_t count);
+    void setVisibleMessageIds(std::vector<std::int64_t> ids);
+    void setFolderError(std::optional<QString> error);
+    void setFolderBusy(bool busy);
+    void setFocusSearch(bool focus);
+    void setScreenerInUse(bool inUse);
+    void setAutomationRevision(std::int64_t revision);
+    void setNotice(std::optional<Notice> notice);
+
+signals:
+    void stateChanged();
+    void accountTreesChanged();
+    void unifiedUnreadCountChanged();
+    void queueSummaryChanged();
+    void imagesShownMessagesChanged();
+    void remoteAllowRevisionChanged();
+    void selectionChanged();
+    void selectedMessageIdsChanged();
+    void searchTextChanged();
+    void preparingPrintChanged();
+    void mailChanged();
+    void dataDirectoryChanged();
+    void openTemplatePickerForDraftChanged();
+    void contactShowsAttachmentsChanged();
+    void openDraftCountChanged();
+    void visibleMessageIdsChanged();
+    void folderErrorChanged();
+    void folderBusyChanged();
+    void focusSearchChanged();
+    void snoozedCountChanged();
+    void flaggedCountChanged();
+    void scheduledCountChanged();
+    void screenerPendingCountChanged();
+    void screenerInUseChanged();
+    void automationRevisionChanged();
+    void noticeChanged();
+
+private:
+    void setState(State state);
+    void observeSidebar(const MailStore& store);
+    void sidebarChanged();
+    void apply(const SidebarSnapshot& snapshot);
+    // The store of the ready state; nothing otherwise.
+    const MailStore* readyStore() const noexcept { return state_.store(); }
+
+    Environment environment_;
+
+    State state_ = State::loading();
+    std::vector<AccountTree> accountTrees_;
+    std::int64_t unifiedUnreadCount_ = 0;
+    QueueSummary queueSummary_;
+    std::set<std::int64_t> imagesShownMessages_;
+    std::int64_t remoteAllowRevision_ = 0;
+    std::optional<MailboxSelection> selection_ = MailboxSelection::unifiedInbox();
+    std::set<std::int64_t> selectedMessageIds_;
+    QString searchText_;
+    bool isPreparingPrint_ = false;
+    // A child of the model; shut down before the model goes.
+    MailService* mail_ = nullptr;
+    bool started_ = false;
+    std::optional<std::filesystem::path> dataDirectory_;
+    std::optional<std::int64_t> openTemplatePickerForDraft_;
+    bool contactShowsAttachments_ = false;
+    std::int64_t openDraftCount_ = 0;
+    std::vector<std::int64_t> visibleMessageIds_;
+    std::optional<QString> folderError_;
+    bool folderBusy_ = false;
+    bool focusSearch_ = false;
+    std::int64_t snoozedCount_ = 0;
+    std::int64_t flaggedCount_ = 0;
+    std::int64_t scheduledCount_ = 0;
+    std::int64_t screenerPendingCount_ = 0;
+    bool screenerInUse_ = false;
+    std::int64_t automationRevision_ = 0;
+    std::optional<Notice> notice_;
+
+    // The store once opened; a failed sidebar read turns the state to failed, and its next good
+    // read makes it ready with this store again.
+    std::optional<MailStore> store_;
+    std::unique_ptr<LiveQuery<SidebarSnapshot>> sidebar_;
+    ClockTimer noticeTimer_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "App/AsyncResult.h"
+#include "App/IMAPAccounts.h"
+#include "App/ProviderEngines.h"
+#include "App/WorkQueue.h"
+#include "CoreModel/Attachment.h"
+#include "CoreModel/Bytes.h"
+#include "CoreModel/Message.h"
+#include "Platform/Clock.h"
+#include "Platform/SecretStore.h"
+#include "Security/KeychainStore.h"
+#include "Storage/MailStore.h"
+#include "Sync/NetworkStatusSource.h"
+#include "Sync/Queue/MailAction.h"
+#include "Sync/SyncCoordinator.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+
+namespace corvane {
+
+class AccountSyncEngine;
+
+// The bridge between the views and the sync core, one per opened database: the engine of each
+// account, the one sync coordinator, the sync status the sidebar shows, and the calls through which
+// views queue mail actions and fetch bodies and attachments.
+//
+// Lives on the GUI thread, and every member is called there unless it says otherwise. Nothing here
+// blocks it: store writes run in order on one worker thread, engine calls on worker threads of
+// their own, and results come back as queued calls to the GUI thread. shutdown(), which the
+// destructor calls, stops all of it before the service goes.
+class MailService : public QObject {
+    Q_OBJECT
+
+public:
+    // The only status vocabulary the views see.
+    enum class SyncStatus { idle, syncing, failed, offline };
+
+    // What the service works with besides the store.
+    struct Services {
+        std::shared_ptr<const NetworkStatusSource> network;
+        ProviderEngines::Builder buildEngine;
+        // The keychain's items; nothing means the Secret Service.
+        std::shared_ptr<SecretStore> secrets;
+        std::shared_ptr<const Clock> clock;
+
+        // The machine's network, this build's engines, the Secret Service and the system clock.
+        static Services system();
+    };
+
+    template <class Value>
+    using Done = std::function<void(AsyncResult<Value>)>;
+
+    // The keychain service of IMAP passwords and OAuth tokens.
+    static constexpr const char* keychainService = "app.corvane.Corvane";
+    // The SMTP host of Gmail, which files sent mail itself.
+    static constexpr const char* gmailSubmissionHost = "smtp.gmail.com";
+
+    // Builds the coordinator without starting anything.
+    MailService(MailStore store, Services services, QObject* parent = nullptr);
+    ~MailService() override;
+
+    const MailStore& store() const noexcept { return store_; }
+    const SyncCoordinator& coordinator() const noexcept { return *coordinator_; }
+
+    // The last status the coordinator reported per account; an account that never reported has none.
+    const std::map<std::int64_t, SyncStatus>& syncStatus() const noexcept { return syncStatus_; }
+    void setSyncStatus(std::map<std::int64_t, SyncStatus> statuses);
+    static SyncStatus statusFor(const SyncCoordinator::Status& status) noexcept;
+
+    // Starts the coordinator off the GUI thread (it first puts interrupted queue rows back).
+    void start();
+    // Installs the hook the coordinator runs after each successful sync of an account.
+    void setAutomation();
+    // Stops, in order: the queued store work (what is queued still runs, so no action is lost),
+    // the coordinator with its passes and inbox watchers, and the engine calls the views started;
+    // then lets go of the engines. No callback reaches the service or a receiver afterwards.
+    void shutdown();
+
+    // The account's engine when it has been built; otherwise nothing now, and enginesChanged()
+    // once it has been. Views ask while drawing and ask again on that signal.
+    std::shared_ptr<AccountSyncEngine> engine(std::int64_t accountId);
+    // The account's engine, built and cached on first use; nothing for an account without one,
+    // and then nothing is cached and the next call tries again. Reads the store: any thread but
+    // the GUI thread.
+    std::shared_ptr<AccountSyncEngine> resolveEngine(std::int64_t accountId);
+    // The stored settings of an IMAP or iCloud account; nothing when the account or its server
+    // row is missing or cannot be read. One short read on a reader connection.
+    std::optional<IMAPAccounts::Settings> serverSettings(std::int64_t accountId) const;
+
+    // Wakes the coordinator for the account (every account without one) and makes a sync due now.
+    void sync(std::optional<std::int64_t> accountId);
+    // Wakes the coordinator for the account's queue without forcing a sync.
+    void kick(std::int64_t accountId);
+    // Queues the action for the message's account and wakes it; a message that is gone queues
+    // nothing. Never reports to the caller: a failed enqueue is logged.
+    void perform(MailAction action, std::int64_t messageId);
+    // Failed sends back to pending, then every account woken.
+    void retryFailedSends();
+    // Failed sends dropped, their drafts back to editing.
+    void discardFailedSends();
+
+    // The three below answer on the GUI thread through `done`, only while both the service and
+    // `receiver` still exist (nothing for receiver means the service alone).
+
+    // The stored bytes, or else the account's engine fetches them. Without an engine it fails
+    // with MailServerError other "no engine".
+    void attachmentData(const Attachment& attachment, std::int64_t accountId, QObject* receiver, Done<Bytes> done);
+    // Has the engine fetch and store the body of a message that never had one.
+    void fetchBodyIfNeeded(const Message& message, QObject* receiver, Done<std::monostate> done);
+    // True when the provider gave back the message it held. Without an engine it fails with
+    // MailServerError other "no engine".
+    void cancelScheduledSend(std::int64_t accountId, std::string ref, QObject* receiver, Done<bool> done);
+
+    // The short code of an error in the service's log lines; never a secret.
+    static std::string code(std::exception_ptr error);
+
+    // Blocks until the store work queued before the call has finished. For tests and quitting.
+    void waitForStoreWork();
+
+signals:
+    void syncStatusChanged();
+    // An engine was built: views that found none may ask again.
+    void enginesChanged();
+
+private:
+    void update(std::int64_t accountId, SyncStatus status);
+    ProviderEngines::Credentials credentialsFor(const IMAPAccounts::Settings& settings) const;
+
+    // Runs `work` on an engine worker and hands its result to `done` on the GUI thread.
+    template <class Value, class Work>
+    void runEngineWork(QObject* receiver, Done<Value> done, Work work);
+
+    const MailStore store_;
+    const ProviderEngines::Builder buildEngine_;
+    const KeychainStore keychain_;
+    std::map<std::int64_t, SyncStatus> syncStatus_;
+
+    std::mutex enginesMutex_;
+    std::map<std::int64_t, std::shared_ptr<AccountSyncEngine>> engines_;
+    // Accounts whose engine a view asked for and a worker is building; GUI thread only.
+    std::set<std::int64_t> requestedEngines_;
+    std::atomic<bool> shutDown_ = false;
+
+    std::unique_ptr<SyncCoordinator> coordinator_;
+    // One thread, so queued actions reach the store in the order the user gave them.
+    WorkQueue storeWork_{"lagringskön", 1};
+    WorkQueue engineWork_{"motorkön", 4};
+};
+
+template <class Value, class Work>
+void MailService::runEngineWork(QObject* receiver, Done<Value> done, Work work)
+{
+    QPointer<QObject> target(receiver ? receiver : this);
+    engineWork_.post([this, target, done = std::move(done), work = std::move(work)](std::stop_token stop) {
+        std::optional<AsyncResult<Value>> result;
+        try {
+            result.emplace(AsyncResult<Value>::success(work(stop)));
+        } catch (...) {
+            result.emplace(AsyncResult<Value>::failure(std::current_exception()));
+        }
+        // The service outlives this thread (shutdown joins it); the receiver is checked where it lives.
+        QMetaObject::invokeMethod(
+            this,
+            [target, done, result = std::move(*result)] {
+                if (target) {
+                    done(result);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+}  // namespace corvane
