@@ -139,7 +139,8 @@ ScriptedSMTPServer::~ScriptedSMTPServer()
 
 std::vector<std::string> ScriptedSMTPServer::received() const
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    sessionEnded_.wait_for(lock, std::chrono::seconds(10), [this] { return endedSessions_ >= connections_.load(); });
     return received_;
 }
 
@@ -169,6 +170,11 @@ void ScriptedSMTPServer::serve(std::stop_token stop)
             SSL_free(session.ssl_);
         }
         close(fd);
+        {
+            std::lock_guard lock(mutex_);
+            ++endedSessions_;
+        }
+        sessionEnded_.notify_all();
     }
 }
 

@@ -3,6 +3,7 @@
 #include "TestCertificates.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -57,7 +58,8 @@ public:
 
     std::uint16_t port() const { return port_; }
     const std::filesystem::path& authorityFile() const { return certificates_.authorityFile(); }
-    // Every line the clients sent, in order.
+    // Every line the clients sent, in order, once every session accepted so far has ended (the
+    // client may return before the script has read its last line).
     std::vector<std::string> received() const;
     int connections() const { return connections_.load(); }
 
@@ -72,6 +74,8 @@ private:
     std::unique_ptr<ssl_ctx_st, void (*)(ssl_ctx_st*)> context_;
     std::atomic<int> connections_{0};
     mutable std::mutex mutex_;
+    mutable std::condition_variable sessionEnded_;
+    int endedSessions_ = 0;
     std::vector<std::string> received_;
     std::jthread thread_;
 };
