@@ -4,14 +4,106 @@
 #include "Sync/Ingestion/Ingestion.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace corvane {
 
 namespace {
+
+// Writes header batches in order on a thread of its own, so that the next batch is fetched
+// while the store writes the last one. At most two batches wait, which bounds the memory held.
+// The first failed write ends the writing: later batches are not written, and the fetching
+// side gets the error at its next submit() or at finish(). Batches queued before a fetch fails
+// are still written when the writer goes, as they would have been one at a time.
+class BatchWriter {
+public:
+    BatchWriter(const Ingestion& ingestion, std::int64_t accountId)
+        : ingestion_(ingestion)
+        , accountId_(accountId)
+        , thread_([this] { run(); })
+    {
+    }
+    ~BatchWriter() { close(); }
+    BatchWriter(const BatchWriter&) = delete;
+    BatchWriter& operator=(const BatchWriter&) = delete;
+
+    void submit(std::vector<RemoteMessage> batch)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return queue_.size() < 2 || error_; });
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+        queue_.push_back(std::move(batch));
+        changed_.notify_all();
+    }
+
+    // Waits until every submitted batch is written; throws the first write's error.
+    void finish()
+    {
+        close();
+        if (error_) {
+            std::rethrow_exception(error_);
+        }
+    }
+
+private:
+    void close()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+
+    void run()
+    {
+        while (true) {
+            std::vector<RemoteMessage> batch;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return !queue_.empty() || closed_; });
+                if (queue_.empty()) {
+                    return;
+                }
+                batch = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            changed_.notify_all();
+            try {
+                ingestion_.applyRemoteMessages(accountId_, std::move(batch));
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                error_ = std::current_exception();
+                queue_.clear();
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    const Ingestion& ingestion_;
+    const std::int64_t accountId_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<RemoteMessage>> queue_;
+    bool closed_ = false;
+    std::exception_ptr error_;
+    // Last, so it starts after everything it uses exists.
+    std::jthread thread_;
+};
 
 // Stored UIDVALIDITY and UIDNEXT are 32-bit values kept in 64-bit columns: their low 32 bits.
 std::optional<std::uint32_t> low32(const std::optional<std::int64_t>& value)
@@ -128,6 +220,11 @@ SyncResult IMAPFolderSync::run(IMAPClient& client, std::stop_token stop) const
         fetchList.erase(std::unique(fetchList.begin(), fetchList.end()), fetchList.end());
     }
 
+    // Several batches are written while the next is fetched; a single one needs no second thread.
+    std::optional<BatchWriter> writer;
+    if (fetchList.size() > headerBatch) {
+        writer.emplace(ingestion, accountId_);
+    }
     for (std::size_t start = 0; start < fetchList.size(); start += headerBatch) {
         const std::size_t end = std::min(fetchList.size(), start + headerBatch);
         const std::vector<std::uint32_t> batch(fetchList.begin() + static_cast<std::ptrdiff_t>(start),
@@ -139,10 +236,18 @@ SyncResult IMAPFolderSync::run(IMAPClient& client, std::stop_token stop) const
             messages.push_back({IMAPMapping::message(header, std::move(remoteId), accountId_), std::move(threadKey),
                 std::vector<std::string>{path_}});
         }
-        if (!messages.empty()) {
-            result.updated += static_cast<std::int64_t>(messages.size());
+        if (messages.empty()) {
+            continue;
+        }
+        result.updated += static_cast<std::int64_t>(messages.size());
+        if (writer) {
+            writer->submit(std::move(messages));
+        } else {
             ingestion.applyRemoteMessages(accountId_, std::move(messages));
         }
+    }
+    if (writer) {
+        writer->finish();
     }
 
     // Newly fetched messages came with their flags; only the known ones may have changed.
