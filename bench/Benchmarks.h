@@ -10,5 +10,6 @@ int runIngest(const BenchArguments& arguments);
 int runList(const BenchArguments& arguments);
 int runSearch(const BenchArguments& arguments);
 int runSanitize(const BenchArguments& arguments);
+int runIMAPSync(const BenchArguments& arguments);
 
 }  // namespace corvane::bench

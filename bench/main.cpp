@@ -20,6 +20,7 @@ const Command commands[] = {
     {"search", "search --data-dir DIR --query TEXT [--runs R]", corvane::bench::runSearch},
     {"sanitize", "sanitize --in PATH --out DIR [--allow-remote] | sanitize --generate DIR [--megabytes M] [--seed S]",
         corvane::bench::runSanitize},
+    {"imap-sync", "imap-sync [--messages N] [--data-dir DIR]", corvane::bench::runIMAPSync},
 };
 
 int usage()

@@ -285,7 +285,9 @@ void DovecotServer::saveAll(const std::string& mailbox, const std::vector<std::s
 {
     static int batch = 0;
     const fs::path seed = directory_.path() / ("seed-" + std::to_string(++batch));
-    const fs::path folder = seed / ("." + mailbox);
+    // In the source maildir the inbox is the root folder, and it always exists on the server.
+    const bool inbox = mailbox == "INBOX";
+    const fs::path folder = inbox ? seed : seed / ("." + mailbox);
     const Account dovecot = account("dovecot");
     for (const char* part : {"cur", "new", "tmp"}) {
         makeFolder(seed / part, 0755, dovecot);
@@ -304,7 +306,9 @@ void DovecotServer::saveAll(const std::string& mailbox, const std::vector<std::s
             throw std::runtime_error("chown failed for " + entry.path().string());
         }
     }
-    doveadm({"mailbox", "create", "-u", user_, mailbox});
+    if (!inbox) {
+        doveadm({"mailbox", "create", "-u", user_, mailbox});
+    }
     doveadm({"import", "-u", user_, "maildir:" + seed.string(), "", "mailbox", mailbox, "all"});
     fs::remove_all(seed);
 }

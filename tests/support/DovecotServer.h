@@ -51,7 +51,7 @@ public:
     void save(const std::string& mailbox, const std::string& message) const;
 
     // Saves many messages into a mailbox at once (doveadm import of a maildir written for it);
-    // much faster than one save each.
+    // much faster than one save each. "INBOX" is the inbox.
     void saveAll(const std::string& mailbox, const std::vector<std::string>& messages) const;
 
     // Everything the server's rawlogs hold so far (pre- and post-login sessions), in no set order.

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "Providers/IMAP/ConnectionLock.h"
+#include "Providers/IMAP/IMAPClient.h"
+#include "Providers/IMAP/MailCredentials.h"
+#include "Providers/InboxWatching.h"
+#include "Storage/MailStore.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace corvane {
+
+// The engine of one IMAP or iCloud account. Every server operation runs over one connection per
+// account: opened on first use with fresh credentials, admitted one operation at a time in
+// arrival order (ConnectionLock), dropped on the first failure and reopened by the next
+// operation. The engine retries nothing itself; the action runner and the coordinator do.
+//
+// Any thread may call any operation, several at once. Store reads before an exchange and store
+// writes after it run outside the connection lock, except inside a folder run, whose writes go
+// with its exchange.
+class IMAPSync final : public InboxWatching {
+public:
+    // A new unconnected client for each connection; any thread.
+    using ClientFactory = std::function<std::unique_ptr<IMAPClient>()>;
+    // The login, read at each connect; any thread. Throws the keychain's error, or
+    // MailServerError wrongPassword when no password is stored.
+    using CredentialsSource = std::function<MailCredentials()>;
+
+    // How many of the newest messages the first sync of a folder without local copies takes.
+    static constexpr std::int64_t defaultInitialCount = 300;
+
+    // No I/O. `initialCount` must not be negative.
+    IMAPSync(std::int64_t accountId, MailStore store, std::int64_t initialCount, CredentialsSource credentials,
+        ClientFactory makeClient);
+    // Closes nothing: the main connection is closed by disconnect().
+    ~IMAPSync() override;
+    IMAPSync(const IMAPSync&) = delete;
+    IMAPSync& operator=(const IMAPSync&) = delete;
+
+    std::int64_t accountId() const override { return accountId_; }
+
+    // The folder list, then every selectable folder, inbox first. A folder that turns out to be
+    // gone is skipped; any other failure ends the sync. Only a sync that gets through every
+    // folder stamps the account's sync state and clears its stored problem.
+    SyncResult sync(std::stop_token stop) override;
+    SyncResult syncInbox(std::stop_token stop) override;
+    // Idles on the inbox over a connection of its own and syncs the inbox on the main connection
+    // after each change. Throws only while setting up; a failed change sync is dropped and the
+    // watch goes on.
+    void watchInbox(std::stop_token stop) override;
+
+    std::string fetchBody(std::int64_t messageId, std::stop_token stop) override;
+    // A stored blob is returned with no server traffic.
+    Bytes fetchAttachment(const Attachment& attachment, std::stop_token stop) override;
+    std::int64_t indexAttachments(std::int64_t limit, std::stop_token stop) override;
+    // Both fail with MailServerError mailboxMissing when the folder's UIDVALIDITY is no longer
+    // the one in the message's remote id: the UID may name another message by now.
+    void setSeen(std::int64_t messageId, bool seen, std::stop_token stop) override;
+    void setFlagged(std::int64_t messageId, bool flagged, std::stop_token stop) override;
+
+    // Not built yet: each throws MailServerError other "not supported yet", which the action
+    // runner retries later rather than dropping the queued action.
+    void send(
+        const MIME::OutgoingMessage& message, std::optional<std::int64_t> replyingTo, std::stop_token stop) override;
+    std::string saveDraft(const MIME::OutgoingMessage& message, const std::optional<std::string>& replacing,
+        std::optional<std::int64_t> replyingTo, std::stop_token stop) override;
+    void deleteDraft(const std::string& remoteId, std::stop_token stop) override;
+    void move(
+        std::int64_t messageId, const std::optional<Mailbox>& from, const Mailbox& to, std::stop_token stop) override;
+    void archive(std::int64_t messageId, const std::optional<Mailbox>& from, std::stop_token stop) override;
+    void trash(std::int64_t messageId, const std::optional<Mailbox>& from, std::stop_token stop) override;
+    std::optional<bool> wasSent(const std::string& messageIdHeader, std::stop_token stop) override;
+
+    // Waits for the operation in progress, then closes the main connection. The application
+    // calls it when the account is removed.
+    void disconnect() noexcept;
+
+private:
+    // Where a stored message lives on the server, from its remote id.
+    struct Location {
+        std::int64_t messageId = 0;
+        std::string path;
+        std::uint32_t uidValidity = 0;
+        std::uint32_t uid = 0;
+    };
+
+    // Runs `operation` on the connected main client under the connection lock. On any failure
+    // the connection is dropped and the lock released before the error leaves, unchanged; a
+    // login the server refused also stores the rejected-password problem. Never call it from
+    // inside an operation: the lock is not re-entrant.
+    template <class Operation>
+    auto withClient(std::stop_token stop, Operation&& operation)
+    {
+        using Result = std::invoke_result_t<Operation&, IMAPClient&>;
+        if constexpr (std::is_void_v<Result>) {
+            withConnectedClient(std::move(stop), std::function<void(IMAPClient&)>(std::forward<Operation>(operation)));
+        } else {
+            std::optional<Result> result;
+            withConnectedClient(std::move(stop),
+                std::function<void(IMAPClient&)>([&](IMAPClient& client) { result.emplace(operation(client)); }));
+            return std::move(*result);
+        }
+    }
+    void withConnectedClient(std::stop_token stop, const std::function<void(IMAPClient&)>& operation);
+    // Opens a client and logs in; throws the credentials' or the login's error.
+    std::unique_ptr<IMAPClient> connectedClient(std::stop_token stop) const;
+
+    // Lists the server's folders into the store; returns mailbox ids by remote id (the path).
+    std::map<std::string, std::int64_t> refreshFolders(std::stop_token stop);
+    SyncResult syncFolder(const std::string& path, std::int64_t mailboxId, std::stop_token stop);
+
+    // Throws MailServerError other "message missing" for a message that is gone or whose remote
+    // id does not parse.
+    Location location(std::int64_t messageId) const;
+    // Selects the message's folder and checks that its UIDVALIDITY is still the location's.
+    static void selectLocation(IMAPClient& client, const Location& where, std::stop_token stop);
+    IMAPBody fetchWholeBody(const Location& where, std::stop_token stop);
+    // Sets or clears the flags given on the message, after checking the folder's UIDVALIDITY.
+    void storeFlags(std::int64_t messageId, std::optional<bool> seen, std::optional<bool> flagged,
+        std::optional<bool> answered, std::stop_token stop);
+
+    const std::int64_t accountId_;
+    const MailStore store_;
+    const std::int64_t initialCount_;
+    const CredentialsSource credentials_;
+    const ClientFactory makeClient_;
+
+    ConnectionLock lock_;
+    // The live main connection; touched only while lock_ is held. Absent before first use and
+    // after any failure.
+    std::unique_ptr<IMAPClient> client_;
+};
+
+}  // namespace corvane
