@@ -226,6 +226,34 @@ std::vector<Record> fetchAll(Connection& connection)
     return fetchAll<Record>(connection, detail::layoutOf<Record>().selectAllSql);
 }
 
+// As fetchAll, but a row that cannot be read fails only itself: `unreadable` gets its error and
+// its key ("id = 12") and the rows after it are still read. For tables that other programs or
+// older versions may have written with values of the wrong type.
+template <MappedRecord Record, class Unreadable, class... Parameters>
+requires std::invocable<Unreadable&, const RecordDecodingError&, const std::string&> std::vector<Record> fetchReadable(
+    Connection& connection, Unreadable&& unreadable, std::string_view sql, const Parameters&... parameters)
+{
+    Statement statement = connection.prepare(sql);
+    detail::bindParameters(statement, parameters...);
+    const RecordLayout& layout = detail::layoutOf<Record>();
+    const std::vector<int> columns = layout.matchColumns(statement);
+    std::vector<Record> records;
+    while (statement.step()) {
+        try {
+            records.push_back(detail::decodeRow<Record>(
+                statement, layout, columns, std::make_index_sequence<detail::fieldCount<Record>>{}));
+        } catch (const RecordDecodingError& error) {
+            PrimaryKey key;
+            for (const std::size_t index : layout.primaryKeyFields) {
+                key.emplace_back(layout.columns[index],
+                    columns[index] < 0 ? DatabaseValue(nullptr) : columnValue(statement, columns[index]));
+            }
+            unreadable(error, detail::describeKey(key));
+        }
+    }
+    return records;
+}
+
 // The first row of an SQL query, or nothing when it has none.
 template <MappedRecord Record, class... Parameters>
 std::optional<Record> fetchOne(Connection& connection, std::string_view sql, const Parameters&... parameters)

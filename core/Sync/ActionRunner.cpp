@@ -4,6 +4,7 @@
 #include "Compose/DraftStore.h"
 #include "Compose/Senders/SenderPolicyStore.h"
 #include "Platform/CancellationError.h"
+#include "Platform/Clock.h"
 #include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/MailServerError.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -109,7 +111,8 @@ void send(const QueuedAction& action, const MailAction::Send& send, const MailSt
     const MIME::OutgoingMessage& message = send.message;
     SenderPolicyStore(store).verifySender(message.from.address, action.accountId);
     // An earlier attempt may have failed after the server took the message: never send it twice.
-    if (action.attempts > 0) {
+    // The count alone cannot tell, since attempts that did not count were taken back.
+    if (action.attempts > 0 || action.sendAttempted) {
         std::optional<bool> alreadySent;
         try {
             alreadySent = engine.wasSent(message.messageId, stop);
@@ -159,6 +162,39 @@ double ActionRunner::backoff(std::int64_t attempt)
 {
     const double exponent = static_cast<double>(std::max<std::int64_t>(attempt - 1, 0));
     return std::min(5.0 * std::pow(3.0, exponent), 3600.0);
+}
+
+std::vector<std::optional<std::chrono::system_clock::time_point>> ActionRunner::readyTimes(
+    const std::vector<QueuedAction>& rows)
+{
+    using TimePoint = std::chrono::system_clock::time_point;
+    // Per message, from when its next row may run; nothing while a running row holds it.
+    std::map<std::int64_t, std::optional<TimePoint>> heldUntil;
+    std::vector<std::optional<TimePoint>> ready;
+    ready.reserve(rows.size());
+    for (const QueuedAction& row : rows) {
+        if (row.state == QueuedAction::State::running) {
+            if (row.messageId) {
+                heldUntil[*row.messageId] = std::nullopt;
+            }
+            ready.emplace_back();
+            continue;
+        }
+        if (row.state != QueuedAction::State::pending) {
+            ready.emplace_back();
+            continue;
+        }
+        std::optional<TimePoint> from = row.notBefore.value_or(Clock::distantPast);
+        if (row.messageId) {
+            const auto [held, first] = heldUntil.try_emplace(*row.messageId, from);
+            if (!first) {
+                from = held->second ? std::optional(std::max(*from, *held->second)) : std::nullopt;
+                held->second = from;
+            }
+        }
+        ready.push_back(from);
+    }
+    return ready;
 }
 
 void ActionRunner::perform(
@@ -226,13 +262,10 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         Log::error(logCategory, "Kunde inte läsa kön för " + accountText(accountId) + ": " + error.what());
     }
 
-    // Messages whose earlier action has not run: their later actions must not overtake it.
-    std::set<std::int64_t> blocked;
-    const auto block = [&](const QueuedAction& action) {
-        if (action.messageId) {
-            blocked.insert(*action.messageId);
-        }
-    };
+    const auto ready = readyTimes(actions);
+    // Messages with a row another pass claimed after the listing: their later rows wait for it as
+    // for any running row.
+    std::set<std::int64_t> claimedElsewhere;
     const auto stopped = [&](bool needsAuthentication) {
         result.remaining = pendingCount(store, accountId);
         result.needsAuthentication = needsAuthentication;
@@ -240,14 +273,13 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         return result;
     };
 
-    for (const QueuedAction& action : actions) {
+    for (std::size_t index = 0; index < actions.size(); ++index) {
+        const QueuedAction& action = actions[index];
         if (action.state != QueuedAction::State::pending) {
-            block(action);
             continue;
         }
-        if ((action.notBefore && *action.notBefore > now)
-            || (action.messageId && blocked.contains(*action.messageId))) {
-            block(action);
+        if (!ready[index] || *ready[index] > now
+            || (action.messageId && claimedElsewhere.contains(*action.messageId))) {
             ++result.remaining;
             continue;
         }
@@ -261,7 +293,9 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
             Log::error(logCategory, "Kunde inte påbörja åtgärd " + std::to_string(action.id) + ": " + error.what());
         }
         if (!claimed) {
-            block(action);
+            if (action.messageId) {
+                claimedElsewhere.insert(*action.messageId);
+            }
             continue;
         }
 
@@ -292,8 +326,10 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         }
         if (ActionFailure::isLocalStorageFailure(failure)) {
             Log::error(logCategory, "Databasen är full eller skadad; kön för " + accountText(accountId) + " väntar");
-            ignoringFailure("Att lägga tillbaka åtgärden",
-                [&] { QueueStore(store).retryAction(action.id, backoff(action.attempts + 1), code, false); });
+            ignoringFailure("Att lägga tillbaka åtgärden", [&] {
+                QueueStore(store).retryAction(
+                    action.id, backoff(QueuedAction::attemptsAfterOneMore(action.attempts)), code, false);
+            });
             return stopped(false);
         }
         if (kind == ActionFailure::Kind::authentication) {
@@ -302,7 +338,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
             return stopped(true);
         }
         if (kind == ActionFailure::Kind::transient) {
-            const std::int64_t attempt = action.attempts + 1;
+            const std::int64_t attempt = QueuedAction::attemptsAfterOneMore(action.attempts);
             if (attempt < (isSend ? sendRetryLimit : retryLimit)) {
                 ignoringFailure("Att schemalägga ett nytt försök",
                     [&] { QueueStore(store).retryAction(action.id, backoff(attempt), code, true); });

@@ -43,26 +43,15 @@ bool usesFullInterval(AccountKind kind)
     return kind == AccountKind::imap || kind == AccountKind::icloud;
 }
 
-// The earliest time at which the drain performs one of these rows: a pending row runs once its
-// start time has passed and no earlier pending row on the same message is still waiting, because
-// the drain keeps the actions on one message in order.
+// The earliest time at which the drain performs one of these rows, by the drain's own rule: a
+// row it would hold back must not make the loop wake for it.
 std::optional<Clock::TimePoint> earliestDue(const std::vector<QueuedAction>& rows)
 {
-    std::map<std::int64_t, Clock::TimePoint> blockedUntil;
     std::optional<Clock::TimePoint> earliest;
-    for (const QueuedAction& row : rows) {
-        if (row.state != QueuedAction::State::pending) {
-            continue;
+    for (const auto& ready : ActionRunner::readyTimes(rows)) {
+        if (ready) {
+            earliest = earliest ? std::min(*earliest, *ready) : *ready;
         }
-        Clock::TimePoint due = row.notBefore.value_or(Clock::distantPast);
-        if (row.messageId) {
-            auto [blocked, inserted] = blockedUntil.try_emplace(*row.messageId, due);
-            if (!inserted) {
-                due = std::max(due, blocked->second);
-                blocked->second = due;
-            }
-        }
-        earliest = earliest ? std::min(*earliest, due) : due;
     }
     return earliest;
 }

@@ -17,6 +17,9 @@ struct QueuePayload {
     QueuedAction::State state = QueuedAction::State::pending;
     // Kept to the microsecond: the stored number is seconds since 2001-01-01 UTC.
     std::optional<std::chrono::system_clock::time_point> notBefore;
+    // Stored as "sendAttempted": true, left out while false, so readers that do not know the key
+    // read the row as before.
+    bool sendAttempted = false;
 
     friend bool operator==(const QueuePayload&, const QueuePayload&) = default;
 };

@@ -37,7 +37,9 @@ public:
     static std::string encode(const QueuePayload& payload);
     // Nothing for a row without an id or whose payload does not decode; never throws for it.
     static std::optional<QueuedAction> decode(const PendingOperation& row);
-    // The decodable rows of the account (of every account without one) in execution order.
+    // The decodable rows of the account (of every account without one) in execution order. A row
+    // whose payload does not decode is left out silently; one with a column of the wrong type is
+    // left out and logged, and neither fails the listing.
     static std::vector<QueuedAction> queuedActions(Connection& db, std::optional<std::int64_t> accountId);
     // Applies the action to the message's local rows, adjusting counters by increments with a
     // floor of 0; returns the mailboxes whose counters it changed. Nothing for a missing message.
@@ -74,8 +76,8 @@ public:
     static QueueSummary queueSummary(Connection& db);
     // The static listing in one read.
     std::vector<QueuedAction> queuedActions(std::optional<std::int64_t> accountId) const;
-    // Claims a pending row (running, one more attempt, no start time); false when the row is
-    // gone, undecodable or not pending.
+    // Claims a pending row (running, one more attempt, no start time; a send is marked as tried
+    // for good); false when the row is gone, undecodable or not pending.
     bool markRunning(std::int64_t id) const;
     // Deletes the row whatever it holds.
     void completeAction(std::int64_t id) const;

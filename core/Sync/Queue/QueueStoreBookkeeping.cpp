@@ -25,7 +25,14 @@ enum class RowChange { none, write, remove };
 template <class Change>
 RowChange changeEntry(Connection& db, std::int64_t id, Change&& change)
 {
-    std::optional<PendingOperation> row = fetchByKey<PendingOperation>(db, id);
+    std::optional<PendingOperation> row;
+    try {
+        row = fetchByKey<PendingOperation>(db, id);
+    } catch (const RecordDecodingError&) {
+        // A column of the wrong type makes the row as undecodable as a broken payload; the
+        // listings report it.
+        return RowChange::none;
+    }
     if (!row) {
         return RowChange::none;
     }
@@ -38,7 +45,8 @@ RowChange changeEntry(Connection& db, std::int64_t id, Change&& change)
         row->payload = QueueStore::encode(QueuePayload{.messageId = entry->messageId,
             .action = entry->action,
             .state = entry->state,
-            .notBefore = entry->notBefore});
+            .notBefore = entry->notBefore,
+            .sendAttempted = entry->sendAttempted});
         row->attempts = entry->attempts;
         row->lastError = entry->lastError;
         update(db, *row);
@@ -92,9 +100,14 @@ bool QueueStore::markRunning(std::int64_t id) const
             if (entry.state != State::pending) {
                 return RowChange::none;
             }
-            ++entry.attempts;
+            entry.attempts = QueuedAction::attemptsAfterOneMore(entry.attempts);
             entry.state = State::running;
             entry.notBefore.reset();
+            // Kept through every later change of the row, so that whichever try comes next asks
+            // the server first whether this one went out.
+            if (entry.action.kind() == MailAction::Kind::send) {
+                entry.sendAttempted = true;
+            }
             return RowChange::write;
         }) == RowChange::write;
     });
@@ -113,7 +126,8 @@ void QueueStore::retryAction(std::int64_t id, double afterSeconds, const std::st
         const auto startTime = store_.clock().now() + delay;
         changeEntry(db, id, [&](QueuedAction& entry) {
             if (!countsAsAttempt) {
-                entry.attempts = std::max<std::int64_t>(entry.attempts - 1, 0);
+                // Written so that a damaged count at the bottom of the range cannot overflow.
+                entry.attempts = entry.attempts > 0 ? entry.attempts - 1 : 0;
             }
             entry.lastError = error;
             entry.state = State::pending;

@@ -63,8 +63,9 @@ void link(Connection& db, std::int64_t messageId, std::int64_t mailboxId)
         mailboxId);
 }
 
+// `unread` is what the message adds to a mailbox's unread count: 1 or 0.
 std::set<std::int64_t> applyPlacement(Connection& db, const MailAction& action, std::int64_t accountId,
-    std::int64_t messageId, bool isSeen, const std::set<std::int64_t>& before)
+    std::int64_t messageId, std::int64_t unread, const std::set<std::int64_t>& before)
 {
     const bool isGmail = isGmailAccount(db, accountId);
     const auto target = QueueStore::placementTarget(db, action, accountId, isGmail);
@@ -94,7 +95,6 @@ std::set<std::int64_t> applyPlacement(Connection& db, const MailAction& action, 
     }
 
     const std::set<std::int64_t> after = linkedMailboxes(db, messageId);
-    const std::int64_t unread = isSeen ? 0 : 1;
     const std::set<std::int64_t> lost = difference(before, after);
     const std::set<std::int64_t> gained = difference(after, before);
     QueueStore::adjust(db, lost, -unread, -1);
@@ -111,17 +111,23 @@ std::set<std::int64_t> QueueStore::applyLocally(
     Connection& db, const MailAction& action, std::int64_t accountId, std::int64_t messageId)
 {
     bool isSeen = false;
+    bool heldInScreener = false;
     std::optional<std::int64_t> threadId;
     {
-        Statement statement = db.prepare("SELECT is_seen, thread_id FROM message WHERE id = ?");
+        Statement statement
+            = db.prepare("SELECT is_seen, thread_id, screener_state IS 'pending' FROM message WHERE id = ?");
         statement.bind(1, messageId);
         if (!statement.step()) {
             return {};
         }
         isSeen = statement.columnInt64(0) != 0;
         threadId = statement.optionalInt64(1);
+        heldInScreener = statement.columnInt64(2) != 0;
     }
     const std::set<std::int64_t> before = linkedMailboxes(db, messageId);
+    // The mailbox counters leave out mail waiting in the screener, as their recount does; the
+    // thread counter counts it.
+    const std::int64_t mailboxUnread = isSeen || heldInScreener ? 0 : 1;
 
     if (const auto* seen = std::get_if<MailAction::SetSeen>(&action.value)) {
         if (isSeen == seen->seen) {
@@ -129,7 +135,9 @@ std::set<std::int64_t> QueueStore::applyLocally(
         }
         db.execute("UPDATE message SET is_seen = ? WHERE id = ?", seen->seen, messageId);
         const std::int64_t change = seen->seen ? -1 : 1;
-        adjust(db, before, change, 0);
+        if (!heldInScreener) {
+            adjust(db, before, change, 0);
+        }
         if (threadId) {
             db.execute("UPDATE thread SET unread_count = max(0, unread_count + ?) WHERE id = ?", change, *threadId);
         }
@@ -144,11 +152,11 @@ std::set<std::int64_t> QueueStore::applyLocally(
             return {};
         }
         link(db, messageId, label->mailboxId);
-        adjust(db, {label->mailboxId}, isSeen ? 0 : 1, 1);
+        adjust(db, {label->mailboxId}, mailboxUnread, 1);
         return {label->mailboxId};
     }
     if (action.isPlacement()) {
-        return applyPlacement(db, action, accountId, messageId, isSeen, before);
+        return applyPlacement(db, action, accountId, messageId, mailboxUnread, before);
     }
     // Sends and drafts change no local row.
     return {};

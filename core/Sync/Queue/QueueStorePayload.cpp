@@ -4,6 +4,7 @@
 #include "Coding/JsonCodingError.h"
 #include "Coding/StoredForms.h"
 #include "MIME/OutgoingMessage.h"
+#include "Platform/Log.h"
 #include "Storage/Connection.h"
 #include "Storage/Records.h"
 
@@ -173,6 +174,7 @@ QueuePayload decodePayload(const json& object)
     if (const auto notBefore = object.find("notBefore"); notBefore != object.end() && !notBefore->is_null()) {
         payload.notBefore = dateFromReferenceSeconds(*notBefore);
     }
+    payload.sendAttempted = optionalMember<bool>(object, "sendAttempted").value_or(false);
     return payload;
 }
 
@@ -193,6 +195,9 @@ std::string QueueStore::encode(const QueuePayload& payload)
     object["state"] = std::string(toString(payload.state));
     if (payload.notBefore) {
         object["notBefore"] = StoredForms::secondsSinceReferenceDate(*payload.notBefore);
+    }
+    if (payload.sendAttempted) {
+        object["sendAttempted"] = true;
     }
     return StoredForms::writeJson(object);
 }
@@ -219,14 +224,21 @@ std::optional<QueuedAction> QueueStore::decode(const PendingOperation& row)
         .notBefore = payload.notBefore,
         .lastError = row.lastError,
         .createdAt = row.createdAt,
+        .sendAttempted = payload.sendAttempted,
     };
 }
 
 std::vector<QueuedAction> QueueStore::queuedActions(Connection& db, std::optional<std::int64_t> accountId)
 {
+    // Row by row: one row whose column holds a value of the wrong type (a foreign writer, a damaged
+    // file) must not hide the rest of the queue, nor fail every sync that reads it.
+    const auto unreadable = [](const RecordDecodingError& error, const std::string& key) {
+        Log::warning("sync", "Hoppar över en oläslig rad i kön (" + key + "): " + error.what());
+    };
     const std::vector<PendingOperation> rows = accountId
-        ? fetchAll<PendingOperation>(db, "SELECT * FROM pending_op WHERE account_id = ? ORDER BY id", *accountId)
-        : fetchAll<PendingOperation>(db, "SELECT * FROM pending_op ORDER BY id");
+        ? fetchReadable<PendingOperation>(
+            db, unreadable, "SELECT * FROM pending_op WHERE account_id = ? ORDER BY id", *accountId)
+        : fetchReadable<PendingOperation>(db, unreadable, "SELECT * FROM pending_op ORDER BY id");
     std::vector<QueuedAction> actions;
     actions.reserve(rows.size());
     for (const PendingOperation& row : rows) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,22 @@ struct QueuedAction {
     // Short code of the last failure.
     std::optional<std::string> lastError;
     std::chrono::system_clock::time_point createdAt;
+    // A send that has been claimed before: it may have reached the server even when that attempt
+    // was not counted (an authentication failure takes it back, the user's retry resets the count).
+    bool sendAttempted = false;
 
     friend bool operator==(const QueuedAction&, const QueuedAction&) = default;
+
+    // The count after one more attempt. The stored count is read back from the file: one below 0
+    // counts from 0, and one at the top of the range stays there, past every retry limit, rather
+    // than overflowing into a count that never runs out.
+    static constexpr std::int64_t attemptsAfterOneMore(std::int64_t attempts) noexcept
+    {
+        if (attempts < 0) {
+            return 1;
+        }
+        return attempts == std::numeric_limits<std::int64_t>::max() ? attempts : attempts + 1;
+    }
 };
 
 template <>

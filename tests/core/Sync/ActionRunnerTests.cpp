@@ -23,6 +23,7 @@
 #include <functional>
 #include <future>
 #include <latch>
+#include <limits>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -316,6 +317,43 @@ TEST_F(ActionRunnerTest, ASendIsSentAgainUnlessTheServerSurelyHoldsIt)
     EXPECT_EQ(calls(), std::vector<std::string>{"send <m1@example.com> nil"});
 }
 
+TEST_F(ActionRunnerTest, ASendTriedBeforeAsksWhetherItWentOutEvenWhenTheTryWasNotCounted)
+{
+    struct Case {
+        const char* name;
+        // Fails the first try and leaves the row ready for the next one, attempts back at 0.
+        std::function<void(std::int64_t id)> failFirstTry;
+    };
+    const std::vector<Case> cases{
+        {"after an authentication failure",
+            [&](std::int64_t) {
+                // The server took the message; a later step of the send was refused.
+                engine.script.send.thenThrow(MailServerError::wrongPassword());
+                EXPECT_TRUE(drain().needsAuthentication);
+                clock->advance(60s);
+            }},
+        {"retried by the user after it failed for good",
+            [&](std::int64_t id) {
+                engine.script.send.thenThrow(MailServerError::rejected("550"));
+                EXPECT_EQ(drain(), (DrainResult{.dropped = 1}));
+                QueueStore(store).retryFailed(id);
+            }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        engine.clearCalls();
+        const std::int64_t id = queue(std::nullopt, MailAction::send(outgoing()));
+        test.failFirstTry(id);
+        ASSERT_EQ(entry(id)->attempts, 0);
+        engine.script.wasSent.thenReturn(true);
+
+        EXPECT_EQ(drain(), (DrainResult{.completed = 1}));
+
+        EXPECT_EQ(calls(), (std::vector<std::string>{"send <m1@example.com> nil", "wasSent <m1@example.com>"}));
+        EXPECT_EQ(entry(id), std::nullopt);
+    }
+}
+
 TEST_F(ActionRunnerTest, ASentDraftIsDeletedAfterTheSend)
 {
     const std::int64_t draft = addDraft(account, address);
@@ -378,6 +416,17 @@ TEST_F(ActionRunnerTest, ARunningRowHoldsBackTheLaterRowsOfItsMessage)
     EXPECT_EQ(entry(waiting)->attempts, 0);
 }
 
+TEST_F(ActionRunnerTest, ASendGivenUpForGoodHoldsNothingBack)
+{
+    const std::int64_t failed = queue(message, MailAction::send(outgoing(), message), std::nullopt, State::failed, 30);
+    queue(message, MailAction::setFlagged(true));
+
+    EXPECT_EQ(drain(), (DrainResult{.completed = 1}));
+
+    EXPECT_EQ(calls(), std::vector<std::string>{"setFlagged " + number(message) + " true"});
+    EXPECT_EQ(entry(failed)->state, State::failed);
+}
+
 TEST_F(ActionRunnerTest, ARowClaimedElsewhereHoldsBackTheLaterRowsOfItsMessage)
 {
     queue(message, MailAction::setSeen(true));
@@ -388,6 +437,57 @@ TEST_F(ActionRunnerTest, ARowClaimedElsewhereHoldsBackTheLaterRowsOfItsMessage)
 
     EXPECT_EQ(drain(), (DrainResult{.completed = 1, .remaining = 1}));
     EXPECT_EQ(calls(), std::vector<std::string>{"setSeen " + number(message) + " true"});
+}
+
+TEST_F(ActionRunnerTest, ARowWithAColumnOfTheWrongTypeDoesNotStopTheOthers)
+{
+    queue(message, MailAction::setSeen(true));
+    const std::int64_t damaged = queue(otherMessage, MailAction::setSeen(true));
+    queue(otherMessage, MailAction::setFlagged(true));
+    write([&](Connection& db) {
+        db.execute("UPDATE pending_op SET payload = CAST(payload AS BLOB) WHERE id = ?", damaged);
+    });
+
+    EXPECT_EQ(drain(), (DrainResult{.completed = 2}));
+
+    EXPECT_EQ(calls(),
+        (std::vector<std::string>{
+            "setSeen " + number(message) + " true", "setFlagged " + number(otherMessage) + " true"}));
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM pending_op"), 1);
+}
+
+TEST_F(ActionRunnerTest, AnAttemptCountOutOfRangeNeitherOverflowsNorRetriesForEver)
+{
+    struct Case {
+        const char* name;
+        std::int64_t attempts;
+        // The row after one transient failure: its count, or nothing when it was given up.
+        std::optional<std::int64_t> afterwards;
+    };
+    const std::vector<Case> cases{
+        {"at the top of the range", std::numeric_limits<std::int64_t>::max(), std::nullopt},
+        {"one below the limit", 9, std::nullopt},
+        {"below zero", -5, 1},
+        {"at the bottom of the range", std::numeric_limits<std::int64_t>::min(), 1},
+    };
+    engine.script.setFlagged.alwaysThrow(MailServerError::unreachable("imap.example.com"));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::int64_t id
+            = queue(message, MailAction::setFlagged(true), std::nullopt, State::pending, test.attempts);
+
+        const DrainResult result = drain();
+
+        if (test.afterwards) {
+            EXPECT_EQ(result, (DrainResult{.remaining = 1, .interrupted = true}));
+            ASSERT_TRUE(entry(id));
+            EXPECT_EQ(entry(id)->attempts, *test.afterwards);
+            write([&](Connection& db) { deleteByKey<PendingOperation>(db, id); });
+        } else {
+            EXPECT_EQ(result, (DrainResult{.dropped = 1}));
+            EXPECT_EQ(entry(id), std::nullopt);
+        }
+    }
 }
 
 TEST_F(ActionRunnerTest, AnEngineOfAnotherAccountPerformsNothing)

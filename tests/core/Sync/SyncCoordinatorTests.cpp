@@ -357,6 +357,22 @@ TEST_F(SyncCoordinatorTest, ActionsWaitingBehindALaterActionOnTheirMessageAreNot
     EXPECT_TRUE(coordinator.hasReadyActions(account, clock->now()));
 }
 
+TEST_F(SyncCoordinatorTest, ActionsWaitBehindARunningRowOfTheirMessageButNotBehindAFailedOne)
+{
+    const auto account = addAccount();
+    engineFor(account);
+    pass();
+    queue(account, 7, std::nullopt, QueuedAction::State::running);
+    queue(account, 7);
+    EXPECT_FALSE(coordinator.hasReadyActions(account, clock->now()));
+    EXPECT_EQ(coordinator.nextWake(clock->now()), in(30));
+
+    // A send given up for good waits for the user, not the user's later actions on its message.
+    queue(account, 9, std::nullopt, QueuedAction::State::failed);
+    queue(account, 9);
+    EXPECT_TRUE(coordinator.hasReadyActions(account, clock->now()));
+}
+
 TEST_F(SyncCoordinatorTest, LoopWakesForTheEarliestDueWork)
 {
     const auto account = addAccount();
@@ -716,6 +732,32 @@ TEST_F(SyncCoordinatorTest, LoopFollowsTheNetworkAndWaitsForItsReturnWhileOfflin
     ASSERT_TRUE(statuses.waitFor(second, Status::idle(), 2));
     EXPECT_EQ(firstEngine->calls().size(), 2u);
     EXPECT_EQ(secondEngine->calls().size(), 2u);
+}
+
+TEST_F(SyncCoordinatorTest, AnActionStuckBehindARunningRowMakesNoWakeUps)
+{
+    const auto account = addAccount();
+    const auto engine = engineFor(account);
+    coordinator.start();
+    ASSERT_TRUE(statuses.waitFor(account, Status::idle()));
+    ASSERT_TRUE(clock->waitForWaiters(1));
+
+    // A row whose outcome could not be written stays running until the next start; the action
+    // after it on its message waits for it, the one on another message does not.
+    queue(account, 7, std::nullopt, QueuedAction::State::running);
+    queue(account, 7);
+    queue(account, 8);
+    std::promise<void> drained;
+    engine->script.setSeen.then([&] { drained.set_value(); });
+    coordinator.trigger(account, false);
+    ASSERT_EQ(drained.get_future().wait_for(10s), std::future_status::ready);
+
+    for (int sleep = 0; sleep < 3; ++sleep) {
+        ASSERT_TRUE(clock->waitForWaiters(1));
+        EXPECT_EQ(clock->deadlines(), std::vector<TimePoint>{in(30)}) << sleep;
+        clock->advance(30s);
+    }
+    EXPECT_EQ(engine->calls(), (std::vector<std::string>{"sync", "setSeen 8 true"}));
 }
 
 TEST_F(SyncCoordinatorTest, AccountThatCannotRunDoesNotMakeTheLoopSpin)

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -298,6 +299,46 @@ TEST_F(EnqueueTest, ArchiveWithoutArchiveFolderIsQueuedAndChangesNothingLocally)
     EXPECT_EQ(queuedActionsOf(account), Actions{MailAction::archive(boxes.a)});
     EXPECT_EQ(links(message), Ids{boxes.a});
     EXPECT_EQ(counters(boxes.a), Counters(1, 1));
+}
+
+TEST_F(EnqueueTest, ActionsOnMailInTheScreenerLeaveTheCountersAsARecountDoes)
+{
+    const Boxes boxes = world(AccountKind::imap);
+    const std::int64_t waiting = addMessage(account, false, {boxes.a, boxes.label});
+    const std::int64_t blocked = addMessage(account, false, {boxes.a});
+    addMessage(account, false, {boxes.a, boxes.b});
+    write([&](Connection& db) {
+        db.execute("UPDATE message SET screener_state = 'pending' WHERE id = ?", waiting);
+        db.execute("UPDATE message SET screener_state = 'blocked' WHERE id = ?", blocked);
+        MessageStore::recount(db, all);
+    });
+    const auto expectRecountChangesNothing = [&] {
+        std::map<std::int64_t, Counters> stored;
+        for (const std::int64_t mailbox : all) {
+            stored[mailbox] = counters(mailbox);
+        }
+        write([&](Connection& db) { MessageStore::recount(db, all); });
+        for (const std::int64_t mailbox : all) {
+            EXPECT_EQ(counters(mailbox), stored[mailbox]) << "mailbox " << mailbox;
+        }
+    };
+
+    const std::vector<std::pair<std::int64_t, MailAction>> steps{
+        {waiting, MailAction::setSeen(true)},
+        {waiting, MailAction::setSeen(false)},
+        {waiting, MailAction::label(boxes.c)},
+        {waiting, MailAction::move(boxes.a, boxes.b)},
+        {waiting, MailAction::archive(boxes.b)},
+        {waiting, MailAction::trash(boxes.archive)},
+        {blocked, MailAction::setSeen(true)},
+        {blocked, MailAction::setSeen(false)},
+        {blocked, MailAction::move(boxes.a, boxes.c)},
+    };
+    for (const auto& [message, action] : steps) {
+        SCOPED_TRACE(std::string(toString(action.kind())) + " of message " + std::to_string(message));
+        QueueStore(store).enqueue(action, account, message);
+        expectRecountChangesNothing();
+    }
 }
 
 TEST_F(EnqueueTest, CountersStayAtZeroWhenTheStoredOnesWereAlreadyLow)

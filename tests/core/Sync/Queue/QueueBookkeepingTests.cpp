@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 
 namespace corvane {
@@ -82,6 +83,33 @@ TEST_F(QueueBookkeepingTest, MarkRunningClaimsAPendingRowOnlyOnce)
     EXPECT_EQ(rows(), before);
 }
 
+TEST_F(QueueBookkeepingTest, AClaimedSendStaysMarkedAsTriedThroughEveryLaterChange)
+{
+    const auto send = addRow(account, std::nullopt, sendFrom(std::nullopt));
+    const auto seen = addRow(account, 1, MailAction::setSeen(true));
+    EXPECT_FALSE(entry(send)->sendAttempted);
+    ASSERT_TRUE(QueueStore(store).markRunning(send));
+    ASSERT_TRUE(QueueStore(store).markRunning(seen));
+    EXPECT_TRUE(entry(send)->sendAttempted);
+    EXPECT_EQ(nlohmann::json::parse(row(send)->payload).at("sendAttempted"), true);
+    // Other kinds keep their payload as it was.
+    EXPECT_FALSE(entry(seen)->sendAttempted);
+    EXPECT_FALSE(nlohmann::json::parse(row(seen)->payload).contains("sendAttempted"));
+
+    QueueStore(store).retryAction(send, 60, "imap.wrongPassword", false);
+    EXPECT_EQ(entry(send)->attempts, 0);
+    EXPECT_TRUE(entry(send)->sendAttempted);
+    ASSERT_TRUE(QueueStore(store).markRunning(send));
+    QueueStore(store).failAction(send, "imap.rejected");
+    QueueStore(store).retryFailed(send);
+    EXPECT_EQ(entry(send)->attempts, 0);
+    EXPECT_TRUE(entry(send)->sendAttempted);
+    ASSERT_TRUE(QueueStore(store).markRunning(send));
+    QueueStore(store).recoverInterruptedActions();
+    EXPECT_EQ(entry(send)->state, State::pending);
+    EXPECT_TRUE(entry(send)->sendAttempted);
+}
+
 TEST_F(QueueBookkeepingTest, RetryActionReschedulesAndTakesBackAnAttemptThatDoesNotCount)
 {
     struct Case {
@@ -96,6 +124,8 @@ TEST_F(QueueBookkeepingTest, RetryActionReschedulesAndTakesBackAnAttemptThatDoes
         {"claimed, not counted", State::pending, 2, true, false, 2},
         {"claimed, counted", State::pending, 2, true, true, 3},
         {"never below zero", State::running, 0, false, false, 0},
+        {"a damaged count at the bottom of the range", State::running, std::numeric_limits<std::int64_t>::min(), false,
+            false, 0},
         {"failed rows too", State::failed, 5, false, true, 5},
     };
     for (const Case& test : cases) {
@@ -257,6 +287,57 @@ TEST_F(QueueBookkeepingTest, UndecodableRowsAreInvisibleToListingsAndCounts)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].id, pending);
     EXPECT_EQ(QueueStore(store).queuedActions(std::nullopt).size(), 3u);
+}
+
+TEST_F(QueueBookkeepingTest, ARowWithAColumnOfTheWrongTypeHidesOnlyItself)
+{
+    // What a foreign writer or a damaged file may leave in one row; column affinity keeps each as it is.
+    const std::vector<std::pair<const char*, const char*>> damages{
+        {"payload stored as a blob", "UPDATE pending_op SET payload = CAST(payload AS BLOB) WHERE id = ?"},
+        {"created_at that is no date", "UPDATE pending_op SET created_at = 'last tuesday' WHERE id = ?"},
+        {"attempts that are text", "UPDATE pending_op SET attempts = 'many' WHERE id = ?"},
+        {"last_error that is not UTF-8", "UPDATE pending_op SET last_error = x'c3ff' WHERE id = ?"},
+    };
+    const auto inbox = addMailbox(account, "INBOX", MailboxRole::inbox);
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        write([](Connection& db) { db.execute("DELETE FROM pending_op"); });
+        const auto message = addMessage(account, false, {inbox});
+        const auto seen = addRow(account, message, MailAction::setSeen(true));
+        const auto damaged = addRow(account, message, MailAction::setFlagged(true));
+        const auto running = addRow(account, std::nullopt, sendFrom(std::nullopt), State::running, 1);
+        const auto failed = addRow(account, std::nullopt, sendFrom(std::nullopt), State::failed, 30);
+        write([&](Connection& db) { db.execute(damage, damaged); });
+
+        std::vector<std::int64_t> listed;
+        for (const QueuedAction& action : QueueStore(store).queuedActions(account)) {
+            listed.push_back(action.id);
+        }
+        EXPECT_EQ(listed, (std::vector<std::int64_t>{seen, running, failed}));
+        EXPECT_EQ(QueueStore(store).queuedActions(std::nullopt).size(), 3u);
+        EXPECT_EQ(read([](Connection& db) { return QueueStore::queueSummary(db); }),
+            (QueueStore::QueueSummary{.waiting = 2, .failedSends = 1}));
+        EXPECT_EQ(
+            read([&](Connection& db) { return QueueStore::messagesWithQueuedActions(db, account); }), Ids{message});
+        EXPECT_EQ(QueueStore(store).recoverInterruptedActions(), std::vector<std::int64_t>{running});
+        EXPECT_EQ(entry(running)->state, State::pending);
+        // Replay after a sync still puts the message where the readable rows left it.
+        write([&](Connection& db) { db.execute("UPDATE message SET is_seen = 0 WHERE id = ?", message); });
+        EXPECT_EQ(write([&](Connection& db) { return QueueStore::reapplyQueuedActions(db, account, {message}); }),
+            Ids{inbox});
+        EXPECT_TRUE(isSeen(message));
+
+        // The operations by id treat it as undecodable; discarding it still removes it.
+        const auto untouched = row(seen);
+        EXPECT_FALSE(QueueStore(store).markRunning(damaged));
+        QueueStore(store).retryAction(damaged, 5, "x", true);
+        QueueStore(store).failAction(damaged, "x");
+        QueueStore(store).retryFailed(damaged);
+        EXPECT_EQ(integer("SELECT COUNT(*) FROM pending_op"), 4);
+        EXPECT_EQ(row(seen), untouched);
+        QueueStore(store).discardAction(damaged);
+        EXPECT_EQ(integer("SELECT COUNT(*) FROM pending_op"), 3);
+    }
 }
 
 // A mail world for putting a refused placement back.

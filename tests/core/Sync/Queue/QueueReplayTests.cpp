@@ -113,14 +113,20 @@ TEST(QueuePayloadTest, RoundTripsEveryStateAndStartTime)
     };
     for (const State state : allCases<State>) {
         for (const auto& notBefore : times) {
-            const QueuePayload payload{
-                .messageId = 5, .action = MailAction::move(1, 2), .state = state, .notBefore = notBefore};
-            const auto decoded = QueueStore::decode(row(QueueStore::encode(payload)));
-            ASSERT_TRUE(decoded);
-            EXPECT_EQ(decoded->messageId, payload.messageId);
-            EXPECT_EQ(decoded->action, payload.action);
-            EXPECT_EQ(decoded->state, state);
-            EXPECT_EQ(decoded->notBefore, notBefore);
+            for (const bool sendAttempted : {false, true}) {
+                const QueuePayload payload{.messageId = 5,
+                    .action = MailAction::move(1, 2),
+                    .state = state,
+                    .notBefore = notBefore,
+                    .sendAttempted = sendAttempted};
+                const auto decoded = QueueStore::decode(row(QueueStore::encode(payload)));
+                ASSERT_TRUE(decoded);
+                EXPECT_EQ(decoded->messageId, payload.messageId);
+                EXPECT_EQ(decoded->action, payload.action);
+                EXPECT_EQ(decoded->state, state);
+                EXPECT_EQ(decoded->notBefore, notBefore);
+                EXPECT_EQ(decoded->sendAttempted, sendAttempted);
+            }
         }
     }
 }
