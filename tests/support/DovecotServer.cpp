@@ -327,6 +327,14 @@ std::string DovecotServer::rawlog() const
     return text;
 }
 
+std::string DovecotServer::log() const
+{
+    std::ifstream file(directory_.path() / "dovecot.log", std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
 void DovecotServer::clearRawlog() const
 {
     for (const auto& entry : fs::recursive_directory_iterator(directory_.path() / "rawlog")) {

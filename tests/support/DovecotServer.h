@@ -58,6 +58,10 @@ public:
     std::string rawlog() const;
     void clearRawlog() const;
 
+    // The server's own log so far: one line per login attempt and disconnect of every service,
+    // so a test can tell whether a client reached it at all.
+    std::string log() const;
+
 private:
     void writeConfiguration() const;
     void waitUntilListening() const;
