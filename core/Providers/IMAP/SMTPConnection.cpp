@@ -3,6 +3,7 @@
 #include "Platform/Ascii.h"
 #include "Platform/CancellationError.h"
 #include "Platform/MailStreamDriver.h"
+#include "Providers/IMAP/StreamFailure.h"
 #include "Providers/MailServerError.h"
 
 #include <libetpan/libetpan.h>
@@ -46,42 +47,6 @@ std::string codeName(int code)
         return codeNames[static_cast<std::size_t>(code)];
     }
     return "MAILSMTP_ERROR_" + std::to_string(code);
-}
-
-Failure::Transport transportOf(StreamError::Kind kind)
-{
-    switch (kind) {
-    case StreamError::Kind::refused:
-        return Failure::Transport::refused;
-    case StreamError::Kind::timedOut:
-        return Failure::Transport::timedOut;
-    case StreamError::Kind::noRoute:
-        return Failure::Transport::noRoute;
-    case StreamError::Kind::networkDown:
-        return Failure::Transport::networkDown;
-    case StreamError::Kind::nameResolution:
-        return Failure::Transport::nameResolution;
-    case StreamError::Kind::tlsHandshake:
-        return Failure::Transport::tlsHandshake;
-    case StreamError::Kind::connectionLost:
-    case StreamError::Kind::cancelled:
-    case StreamError::Kind::inputRejected:
-        return Failure::Transport::connectionLost;
-    }
-    return Failure::Transport::connectionLost;
-}
-
-Failure::Certificate certificateOf(TLSStream::Verdict verdict)
-{
-    switch (verdict) {
-    case TLSStream::Verdict::trusted:
-        return Failure::Certificate::trusted;
-    case TLSStream::Verdict::rejected:
-        return Failure::Certificate::rejected;
-    case TLSStream::Verdict::notChecked:
-        return Failure::Certificate::notChecked;
-    }
-    return Failure::Certificate::notChecked;
 }
 
 bool isDigit(char c)

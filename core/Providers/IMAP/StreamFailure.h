@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Platform/TLSStream.h"
+#include "Providers/MailServerFailure.h"
+
+// The TLS stream's failures in the terms of the server-error classification, for the IMAP and
+// SMTP connections alike.
+namespace corvane {
+
+MailServerFailure::Transport transportOf(StreamError::Kind kind);
+MailServerFailure::Certificate certificateOf(TLSStream::Verdict verdict);
+
+}  // namespace corvane
