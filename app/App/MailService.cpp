@@ -309,23 +309,8 @@ void MailService::perform(MailAction action, std::int64_t messageId)
 void MailService::retryFailedSends()
 {
     storeWork_.post([this](std::stop_token) {
-        const QueueStore queue(store_);
-        std::vector<QueuedAction> actions;
-        try {
-            actions = queue.queuedActions(std::nullopt);
-        } catch (...) {
-            Log::error(logCategory, "Kunde inte läsa kön: " + code(std::current_exception()));
-        }
-        for (const QueuedAction& action : actions) {
-            if (action.state != QueuedAction::State::failed) {
-                continue;
-            }
-            try {
-                queue.retryFailed(action.id);
-            } catch (...) {
-                Log::error(logCategory, "Kunde inte försöka igen: " + code(std::current_exception()));
-            }
-        }
+        forEachFailedAction(
+            "Kunde inte försöka igen: ", [](const QueueStore& queue, std::int64_t id) { queue.retryFailed(id); });
         coordinator_->trigger(std::nullopt, false);
     });
 }
@@ -333,24 +318,32 @@ void MailService::retryFailedSends()
 void MailService::discardFailedSends()
 {
     storeWork_.post([this](std::stop_token) {
-        const QueueStore queue(store_);
-        std::vector<QueuedAction> actions;
-        try {
-            actions = queue.queuedActions(std::nullopt);
-        } catch (...) {
-            Log::error(logCategory, "Kunde inte läsa kön: " + code(std::current_exception()));
-        }
-        for (const QueuedAction& action : actions) {
-            if (action.state != QueuedAction::State::failed) {
-                continue;
-            }
-            try {
-                queue.discardAction(action.id);
-            } catch (...) {
-                Log::error(logCategory, "Kunde inte slänga åtgärd: " + code(std::current_exception()));
-            }
-        }
+        forEachFailedAction(
+            "Kunde inte slänga åtgärd: ", [](const QueueStore& queue, std::int64_t id) { queue.discardAction(id); });
     });
+}
+
+// On the store worker. One action that cannot be changed does not keep the others from it.
+void MailService::forEachFailedAction(
+    std::string_view failureText, const std::function<void(const QueueStore&, std::int64_t)>& change) const
+{
+    const QueueStore queue(store_);
+    std::vector<QueuedAction> actions;
+    try {
+        actions = queue.queuedActions(std::nullopt);
+    } catch (...) {
+        Log::error(logCategory, "Kunde inte läsa kön: " + code(std::current_exception()));
+    }
+    for (const QueuedAction& action : actions) {
+        if (action.state != QueuedAction::State::failed) {
+            continue;
+        }
+        try {
+            change(queue, action.id);
+        } catch (...) {
+            Log::error(logCategory, std::string(failureText) + code(std::current_exception()));
+        }
+    }
 }
 
 void MailService::attachmentData(

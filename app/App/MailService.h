@@ -28,9 +28,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace corvane {
+
+class QueueStore;
 
 class AccountSyncEngine;
 
@@ -137,6 +140,8 @@ signals:
     void enginesChanged();
 
 private:
+    void forEachFailedAction(
+        std::string_view failureText, const std::function<void(const QueueStore&, std::int64_t)>& change) const;
     void update(std::int64_t accountId, SyncStatus status);
     ProviderEngines::Credentials credentialsFor(const IMAPAccounts::Settings& settings) const;
 
