@@ -144,6 +144,8 @@ void AppModel::shutdown()
 {
     sidebar_.reset();
     noticeTimer_.cancel();
+    // Before the service, whose engines the folder work uses.
+    folderWork_.cancel();
     if (mail_) {
         mail_->shutdown();
     }
@@ -452,6 +454,20 @@ void AppModel::setAutomationRevision(std::int64_t revision)
 {
     if (assign(automationRevision_, revision)) {
         emit automationRevisionChanged();
+    }
+}
+
+void AppModel::setFolderSheet(std::optional<FolderSheet> sheet)
+{
+    if (assign(folderSheet_, std::move(sheet))) {
+        emit folderSheetChanged();
+    }
+}
+
+void AppModel::setPendingFolderDeletion(std::optional<FolderDeletion> deletion)
+{
+    if (assign(pendingFolderDeletion_, std::move(deletion))) {
+        emit pendingFolderDeletionChanged();
     }
 }
 

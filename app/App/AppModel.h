@@ -1,11 +1,13 @@
 #pragma once
 
 #include "App/ClockTimer.h"
+#include "App/FolderSheet.h"
 #include "App/LiveQuery.h"
 #include "App/MailService.h"
 #include "App/MessageDetail.h"
 #include "App/Notice.h"
 #include "App/SidebarSnapshot.h"
+#include "App/WorkQueue.h"
 #include "CoreModel/AccountProblem.h"
 #include "CoreModel/Mailbox.h"
 #include "Platform/Clock.h"
@@ -20,9 +22,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +36,8 @@
 #include <vector>
 
 namespace corvane {
+
+class FolderManaging;
 
 // The application's one model, shared by every window: the database state, what the sidebar
 // observation keeps current, the user-interface state several views share, and the mail service.
@@ -125,6 +131,47 @@ public:
     // drafts and the all-mail label.
     std::vector<Mailbox> moveTargets(std::int64_t accountId) const;
 
+    // Folder management (AppModelFolders.cpp). Nothing here waits: store reads and writes and the
+    // engines' folder operations run on the model's folder worker, and a failure ends up in
+    // folderError.
+
+    // Every favourite mailbox, trees in order, each tree's mailboxes in stored order.
+    std::vector<Mailbox> favorites() const;
+    // The loaded account with that id.
+    std::optional<Account> account(std::int64_t id) const;
+    // Flips the stored favourite mark of the mailbox as given; a store error is ignored.
+    void toggleFavorite(const Mailbox& mailbox);
+    // The account a new top-level folder goes to: that of the selected mailbox, else the first.
+    std::optional<std::int64_t> folderAccountId() const;
+    // The mailboxes the folder may move under, in stored order; the top level is not among them.
+    std::vector<Mailbox> folderParents(const Mailbox& folder) const;
+    bool canCreateSubfolder(const Mailbox& mailbox) const;
+    // Whether rename, move and delete apply.
+    bool canManage(const Mailbox& mailbox) const;
+    // Names go on as typed; the engine's folder rules clean and check them.
+    void createFolder(std::int64_t accountId, const QString& name, const std::optional<Mailbox>& parent);
+    void renameFolder(const Mailbox& folder, const QString& name);
+    // No parent: the top level.
+    void moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent);
+    // Deletes an empty folder at once (unless "confirmEmptyFolderDelete"), else asks through
+    // pendingFolderDeletion. Silent for a folder the user may not manage or a store error.
+    void requestDeleteFolder(const Mailbox& folder);
+    void deleteFolder(const Mailbox& folder);
+    // Dropped texts tried in order; true when one was taken. No target: the account's top level.
+    bool handleDrop(const QStringList& texts, const std::optional<Mailbox>& target, std::int64_t accountId);
+    // Queues a move of each message to the mailbox; true when at least one was handed to the
+    // mail service (messages that are gone queue nothing there).
+    bool move(const std::vector<std::int64_t>& messageIds, std::int64_t mailboxId);
+    // The localised text of a failed folder operation.
+    static QString folderMessage(std::exception_ptr error);
+
+    const std::optional<FolderSheet>& folderSheet() const noexcept { return folderSheet_; }
+    const std::optional<FolderDeletion>& pendingFolderDeletion() const noexcept { return pendingFolderDeletion_; }
+    void setFolderSheet(std::optional<FolderSheet> sheet);
+    void setPendingFolderDeletion(std::optional<FolderDeletion> deletion);
+    // Blocks until the folder work queued before the call has finished. For tests.
+    void waitForFolderWork();
+
     // Shows a notice (text already localised), replacing the one showing; it clears itself after
     // noticeLifetime unless a newer one replaced it.
     void show(const QString& text, Notice::Style style);
@@ -203,6 +250,8 @@ signals:
     void screenerInUseChanged();
     void automationRevisionChanged();
     void noticeChanged();
+    void folderSheetChanged();
+    void pendingFolderDeletionChanged();
 
 private:
     void setState(State state);
@@ -211,6 +260,10 @@ private:
     void apply(const SidebarSnapshot& snapshot);
     // The store of the ready state; nothing otherwise.
     const MailStore* readyStore() const noexcept { return state_.store(); }
+    // The mailbox of the account trees with that id.
+    std::optional<Mailbox> loadedMailbox(std::int64_t id) const;
+    // Runs the operation on the account's folder-managing engine on the folder worker.
+    void runFolder(std::int64_t accountId, std::function<void(FolderManaging&)> operation);
 
     Environment environment_;
 
@@ -242,12 +295,17 @@ private:
     bool screenerInUse_ = false;
     std::int64_t automationRevision_ = 0;
     std::optional<Notice> notice_;
+    std::optional<FolderSheet> folderSheet_;
+    std::optional<FolderDeletion> pendingFolderDeletion_;
 
     // The store once opened; a failed sidebar read turns the state to failed, and its next good
     // read makes it ready with this store again.
     std::optional<MailStore> store_;
     std::unique_ptr<LiveQuery<SidebarSnapshot>> sidebar_;
     ClockTimer noticeTimer_;
+    // Folder operations block on servers and the store, so they leave the GUI thread; one at a
+    // time keeps them in the order the user gave them.
+    WorkQueue folderWork_{"mappkön", 1};
 };
 
 }  // namespace corvane

@@ -5,10 +5,16 @@
 
 #include <QMainWindow>
 
+class QAction;
+class QStackedWidget;
+class QToolBar;
+
 #include <optional>
 
 namespace corvane {
 
+class AppModel;
+class SidebarView;
 class UpdateNoticeBar;
 
 // The main window. While the database cannot be opened it shows only why, instead of mail.
@@ -18,12 +24,31 @@ class MainWindow : public QMainWindow {
 public:
     static constexpr QSize defaultSize{1200, 760};
 
+    // Column widths: minimum, ideal, maximum.
+    static constexpr int sidebarWidths[3] = {200, 240, 320};
+    static constexpr int contentWidths[3] = {280, 380, 560};
+
     explicit MainWindow(const std::optional<DatabaseFailure>& databaseFailure, QWidget* parent = nullptr);
+    // Follows the model's state: loading, the database error, or the three columns with the
+    // toolbar and the banner stack.
+    explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
+
+    SidebarView* sidebar() const { return sidebar_; }
 
     void showUpdateNotice(const UpdateFeed::CheckResult& result);
 
 private:
+    void showState();
+    QWidget* workingWindow();
+    void updateToolbar();
+
+    AppModel* model_ = nullptr;
     UpdateNoticeBar* updateNotice_;
+    QStackedWidget* pages_ = nullptr;
+    QWidget* errorPage_ = nullptr;
+    SidebarView* sidebar_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QList<QAction*> messageActions_;
 };
 
 }  // namespace corvane

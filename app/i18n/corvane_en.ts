@@ -55,5 +55,221 @@
         <source>Corvane is up to date.</source>
         <translation>Corvane is up to date.</translation>
     </message>
+    <message id="actions.archive">
+        <source>Archive</source>
+        <translation>Archive</translation>
+    </message>
+    <message id="actions.delete">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="folders.delete">
+        <source>Delete Folder…</source>
+        <translation>Delete Folder…</translation>
+    </message>
+    <message id="folders.deleteLabel">
+        <source>Delete Label…</source>
+        <translation>Delete Label…</translation>
+    </message>
+    <message id="folders.error.duplicate">
+        <source>A folder with that name already exists here.</source>
+        <translation>A folder with that name already exists here.</translation>
+    </message>
+    <message id="folders.error.invalidName">
+        <source>Folder names must not be empty, longer than 100 characters or contain “/”.</source>
+        <translation>Folder names must not be empty, longer than 100 characters or contain “/”.</translation>
+    </message>
+    <message id="folders.error.invalidParent">
+        <source>A folder cannot be placed there.</source>
+        <translation>A folder cannot be placed there.</translation>
+    </message>
+    <message id="folders.error.notManageable">
+        <source>This folder cannot be changed.</source>
+        <translation>This folder cannot be changed.</translation>
+    </message>
+    <message id="folders.error.offline">
+        <source>The server could not be reached. Try again when you are online.</source>
+        <translation>The server could not be reached. Try again when you are online.</translation>
+    </message>
+    <message id="folders.error.server">
+        <source>The server refused the change.</source>
+        <translation>The server refused the change.</translation>
+    </message>
+    <message id="folders.error.unavailable">
+        <source>Folders cannot be managed for this account.</source>
+        <translation>Folders cannot be managed for this account.</translation>
+    </message>
+    <message id="folders.favorite">
+        <source>Add to Favourites</source>
+        <translation>Add to Favourites</translation>
+    </message>
+    <message id="folders.moveTo">
+        <source>Move To</source>
+        <translation>Move To</translation>
+    </message>
+    <message id="folders.new">
+        <source>New Folder…</source>
+        <translation>New Folder…</translation>
+    </message>
+    <message id="folders.newSubfolder">
+        <source>New Subfolder…</source>
+        <translation>New Subfolder…</translation>
+    </message>
+    <message id="folders.rename">
+        <source>Rename…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message id="folders.topLevel">
+        <source>Top Level</source>
+        <translation>Top Level</translation>
+    </message>
+    <message id="folders.unfavorite">
+        <source>Remove from Favourites</source>
+        <translation>Remove from Favourites</translation>
+    </message>
+    <message id="mailbox.archive">
+        <source>Archive</source>
+        <translation>Archive</translation>
+    </message>
+    <message id="mailbox.drafts">
+        <source>Drafts</source>
+        <translation>Drafts</translation>
+    </message>
+    <message id="mailbox.inbox">
+        <source>Inbox</source>
+        <translation>Inbox</translation>
+    </message>
+    <message id="mailbox.sent">
+        <source>Sent</source>
+        <translation>Sent</translation>
+    </message>
+    <message id="mailbox.spam">
+        <source>Junk</source>
+        <translation>Junk</translation>
+    </message>
+    <message id="mailbox.trash">
+        <source>Trash</source>
+        <translation>Trash</translation>
+    </message>
+    <message id="settings.accounts.status.reauth">
+        <source>Sign in again to keep this account syncing.</source>
+        <translation>Sign in again to keep this account syncing.</translation>
+    </message>
+    <message id="shortcuts.toggleFlag">
+        <source>Flag</source>
+        <translation>Flag</translation>
+    </message>
+    <message id="sidebar.accountInbox ">
+        <source>Inbox of %1</source>
+        <translation>Inbox of %1</translation>
+    </message>
+    <message id="sidebar.accountPaused">
+        <source>Syncing is paused</source>
+        <translation>Syncing is paused</translation>
+    </message>
+    <message id="sidebar.addAccount">
+        <source>Add Account</source>
+        <translation>Add Account</translation>
+    </message>
+    <message id="sidebar.allDrafts">
+        <source>All Drafts</source>
+        <translation>All Drafts</translation>
+    </message>
+    <message id="sidebar.allSent">
+        <source>All Sent</source>
+        <translation>All Sent</translation>
+    </message>
+    <message id="sidebar.attachments">
+        <source>Attachments</source>
+        <translation>Attachments</translation>
+    </message>
+    <message id="sidebar.favorites">
+        <source>Favourites</source>
+        <translation>Favourites</translation>
+    </message>
+    <message id="sidebar.flagged">
+        <source>Flagged</source>
+        <translation>Flagged</translation>
+    </message>
+    <message id="sidebar.inboxes">
+        <source>Inboxes</source>
+        <translation>Inboxes</translation>
+    </message>
+    <message id="sidebar.noAccounts">
+        <source>No accounts yet</source>
+        <translation>No accounts yet</translation>
+    </message>
+    <message id="sidebar.offline">
+        <source>Offline</source>
+        <translation>Offline</translation>
+    </message>
+    <message id="sidebar.offline.waiting ">
+        <source>Offline, %1 waiting</source>
+        <translation>Offline, %1 waiting</translation>
+    </message>
+    <message id="sidebar.problem.adminConsentRequired">
+        <source>An administrator must approve Corvane for this account.</source>
+        <translation>An administrator must approve Corvane for this account.</translation>
+    </message>
+    <message id="sidebar.problem.passwordRejected">
+        <source>The server refused the password. Sign in again.</source>
+        <translation>The server refused the password. Sign in again.</translation>
+    </message>
+    <message id="sidebar.problem.reauthRequired">
+        <source>Sign in again to keep this account syncing.</source>
+        <translation>Sign in again to keep this account syncing.</translation>
+    </message>
+    <message id="sidebar.queue.discard">
+        <source>Discard Failed Sends</source>
+        <translation>Discard Failed Sends</translation>
+    </message>
+    <message id="sidebar.queue.failedSends ">
+        <source>%1 not sent</source>
+        <translation>%1 not sent</translation>
+    </message>
+    <message id="sidebar.queue.retry">
+        <source>Try Again</source>
+        <translation>Try Again</translation>
+    </message>
+    <message id="sidebar.queue.waiting ">
+        <source>%1 changes waiting</source>
+        <translation>%1 changes waiting</translation>
+    </message>
+    <message id="sidebar.scheduled">
+        <source>Scheduled</source>
+        <translation>Scheduled</translation>
+    </message>
+    <message id="sidebar.screener">
+        <source>Screener</source>
+        <translation>Screener</translation>
+    </message>
+    <message id="sidebar.snoozed">
+        <source>Snoozed</source>
+        <translation>Snoozed</translation>
+    </message>
+    <message id="sidebar.syncFailed">
+        <source>The last sync failed</source>
+        <translation>The last sync failed</translation>
+    </message>
+    <message id="sidebar.syncing">
+        <source>Syncing…</source>
+        <translation>Syncing…</translation>
+    </message>
+    <message id="sidebar.unifiedInbox">
+        <source>All Inboxes</source>
+        <translation>All Inboxes</translation>
+    </message>
+    <message id="snooze.menu">
+        <source>Snooze</source>
+        <translation>Snooze</translation>
+    </message>
+    <message id="state.loading">
+        <source>Loading…</source>
+        <translation>Loading…</translation>
+    </message>
+    <message id="toolbar.newMessage">
+        <source>New Message</source>
+        <translation>New Message</translation>
+    </message>
 </context>
 </TS>

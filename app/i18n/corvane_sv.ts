@@ -55,5 +55,221 @@
         <source>Corvane is up to date.</source>
         <translation>Corvane är uppdaterat.</translation>
     </message>
+    <message id="actions.archive">
+        <source>Archive</source>
+        <translation>Arkivera</translation>
+    </message>
+    <message id="actions.delete">
+        <source>Delete</source>
+        <translation>Radera</translation>
+    </message>
+    <message id="folders.delete">
+        <source>Delete Folder…</source>
+        <translation>Radera mapp…</translation>
+    </message>
+    <message id="folders.deleteLabel">
+        <source>Delete Label…</source>
+        <translation>Radera etikett…</translation>
+    </message>
+    <message id="folders.error.duplicate">
+        <source>A folder with that name already exists here.</source>
+        <translation>Det finns redan en mapp med det namnet här.</translation>
+    </message>
+    <message id="folders.error.invalidName">
+        <source>Folder names must not be empty, longer than 100 characters or contain “/”.</source>
+        <translation>Mappnamn får inte vara tomma, längre än 100 tecken eller innehålla ”/”.</translation>
+    </message>
+    <message id="folders.error.invalidParent">
+        <source>A folder cannot be placed there.</source>
+        <translation>En mapp kan inte placeras där.</translation>
+    </message>
+    <message id="folders.error.notManageable">
+        <source>This folder cannot be changed.</source>
+        <translation>Den här mappen kan inte ändras.</translation>
+    </message>
+    <message id="folders.error.offline">
+        <source>The server could not be reached. Try again when you are online.</source>
+        <translation>Servern kunde inte nås. Försök igen när du är ansluten.</translation>
+    </message>
+    <message id="folders.error.server">
+        <source>The server refused the change.</source>
+        <translation>Servern nekade ändringen.</translation>
+    </message>
+    <message id="folders.error.unavailable">
+        <source>Folders cannot be managed for this account.</source>
+        <translation>Mappar kan inte hanteras för det här kontot.</translation>
+    </message>
+    <message id="folders.favorite">
+        <source>Add to Favourites</source>
+        <translation>Lägg till i favoriter</translation>
+    </message>
+    <message id="folders.moveTo">
+        <source>Move To</source>
+        <translation>Flytta till</translation>
+    </message>
+    <message id="folders.new">
+        <source>New Folder…</source>
+        <translation>Ny mapp…</translation>
+    </message>
+    <message id="folders.newSubfolder">
+        <source>New Subfolder…</source>
+        <translation>Ny undermapp…</translation>
+    </message>
+    <message id="folders.rename">
+        <source>Rename…</source>
+        <translation>Byt namn…</translation>
+    </message>
+    <message id="folders.topLevel">
+        <source>Top Level</source>
+        <translation>Översta nivån</translation>
+    </message>
+    <message id="folders.unfavorite">
+        <source>Remove from Favourites</source>
+        <translation>Ta bort från favoriter</translation>
+    </message>
+    <message id="mailbox.archive">
+        <source>Archive</source>
+        <translation>Arkiv</translation>
+    </message>
+    <message id="mailbox.drafts">
+        <source>Drafts</source>
+        <translation>Utkast</translation>
+    </message>
+    <message id="mailbox.inbox">
+        <source>Inbox</source>
+        <translation>Inkorg</translation>
+    </message>
+    <message id="mailbox.sent">
+        <source>Sent</source>
+        <translation>Skickat</translation>
+    </message>
+    <message id="mailbox.spam">
+        <source>Junk</source>
+        <translation>Skräppost</translation>
+    </message>
+    <message id="mailbox.trash">
+        <source>Trash</source>
+        <translation>Papperskorg</translation>
+    </message>
+    <message id="settings.accounts.status.reauth">
+        <source>Sign in again to keep this account syncing.</source>
+        <translation>Logga in igen för att kontot ska fortsätta synkroniseras.</translation>
+    </message>
+    <message id="shortcuts.toggleFlag">
+        <source>Flag</source>
+        <translation>Flagga</translation>
+    </message>
+    <message id="sidebar.accountInbox ">
+        <source>Inbox of %1</source>
+        <translation>Inkorg för %1</translation>
+    </message>
+    <message id="sidebar.accountPaused">
+        <source>Syncing is paused</source>
+        <translation>Synkroniseringen är pausad</translation>
+    </message>
+    <message id="sidebar.addAccount">
+        <source>Add Account</source>
+        <translation>Lägg till konto</translation>
+    </message>
+    <message id="sidebar.allDrafts">
+        <source>All Drafts</source>
+        <translation>Alla utkast</translation>
+    </message>
+    <message id="sidebar.allSent">
+        <source>All Sent</source>
+        <translation>Allt skickat</translation>
+    </message>
+    <message id="sidebar.attachments">
+        <source>Attachments</source>
+        <translation>Bilagor</translation>
+    </message>
+    <message id="sidebar.favorites">
+        <source>Favourites</source>
+        <translation>Favoriter</translation>
+    </message>
+    <message id="sidebar.flagged">
+        <source>Flagged</source>
+        <translation>Flaggade</translation>
+    </message>
+    <message id="sidebar.inboxes">
+        <source>Inboxes</source>
+        <translation>Inkorgar</translation>
+    </message>
+    <message id="sidebar.noAccounts">
+        <source>No accounts yet</source>
+        <translation>Inga konton ännu</translation>
+    </message>
+    <message id="sidebar.offline">
+        <source>Offline</source>
+        <translation>Frånkopplad</translation>
+    </message>
+    <message id="sidebar.offline.waiting ">
+        <source>Offline, %1 waiting</source>
+        <translation>Frånkopplad, %1 väntar</translation>
+    </message>
+    <message id="sidebar.problem.adminConsentRequired">
+        <source>An administrator must approve Corvane for this account.</source>
+        <translation>En administratör måste godkänna Corvane för kontot.</translation>
+    </message>
+    <message id="sidebar.problem.passwordRejected">
+        <source>The server refused the password. Sign in again.</source>
+        <translation>Servern nekade lösenordet. Logga in igen.</translation>
+    </message>
+    <message id="sidebar.problem.reauthRequired">
+        <source>Sign in again to keep this account syncing.</source>
+        <translation>Logga in igen för att kontot ska fortsätta synkroniseras.</translation>
+    </message>
+    <message id="sidebar.queue.discard">
+        <source>Discard Failed Sends</source>
+        <translation>Släng misslyckade meddelanden</translation>
+    </message>
+    <message id="sidebar.queue.failedSends ">
+        <source>%1 not sent</source>
+        <translation>%1 inte skickade</translation>
+    </message>
+    <message id="sidebar.queue.retry">
+        <source>Try Again</source>
+        <translation>Försök igen</translation>
+    </message>
+    <message id="sidebar.queue.waiting ">
+        <source>%1 changes waiting</source>
+        <translation>%1 ändringar väntar</translation>
+    </message>
+    <message id="sidebar.scheduled">
+        <source>Scheduled</source>
+        <translation>Schemalagda</translation>
+    </message>
+    <message id="sidebar.screener">
+        <source>Screener</source>
+        <translation>Granskning</translation>
+    </message>
+    <message id="sidebar.snoozed">
+        <source>Snoozed</source>
+        <translation>Snoozade</translation>
+    </message>
+    <message id="sidebar.syncFailed">
+        <source>The last sync failed</source>
+        <translation>Den senaste synkroniseringen misslyckades</translation>
+    </message>
+    <message id="sidebar.syncing">
+        <source>Syncing…</source>
+        <translation>Synkroniserar…</translation>
+    </message>
+    <message id="sidebar.unifiedInbox">
+        <source>All Inboxes</source>
+        <translation>Alla inkorgar</translation>
+    </message>
+    <message id="snooze.menu">
+        <source>Snooze</source>
+        <translation>Snooza</translation>
+    </message>
+    <message id="state.loading">
+        <source>Loading…</source>
+        <translation>Läser in…</translation>
+    </message>
+    <message id="toolbar.newMessage">
+        <source>New Message</source>
+        <translation>Nytt meddelande</translation>
+    </message>
 </context>
 </TS>

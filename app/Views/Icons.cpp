@@ -1,0 +1,86 @@
+#include "Views/Icons.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include <array>
+#include <cstring>
+
+namespace corvane::Icons {
+
+namespace {
+
+constexpr std::array<std::pair<const char*, const char*>, 21> symbols{{
+    {"tray.2", "mail-send-receive-symbolic"},
+    {"tray", "mail-unread-symbolic"},
+    {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
+    {"clock", "alarm-symbolic"},
+    {"clock.arrow.circlepath", "appointment-soon-symbolic"},
+    {"paperclip", "mail-attachment-symbolic"},
+    {"flag", "mail-mark-important-symbolic"},
+    {"doc", "document-edit-symbolic"},
+    {"paperplane", "mail-send-symbolic"},
+    {"trash", "user-trash-symbolic"},
+    {"xmark.bin", "mail-mark-junk-symbolic"},
+    {"archivebox", "folder-documents-symbolic"},
+    {"folder", "folder-symbolic"},
+    {"square.and.pencil", "mail-message-new-symbolic"},
+    {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    {"exclamationmark.triangle", "dialog-warning-symbolic"},
+    {"exclamationmark.icloud", "network-error-symbolic"},
+    {"pause.circle", "media-playback-pause-symbolic"},
+    {"wifi.slash", "network-offline-symbolic"},
+    {"plus", "list-add-symbolic"},
+    {"magnifyingglass", "edit-find-symbolic"},
+}};
+
+const char* themeName(const QString& symbol)
+{
+    const QByteArray key = symbol.toUtf8();
+    for (const auto& [name, icon] : symbols) {
+        if (key == name) {
+            return icon;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const std::pair<const char*, const char*>> table()
+{
+    return symbols;
+}
+
+void ensureTheme()
+{
+    if (QIcon::themeName().isEmpty() || !QIcon::hasThemeIcon(QString::fromLatin1(symbols.front().second))) {
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
+}
+
+QIcon icon(const QString& symbol)
+{
+    const char* name = themeName(symbol);
+    return name ? QIcon::fromTheme(QString::fromLatin1(name)) : QIcon();
+}
+
+QIcon tinted(const QString& symbol, const QColor& color)
+{
+    const QIcon source = icon(symbol);
+    if (source.isNull()) {
+        return source;
+    }
+    QIcon result;
+    for (const int size : {16, 24, 32}) {
+        QPixmap pixmap = source.pixmap(size, size);
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), color);
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
+}  // namespace corvane::Icons

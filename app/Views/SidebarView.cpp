@@ -1,0 +1,309 @@
+#include "Views/SidebarView.h"
+
+#include "App/DragPayload.h"
+#include "Providers/AccountSyncEngine.h"
+#include "Providers/FolderManaging.h"
+#include "Views/DesignTokens.h"
+#include "Views/FolderMenu.h"
+#include "Views/Icons.h"
+#include "Views/SidebarModel.h"
+#include "Views/SidebarRows.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+// Draws a row's unread badge at its trailing edge, and nothing for 0.
+class BadgeDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const qlonglong badge = index.data(SidebarModel::BadgeRole).toLongLong();
+        const QString subtitle = index.data(SidebarModel::SubtitleRole).toString();
+        QStyleOptionViewItem label = option;
+        QString badgeText;
+        int badgeWidth = 0;
+        if (badge > 0) {
+            badgeText = QLocale().toString(badge);
+            badgeWidth = option.fontMetrics.horizontalAdvance(badgeText) + 12;
+            label.rect.setRight(label.rect.right() - badgeWidth - 4);
+        }
+        if (!subtitle.isEmpty()) {
+            label.text = {};
+        }
+        QStyledItemDelegate::paint(painter, label, index);
+        if (!subtitle.isEmpty()) {
+            // The favourite's account name in the caption style, after its mailbox name.
+            initStyleOption(&label, index);
+            const QRect text
+                = option.widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &label, option.widget);
+            painter->save();
+            painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, label.text);
+            QFont caption = option.font;
+            caption.setPointSizeF(caption.pointSizeF() * 0.85);
+            painter->setFont(caption);
+            painter->setPen(DesignTokens::color(CVColor::textSecondary));
+            const int offset = option.fontMetrics.horizontalAdvance(label.text) + 4;
+            painter->drawText(text.adjusted(offset, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, subtitle);
+            painter->restore();
+        }
+        if (badge > 0) {
+            painter->save();
+            painter->setPen(DesignTokens::color(CVColor::textSecondary));
+            const QRect area(option.rect.right() - badgeWidth, option.rect.top(), badgeWidth, option.rect.height());
+            painter->drawText(area, Qt::AlignCenter, badgeText);
+            painter->restore();
+        }
+    }
+};
+
+}  // namespace
+
+SidebarView::SidebarView(AppModel& model, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , rows_(new SidebarModel(this))
+    , tree_(new QTreeView(this))
+    , footer_(new QWidget(this))
+    , addAccount_(new QToolButton(footer_))
+    , failedSends_(new QToolButton(footer_))
+    , statusIcon_(new QLabel(footer_))
+    , status_(new QLabel(footer_))
+{
+    setObjectName(QStringLiteral("sidebar"));
+    tree_->setObjectName(QStringLiteral("sidebarTree"));
+    tree_->setModel(rows_);
+    tree_->setHeaderHidden(true);
+    tree_->setItemDelegate(new BadgeDelegate(tree_));
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setDragDropMode(QAbstractItemView::DragDrop);
+    tree_->setDragEnabled(true);
+    tree_->setAcceptDrops(true);
+    tree_->setDropIndicatorShown(true);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree_->setFrameShape(QFrame::NoFrame);
+    tree_->setUniformRowHeights(true);
+
+    rows_->setDropHandler([this](const QStringList& texts, const SidebarItem& row) {
+        switch (row.kind) {
+        case SidebarItem::Kind::folder:
+            return row.mailbox && model_.handleDrop(texts, row.mailbox, row.mailbox->accountId);
+        case SidebarItem::Kind::favorite: {
+            // A favourite takes messages only; a folder dropped on it is ignored.
+            QStringList messages;
+            for (const QString& text : texts) {
+                if (DragPayload::messageIds(text)) {
+                    messages << text;
+                }
+            }
+            return row.mailbox && model_.handleDrop(messages, row.mailbox, row.mailbox->accountId);
+        }
+        case SidebarItem::Kind::accountHeader:
+            return model_.handleDrop(texts, std::nullopt, row.accountId);
+        default:
+            return false;
+        }
+    });
+
+    auto* footerRow = new QHBoxLayout(footer_);
+    footerRow->setContentsMargins(12, 8, 12, 8);
+    addAccount_->setObjectName(QStringLiteral("addAccount"));
+    addAccount_->setText(qtTrId("sidebar.addAccount"));
+    addAccount_->setIcon(Icons::icon(QStringLiteral("plus")));
+    addAccount_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addAccount_->setAutoRaise(true);
+    connect(addAccount_, &QToolButton::clicked, this, &SidebarView::addAccountRequested);
+    failedSends_->setObjectName(QStringLiteral("failedSends"));
+    failedSends_->setAutoRaise(true);
+    failedSends_->setPopupMode(QToolButton::InstantPopup);
+    failedSends_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    failedSends_->setIcon(
+        Icons::tinted(QStringLiteral("exclamationmark.triangle"), DesignTokens::color(CVColor::statusWarning)));
+    auto* failedMenu = new QMenu(failedSends_);
+    connect(failedMenu->addAction(qtTrId("sidebar.queue.retry")), &QAction::triggered, this, [this] {
+        if (model_.mail()) {
+            model_.mail()->retryFailedSends();
+        }
+    });
+    connect(failedMenu->addAction(qtTrId("sidebar.queue.discard")), &QAction::triggered, this, [this] {
+        if (model_.mail()) {
+            model_.mail()->discardFailedSends();
+        }
+    });
+    failedSends_->setMenu(failedMenu);
+    status_->setObjectName(QStringLiteral("footerStatus"));
+    QPalette captionPalette = status_->palette();
+    captionPalette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
+    status_->setPalette(captionPalette);
+    footerRow->addWidget(addAccount_);
+    footerRow->addStretch(1);
+    footerRow->addWidget(failedSends_);
+    footerRow->addWidget(statusIcon_);
+    footerRow->addWidget(status_);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(QMargins());
+    column->setSpacing(0);
+    column->addWidget(tree_, 1);
+    column->addWidget(footer_);
+
+    connect(rows_, &QAbstractItemModel::rowsInserted, this, &SidebarView::expandInserted);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        const SidebarItem* row = rows_->item(current);
+        if (!showingSelection_ && row && row->selection) {
+            model_.setSelection(row->selection);
+        }
+    });
+    connect(tree_, &QWidget::customContextMenuRequested, this, &SidebarView::contextMenu);
+
+    for (auto signal : {&AppModel::accountTreesChanged, &AppModel::unifiedUnreadCountChanged,
+             &AppModel::queueSummaryChanged, &AppModel::snoozedCountChanged, &AppModel::scheduledCountChanged,
+             &AppModel::flaggedCountChanged, &AppModel::screenerInUseChanged, &AppModel::screenerPendingCountChanged}) {
+        connect(&model_, signal, this, &SidebarView::refresh);
+    }
+    connect(&model_, &AppModel::selectionChanged, this, &SidebarView::showSelection);
+    connect(&model_, &AppModel::stateChanged, this, [this] {
+        observeProblems();
+        refresh();
+    });
+    connect(&model_, &AppModel::mailChanged, this, [this] {
+        disconnect(mailConnection_);
+        disconnect(enginesConnection_);
+        if (MailService* mail = model_.mail()) {
+            mailConnection_ = connect(mail, &MailService::syncStatusChanged, this, &SidebarView::refresh);
+            enginesConnection_ = connect(mail, &MailService::enginesChanged, this, &SidebarView::refresh);
+        }
+        refresh();
+    });
+    if (MailService* mail = model_.mail()) {
+        mailConnection_ = connect(mail, &MailService::syncStatusChanged, this, &SidebarView::refresh);
+        enginesConnection_ = connect(mail, &MailService::enginesChanged, this, &SidebarView::refresh);
+    }
+    observeProblems();
+    refresh();
+}
+
+SidebarView::~SidebarView() = default;
+
+void SidebarView::observeProblems()
+{
+    problemQuery_ = model_.state().kind() == AppModel::State::Kind::ready ? model_.problems() : nullptr;
+    if (!problemQuery_) {
+        return;
+    }
+    connect(problemQuery_.get(), &Observation::changed, this, [this] {
+        // A failed read keeps the last problems.
+        if (problemQuery_->phase() == Observation::Phase::ready && problemQuery_->value()) {
+            problems_ = *problemQuery_->value();
+            refresh();
+        }
+    });
+}
+
+void SidebarView::refresh()
+{
+    SidebarInput input{.favorites = model_.favorites(),
+        .accountTrees = model_.accountTrees(),
+        .unifiedUnreadCount = model_.unifiedUnreadCount(),
+        .screenerInUse = model_.screenerInUse(),
+        .screenerPendingCount = model_.screenerPendingCount(),
+        .snoozedCount = model_.snoozedCount(),
+        .scheduledCount = model_.scheduledCount(),
+        .flaggedCount = model_.flaggedCount(),
+        .queueSummary = model_.queueSummary(),
+        .problems = problems_};
+    if (MailService* mail = model_.mail()) {
+        input.syncStatus = mail->syncStatus();
+        input.managesFolders = [mail](std::int64_t accountId) {
+            return dynamic_cast<FolderManaging*>(mail->engine(accountId).get()) != nullptr;
+        };
+    }
+    input.canManage = [this](const Mailbox& mailbox) { return model_.canManage(mailbox); };
+    rows_->update(SidebarRows::build(input));
+    showSelection();
+
+    const bool hasAccounts = !input.accountTrees.empty();
+    footer_->setVisible(hasAccounts);
+    const SidebarRows::FooterStatus footer = SidebarRows::footer(input.queueSummary, input.syncStatus);
+    failedSends_->setVisible(footer.kind == SidebarRows::FooterStatus::Kind::failedSends);
+    failedSends_->setText(footer.text);
+    QPalette warning = failedSends_->palette();
+    warning.setColor(QPalette::ButtonText, DesignTokens::color(CVColor::statusWarning));
+    failedSends_->setPalette(warning);
+    const bool caption = footer.kind != SidebarRows::FooterStatus::Kind::none
+        && footer.kind != SidebarRows::FooterStatus::Kind::failedSends;
+    status_->setVisible(caption);
+    status_->setText(caption ? footer.text : QString());
+    const bool offline = footer.kind == SidebarRows::FooterStatus::Kind::offline;
+    statusIcon_->setVisible(offline);
+    if (offline) {
+        statusIcon_->setPixmap(Icons::icon(QStringLiteral("wifi.slash")).pixmap(16, 16));
+    }
+}
+
+void SidebarView::showSelection()
+{
+    const std::optional<MailboxSelection>& selection = model_.selection();
+    const QModelIndex index = selection ? rows_->indexOf(*selection) : QModelIndex();
+    if (index == tree_->currentIndex()) {
+        return;
+    }
+    showingSelection_ = true;
+    if (index.isValid()) {
+        tree_->setCurrentIndex(index);
+    } else {
+        tree_->clearSelection();
+    }
+    showingSelection_ = false;
+}
+
+void SidebarView::expandInserted(const QModelIndex& parent, int first, int last)
+{
+    // New groups open expanded; groups the user collapsed keep their state, as they are never re-inserted.
+    std::vector<QModelIndex> pending;
+    for (int row = first; row <= last; ++row) {
+        pending.push_back(rows_->index(row, 0, parent));
+    }
+    while (!pending.empty()) {
+        const QModelIndex index = pending.back();
+        pending.pop_back();
+        tree_->expand(index);
+        for (int row = 0; row < rows_->rowCount(index); ++row) {
+            pending.push_back(rows_->index(row, 0, index));
+        }
+    }
+}
+
+void SidebarView::contextMenu(const QPoint& position)
+{
+    const SidebarItem* row = rows_->item(tree_->indexAt(position));
+    if (!row) {
+        return;
+    }
+    QMenu menu(this);
+    if ((row->kind == SidebarItem::Kind::folder || row->kind == SidebarItem::Kind::favorite) && row->mailbox) {
+        FolderMenu::populate(menu, model_, *row->mailbox);
+    } else if (row->kind == SidebarItem::Kind::accountHeader && row->canCreateFolder) {
+        const std::int64_t accountId = row->accountId;
+        connect(menu.addAction(qtTrId("folders.new")), &QAction::triggered, this, [this, accountId] {
+            model_.setFolderSheet(FolderSheet{.kind = FolderSheet::Create{accountId, std::nullopt}});
+        });
+    }
+    if (!menu.isEmpty()) {
+        menu.exec(tree_->viewport()->mapToGlobal(position));
+    }
+}
+
+}  // namespace corvane

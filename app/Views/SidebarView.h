@@ -1,0 +1,58 @@
+#pragma once
+
+#include "App/AppModel.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QToolButton;
+class QTreeView;
+
+namespace corvane {
+
+class SidebarModel;
+
+// The first column of the main window: smart mailboxes, favourites and each account's folder
+// tree over the model's sidebar values, bound to AppModel's selection, with the footer's
+// add-account menu and status item below the list.
+//
+// GUI thread only. It reads nothing from the database but the problem observation it holds.
+class SidebarView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SidebarView(AppModel& model, QWidget* parent = nullptr);
+    ~SidebarView() override;
+
+    QTreeView* tree() const { return tree_; }
+    SidebarModel* rows() const { return rows_; }
+
+signals:
+    // The add-account entries are the account set-up's; the sidebar only offers them.
+    void addAccountRequested();
+
+private:
+    void refresh();
+    void observeProblems();
+    void showSelection();
+    void contextMenu(const QPoint& position);
+    void expandInserted(const QModelIndex& parent, int first, int last);
+
+    AppModel& model_;
+    SidebarModel* rows_;
+    QTreeView* tree_;
+    QWidget* footer_;
+    QToolButton* addAccount_;
+    QToolButton* failedSends_;
+    QLabel* statusIcon_;
+    QLabel* status_;
+    AppModel::Problems problems_;
+    std::unique_ptr<LiveQuery<AppModel::Problems>> problemQuery_;
+    QMetaObject::Connection mailConnection_;
+    QMetaObject::Connection enginesConnection_;
+    bool showingSelection_ = false;
+};
+
+}  // namespace corvane
