@@ -7,6 +7,7 @@
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/Graph/GraphError.h"
+#include "Providers/IMAP/IMAPCredentials.h"
 #include "Providers/MailServerError.h"
 #include "Storage/MessageStore.h"
 #include "Storage/ReaderStore.h"
@@ -64,7 +65,7 @@ MailService::Services MailService::Services::system()
 {
     return Services{
         .network = std::make_shared<SystemNetworkStatus>(),
-        .buildEngine = &ProviderEngines::build,
+        .buildEngine = ProviderEngines::builder(),
         .secrets = nullptr,
         .clock = std::make_shared<SystemClock>(),
     };
@@ -263,14 +264,8 @@ std::optional<IMAPAccounts::Settings> MailService::serverSettings(std::int64_t a
 
 ProviderEngines::Credentials MailService::credentialsFor(const IMAPAccounts::Settings& settings) const
 {
-    return [keychain = keychain_, key = IMAPAccounts::passwordKey(settings.kind, settings.email),
-               username = settings.username] {
-        std::optional<std::string> password = keychain.string(key);
-        if (!password) {
-            throw MailServerError::wrongPassword();
-        }
-        return MailCredentials{.username = username, .password = std::move(*password)};
-    };
+    return IMAPCredentials::fromKeychain(
+        keychain_, IMAPAccounts::passwordKey(settings.kind, settings.email), settings.username);
 }
 
 void MailService::sync(std::optional<std::int64_t> accountId)

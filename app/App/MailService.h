@@ -1,7 +1,6 @@
 #pragma once
 
 #include "App/AsyncResult.h"
-#include "App/IMAPAccounts.h"
 #include "App/ProviderEngines.h"
 #include "App/WorkQueue.h"
 #include "CoreModel/Attachment.h"
@@ -9,6 +8,8 @@
 #include "CoreModel/Message.h"
 #include "Platform/Clock.h"
 #include "Platform/SecretStore.h"
+#include "Providers/IMAP/IMAPAccounts.h"
+#include "Providers/IMAP/KnownProvider.h"
 #include "Security/KeychainStore.h"
 #include "Storage/MailStore.h"
 #include "Sync/NetworkStatusSource.h"
@@ -70,7 +71,7 @@ public:
     // The keychain service of IMAP passwords and OAuth tokens.
     static constexpr const char* keychainService = "app.corvane.Corvane";
     // The SMTP host of Gmail, which files sent mail itself.
-    static constexpr const char* gmailSubmissionHost = "smtp.gmail.com";
+    static constexpr std::string_view gmailSubmissionHost = knownProviderHosts(KnownProvider::gmail).smtp;
 
     // Builds the coordinator without starting anything.
     MailService(MailStore store, Services services, QObject* parent = nullptr);

@@ -1,25 +1,43 @@
 #include "App/ProviderEngines.h"
 
+#include <utility>
+
 namespace corvane {
 
-std::shared_ptr<AccountSyncEngine> ProviderEngines::build(const Request& request)
+namespace {
+
+std::shared_ptr<AccountSyncEngine> imapEngine(const ProviderEngines::Request& request, NetworkIMAPClient::Options imap)
 {
-    switch (request.account.kind) {
-    case AccountKind::imap:
-    case AccountKind::icloud:
-        // The IMAP engine: IMAPSync with the account id, the store, 300 messages on a folder's
-        // first sync, request.serverSavesSent, an SMTP client for request.settings->smtp and an
-        // IMAP client per connection for request.settings->imap (certificates verified), logging
-        // in with request.credentials.
-        return nullptr;
-    case AccountKind::gmail:
-        // GmailSync once the Google OAuth client is configured.
-        return nullptr;
-    case AccountKind::graph:
-        // GraphSync once the Microsoft OAuth client is configured.
+    if (!request.account.id || !request.settings || !request.credentials) {
         return nullptr;
     }
-    return nullptr;
+    IMAPSync::ClientFactory makeClient = [endpoint = request.settings->imap, imap = std::move(imap)] {
+        return std::make_unique<NetworkIMAPClient>(endpoint, imap);
+    };
+    // Sending is not in the engine yet, so neither the SMTP endpoint nor serverSavesSent has a
+    // place to go.
+    return std::make_shared<IMAPSync>(
+        *request.account.id, request.store, IMAPSync::defaultInitialCount, request.credentials, std::move(makeClient));
+}
+
+}  // namespace
+
+ProviderEngines::Builder ProviderEngines::builder(NetworkIMAPClient::Options imap)
+{
+    return [imap = std::move(imap)](const Request& request) -> std::shared_ptr<AccountSyncEngine> {
+        switch (request.account.kind) {
+        case AccountKind::imap:
+        case AccountKind::icloud:
+            return imapEngine(request, imap);
+        case AccountKind::gmail:
+            // GmailSync once the Google OAuth client is configured.
+            return nullptr;
+        case AccountKind::graph:
+            // GraphSync once the Microsoft OAuth client is configured.
+            return nullptr;
+        }
+        return nullptr;
+    };
 }
 
 }  // namespace corvane

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "App/IMAPAccounts.h"
 #include "CoreModel/Account.h"
 #include "Providers/AccountSyncEngine.h"
-#include "Providers/IMAP/MailCredentials.h"
+#include "Providers/IMAP/IMAPAccounts.h"
+#include "Providers/IMAP/IMAPSync.h"
+#include "Providers/IMAP/NetworkIMAPClient.h"
 #include "Storage/MailStore.h"
 
 #include <functional>
@@ -18,7 +19,7 @@ namespace corvane {
 struct ProviderEngines {
     // Called by the engine whenever it logs in, on the engine's thread. Throws the keychain's
     // error, or MailServerError wrongPassword when no password is stored.
-    using Credentials = std::function<MailCredentials()>;
+    using Credentials = IMAPSync::CredentialsSource;
 
     struct Request {
         Account account;
@@ -33,8 +34,9 @@ struct ProviderEngines {
     // Nothing for an account that cannot have an engine (yet).
     using Builder = std::function<std::shared_ptr<AccountSyncEngine>(const Request& request)>;
 
-    // The engines of this build.
-    static std::shared_ptr<AccountSyncEngine> build(const Request& request);
+    // The engines of this build. Each IMAP connection gets a new client made with `imap`
+    // (certificates are always verified; tests add their own root there).
+    static Builder builder(NetworkIMAPClient::Options imap = {});
 };
 
 }  // namespace corvane

@@ -84,7 +84,12 @@ void AccountStore::clearProblem(Connection& db, std::int64_t accountId)
 {
     // A paused account stays paused: only the error state belongs to the problem.
     db.execute("UPDATE account SET status = 'active' WHERE id = ? AND status = 'error'", accountId);
-    db.execute("DELETE FROM setting WHERE key = ?", "account." + std::to_string(accountId) + ".problem");
+    db.execute("DELETE FROM setting WHERE key = ?", problemKey(accountId));
+}
+
+std::string AccountStore::problemKey(std::int64_t accountId)
+{
+    return "account." + std::to_string(accountId) + ".problem";
 }
 
 }  // namespace corvane

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
         Connection& db, std::int64_t accountId, const std::vector<Identity>& identities);
     // Forgets the account's stored problem; an account in the error state becomes active.
     static void clearProblem(Connection& db, std::int64_t accountId);
+    // The setting row that holds the account's problem.
+    static std::string problemKey(std::int64_t accountId);
 
 private:
     MailStore store_;

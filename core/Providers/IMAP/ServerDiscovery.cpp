@@ -6,6 +6,7 @@
 #include "Platform/TCPProbe.h"
 #include "Platform/XMLReader.h"
 #include "Providers/IMAP/AutoconfigParser.h"
+#include "Providers/IMAP/KnownProvider.h"
 
 #include <algorithm>
 #include <array>
@@ -22,12 +23,9 @@ using Source = DiscoveredSettings::Source;
 
 constexpr std::string_view logCategory = "discovery";
 
-constexpr std::string_view icloudIMAPHost = "imap.mail.me.com";
-constexpr std::string_view icloudSMTPHost = "smtp.mail.me.com";
-constexpr std::string_view gmailIMAPHost = "imap.gmail.com";
-constexpr std::string_view gmailSMTPHost = "smtp.gmail.com";
-constexpr std::string_view microsoftIMAPHost = "outlook.office365.com";
-constexpr std::string_view microsoftSMTPHost = "smtp.office365.com";
+constexpr KnownProviderHosts icloudHosts = knownProviderHosts(KnownProvider::icloud);
+constexpr KnownProviderHosts gmailHosts = knownProviderHosts(KnownProvider::gmail);
+constexpr KnownProviderHosts microsoftHosts = knownProviderHosts(KnownProvider::microsoft);
 
 constexpr std::array<std::string_view, 2> googleMXSuffixes{".google.com", ".googlemail.com"};
 // Every host under the first lies under the second as well.
@@ -116,13 +114,14 @@ DiscoveredSettings fixedSettings(std::string_view imapHost, std::string_view smt
 
 DiscoveredSettings gmailSettings(const std::string& email, Source source)
 {
-    return fixedSettings(gmailIMAPHost, gmailSMTPHost, 465, ServerSecurity::tls, email, source, KnownProvider::gmail);
+    return fixedSettings(
+        gmailHosts.imap, gmailHosts.smtp, 465, ServerSecurity::tls, email, source, KnownProvider::gmail);
 }
 
 DiscoveredSettings microsoftSettings(const std::string& email, Source source)
 {
-    return fixedSettings(
-        microsoftIMAPHost, microsoftSMTPHost, 587, ServerSecurity::starttls, email, source, KnownProvider::microsoft);
+    return fixedSettings(microsoftHosts.imap, microsoftHosts.smtp, 587, ServerSecurity::starttls, email, source,
+        KnownProvider::microsoft);
 }
 
 DiscoveredSettings markedForConfirmation(DiscoveredSettings settings)
@@ -210,7 +209,7 @@ std::optional<DiscoveredSettings> ServerDiscovery::builtIn(const std::string& em
         return std::nullopt;
     }
     if (icloudDomains().contains(*domain)) {
-        return fixedSettings(icloudIMAPHost, icloudSMTPHost, 587, ServerSecurity::starttls, email, Source::builtIn,
+        return fixedSettings(icloudHosts.imap, icloudHosts.smtp, 587, ServerSecurity::starttls, email, Source::builtIn,
             KnownProvider::icloud);
     }
     if (gmailDomains().contains(*domain)) {

@@ -44,7 +44,7 @@ public:
     // Ordered by sort_order, then id.
     std::vector<Account> allAccounts() const;
     std::optional<Account> account(std::int64_t id) const;
-    // The address is compared without ASCII case, the kind exactly.
+    // The kind exactly, the address in Unicode lower case (as the keychain names its items).
     std::optional<Account> account(AccountKind kind, const std::string& email) const;
     // One past the largest sort position, 0 without accounts: a new account comes last.
     std::int64_t nextAccountSortOrder() const;

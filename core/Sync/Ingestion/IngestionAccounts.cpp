@@ -3,6 +3,7 @@
 #include "Coding/JsonCoding.h"
 #include "Coding/StoredForms.h"
 #include "Platform/Clock.h"
+#include "Storage/AccountStore.h"
 #include "Storage/Connection.h"
 #include "Storage/Records.h"
 
@@ -12,11 +13,6 @@
 namespace corvane {
 
 namespace {
-
-std::string problemKey(std::int64_t accountId)
-{
-    return "account." + std::to_string(accountId) + ".problem";
-}
 
 // The mailbox's cursor row, or a new one with every cursor and time absent.
 SyncState mailboxRowOrNew(Connection& db, std::int64_t accountId, std::int64_t mailboxId)
@@ -50,18 +46,12 @@ std::optional<Account> Ingestion::account(std::int64_t id) const
 
 std::optional<Account> Ingestion::account(AccountKind kind, const std::string& email) const
 {
-    return store_.database()->reader().read([&](Connection& db) {
-        return fetchOne<Account>(db, "SELECT * FROM account WHERE kind = ? AND email = ? COLLATE NOCASE", kind, email);
-    });
+    return store_.database()->reader().read([&](Connection& db) { return AccountStore::account(db, kind, email); });
 }
 
 std::int64_t Ingestion::nextAccountSortOrder() const
 {
-    return store_.database()->reader().read([](Connection& db) {
-        Statement statement = db.prepare("SELECT COALESCE(MAX(sort_order), -1) + 1 FROM account");
-        statement.step();
-        return statement.columnInt64(0);
-    });
+    return store_.database()->reader().read([](Connection& db) { return AccountStore::nextSortOrder(db); });
 }
 
 std::optional<ServerConfig> Ingestion::serverConfig(std::int64_t accountId) const
@@ -84,20 +74,8 @@ std::vector<Identity> Ingestion::identities(std::int64_t accountId) const
 
 void Ingestion::replaceProviderIdentities(std::int64_t accountId, std::vector<Identity> identities) const
 {
-    store_.database()->writer().write([&](Connection& db) {
-        db.execute("DELETE FROM identity WHERE account_id = ? AND source = 'provider'", accountId);
-        // IGNORE drops an address the account already has, whether a manual identity or one
-        // inserted earlier in this list; the unique key compares addresses without case.
-        Statement insert = db.prepare(
-            "INSERT OR IGNORE INTO identity (id, account_id, email, name, signature_id, is_default, source) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?)");
-        for (const Identity& identity : identities) {
-            insert.reset();
-            insert.bindAll(identity.id, accountId, identity.email, identity.name, identity.signatureId,
-                identity.isDefault, toString(IdentitySource::provider));
-            insert.run();
-        }
-    });
+    store_.database()->writer().write(
+        [&](Connection& db) { AccountStore::replaceProviderIdentities(db, accountId, identities); });
 }
 
 std::optional<SyncState> Ingestion::accountSyncState(std::int64_t accountId) const
@@ -164,12 +142,10 @@ void Ingestion::setProblem(std::optional<AccountProblem> problem, std::int64_t a
         if (problem) {
             db.execute("UPDATE account SET status = 'error' WHERE id = ?", accountId);
             corvane::save(db,
-                Setting{.key = problemKey(accountId),
+                Setting{.key = AccountStore::problemKey(accountId),
                     .valueJson = StoredForms::writeJson(JsonCoding<AccountProblem>::encode(*problem))});
         } else {
-            // A paused account stays paused: only the error state belongs to the problem.
-            db.execute("UPDATE account SET status = 'active' WHERE id = ? AND status = 'error'", accountId);
-            db.execute("DELETE FROM setting WHERE key = ?", problemKey(accountId));
+            AccountStore::clearProblem(db, accountId);
         }
     });
 }
@@ -181,7 +157,7 @@ std::optional<AccountProblem> Ingestion::problem(std::int64_t accountId) const
 
 std::optional<AccountProblem> Ingestion::problem(Connection& db, std::int64_t accountId)
 {
-    const auto setting = fetchByKey<Setting>(db, problemKey(accountId));
+    const auto setting = fetchByKey<Setting>(db, AccountStore::problemKey(accountId));
     if (!setting) {
         return std::nullopt;
     }

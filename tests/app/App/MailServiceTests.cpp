@@ -5,6 +5,7 @@
 #include "FakeNetworkStatus.h"
 #include "InMemorySecretStore.h"
 #include "Providers/Gmail/GmailError.h"
+#include "Providers/IMAP/IMAPSync.h"
 #include "Providers/MailServerError.h"
 #include "QtEventLoop.h"
 #include "Storage/AccountStore.h"
@@ -200,6 +201,35 @@ TEST_F(MailServiceTest, EngineLogsInWithTheKeychainPasswordAndFailsWithoutOne)
         FAIL() << "expected wrongPassword";
     } catch (const MailServerError& error) {
         EXPECT_EQ(error.kind(), MailServerError::Case::wrongPassword);
+    }
+}
+
+TEST_F(MailServiceTest, ThisBuildGivesIMAPAndICloudAccountsWithServerSettingsAnIMAPEngine)
+{
+    // The engines the application builds; constructing one contacts no server.
+    MailService real(store,
+        MailService::Services{.network = std::make_shared<FakeNetworkStatus>(),
+            .buildEngine = ProviderEngines::builder(),
+            .secrets = secrets,
+            .clock = clock});
+
+    const auto imap = addAccount(AccountKind::imap, "a@example.com");
+    EXPECT_EQ(real.resolveEngine(imap), nullptr) << "no server settings";
+    addServerConfig(imap);
+    const auto engine = real.resolveEngine(imap);
+    ASSERT_TRUE(engine);
+    EXPECT_NE(dynamic_cast<IMAPSync*>(engine.get()), nullptr);
+    EXPECT_EQ(engine->accountId(), imap);
+    EXPECT_EQ(real.resolveEngine(imap), engine);
+
+    const auto icloud = addAccount(AccountKind::icloud, "b@example.com");
+    addServerConfig(icloud);
+    EXPECT_NE(dynamic_cast<IMAPSync*>(real.resolveEngine(icloud).get()), nullptr);
+
+    for (const AccountKind kind : {AccountKind::gmail, AccountKind::graph}) {
+        const auto other = addAccount(kind, "c@example.com");
+        addServerConfig(other);
+        EXPECT_EQ(real.resolveEngine(other), nullptr) << toString(kind);
     }
 }
 

@@ -1,24 +1,12 @@
-#include "Platform/Crypto.h"
+#include "KeyringSession.h"
 #include "Security/KeychainStore.h"
-
-#include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace corvane {
 namespace {
@@ -26,88 +14,17 @@ namespace {
 using KeychainError = KeychainStore::KeychainError;
 constexpr const char* service = "app.corvane.Corvane";
 
-// A private session bus with gnome-keyring's secret service, for this test process only: its
-// keyring lives in a temporary home and goes away with it.
-class KeyringSession : public ::testing::Environment {
+// The private keyring session, for all cases of this program.
+class KeyringEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
-        const std::filesystem::path home = folder_.path();
-        for (const char* sub : {"data", "config", "cache", "runtime"}) {
-            std::filesystem::create_directory(home / sub);
-        }
-        chmod((home / "runtime").c_str(), 0700);
-        std::vector<std::string> environment{"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
-            "XDG_CONFIG_HOME=" + (home / "config").string(), "XDG_CACHE_HOME=" + (home / "cache").string(),
-            "XDG_RUNTIME_DIR=" + (home / "runtime").string(), "PATH=/usr/local/bin:/usr/bin:/bin"};
-        std::vector<char*> envp;
-        for (std::string& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-
-        int input[2];
-        int output[2];
-        ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-        ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        // The bus and its services must not hold the test's own output open after it ends.
-        const std::string log = (home / "session.log").string();
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string script = CORVANE_KEYRING_SESSION_SCRIPT;
-        std::array<char*, 5> argv{const_cast<char*>("dbus-run-session"), const_cast<char*>("--"),
-            const_cast<char*>("/bin/sh"), script.data(), nullptr};
-        const int spawned = posix_spawnp(&pid_, "dbus-run-session", &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        close(output[1]);
-        ASSERT_EQ(spawned, 0) << "dbus-run-session missing";
-        keepAlive_ = input[1];
-
-        // A fresh password each run; it travels through the pipe, never the command line.
-        std::string password;
-        for (const char c : Crypto::randomBytes(16)) {
-            password += "0123456789abcdef"[static_cast<unsigned char>(c) & 0x0f];
-        }
-        password += '\n';
-        ASSERT_EQ(write(keepAlive_, password.data(), password.size()), static_cast<ssize_t>(password.size()));
-
-        std::string address;
-        char c = 0;
-        while (read(output[0], &c, 1) == 1 && c != '\n') {
-            address += c;
-        }
-        close(output[0]);
-        ASSERT_FALSE(address.empty()) << "no session bus; see " << log;
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-        for (const auto& entry : environment) {
-            if (entry.rfind("XDG_RUNTIME_DIR=", 0) == 0) {
-                setenv("XDG_RUNTIME_DIR", entry.substr(16).c_str(), 1);
-            }
-        }
-    }
-
-    void TearDown() override
-    {
-        if (keepAlive_ >= 0) {
-            close(keepAlive_);
-        }
-        if (pid_ > 0) {
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
+    void SetUp() override { session_ = std::make_unique<testing::KeyringSession>(); }
+    void TearDown() override { session_.reset(); }
 
 private:
-    testing::TemporaryDirectory folder_;
-    pid_t pid_ = -1;
-    int keepAlive_ = -1;
+    std::unique_ptr<testing::KeyringSession> session_;
 };
 
-const auto* const session = ::testing::AddGlobalTestEnvironment(new KeyringSession);
+const auto* const session = ::testing::AddGlobalTestEnvironment(new KeyringEnvironment);
 
 // secret-tool's answer (standard output and error) for fixed test arguments.
 std::string secretTool(const std::string& arguments)

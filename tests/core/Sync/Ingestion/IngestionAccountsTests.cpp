@@ -107,10 +107,11 @@ TEST_F(IngestionAccountsTest, AccountLookups)
     EXPECT_EQ(Ingestion(store).account(AccountKind::imap, "ANNA.BERG@EXAMPLE.ORG"), imap);
     EXPECT_EQ(Ingestion(store).account(AccountKind::gmail, "anna.berg@example.org"), std::nullopt);
     EXPECT_EQ(Ingestion(store).account(AccountKind::imap, "anna.berg@example.com"), std::nullopt);
-    // NOCASE folds ASCII only: a non-ASCII letter in another case is another address.
+    // Case is folded across Unicode, as in the keychain's item names: both forms name one password.
     const auto accented = addAccount("émile@example.org", AccountKind::imap);
     EXPECT_EQ(Ingestion(store).account(AccountKind::imap, "émile@example.org"), accented);
-    EXPECT_EQ(Ingestion(store).account(AccountKind::imap, "Émile@example.org"), std::nullopt);
+    EXPECT_EQ(Ingestion(store).account(AccountKind::imap, "Émile@example.org"), accented);
+    EXPECT_EQ(Ingestion(store).account(AccountKind::imap, "emile@example.org"), std::nullopt);
 }
 
 TEST_F(IngestionAccountsTest, NextSortOrderFollowsTheLargestPosition)
