@@ -22,6 +22,10 @@ DatabasePool::DatabasePool(std::optional<std::filesystem::path> file, DatabaseCo
     writer_ = std::make_unique<Connection>(openConnection(Connection::OpenMode::readWriteCreate));
     if (file_) {
         writer_->execute("PRAGMA journal_mode = WAL");
+        // Fewer, larger checkpoints: at the default of 1,000 pages a bulk sync rewrites the
+        // same database pages many times over. The log stays bounded by this size plus one
+        // write's pages, since readers hold no snapshot for long.
+        writer_->execute("PRAGMA wal_autocheckpoint = " + std::to_string(walCheckpointPages));
     }
     // A few observation threads, so that one slow read does not hold back the others, and
     // fewer than the readers, so that a direct read still finds one.

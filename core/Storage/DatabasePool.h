@@ -35,6 +35,9 @@ struct DatabaseConfiguration {
 // caller's transaction take its Connection instead.
 class DatabasePool {
 public:
+    // Pages the write-ahead log grows to before a commit checkpoints it into the database.
+    static constexpr int walCheckpointPages = 10'000;
+
     static std::unique_ptr<DatabasePool> open(const std::filesystem::path& file, DatabaseConfiguration configuration);
     static std::unique_ptr<DatabasePool> inMemory(DatabaseConfiguration configuration);
 
