@@ -1,8 +1,39 @@
 #include "BenchTiming.h"
 
 #include <cstdio>
+#include <fstream>
 
 namespace corvane::bench {
+
+Timing summarise(std::vector<double> milliseconds)
+{
+    if (milliseconds.empty()) {
+        return {};
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    const auto at = [&](double fraction) {
+        const auto index = static_cast<std::size_t>(fraction * static_cast<double>(milliseconds.size() - 1) + 0.5);
+        return milliseconds[std::min(index, milliseconds.size() - 1)];
+    };
+    return {at(0.5), at(0.95)};
+}
+
+ProcessWrites ProcessWrites::now()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    std::int64_t written = 0;
+    std::int64_t cancelled = 0;
+    while (io >> key >> value) {
+        if (key == "write_bytes:") {
+            written = value;
+        } else if (key == "cancelled_write_bytes:") {
+            cancelled = value;
+        }
+    }
+    return {written - cancelled};
+}
 
 void printTiming(const std::string& name, std::size_t rows, const Timing& timing)
 {

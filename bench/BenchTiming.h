@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ struct Timing {
     double medianMilliseconds = 0;
     double p95Milliseconds = 0;
 };
+
+// Median and 95th percentile of the samples.
+Timing summarise(std::vector<double> milliseconds);
 
 // Runs the body a few times untimed to warm the caches, then `runs` times timed.
 template <class Body>
@@ -28,16 +32,17 @@ Timing timeRuns(int runs, Body&& body)
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    if (milliseconds.empty()) {
-        return {};
-    }
-    const auto at = [&](double fraction) {
-        const auto index = static_cast<std::size_t>(fraction * static_cast<double>(milliseconds.size() - 1) + 0.5);
-        return milliseconds[std::min(index, milliseconds.size() - 1)];
-    };
-    return {at(0.5), at(0.95)};
+    return summarise(std::move(milliseconds));
 }
+
+// Bytes this process has caused to be written to storage so far (/proc/self/io: written less
+// what was truncated away before it reached the disk).
+struct ProcessWrites {
+    std::int64_t bytes = 0;
+
+    static ProcessWrites now();
+    ProcessWrites operator-(const ProcessWrites& earlier) const { return {bytes - earlier.bytes}; }
+};
 
 // "NAME: N rows, median X ms, p95 Y ms"
 void printTiming(const std::string& name, std::size_t rows, const Timing& timing);

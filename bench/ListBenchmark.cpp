@@ -4,9 +4,11 @@
 #include "Coding/StoredForms.h"
 #include "Storage/MailStore.h"
 #include "Storage/MessageListStore.h"
+#include "Storage/MessageStore.h"
 #include "Sync/Ingestion/Ingestion.h"
 
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -50,8 +52,16 @@ void addAutomationRows(MailStore& store, std::chrono::system_clock::time_point n
                   "AND m.id IN (SELECT mm.message_id FROM message_mailbox mm "
                   "JOIN mailbox mb ON mb.id = mm.mailbox_id WHERE mb.role = 'inbox') LIMIT 80",
             nowText);
-        // About 2 % of all messages from first-time senders waiting in the screener.
+        // About 2 % of all messages from first-time senders waiting in the screener. They leave
+        // the unread counters, so every mailbox is counted again in the same write, as the
+        // screener does.
         db.execute("UPDATE message SET screener_state = 'pending' WHERE id % 53 = 7");
+        std::set<std::int64_t> mailboxes;
+        Statement all = db.prepare("SELECT id FROM mailbox");
+        while (all.step()) {
+            mailboxes.insert(all.columnInt64(0));
+        }
+        MessageStore::recount(db, mailboxes);
         // Due follow-ups on 70 sent messages.
         db.execute(std::string("INSERT INTO followup_reminder (account_id, message_id_header, subject, "
                                "recipients_json, sent_at, due_at, state, surfaced_at, created_at) "

@@ -4,29 +4,82 @@
 #include "Storage/MailStore.h"
 #include "Storage/SearchStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+#include <system_error>
 
 namespace corvane::bench {
 
+namespace {
+
+constexpr std::int64_t limit = 200;
+
+// Asks the kernel to drop the cached pages of the database's own files, and no others, as after
+// a reboot. Pages not yet written out cannot be dropped, so they are written first.
+void dropFromPageCache(const StorageLocation& location)
+{
+    const std::string database = location.databaseURL().string();
+    for (const std::string& path : {database, database + "-wal", database + "-shm"}) {
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category(), "open " + path);
+        }
+        ::fdatasync(descriptor);
+        const int result = ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(descriptor);
+        if (result != 0) {
+            throw std::system_error(result, std::generic_category(), "posix_fadvise " + path);
+        }
+    }
+}
+
+std::size_t search(MailStore& store, const std::string& text, std::chrono::system_clock::time_point now)
+{
+    return store.database()->reader().read(
+        [&](Connection& db) { return SearchStore::search(db, text, limit, now).size(); });
+}
+
+}  // namespace
+
 // The search field's query over all accounts with the application's limit of 200 rows, on a
-// database made by `corvane-bench ingest`.
+// database made by `corvane-bench ingest`. With --cold, each run starts with the database's
+// files out of the page cache and times opening the database and one query, as the first
+// search after the application starts.
 int runSearch(const BenchArguments& arguments)
 {
     const StorageLocation location{arguments.required("data-dir")};
     const std::string text = arguments.required("query");
-    const int runs = static_cast<int>(arguments.number("runs", 50));
+    const bool cold = arguments.flag("cold");
+    const int runs = static_cast<int>(arguments.number("runs", cold ? 10 : 50));
     if (runs < 1) {
         throw std::invalid_argument("--runs must be at least 1");
     }
-    constexpr std::int64_t limit = 200;
-    MailStore store(AppDatabase::open(location), BlobStore(location.blobsDirectory()));
     const auto now = std::chrono::system_clock::now();
 
     std::size_t rows = 0;
-    const Timing timing = timeRuns(runs, [&] {
-        rows = store.database()->reader().read(
-            [&](Connection& db) { return SearchStore::search(db, text, limit, now).size(); });
-    });
+    if (cold) {
+        std::vector<double> milliseconds;
+        for (int run = 0; run < runs; ++run) {
+            dropFromPageCache(location);
+            const auto started = std::chrono::steady_clock::now();
+            MailStore store(AppDatabase::open(location), BlobStore(location.blobsDirectory()));
+            rows = search(store, text, now);
+            milliseconds.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+        }
+        printTiming("cold open and search \"" + text + "\"", rows, summarise(std::move(milliseconds)));
+        return 0;
+    }
+
+    MailStore store(AppDatabase::open(location), BlobStore(location.blobsDirectory()));
+    const Timing timing = timeRuns(runs, [&] { rows = search(store, text, now); });
     printTiming("search \"" + text + "\"", rows, timing);
     return 0;
 }

@@ -15,9 +15,9 @@ struct Command {
 
 const Command commands[] = {
     {"open", "open --data-dir DIR [--up-to MIGRATION]", corvane::bench::runOpen},
-    {"ingest", "ingest --data-dir DIR --messages N [--accounts K] [--seed S]", corvane::bench::runIngest},
+    {"ingest", "ingest --data-dir DIR --messages N [--accounts K] [--batch B] [--seed S]", corvane::bench::runIngest},
     {"list", "list --data-dir DIR [--runs R]", corvane::bench::runList},
-    {"search", "search --data-dir DIR --query TEXT [--runs R]", corvane::bench::runSearch},
+    {"search", "search --data-dir DIR --query TEXT [--runs R] [--cold]", corvane::bench::runSearch},
     {"sanitize", "sanitize --in PATH --out DIR [--allow-remote] | sanitize --generate DIR [--megabytes M] [--seed S]",
         corvane::bench::runSanitize},
     {"imap-sync", "imap-sync [--messages N] [--data-dir DIR]", corvane::bench::runIMAPSync},

@@ -3,6 +3,7 @@
 #include "Platform/Clock.h"
 #include "Storage/DatabaseMigrator.h"
 #include "Storage/DatabasePool.h"
+#include "Storage/MailboxCounters.h"
 #include "Storage/StorageLocation.h"
 
 #include <filesystem>
@@ -38,9 +39,13 @@ public:
     // One pool serves as the writer and, through its readers, as the reader.
     DatabasePool& writer() const { return *pool_; }
     DatabasePool& reader() const { return *pool_; }
+    // What this process knows of the mailbox counters stored in this database; used by writes
+    // on the writer only.
+    MailboxCounters& mailboxCounters() const { return *mailboxCounters_; }
 
 private:
     std::unique_ptr<DatabasePool> pool_;
+    std::unique_ptr<MailboxCounters> mailboxCounters_ = std::make_unique<MailboxCounters>();
 };
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -100,6 +101,23 @@ bool mayReplaceRows(std::string_view sql)
     return false;
 }
 
+// Before the first connection, once per process. Every CHECK with an IN list, and every
+// INSERT … SELECT in a trigger, builds a temporary b-tree with its own page cache: without a
+// bulk page-cache allocation these cost a small allocation rather than a large one freed at
+// once. Statement journals stay in memory rather than spilling to a temporary file after
+// 64 KiB, which the message triggers do on every insert. No memory statistics, which take a
+// process-wide mutex around every allocation. Each fails harmlessly (SQLITE_MISUSE) when SQLite
+// was initialised before, and then the defaults stay.
+void configureProcessOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    });
+}
+
 }  // namespace
 
 ConnectionState::~ConnectionState()
@@ -119,6 +137,7 @@ Connection::Connection(std::unique_ptr<ConnectionState> state)
 
 Connection Connection::open(const std::filesystem::path& file, OpenMode mode)
 {
+    configureProcessOnce();
     auto state = std::make_unique<ConnectionState>();
     const int flags = (mode == OpenMode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
         | SQLITE_OPEN_NOMUTEX;

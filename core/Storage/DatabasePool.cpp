@@ -1,5 +1,7 @@
 #include "Storage/DatabasePool.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -22,6 +24,10 @@ DatabasePool::DatabasePool(std::optional<std::filesystem::path> file, DatabaseCo
     writer_ = std::make_unique<Connection>(openConnection(Connection::OpenMode::readWriteCreate));
     if (file_) {
         writer_->execute("PRAGMA journal_mode = WAL");
+        // In place of SQLite's checkpoint after every commit that leaves 1,000 pages in the log:
+        // at that size a bulk sync rewrites the same database pages many times over.
+        sqlite3_wal_hook(writer_->handle(), &DatabasePool::walCommitted, this);
+        checkpointer_ = std::jthread([this](std::stop_token stop) { checkpointWhenIdle(std::move(stop)); });
     }
     // A few observation threads, so that one slow read does not hold back the others, and
     // fewer than the readers, so that a direct read still finds one.
@@ -105,11 +111,72 @@ void DatabasePool::readInTransaction(const Run& body, std::set<std::string>* tab
     runOn(*reader);
 }
 
+int DatabasePool::walCommitted(void* context, sqlite3* db, const char* schema, int pages)
+{
+    auto* pool = static_cast<DatabasePool*>(context);
+    if (pages >= walCheckpointPages) {
+        // The bound on the log: checkpoint now, in the commit, as SQLite's own hook does. A
+        // checkpoint under way elsewhere makes this one a no-op.
+        sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    } else if (pages >= idleCheckpointPages) {
+        std::lock_guard lock(pool->checkpointMutex_);
+        pool->checkpointWanted_ = true;
+    }
+    return SQLITE_OK;
+}
+
+// Runs on the pool's checkpoint thread, with its own connection. A passive checkpoint copies
+// what the log holds into the database without blocking the writer or the readers; a write
+// that starts meanwhile goes on appending to the log.
+void DatabasePool::checkpointWhenIdle(std::stop_token stop)
+{
+    std::optional<Connection> connection;
+    std::unique_lock lock(checkpointMutex_);
+    while (checkpointWake_.wait(lock, stop, [this] { return checkpointWanted_ && writerIdle_; })) {
+        checkpointWanted_ = false;
+        lock.unlock();
+        try {
+            if (!connection) {
+                connection.emplace(Connection::open(*file_));
+            }
+            sqlite3_wal_checkpoint_v2(connection->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } catch (...) {
+            // The next commit checkpoints in its place; nothing is lost.
+            Log::error(
+                "storage", "Kontrollpunkt i bakgrunden misslyckades: " + Log::describe(std::current_exception()));
+        }
+        lock.lock();
+    }
+}
+
 void DatabasePool::writeOnWriter(const Run& body, bool inTransaction)
 {
     checkNotNested();
     ObservationCenter::Change change;
     std::exception_ptr failure;
+    // Marks the writer busy while this write waits and runs; the last write to finish wakes
+    // the checkpoint thread.
+    struct Busy {
+        DatabasePool& pool;
+        explicit Busy(DatabasePool& pool)
+            : pool(pool)
+        {
+            if (pool.writes_.fetch_add(1) == 0) {
+                std::lock_guard lock(pool.checkpointMutex_);
+                pool.writerIdle_ = false;
+            }
+        }
+        ~Busy()
+        {
+            if (pool.writes_.fetch_sub(1) == 1) {
+                {
+                    std::lock_guard lock(pool.checkpointMutex_);
+                    pool.writerIdle_ = pool.writes_.load() == 0;
+                }
+                pool.checkpointWake_.notify_one();
+            }
+        }
+    } busy(*this);
     {
         std::lock_guard lock(writerMutex_);
         writerOwner_ = std::this_thread::get_id();

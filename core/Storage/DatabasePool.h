@@ -14,10 +14,13 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+struct sqlite3;
 
 namespace corvane {
 
@@ -35,6 +38,12 @@ struct DatabaseConfiguration {
 // caller's transaction take its Connection instead.
 class DatabasePool {
 public:
+    // Pages the write-ahead log grows to before a commit checkpoints it into the database.
+    static constexpr int walCheckpointPages = 10'000;
+    // Pages past which the log is checkpointed on a thread of its own once the writer falls
+    // idle, so that a sync rarely waits for a checkpoint in its commit.
+    static constexpr int idleCheckpointPages = 1'000;
+
     static std::unique_ptr<DatabasePool> open(const std::filesystem::path& file, DatabaseConfiguration configuration);
     static std::unique_ptr<DatabasePool> inMemory(DatabaseConfiguration configuration);
 
@@ -123,6 +132,8 @@ private:
     ObservationCenter::Change committedChange(TableChanges changes);
     std::set<std::string> withCascades(const TableChanges& changes);
     void checkNotNested() const;
+    static int walCommitted(void* pool, sqlite3* db, const char* schema, int pages);
+    void checkpointWhenIdle(std::stop_token stop);
 
     std::optional<std::filesystem::path> file_;
     DatabaseConfiguration configuration_;
@@ -140,6 +151,15 @@ private:
     std::vector<Connection*> idleReaders_;
 
     std::shared_ptr<ObservationCenter> observations_;
+
+    // Writes under way or waiting for the writer, so that the checkpoint waits for a pause.
+    std::atomic<int> writes_ = 0;
+    std::mutex checkpointMutex_;
+    std::condition_variable_any checkpointWake_;
+    bool checkpointWanted_ = false;
+    bool writerIdle_ = true;
+    // Declared last: stopped and joined before the connections go.
+    std::jthread checkpointer_;
 };
 
 }  // namespace corvane

@@ -227,6 +227,77 @@ std::string pageOfIds(std::string_view inner)
         ORDER BY p.date DESC)sql");
 }
 
+// Up to this many held messages, the screener list reads each one's date; beyond, it walks the
+// date index for the page, which reads about limit / (held share of all mail) entries.
+constexpr std::size_t screenerDatesByIdUpTo = 2'000;
+
+std::vector<MessageSummary> screenerSummaries(Connection& db, std::int64_t limit)
+{
+    // The screener index holds the ids of held messages only, not their dates or accounts.
+    std::unordered_set<std::int64_t> held;
+    {
+        Statement pending
+            = db.prepare("SELECT id FROM message INDEXED BY message_screener WHERE screener_state = 'pending'");
+        while (pending.step()) {
+            held.insert(pending.columnInt64(0));
+        }
+    }
+    if (held.size() <= screenerDatesByIdUpTo) {
+        return querySummaries(db, pageOfIds(R"sql(
+            SELECT m.id, m.date, m.account_id AS owner
+            FROM message m INDEXED BY message_screener
+            JOIN account a ON a.id = m.account_id AND a.status = 'active'
+            WHERE m.screener_state = 'pending'
+            ORDER BY m.date DESC
+            LIMIT ?)sql"),
+            limit);
+    }
+
+    // Many held messages: walk each active account's messages newest first, merged by date, and
+    // keep the held ones until the page is full, instead of reading every held message's row.
+    struct Walk {
+        Statement statement;
+        bool more = false;
+    };
+    std::vector<Walk> walks;
+    {
+        Statement accounts = db.prepare("SELECT id FROM account WHERE status = 'active'");
+        while (accounts.step()) {
+            Statement walk = db.prepare("SELECT id, date FROM message INDEXED BY message_account_date "
+                                        "WHERE account_id = ? ORDER BY date DESC");
+            walk.bind(1, accounts.columnInt64(0));
+            const bool more = walk.step();
+            walks.push_back(Walk{std::move(walk), more});
+        }
+    }
+    std::string ids = "[";
+    std::int64_t found = 0;
+    while (found < limit) {
+        Walk* newest = nullptr;
+        for (Walk& walk : walks) {
+            // Stored dates are fixed-width text: the greater text is the later date.
+            if (walk.more && (!newest || walk.statement.columnTextView(1) > newest->statement.columnTextView(1))) {
+                newest = &walk;
+            }
+        }
+        if (!newest) {
+            break;
+        }
+        const std::int64_t id = newest->statement.columnInt64(0);
+        if (held.contains(id)) {
+            ids += (found == 0 ? "" : ",") + std::to_string(id);
+            ++found;
+        }
+        newest->more = newest->statement.step();
+    }
+    ids += "]";
+    return querySummaries(db, pageOfIds(R"sql(
+        SELECT m.id, m.date, m.account_id AS owner
+        FROM message m
+        WHERE m.id IN (SELECT value FROM json_each(?)))sql"),
+        ids);
+}
+
 }  // namespace
 
 MessageListStore::MessageListStore(MailStore store)
@@ -342,14 +413,7 @@ std::vector<MessageSummary> MessageListStore::messageSummaries(
         return snoozedSummaries(db, limit);
 
     case Kind::screener:
-        return querySummaries(db, pageOfIds(R"sql(
-            SELECT m.id, m.date, m.account_id AS owner
-            FROM message m INDEXED BY message_screener
-            JOIN account a ON a.id = m.account_id AND a.status = 'active'
-            WHERE m.screener_state = 'pending'
-            ORDER BY m.date DESC
-            LIMIT ?)sql"),
-            limit);
+        return screenerSummaries(db, limit);
 
     case Kind::flagged:
         return querySummaries(db, selectSummaries(R"sql(

@@ -152,6 +152,15 @@ double Statement::columnDouble(int column) const
     return sqlite3_column_double(handle_.get(), column);
 }
 
+std::string_view Statement::columnTextView(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_.get(), column));
+    if (!text) {
+        return {};
+    }
+    return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(handle_.get(), column)));
+}
+
 std::string Statement::columnText(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_.get(), column));

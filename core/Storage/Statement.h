@@ -71,6 +71,8 @@ public:
     std::int64_t columnInt64(int column) const;
     double columnDouble(int column) const;
     std::string columnText(int column) const;
+    // Borrows the text SQLite holds for the current row: valid until the next step or reset.
+    std::string_view columnTextView(int column) const;
     std::string columnBlob(int column) const;
     std::optional<std::int64_t> optionalInt64(int column) const;
     std::optional<double> optionalDouble(int column) const;

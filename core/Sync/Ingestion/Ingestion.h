@@ -14,6 +14,7 @@
 #include "Storage/RemoteMessage.h"
 #include "Storage/SearchDocument.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -38,7 +39,18 @@ public:
     // Attachment bytes up to this size are stored with the body; larger ones are fetched on demand.
     static constexpr std::int64_t eagerAttachmentLimit = 25'000'000;
 
+    // Where the time of applyRemoteMessages goes, added up over its calls, for the benchmark.
+    // The commit and the transaction's start are what `write` holds beyond the other three.
+    struct Profile {
+        std::chrono::steady_clock::duration rows{};
+        std::chrono::steady_clock::duration recounts{};
+        std::chrono::steady_clock::duration searchEntries{};
+        std::chrono::steady_clock::duration write{};
+    };
+
     explicit Ingestion(MailStore store);
+    // Borrows the profile until it is replaced or this object goes; none records nothing.
+    void setProfile(Profile* profile) { profile_ = profile; }
 
     // Accounts, cursors, problems and mailbox lists (IngestionAccounts.cpp, IngestionMailboxList.cpp)
     // Ordered by sort_order, then id.
@@ -115,6 +127,7 @@ public:
 
 private:
     MailStore store_;
+    Profile* profile_ = nullptr;
 };
 
 }  // namespace corvane

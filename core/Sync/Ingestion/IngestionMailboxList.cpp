@@ -2,6 +2,7 @@
 
 #include "Coding/StoredForms.h"
 #include "Storage/Connection.h"
+#include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 #include "Sync/Queue/QueueStore.h"
@@ -70,6 +71,11 @@ std::vector<Orphan> unlinkedMessages(
 std::map<std::string, std::int64_t> Ingestion::syncMailboxes(
     std::int64_t accountId, const std::vector<Mailbox>& mailboxes, bool nestByPath) const
 {
+    // A new mailbox starts with the server's counts, and may take the id of a deleted one.
+    struct ForgetCounters {
+        MailboxCounters& counters;
+        ~ForgetCounters() { counters.forgetAll(); }
+    } forgetCounters{store_.database()->mailboxCounters()};
     return store_.database()->writer().write([&](Connection& db) {
         std::unordered_map<std::string, Mailbox> index;
         for (Mailbox& stored : fetchAll<Mailbox>(db, "SELECT * FROM mailbox WHERE account_id = ?", accountId)) {

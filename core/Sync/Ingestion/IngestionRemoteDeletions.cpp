@@ -1,6 +1,7 @@
 #include "Sync/Ingestion/Ingestion.h"
 
 #include "Storage/Connection.h"
+#include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
 #include "Sync/Queue/QueueStore.h"
 
@@ -15,13 +16,16 @@ struct StoredRow {
 
 // Deletes the account's messages with these remote ids, sparing those that a queued action
 // still names (it must run first; a later sync deletes them), and recounts what held them.
-void deleteSparingQueued(Connection& db, std::int64_t accountId, const std::vector<std::string>& remoteIds)
+// Returns the mailbox counters written, for MailboxCounters::remember after the commit.
+std::map<std::int64_t, MailboxCounters::Counts> deleteSparingQueued(
+    Connection& db, MailboxCounters& counters, std::int64_t accountId, const std::vector<std::string>& remoteIds)
 {
     const std::set<std::int64_t> queued = QueueStore::messagesWithQueuedActions(db, accountId);
-    Statement select = db.prepare("SELECT id, thread_id FROM message WHERE account_id = ? AND remote_id = ?");
+    Statement select = db.prepare("SELECT id, thread_id, is_seen = 0 AND screener_state IS NOT 'pending' "
+                                  "FROM message WHERE account_id = ? AND remote_id = ?");
     Statement links = db.prepare("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?");
     Statement remove = db.prepare("DELETE FROM message WHERE id = ?");
-    std::set<std::int64_t> mailboxes;
+    MailboxCounters::Changes mailboxes;
     std::set<std::int64_t> threads;
     for (const std::string& remoteId : remoteIds) {
         select.reset();
@@ -30,6 +34,7 @@ void deleteSparingQueued(Connection& db, std::int64_t accountId, const std::vect
             continue;
         }
         const StoredRow row{select.columnInt64(0), select.optionalInt64(1)};
+        const bool unread = select.columnInt64(2) != 0;
         select.reset();
         if (queued.contains(row.id)) {
             continue;
@@ -37,7 +42,7 @@ void deleteSparingQueued(Connection& db, std::int64_t accountId, const std::vect
         links.reset();
         links.bind(1, row.id);
         while (links.step()) {
-            mailboxes.insert(links.columnInt64(0));
+            mailboxes.unlinked(links.columnInt64(0), unread);
         }
         if (row.threadId) {
             threads.insert(*row.threadId);
@@ -48,8 +53,9 @@ void deleteSparingQueued(Connection& db, std::int64_t accountId, const std::vect
         remove.bind(1, row.id);
         remove.run();
     }
-    MessageStore::recount(db, mailboxes);
+    auto counted = counters.apply(db, mailboxes);
     MessageStore::recountThreads(db, threads);
+    return counted;
 }
 
 }  // namespace
@@ -59,7 +65,9 @@ void Ingestion::deleteRemoteMessages(std::int64_t accountId, const std::vector<s
     if (remoteIds.empty()) {
         return;
     }
-    store_.database()->writer().write([&](Connection& db) { deleteSparingQueued(db, accountId, remoteIds); });
+    MailboxCounters& counters = store_.database()->mailboxCounters();
+    counters.remember(store_.database()->writer().write(
+        [&](Connection& db) { return deleteSparingQueued(db, counters, accountId, remoteIds); }));
 }
 
 std::int64_t Ingestion::removeFromSingleFolder(
@@ -70,7 +78,9 @@ std::int64_t Ingestion::removeFromSingleFolder(
     }
     // The link is checked in the same write that deletes: checked in a read of its own, a message
     // that a concurrent sync moved to another folder in between would be deleted all the same.
-    return store_.database()->writer().write([&](Connection& db) -> std::int64_t {
+    MailboxCounters& counters = store_.database()->mailboxCounters();
+    std::map<std::int64_t, MailboxCounters::Counts> counted;
+    const std::int64_t removed = store_.database()->writer().write([&](Connection& db) -> std::int64_t {
         Statement linked = db.prepare("SELECT EXISTS (SELECT 1 FROM message m "
                                       "JOIN message_mailbox mm ON mm.message_id = m.id "
                                       "WHERE m.account_id = ? AND m.remote_id = ? AND mm.mailbox_id = ?)");
@@ -84,10 +94,12 @@ std::int64_t Ingestion::removeFromSingleFolder(
         }
         linked.reset();
         if (!stillLinked.empty()) {
-            deleteSparingQueued(db, accountId, stillLinked);
+            counted = deleteSparingQueued(db, counters, accountId, stillLinked);
         }
         return static_cast<std::int64_t>(stillLinked.size());
     });
+    counters.remember(counted);
+    return removed;
 }
 
 void Ingestion::renameRemoteId(std::int64_t messageId, const std::string& remoteId) const

@@ -1,6 +1,7 @@
 #include "Sync/Ingestion/Ingestion.h"
 
 #include "Storage/Connection.h"
+#include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
 #include "Sync/Queue/QueueStore.h"
 
@@ -11,12 +12,14 @@ void Ingestion::updateFlags(std::int64_t accountId, const std::map<std::string, 
     if (flags.empty()) {
         return;
     }
-    store_.database()->writer().write([&](Connection& db) {
-        Statement select = db.prepare("SELECT id, thread_id, is_seen, is_flagged, is_answered FROM message "
-                                      "WHERE account_id = ? AND remote_id = ?");
+    MailboxCounters& counters = store_.database()->mailboxCounters();
+    counters.remember(store_.database()->writer().write([&](Connection& db) {
+        Statement select
+            = db.prepare("SELECT id, thread_id, is_seen, is_flagged, is_answered, "
+                         "screener_state IS 'pending' FROM message WHERE account_id = ? AND remote_id = ?");
         Statement update = db.prepare("UPDATE message SET is_seen = ?, is_flagged = ?, is_answered = ? WHERE id = ?");
         Statement links = db.prepare("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?");
-        std::set<std::int64_t> mailboxes;
+        MailboxCounters::Changes mailboxes;
         std::set<std::int64_t> threads;
         std::set<std::int64_t> changed;
         for (const auto& [remoteId, server] : flags) {
@@ -27,8 +30,10 @@ void Ingestion::updateFlags(std::int64_t accountId, const std::map<std::string, 
             }
             const std::int64_t id = select.columnInt64(0);
             const std::optional<std::int64_t> threadId = select.optionalInt64(1);
-            const bool unchanged = (select.columnInt64(2) != 0) == server.seen
-                && (select.columnInt64(3) != 0) == server.flagged && (select.columnInt64(4) != 0) == server.answered;
+            const bool wasSeen = select.columnInt64(2) != 0;
+            const bool heldInScreener = select.columnInt64(5) != 0;
+            const bool unchanged = wasSeen == server.seen && (select.columnInt64(3) != 0) == server.flagged
+                && (select.columnInt64(4) != 0) == server.answered;
             select.reset();
             if (unchanged) {
                 continue;
@@ -39,8 +44,13 @@ void Ingestion::updateFlags(std::int64_t accountId, const std::map<std::string, 
             update.run();
             links.reset();
             links.bind(1, id);
+            // Messages held in the screener count in no unread counter either way.
             while (links.step()) {
-                mailboxes.insert(links.columnInt64(0));
+                if (wasSeen != server.seen && !heldInScreener) {
+                    mailboxes.unreadChanged(links.columnInt64(0), !server.seen);
+                } else {
+                    mailboxes.touched(links.columnInt64(0));
+                }
             }
             if (threadId) {
                 threads.insert(*threadId);
@@ -48,10 +58,14 @@ void Ingestion::updateFlags(std::int64_t accountId, const std::map<std::string, 
             changed.insert(id);
         }
         const std::set<std::int64_t> replayed = QueueStore::reapplyQueuedActions(db, accountId, changed);
-        mailboxes.insert(replayed.begin(), replayed.end());
-        MessageStore::recount(db, mailboxes);
+        // The replay adjusted these by increments of its own.
+        for (const std::int64_t mailboxId : replayed) {
+            mailboxes.recountFully(mailboxId);
+        }
+        auto counted = counters.apply(db, mailboxes);
         MessageStore::recountThreads(db, threads);
-    });
+        return counted;
+    }));
 }
 
 void Ingestion::setAnswered(std::int64_t messageId) const

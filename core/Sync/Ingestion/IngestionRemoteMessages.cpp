@@ -4,6 +4,7 @@
 #include "MIME/MIME.h"
 #include "Platform/Clock.h"
 #include "Storage/Connection.h"
+#include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 #include "Storage/SearchIndex.h"
@@ -110,6 +111,7 @@ public:
         , entries_(db, std::nullopt)
         , selectStored_("SELECT * FROM message WHERE account_id = ? AND remote_id = ?")
         , selectLinks_("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?")
+        , selectCounting_("SELECT is_seen = 0, screener_state IS 'pending' FROM message WHERE id = ?")
         , selectThread_("SELECT id FROM thread WHERE account_id = ? AND remote_thread_id = ?")
         , insertThread_("INSERT INTO thread (account_id, remote_thread_id, subject_norm, last_date, message_count, "
                         "unread_count) VALUES (?, ?, ?, ?, 0, 0)")
@@ -136,11 +138,9 @@ public:
             if (stored->threadId) {
                 touchedThreads_.insert(*stored->threadId);
             }
-            // The folders the message leaves are recounted too.
-            for (const std::int64_t mailboxId : links(*stored->id)) {
-                touchedMailboxes_.insert(mailboxId);
-            }
         }
+        // How the row counts in its mailboxes before the save; the screener state is kept by it.
+        const Counting before = message.id ? counting(*message.id) : Counting{};
         if (remote.remoteThreadId) {
             message.threadId = threadFor(*remote.remoteThreadId, message);
         }
@@ -158,22 +158,24 @@ public:
             touchedThreads_.insert(*message.threadId);
         }
         if (updated) {
-            if (!stored) {
-                // Found by the id the engine kept rather than by remote id.
-                for (const std::int64_t mailboxId : links(id)) {
-                    touchedMailboxes_.insert(mailboxId);
-                }
+            // The folders the message leaves are counted too.
+            for (const std::int64_t mailboxId : links(id)) {
+                counterChanges_.unlinked(mailboxId, before.unread);
             }
             fillMissingAddresses(stored ? &*stored : nullptr, message);
             run(deleteLinks_, id);
         }
+        const bool unread = !message.isSeen && !before.heldInScreener;
         for (const std::string& mailboxRemoteId : remote.mailboxRemoteIds) {
             const auto mailbox = mailboxIds_.find(mailboxRemoteId);
             if (mailbox == mailboxIds_.end()) {
                 continue;
             }
             run(insertLink_, id, mailbox->second);
-            touchedMailboxes_.insert(mailbox->second);
+            // A remote id listed twice links once.
+            if (db_.changes() > 0) {
+                counterChanges_.linked(mailbox->second, unread);
+            }
         }
 
         if (needsIndexing) {
@@ -188,11 +190,29 @@ public:
     // their indexed_at already.
     void writeEntries() { entries_.flush(); }
 
-    const std::set<std::int64_t>& touchedMailboxes() const { return touchedMailboxes_; }
-    std::set<std::int64_t>& touchedMailboxes() { return touchedMailboxes_; }
+    MailboxCounters::Changes& counterChanges() { return counterChanges_; }
     const std::set<std::int64_t>& touchedThreads() const { return touchedThreads_; }
 
 private:
+    // Whether a stored row counts as unread in its mailboxes, and why not when it doesn't.
+    struct Counting {
+        bool unread = false;
+        bool heldInScreener = false;
+    };
+
+    Counting counting(std::int64_t id)
+    {
+        Statement& select = selectCounting_.in(db_);
+        select.bind(1, id);
+        Counting result;
+        if (select.step()) {
+            result.heldInScreener = select.columnInt64(1) != 0;
+            result.unread = select.columnInt64(0) != 0 && !result.heldInScreener;
+        }
+        select.reset();
+        return result;
+    }
+
     template <class... Values>
     void run(LazyStatement& statement, const Values&... values)
     {
@@ -322,11 +342,12 @@ private:
     // The first row wins for a repeated remote id; the schema keeps them unique.
     std::unordered_map<std::string, std::int64_t> mailboxIds_;
     std::unordered_map<std::string, std::int64_t> threads_;
-    std::set<std::int64_t> touchedMailboxes_;
+    MailboxCounters::Changes counterChanges_;
     std::set<std::int64_t> touchedThreads_;
     SearchIndex::Writer entries_;
     LazyStatement selectStored_;
     LazyStatement selectLinks_;
+    LazyStatement selectCounting_;
     LazyStatement selectThread_;
     LazyStatement insertThread_;
     LazyStatement updateMessage_;
@@ -346,7 +367,12 @@ std::vector<std::int64_t> Ingestion::applyRemoteMessages(
         return {};
     }
     const TimePoint now = store_.clock().now();
-    return store_.database()->writer().write([&](Connection& db) {
+    using Steady = std::chrono::steady_clock;
+    const auto writeStarted = Steady::now();
+    MailboxCounters& counters = store_.database()->mailboxCounters();
+    std::map<std::int64_t, MailboxCounters::Counts> counted;
+    auto saved = store_.database()->writer().write([&](Connection& db) {
+        const auto rowsStarted = Steady::now();
         RemoteMessageWriter writer(db, accountId, now);
         std::vector<std::int64_t> saved;
         saved.reserve(messages.size());
@@ -356,13 +382,30 @@ std::vector<std::int64_t> Ingestion::applyRemoteMessages(
         // No observer may see a server state that undoes a change the user still has queued.
         const std::set<std::int64_t> replayed
             = QueueStore::reapplyQueuedActions(db, accountId, std::set<std::int64_t>(saved.begin(), saved.end()));
-        std::set<std::int64_t>& mailboxes = writer.touchedMailboxes();
-        mailboxes.insert(replayed.begin(), replayed.end());
-        MessageStore::recount(db, mailboxes);
+        const auto recountsStarted = Steady::now();
+        // The replay adjusted these by increments of its own.
+        for (const std::int64_t mailboxId : replayed) {
+            writer.counterChanges().recountFully(mailboxId);
+        }
+        counted = counters.apply(db, writer.counterChanges());
         MessageStore::recountThreads(db, writer.touchedThreads());
+        const auto entriesStarted = Steady::now();
         writer.writeEntries();
+        if (profile_) {
+            // Otherwise the commit writes them, and their time would pass for the commit's.
+            SearchIndex::writePending(db);
+            const auto finished = Steady::now();
+            profile_->rows += recountsStarted - rowsStarted;
+            profile_->recounts += entriesStarted - recountsStarted;
+            profile_->searchEntries += finished - entriesStarted;
+        }
         return saved;
     });
+    counters.remember(counted);
+    if (profile_) {
+        profile_->write += Steady::now() - writeStarted;
+    }
+    return saved;
 }
 
 SearchDocument Ingestion::document(const Message& message, const std::optional<std::string>& body)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -142,6 +144,36 @@ TEST_F(DatabasePoolTest, ReadsDoNotWaitForAnOpenWrite)
     EXPECT_EQ(pool->read([](Connection& db) { return count(db, "item"); }), 0);
     readDone.set_value();
     writer.get();
+}
+
+TEST_F(DatabasePoolTest, TheWriteAheadLogStaysBoundedThroughManyWritesWhileReadersRead)
+{
+    const auto path = directory.path() / "test.sqlite-wal";
+    pool->write([](Connection& db) { db.execute("CREATE TABLE bulk (id INTEGER PRIMARY KEY, data BLOB)"); });
+    // About 500 pages a write, three times as many pages as the log may hold before a commit
+    // checkpoints it, with a read after each write and nothing but the pool's own checkpoints.
+    constexpr int rowsPerWrite = 500;
+    constexpr int writes = 3 * DatabasePool::walCheckpointPages / rowsPerWrite;
+    std::uintmax_t largest = 0;
+    for (int write = 0; write < writes; ++write) {
+        pool->write([&](Connection& db) {
+            db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                       "INSERT INTO bulk (data) SELECT randomblob(3000) FROM n",
+                rowsPerWrite);
+        });
+        EXPECT_EQ(pool->read([](Connection& db) { return count(db, "bulk"); }), (write + 1) * rowsPerWrite);
+        largest = std::max(largest, std::filesystem::file_size(path));
+    }
+    const std::int64_t pageSize = pool->read([](Connection& db) {
+        auto statement = db.prepare("PRAGMA page_size");
+        statement.step();
+        return statement.columnInt64(0);
+    });
+    // The log's header, then each page in a frame with a header of its own.
+    const auto bound
+        = static_cast<std::uintmax_t>(32 + (DatabasePool::walCheckpointPages + 2 * rowsPerWrite) * (pageSize + 24));
+    EXPECT_LE(largest, bound);
+    EXPECT_GT(largest, static_cast<std::uintmax_t>(DatabasePool::idleCheckpointPages * pageSize));
 }
 
 TEST_F(DatabasePoolTest, NestedAccessOnTheWritingThreadIsRefused)

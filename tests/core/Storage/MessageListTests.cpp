@@ -195,6 +195,39 @@ TEST_F(MessageListTest, AllDraftsAndAllSentListEachMessageOnceForActiveAccounts)
     EXPECT_TRUE(list(MailboxSelection::scheduled()).empty());
 }
 
+// With many held messages the screener list walks the accounts' messages by date rather than
+// reading every held one; it must list what the plain query lists.
+TEST_F(MessageListTest, AScreenerHoldingThousandsListsTheNewestHeldMessagesOfActiveAccounts)
+{
+    const std::int64_t work = addAccount("work@example.com");
+    const std::int64_t home = addAccount("home@example.com");
+    const std::int64_t broken = addAccount("broken@example.com", AccountStatus::error);
+    // 3,000 messages of each account with distinct dates, the accounts' dates interleaved and
+    // about two in three held.
+    sql("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 8999) "
+        "INSERT INTO message (account_id, remote_id, date, screener_state) "
+        "SELECT CASE i % 3 WHEN 0 THEN "
+        + std::to_string(work) + " WHEN 1 THEN " + std::to_string(home) + " ELSE " + std::to_string(broken)
+        + " END, 'r' || i, strftime('%Y-%m-%d %H:%M:%f', '2025-03-01', '-' || ((i * 7919) % 9000) || ' minutes'), "
+          "CASE WHEN i % 3 = 0 AND i % 2 = 0 THEN NULL ELSE 'pending' END FROM n");
+    const auto expected = [&](std::int64_t limit) {
+        return read([&](Connection& db) {
+            Statement statement = db.prepare("SELECT m.id FROM message m JOIN account a ON a.id = m.account_id "
+                                             "WHERE a.status = 'active' AND m.screener_state = 'pending' "
+                                             "ORDER BY m.date DESC LIMIT ?");
+            statement.bind(1, limit);
+            Ids result;
+            while (statement.step()) {
+                result.push_back(statement.columnInt64(0));
+            }
+            return result;
+        });
+    };
+    for (const std::int64_t limit : {1, 7, 500, 10'000}) {
+        EXPECT_EQ(ids(list(MailboxSelection::screener(), limit)), expected(limit)) << limit;
+    }
+}
+
 // Short pages walk the date index; long ones read the folder's links. Both must list the same rows.
 TEST_F(MessageListTest, AShortPageIsTheStartOfTheLongOneForEverySelection)
 {

@@ -500,6 +500,118 @@ TEST_F(RemoteMessagesTest, CountersAfterEveryBatchEqualAFreshCountFromTheRows)
     }
 }
 
+// The counters are carried forward by differences where this process knows them exact; every
+// other write in between (a screener's or the store's full recount, a new mailbox with the
+// server's figures, a failed batch) must leave them equal to a full count all the same.
+TEST_F(RemoteMessagesTest, CountersCarriedForwardEqualAFullRecountThroughRandomWrites)
+{
+    std::mt19937 random(1701);
+    const auto pick = [&](int below) { return static_cast<int>(random() % static_cast<unsigned>(below)); };
+    std::vector<std::string> mailboxes{"INBOX", "Archive", "Work", "Unknown"};
+    const auto someMailboxes = [&] {
+        std::vector<std::string> held;
+        for (const std::string& mailbox : mailboxes) {
+            if (pick(3) == 0) {
+                held.push_back(mailbox);
+            }
+        }
+        return held;
+    };
+    const auto remoteId = [&] { return "r" + std::to_string(pick(120)); };
+
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const int kind = pick(20);
+        if (kind < 8) {
+            // New messages and re-syncs that move stored ones, a remote id now and then twice.
+            std::vector<RemoteMessage> batch;
+            for (int count = pick(6) + 1; count > 0; --count) {
+                Message message = header(remoteId());
+                message.isSeen = pick(2) == 0;
+                batch.push_back(remote(message, "t" + std::to_string(pick(8)), someMailboxes()));
+            }
+            Ingestion(store).applyRemoteMessages(account, std::move(batch));
+        } else if (kind < 10) {
+            Ingestion(store).deleteRemoteMessages(account, {remoteId(), remoteId()});
+        } else if (kind < 13) {
+            std::map<std::string, Ingestion::RemoteFlags> flags;
+            for (int count = pick(5) + 1; count > 0; --count) {
+                flags[remoteId()] = {pick(2) == 0, pick(2) == 0, false};
+            }
+            Ingestion(store).updateFlags(account, flags);
+        } else if (kind < 15) {
+            // The screener holds or releases a sender's messages and recounts their mailboxes.
+            write([&](Connection& db) {
+                db.execute("UPDATE message SET screener_state = ? WHERE id % 7 = ?",
+                    pick(2) == 0 ? std::optional<std::string>("pending") : std::optional<std::string>(), pick(7));
+                Ids all;
+                Statement ids = db.prepare("SELECT id FROM mailbox");
+                while (ids.step()) {
+                    all.insert(ids.columnInt64(0));
+                }
+                MessageStore::recount(db, all);
+            });
+        } else if (kind < 17) {
+            // A local move by the store's own writer, which counts in full.
+            const auto id = scalar("SELECT id FROM message ORDER BY random() LIMIT 1");
+            if (id) {
+                MessageStore(store).save(stored(*id), {pick(2) == 0 ? inbox : archive}, {});
+            }
+        } else if (kind < 18) {
+            Ingestion(store).removeFromSingleFolder(account, {remoteId(), remoteId()}, pick(2) == 0 ? inbox : archive);
+        } else if (kind < 19) {
+            // A batch that fails half-way leaves no counter behind.
+            write([&](Connection& db) {
+                db.execute("CREATE TEMP TRIGGER IF NOT EXISTS refuse BEFORE INSERT ON message "
+                           "WHEN NEW.remote_id = 'refused' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+            });
+            std::vector<RemoteMessage> batch{remote(header(remoteId()), std::nullopt, someMailboxes()),
+                remote(header("refused"), std::nullopt, someMailboxes())};
+            EXPECT_THROW(Ingestion(store).applyRemoteMessages(account, std::move(batch)), DatabaseError);
+        } else {
+            // A new folder arrives with the server's counts, not ours.
+            Mailbox added(
+                std::nullopt, account, "New" + std::to_string(step), "New", std::nullopt, MailboxRole::custom, false);
+            added.unreadCount = 40;
+            added.totalCount = 90;
+            std::vector<Mailbox> list{added};
+            write([&](Connection& db) {
+                for (Mailbox& mailbox : fetchAll<Mailbox>(db, "SELECT * FROM mailbox WHERE account_id = ?", account)) {
+                    list.push_back(mailbox);
+                }
+            });
+            Ingestion(store).syncMailboxes(account, list, false);
+            mailboxes.push_back(added.remoteId);
+            // Until a write touches it, the folder shows what the server said.
+            Message message = header(remoteId());
+            message.isSeen = pick(2) == 0;
+            Ingestion(store).applyRemoteMessages(account, {remote(message, std::nullopt, {added.remoteId})});
+        }
+        expectCountersMatchRows();
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
+    }
+}
+
+TEST_F(RemoteMessagesTest, AnIncrementOfTheQueueThatMissedIsCountedAgainByTheNextBatch)
+{
+    const auto held = apply(remote(header("held")));
+    apply(remote(header("other")));
+    write([&](Connection& db) {
+        db.execute("UPDATE message SET screener_state = 'pending' WHERE id = ?", held);
+        MessageStore::recount(db, {inbox});
+    });
+    EXPECT_EQ(counters(inbox), Counters(1, 2));
+    // Marking the held message read lowers the counter it was never counted in.
+    write([&](Connection& db) { QueueStore::applyLocally(db, MailAction::setSeen(true), account, held); });
+    EXPECT_EQ(counters(inbox), Counters(0, 2));
+
+    apply(remote(header("third")));
+    EXPECT_EQ(counters(inbox), Counters(2, 3));
+    expectCountersMatchRows();
+}
+
 // Search
 
 // Tokens as the index's tokeniser finds them in plain ASCII text: runs of letters and digits,

@@ -1,0 +1,104 @@
+#include "Storage/MailboxCounters.h"
+
+#include "Storage/Connection.h"
+#include "Storage/MessageStore.h"
+
+namespace corvane {
+
+void MailboxCounters::Changes::linked(std::int64_t mailboxId, bool unread)
+{
+    Counts& counts = changes_[mailboxId];
+    counts.total += 1;
+    counts.unread += unread ? 1 : 0;
+}
+
+void MailboxCounters::Changes::unlinked(std::int64_t mailboxId, bool unread)
+{
+    Counts& counts = changes_[mailboxId];
+    counts.total -= 1;
+    counts.unread -= unread ? 1 : 0;
+}
+
+void MailboxCounters::Changes::unreadChanged(std::int64_t mailboxId, bool unread)
+{
+    changes_[mailboxId].unread += unread ? 1 : -1;
+}
+
+void MailboxCounters::Changes::recountFully(std::int64_t mailboxId)
+{
+    full_.insert(mailboxId);
+}
+
+std::optional<MailboxCounters::Counts> MailboxCounters::known(std::int64_t mailboxId) const
+{
+    std::lock_guard lock(mutex_);
+    const auto found = known_.find(mailboxId);
+    if (found == known_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::map<std::int64_t, MailboxCounters::Counts> MailboxCounters::apply(Connection& db, const Changes& changes)
+{
+    std::map<std::int64_t, Counts> written;
+    std::set<std::int64_t> full = changes.full_;
+    Statement stored = db.prepare("SELECT unread_count, total_count FROM mailbox WHERE id = ?");
+    Statement update = db.prepare("UPDATE mailbox SET unread_count = ?, total_count = ? WHERE id = ?");
+    for (const auto& [mailboxId, change] : changes.changes_) {
+        if (full.contains(mailboxId)) {
+            continue;
+        }
+        stored.reset();
+        stored.bind(1, mailboxId);
+        if (!stored.step()) {
+            // No such mailbox: nothing to count.
+            continue;
+        }
+        const Counts current{stored.columnInt64(0), stored.columnInt64(1)};
+        stored.reset();
+        if (known(mailboxId) != current) {
+            full.insert(mailboxId);
+            continue;
+        }
+        const Counts next{current.unread + change.unread, current.total + change.total};
+        if (next != current) {
+            update.reset();
+            update.bindAll(next.unread, next.total, mailboxId);
+            update.run();
+        }
+        written.emplace(mailboxId, next);
+    }
+
+    MessageStore::recount(db, full);
+    for (const std::int64_t mailboxId : full) {
+        stored.reset();
+        stored.bind(1, mailboxId);
+        if (stored.step()) {
+            written.emplace(mailboxId, Counts{stored.columnInt64(0), stored.columnInt64(1)});
+        }
+    }
+    stored.reset();
+
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : written) {
+        known_.erase(entry.first);
+    }
+    return written;
+}
+
+void MailboxCounters::remember(const std::map<std::int64_t, Counts>& written)
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [mailboxId, counts] : written) {
+        known_[mailboxId] = counts;
+    }
+}
+
+void MailboxCounters::forgetAll()
+{
+    std::lock_guard lock(mutex_);
+    known_.clear();
+}
+
+}  // namespace corvane
