@@ -594,21 +594,25 @@ TEST_F(RemoteMessagesTest, CountersCarriedForwardEqualAFullRecountThroughRandomW
     }
 }
 
-TEST_F(RemoteMessagesTest, AnIncrementOfTheQueueThatMissedIsCountedAgainByTheNextBatch)
+TEST_F(RemoteMessagesTest, TheQueuesIncrementsAreKeptByTheNextBatch)
 {
     const auto held = apply(remote(header("held")));
-    apply(remote(header("other")));
+    const auto other = apply(remote(header("other")));
     write([&](Connection& db) {
         db.execute("UPDATE message SET screener_state = 'pending' WHERE id = ?", held);
         MessageStore::recount(db, {inbox});
     });
     EXPECT_EQ(counters(inbox), Counters(1, 2));
-    // Marking the held message read lowers the counter it was never counted in.
-    write([&](Connection& db) { QueueStore::applyLocally(db, MailAction::setSeen(true), account, held); });
+    // The queue changes the stored counters behind the ingestion's back; the next batch must
+    // neither undo that nor count on its own figures.
+    write([&](Connection& db) {
+        QueueStore::applyLocally(db, MailAction::setSeen(true), account, held);
+        QueueStore::applyLocally(db, MailAction::setSeen(true), account, other);
+    });
     EXPECT_EQ(counters(inbox), Counters(0, 2));
 
     apply(remote(header("third")));
-    EXPECT_EQ(counters(inbox), Counters(2, 3));
+    EXPECT_EQ(counters(inbox), Counters(1, 3));
     expectCountersMatchRows();
 }
 
