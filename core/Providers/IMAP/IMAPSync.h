@@ -83,7 +83,9 @@ public:
         std::optional<std::int64_t> replyingTo, std::stop_token stop) override;
     // Nothing to delete is no error.
     void deleteDraft(const std::string& remoteId, std::stop_token stop) override;
-    // The source folder is the one in the message's remote id; `from` is not needed.
+    // The source folder is the one in the message's remote id; `from` is not needed. The row is
+    // re-keyed to the copy in the destination, known from COPYUID or else found by Message-ID;
+    // when neither names it the row is removed, and the destination's next sync stores it once.
     void move(
         std::int64_t messageId, const std::optional<Mailbox>& from, const Mailbox& to, std::stop_token stop) override;
     // Without an archive folder, "Archive" is created (or found) on the server first.
