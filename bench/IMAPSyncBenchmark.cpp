@@ -4,6 +4,7 @@
 #include "DovecotServer.h"
 #include "Providers/IMAP/IMAPSync.h"
 #include "Providers/IMAP/NetworkIMAPClient.h"
+#include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Storage/AccountStore.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/MailStore.h"
@@ -109,8 +110,11 @@ int runIMAPSync(const BenchArguments& arguments)
     account.displayName = "Anna";
     account.color = "blue";
     const std::int64_t accountId = *AccountStore(store).save(account).id;
+    // The benchmark sends nothing; the SMTP client is never contacted.
     IMAPSync engine(
-        accountId, store, count, [&] { return credentials; }, makeClient);
+        accountId, store, count, false,
+        std::make_shared<NetworkSMTPClient>(ServerEndpoint{"localhost", 1, ServerSecurity::tls}),
+        [&] { return credentials; }, makeClient);
 
     started = std::chrono::steady_clock::now();
     const SyncResult result = engine.sync({});

@@ -9,6 +9,7 @@
 #include "Providers/IMAP/IMAPMapping.h"
 #include "Providers/IMAP/IMAPSync.h"
 #include "Providers/IMAP/NetworkIMAPClient.h"
+#include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Providers/MailServerError.h"
 #include "Security/KeychainStore.h"
 #include "Storage/AccountStore.h"
@@ -127,7 +128,9 @@ protected:
         if (endpoint.host.empty()) {
             endpoint = {"localhost", server->implicitTLSPort(), ServerSecurity::tls};
         }
-        return std::make_shared<IMAPSync>(accountId, store, initialCount,
+        // These tests send nothing: the SMTP client is never contacted.
+        return std::make_shared<IMAPSync>(accountId, store, initialCount, false,
+            std::make_shared<NetworkSMTPClient>(ServerEndpoint{"localhost", 1, ServerSecurity::tls}),
             IMAPCredentials::fromKeychain(keychain, passwordItem, server->user()), [this, endpoint] {
                 ++clientsMade;
                 NetworkIMAPClient::Options options;

@@ -10,25 +10,21 @@
 
 namespace corvane {
 
-namespace {
-
-[[noreturn]] void notSupportedYet()
-{
-    throw MailServerError::other("not supported yet");
-}
-
-}  // namespace
-
-IMAPSync::IMAPSync(std::int64_t accountId, MailStore store, std::int64_t initialCount, CredentialsSource credentials,
-    ClientFactory makeClient)
+IMAPSync::IMAPSync(std::int64_t accountId, MailStore store, std::int64_t initialCount, bool serverSavesSent,
+    std::shared_ptr<SMTPClient> smtp, CredentialsSource credentials, ClientFactory makeClient)
     : accountId_(accountId)
     , store_(std::move(store))
     , initialCount_(initialCount)
+    , serverSavesSent_(serverSavesSent)
+    , smtp_(std::move(smtp))
     , credentials_(std::move(credentials))
     , makeClient_(std::move(makeClient))
 {
     if (initialCount_ < 0) {
         throw std::invalid_argument("initialCount must not be negative");
+    }
+    if (!smtp_) {
+        throw std::invalid_argument("an SMTP client is required");
     }
 }
 
@@ -88,42 +84,6 @@ void IMAPSync::disconnect() noexcept
         client_.reset();
     }
     lock_.release();
-}
-
-void IMAPSync::send(const MIME::OutgoingMessage&, std::optional<std::int64_t>, std::stop_token)
-{
-    notSupportedYet();
-}
-
-std::string IMAPSync::saveDraft(
-    const MIME::OutgoingMessage&, const std::optional<std::string>&, std::optional<std::int64_t>, std::stop_token)
-{
-    notSupportedYet();
-}
-
-void IMAPSync::deleteDraft(const std::string&, std::stop_token)
-{
-    notSupportedYet();
-}
-
-void IMAPSync::move(std::int64_t, const std::optional<Mailbox>&, const Mailbox&, std::stop_token)
-{
-    notSupportedYet();
-}
-
-void IMAPSync::archive(std::int64_t, const std::optional<Mailbox>&, std::stop_token)
-{
-    notSupportedYet();
-}
-
-void IMAPSync::trash(std::int64_t, const std::optional<Mailbox>&, std::stop_token)
-{
-    notSupportedYet();
-}
-
-std::optional<bool> IMAPSync::wasSent(const std::string&, std::stop_token)
-{
-    notSupportedYet();
 }
 
 }  // namespace corvane

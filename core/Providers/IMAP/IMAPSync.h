@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Providers/FolderManaging.h"
 #include "Providers/IMAP/ConnectionLock.h"
 #include "Providers/IMAP/IMAPClient.h"
 #include "Providers/IMAP/MailCredentials.h"
+#include "Providers/IMAP/SMTPClient.h"
 #include "Providers/InboxWatching.h"
 #include "Storage/MailStore.h"
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -26,7 +29,7 @@ namespace corvane {
 // Any thread may call any operation, several at once. Store reads before an exchange and store
 // writes after it run outside the connection lock, except inside a folder run, whose writes go
 // with its exchange.
-class IMAPSync final : public InboxWatching {
+class IMAPSync final : public InboxWatching, public FolderManaging {
 public:
     // A new unconnected client for each connection; any thread.
     using ClientFactory = std::function<std::unique_ptr<IMAPClient>()>;
@@ -37,9 +40,11 @@ public:
     // How many of the newest messages the first sync of a folder without local copies takes.
     static constexpr std::int64_t defaultInitialCount = 300;
 
-    // No I/O. `initialCount` must not be negative.
-    IMAPSync(std::int64_t accountId, MailStore store, std::int64_t initialCount, CredentialsSource credentials,
-        ClientFactory makeClient);
+    // No I/O. `initialCount` must not be negative. `serverSavesSent`: the SMTP server files sent
+    // mail itself (Gmail's does), so no copy is appended and wasSent cannot tell. `smtp` may be
+    // shared with other engines; it is only used by send.
+    IMAPSync(std::int64_t accountId, MailStore store, std::int64_t initialCount, bool serverSavesSent,
+        std::shared_ptr<SMTPClient> smtp, CredentialsSource credentials, ClientFactory makeClient);
     // Closes nothing: the main connection is closed by disconnect().
     ~IMAPSync() override;
     IMAPSync(const IMAPSync&) = delete;
@@ -66,18 +71,37 @@ public:
     void setSeen(std::int64_t messageId, bool seen, std::stop_token stop) override;
     void setFlagged(std::int64_t messageId, bool flagged, std::stop_token stop) override;
 
-    // Not built yet: each throws MailServerError other "not supported yet", which the action
-    // runner retries later rather than dropping the queued action.
+    // Verifies the sender, submits without the Bcc header, then files a copy with its Bcc and
+    // \Seen in Sent (unless the server does), marks the parent answered locally and on the
+    // server and syncs Sent. Once the SMTP server has taken the message the call succeeds: what
+    // follows is logged when it fails, never thrown, so the message is never submitted twice.
     void send(
         const MIME::OutgoingMessage& message, std::optional<std::int64_t> replyingTo, std::stop_token stop) override;
+    // Appends the draft (Bcc kept) to Drafts, creating "Drafts" when the account has no drafts
+    // folder, then deletes the replaced copy; returns the draft's Message-ID, its server id.
     std::string saveDraft(const MIME::OutgoingMessage& message, const std::optional<std::string>& replacing,
         std::optional<std::int64_t> replyingTo, std::stop_token stop) override;
+    // Nothing to delete is no error.
     void deleteDraft(const std::string& remoteId, std::stop_token stop) override;
+    // The source folder is the one in the message's remote id; `from` is not needed. The row is
+    // re-keyed to the copy in the destination, known from COPYUID or else found by Message-ID;
+    // when neither names it the row is removed, and the destination's next sync stores it once.
     void move(
         std::int64_t messageId, const std::optional<Mailbox>& from, const Mailbox& to, std::stop_token stop) override;
+    // Without an archive folder, "Archive" is created (or found) on the server first.
     void archive(std::int64_t messageId, const std::optional<Mailbox>& from, std::stop_token stop) override;
+    // Without a trash folder: MailServerError mailboxMissing "trash".
     void trash(std::int64_t messageId, const std::optional<Mailbox>& from, std::stop_token stop) override;
+    // Searches Sent for the Message-ID; nothing when the server files sent mail itself or the
+    // account has no Sent folder.
     std::optional<bool> wasSent(const std::string& messageIdHeader, std::stop_token stop) override;
+
+    // Folder management: the folder rules first, then the server, then the folder list again.
+    void createFolder(const std::string& name, const std::optional<Mailbox>& parent) override;
+    void renameFolder(const Mailbox& folder, const std::string& name) override;
+    void moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent) override;
+    // Subfolders first, deepest first; messages that only the deleted folders held go too.
+    void deleteFolder(const Mailbox& folder) override;
 
     // Waits for the operation in progress, then closes the main connection. The application
     // calls it when the account is removed.
@@ -127,9 +151,21 @@ private:
     void storeFlags(std::int64_t messageId, std::optional<bool> seen, std::optional<bool> flagged,
         std::optional<bool> answered, std::stop_token stop);
 
+    // The bookkeeping after a submission the server accepted; logs failures, never throws.
+    void fileSentMessage(
+        const MIME::OutgoingMessage& message, std::optional<std::int64_t> parent, std::stop_token stop) noexcept;
+    // Moves the message to the folder at `path` and re-keys its row to the copy there.
+    void moveToPath(std::int64_t messageId, const std::string& path, std::stop_token stop);
+    // Renames the folder on the server to the path `newPath` computes from the listing and the
+    // delimiter (nothing when it stays), rewrites the stored remote ids below it, refreshes.
+    void relocate(const Mailbox& folder,
+        const std::function<std::string(const std::vector<IMAPFolder>&, const std::string&)>& newPath);
+
     const std::int64_t accountId_;
     const MailStore store_;
     const std::int64_t initialCount_;
+    const bool serverSavesSent_;
+    const std::shared_ptr<SMTPClient> smtp_;
     const CredentialsSource credentials_;
     const ClientFactory makeClient_;
 

@@ -116,6 +116,10 @@ public:
     // Re-keys the message. Another message of the account that already carries the new remote
     // id is deleted, unless a queued action still names it: then nothing changes.
     void renameRemoteId(std::int64_t messageId, const std::string& remoteId) const;
+    // After a move whose copy could not be identified: deletes the message, queued actions or
+    // not, when it still carries `remoteId` (checked in the same write), and recounts, so the
+    // destination's next sync stores the copy once rather than beside a stale row.
+    void removeMovedMessage(std::int64_t messageId, const std::string& remoteId) const;
     // Stores the body and eager attachment bytes as blobs first, then in one write sets the blob
     // keys, the attachment rows and the search entry. Nothing for a message that is gone.
     void saveBody(std::int64_t messageId, const std::string& text, const std::optional<std::string>& html,

@@ -142,4 +142,23 @@ void Ingestion::renameRemoteId(std::int64_t messageId, const std::string& remote
     });
 }
 
+void Ingestion::removeMovedMessage(std::int64_t messageId, const std::string& remoteId) const
+{
+    store_.database()->writer().write([&](Connection& db) {
+        Statement select = db.prepare("SELECT thread_id FROM message WHERE id = ? AND remote_id = ?");
+        select.bindAll(messageId, remoteId);
+        if (!select.step()) {
+            return;
+        }
+        const std::optional<std::int64_t> threadId = select.optionalInt64(0);
+        select.reset();
+        const auto linked = MessageStore::mailboxIds(db, messageId);
+        db.execute("DELETE FROM message WHERE id = ?", messageId);
+        MessageStore::recount(db, std::set<std::int64_t>(linked.begin(), linked.end()));
+        if (threadId) {
+            MessageStore::recountThreads(db, {*threadId});
+        }
+    });
+}
+
 }  // namespace corvane

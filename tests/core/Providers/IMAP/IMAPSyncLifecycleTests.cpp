@@ -86,6 +86,15 @@ private:
     Script& script_;
 };
 
+class UnusedSMTPClient final : public SMTPClient {
+public:
+    void send(const Bytes&, const std::string&, const std::vector<std::string>&, const MailCredentials&,
+        std::stop_token) override
+    {
+        throw std::logic_error("unexpected submission");
+    }
+};
+
 class IMAPSyncLifecycleTest : public testing::StoreTest {
 protected:
     void SetUp() override
@@ -106,7 +115,7 @@ protected:
     IMAPSync engine()
     {
         return IMAPSync(
-            accountId, store, 300,
+            accountId, store, 300, false, smtp,
             [this] {
                 ++credentialReads;
                 return credentials();
@@ -117,6 +126,7 @@ protected:
     std::optional<AccountProblem> problem() { return Ingestion(store).problem(accountId); }
 
     ScriptedClient::Script script;
+    std::shared_ptr<SMTPClient> smtp = std::make_shared<UnusedSMTPClient>();
     std::function<MailCredentials()> credentials = [] { return MailCredentials{"anna", "secret"}; };
     int credentialReads = 0;
     std::int64_t accountId = 0;
@@ -197,28 +207,6 @@ TEST_F(IMAPSyncLifecycleTest, CredentialsFailuresComeThroughUnchangedAndOnlyAMis
     EXPECT_THROW(engine().setSeen(messageId, true, {}), MailServerError);
     EXPECT_EQ(problem(), AccountProblem::passwordRejected);
     // Neither reached the server.
-    EXPECT_TRUE(script.log.empty());
-}
-
-TEST_F(IMAPSyncLifecycleTest, VerbsOfSendingAndMovingAreNotSupportedYet)
-{
-    IMAPSync imap = engine();
-    const Mailbox archive(std::nullopt, accountId, "Archive", "Archive");
-    const std::vector<std::function<void()>> verbs{
-        [&] { imap.move(messageId, std::nullopt, archive, {}); },
-        [&] { imap.archive(messageId, std::nullopt, {}); },
-        [&] { imap.trash(messageId, std::nullopt, {}); },
-        [&] { imap.deleteDraft("<draft@example.org>", {}); },
-        [&] { imap.wasSent("<sent@example.org>", {}); },
-    };
-    for (const auto& verb : verbs) {
-        try {
-            verb();
-            ADD_FAILURE() << "the verb ran";
-        } catch (const MailServerError& error) {
-            EXPECT_EQ(error, MailServerError::other("not supported yet"));
-        }
-    }
     EXPECT_TRUE(script.log.empty());
 }
 
