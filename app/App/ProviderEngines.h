@@ -5,6 +5,7 @@
 #include "Providers/IMAP/IMAPAccounts.h"
 #include "Providers/IMAP/IMAPSync.h"
 #include "Providers/IMAP/NetworkIMAPClient.h"
+#include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Storage/MailStore.h"
 
 #include <functional>
@@ -34,9 +35,10 @@ struct ProviderEngines {
     // Nothing for an account that cannot have an engine (yet).
     using Builder = std::function<std::shared_ptr<AccountSyncEngine>(const Request& request)>;
 
-    // The engines of this build. Each IMAP connection gets a new client made with `imap`
-    // (certificates are always verified; tests add their own root there).
-    static Builder builder(NetworkIMAPClient::Options imap = {});
+    // The engines of this build. Each IMAP connection gets a new client made with `imap`, each
+    // submission one made with `smtp` (certificates are always verified; tests add their own
+    // root there).
+    static Builder builder(NetworkIMAPClient::Options imap = {}, NetworkSMTPClient::Options smtp = {});
 };
 
 }  // namespace corvane
