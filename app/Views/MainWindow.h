@@ -36,6 +36,9 @@ public:
     SidebarView* sidebar() const { return sidebar_; }
 
     void showUpdateNotice(const UpdateFeed::CheckResult& result);
+    // Opens the name sheet for a new top-level folder of the account in view, when its engine
+    // manages folders.
+    void newFolder();
 
 private:
     void showState();
