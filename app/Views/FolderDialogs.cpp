@@ -226,6 +226,7 @@ void FolderDialogs::showDeletion()
     confirmation_ = box;
     connect(box, &QDialog::finished, this, [this, box, confirm, mailbox = deletion->mailbox] {
         const bool confirmed = box->clickedButton() == confirm;
+        confirmation_ = nullptr;
         box->deleteLater();
         model_.setPendingFolderDeletion(std::nullopt);
         if (confirmed) {
@@ -257,6 +258,7 @@ void FolderDialogs::showError()
     box->setEscapeButton(ok);
     error_ = box;
     connect(box, &QDialog::finished, this, [this, box] {
+        error_ = nullptr;
         box->deleteLater();
         model_.setFolderError(std::nullopt);
     });
