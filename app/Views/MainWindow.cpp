@@ -23,27 +23,6 @@
 
 namespace corvane {
 
-MainWindow::MainWindow(const std::optional<DatabaseFailure>& databaseFailure, QWidget* parent)
-    : QMainWindow(parent)
-    , updateNotice_(new UpdateNoticeBar(this))
-{
-    resize(defaultSize);
-    auto* frame = new QWidget(this);
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(QMargins());
-    column->setSpacing(0);
-    if (databaseFailure) {
-        auto* errorView = new DatabaseErrorView(*databaseFailure, frame);
-        connect(errorView, &DatabaseErrorView::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        column->addWidget(errorView, 1);
-    } else {
-        // The mailbox columns take this place once they exist.
-        column->addStretch(1);
-    }
-    column->addWidget(updateNotice_);
-    setCentralWidget(frame);
-}
-
 MainWindow::MainWindow(AppModel& model, QWidget* parent)
     : QMainWindow(parent)
     , model_(&model)
