@@ -1,5 +1,5 @@
+#include "App/AppModel.h"
 #include "App/BuildSettings.h"
-#include "App/Startup.h"
 #include "App/Translations.h"
 #include "App/WindowRegistry.h"
 #include "Auth/HTTPTransport.h"
@@ -31,12 +31,14 @@ int main(int argc, char** argv)
         std::string(BuildSettings::applicationVersion));
     updates.start();
 
-    // The application model will own this decision (and the database) once it exists.
-    const StartupState startup = StartupState::openDatabase(&StorageLocation::applicationSupport);
+    // Made only now that the application exists; a database that cannot be opened leaves it
+    // failed, and the window then shows why.
+    AppModel model;
+    model.start();
 
     // Compose, account-setup and settings windows open through this, one per draft or target.
     WindowRegistry windows;
-    MainWindow mainWindow(startup.failure);
+    MainWindow mainWindow(model);
     QObject::connect(&updates, &UpdateController::noticeReady, &mainWindow, &MainWindow::showUpdateNotice);
     mainWindow.show();
     return QApplication::exec();

@@ -5,6 +5,8 @@
 
 #include "App/AppModel.h"
 #include "App/DatabaseFailure.h"
+#include "Providers/FolderManaging.h"
+#include "Views/FolderDialogs.h"
 #include "Views/Icons.h"
 #include "Views/SidebarView.h"
 
@@ -20,27 +22,6 @@
 #include <QVBoxLayout>
 
 namespace corvane {
-
-MainWindow::MainWindow(const std::optional<DatabaseFailure>& databaseFailure, QWidget* parent)
-    : QMainWindow(parent)
-    , updateNotice_(new UpdateNoticeBar(this))
-{
-    resize(defaultSize);
-    auto* frame = new QWidget(this);
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(QMargins());
-    column->setSpacing(0);
-    if (databaseFailure) {
-        auto* errorView = new DatabaseErrorView(*databaseFailure, frame);
-        connect(errorView, &DatabaseErrorView::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        column->addWidget(errorView, 1);
-    } else {
-        // The mailbox columns take this place once they exist.
-        column->addStretch(1);
-    }
-    column->addWidget(updateNotice_);
-    setCentralWidget(frame);
-}
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent)
     : QMainWindow(parent)
@@ -71,6 +52,14 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     column->addWidget(pages_, 1);
     column->addWidget(updateNotice_);
     setCentralWidget(frame);
+
+    new FolderDialogs(model, this);
+    auto* newFolder = new QAction(qtTrId("folders.new"), this);
+    newFolder->setObjectName(QStringLiteral("newFolder"));
+    newFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    newFolder->setShortcutContext(Qt::WindowShortcut);
+    addAction(newFolder);
+    connect(newFolder, &QAction::triggered, this, &MainWindow::newFolder);
 
     connect(&model, &AppModel::stateChanged, this, &MainWindow::showState);
     connect(&model, &AppModel::selectedMessageIdsChanged, this, &MainWindow::updateToolbar);
@@ -208,6 +197,16 @@ void MainWindow::updateToolbar()
     }
     messageActions_.back()->setEnabled(
         enabled && !(selection && selection->kind() == MailboxSelection::Kind::scheduled));
+}
+
+void MainWindow::newFolder()
+{
+    const std::optional<std::int64_t> accountId = model_->folderAccountId();
+    MailService* mail = model_->mail();
+    if (!accountId || !mail || !dynamic_cast<FolderManaging*>(mail->engine(*accountId).get())) {
+        return;
+    }
+    model_->setFolderSheet(FolderSheet{.kind = FolderSheet::Create{*accountId, std::nullopt}});
 }
 
 void MainWindow::showUpdateNotice(const UpdateFeed::CheckResult& result)

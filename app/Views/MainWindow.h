@@ -28,7 +28,6 @@ public:
     static constexpr int sidebarWidths[3] = {200, 240, 320};
     static constexpr int contentWidths[3] = {280, 380, 560};
 
-    explicit MainWindow(const std::optional<DatabaseFailure>& databaseFailure, QWidget* parent = nullptr);
     // Follows the model's state: loading, the database error, or the three columns with the
     // toolbar and the banner stack.
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
@@ -36,6 +35,9 @@ public:
     SidebarView* sidebar() const { return sidebar_; }
 
     void showUpdateNotice(const UpdateFeed::CheckResult& result);
+    // Opens the name sheet for a new top-level folder of the account in view, when its engine
+    // manages folders.
+    void newFolder();
 
 private:
     void showState();

@@ -35,6 +35,82 @@
         <source>Corvane cannot open its mail database</source>
         <translation>Corvane cannot open its mail database</translation>
     </message>
+    <message id="folders.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="folders.create">
+        <source>Create</source>
+        <translation>Create</translation>
+    </message>
+    <message id="folders.delete.confirm">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="folders.delete.message ">
+        <source>The folder and its %1 messages will be deleted on the server.</source>
+        <translation>The folder and its %1 messages will be deleted on the server.</translation>
+    </message>
+    <message id="folders.delete.messageSub ">
+        <source>The folder, its %2 subfolders and their %1 messages will be deleted on the server.</source>
+        <translation>The folder, its %2 subfolders and their %1 messages will be deleted on the server.</translation>
+    </message>
+    <message id="folders.delete.title ">
+        <source>Delete the folder “%1”?</source>
+        <translation>Delete the folder “%1”?</translation>
+    </message>
+    <message id="folders.deleteLabel.confirm">
+        <source>Delete Label</source>
+        <translation>Delete Label</translation>
+    </message>
+    <message id="folders.deleteLabel.message">
+        <source>The label will be removed; the messages stay in All Mail.</source>
+        <translation>The label will be removed; the messages stay in All Mail.</translation>
+    </message>
+    <message id="folders.deleteLabel.messageSub ">
+        <source>The label and its %1 sub-labels will be removed; the messages stay in All Mail.</source>
+        <translation>The label and its %1 sub-labels will be removed; the messages stay in All Mail.</translation>
+    </message>
+    <message id="folders.deleteLabel.title ">
+        <source>Delete the label “%1”?</source>
+        <translation>Delete the label “%1”?</translation>
+    </message>
+    <message id="folders.error.title">
+        <source>The folder could not be changed</source>
+        <translation>The folder could not be changed</translation>
+    </message>
+    <message id="folders.gmailLabels">
+        <source>In Gmail, folders are labels.</source>
+        <translation>In Gmail, folders are labels.</translation>
+    </message>
+    <message id="folders.name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="folders.new.inAccount ">
+        <source>In %1</source>
+        <translation>In %1</translation>
+    </message>
+    <message id="folders.new.inFolder">
+        <source>In</source>
+        <translation>In</translation>
+    </message>
+    <message id="folders.new.title">
+        <source>New Folder</source>
+        <translation>New Folder</translation>
+    </message>
+    <message id="folders.ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="folders.rename.save">
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message id="folders.rename.title ">
+        <source>Rename “%1”</source>
+        <translation>Rename “%1”</translation>
+    </message>
     <message id="update.available ">
         <source>Corvane %1 is available.</source>
         <translation>Corvane %1 is available.</translation>

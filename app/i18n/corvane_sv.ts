@@ -35,6 +35,82 @@
         <source>Corvane cannot open its mail database</source>
         <translation>Corvane kan inte öppna sin e-postdatabas</translation>
     </message>
+    <message id="folders.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message id="folders.create">
+        <source>Create</source>
+        <translation>Skapa</translation>
+    </message>
+    <message id="folders.delete.confirm">
+        <source>Delete</source>
+        <translation>Radera</translation>
+    </message>
+    <message id="folders.delete.message ">
+        <source>The folder and its %1 messages will be deleted on the server.</source>
+        <translation>Mappen och dess %1 meddelanden raderas på servern.</translation>
+    </message>
+    <message id="folders.delete.messageSub ">
+        <source>The folder, its %2 subfolders and their %1 messages will be deleted on the server.</source>
+        <translation>Mappen, dess %2 undermappar och deras %1 meddelanden raderas på servern.</translation>
+    </message>
+    <message id="folders.delete.title ">
+        <source>Delete the folder “%1”?</source>
+        <translation>Radera mappen ”%1”?</translation>
+    </message>
+    <message id="folders.deleteLabel.confirm">
+        <source>Delete Label</source>
+        <translation>Radera etikett</translation>
+    </message>
+    <message id="folders.deleteLabel.message">
+        <source>The label will be removed; the messages stay in All Mail.</source>
+        <translation>Etiketten tas bort; meddelandena finns kvar i Alla mejl.</translation>
+    </message>
+    <message id="folders.deleteLabel.messageSub ">
+        <source>The label and its %1 sub-labels will be removed; the messages stay in All Mail.</source>
+        <translation>Etiketten och dess %1 underetiketter tas bort; meddelandena finns kvar i Alla mejl.</translation>
+    </message>
+    <message id="folders.deleteLabel.title ">
+        <source>Delete the label “%1”?</source>
+        <translation>Radera etiketten ”%1”?</translation>
+    </message>
+    <message id="folders.error.title">
+        <source>The folder could not be changed</source>
+        <translation>Mappen kunde inte ändras</translation>
+    </message>
+    <message id="folders.gmailLabels">
+        <source>In Gmail, folders are labels.</source>
+        <translation>I Gmail är mappar etiketter.</translation>
+    </message>
+    <message id="folders.name">
+        <source>Name</source>
+        <translation>Namn</translation>
+    </message>
+    <message id="folders.new.inAccount ">
+        <source>In %1</source>
+        <translation>I %1</translation>
+    </message>
+    <message id="folders.new.inFolder">
+        <source>In</source>
+        <translation>I</translation>
+    </message>
+    <message id="folders.new.title">
+        <source>New Folder</source>
+        <translation>Ny mapp</translation>
+    </message>
+    <message id="folders.ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="folders.rename.save">
+        <source>Rename</source>
+        <translation>Byt namn</translation>
+    </message>
+    <message id="folders.rename.title ">
+        <source>Rename “%1”</source>
+        <translation>Byt namn på ”%1”</translation>
+    </message>
     <message id="update.available ">
         <source>Corvane %1 is available.</source>
         <translation>Corvane %1 finns att hämta.</translation>

@@ -1,6 +1,7 @@
 #include "Views/MainWindow.h"
 
-#include "App/Startup.h"
+#include "App/AppModel.h"
+#include "ManualClock.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/Connection.h"
 #include "TemporaryDirectory.h"
@@ -25,6 +26,17 @@ QString labelText(const QWidget& parent, const char* name)
     return label ? label->text() : QStringLiteral("<none>");
 }
 
+// A model that opens the database at `location` once started, with no services beyond it.
+AppModel::Environment unopened(StorageLocation location)
+{
+    return AppModel::Environment{.dataLocation = [location] { return location; },
+        .openDatabase = [](const StorageLocation& at) { return AppDatabase::open(at); },
+        .attachmentCache = [] { return std::optional<std::filesystem::path>(); },
+        .userDefault = [](const QString&) { return QVariant(); },
+        .clock = std::make_shared<testing::ManualClock>(),
+        .services = {}};
+}
+
 TEST(MainWindowTest, DatabaseOfANewerBuildShowsTheErrorViewWithQuit)
 {
     testing::TemporaryDirectory directory;
@@ -32,10 +44,11 @@ TEST(MainWindowTest, DatabaseOfANewerBuildShowsTheErrorViewWithQuit)
     AppDatabase::open(location)->writer().write([](Connection& db) {
         db.execute("INSERT INTO schema_migration (identifier) VALUES ('v99_from_a_later_build')");
     });
-    const StartupState startup = StartupState::openDatabase([&] { return location; });
-    ASSERT_TRUE(startup.failure);
+    AppModel model(unopened(location));
+    model.start();
+    ASSERT_EQ(model.state().kind(), AppModel::State::Kind::failed);
 
-    MainWindow window(startup.failure);
+    MainWindow window(model);
     window.show();
     EXPECT_EQ(window.size(), QSize(1200, 760));
     const auto* errorView = window.findChild<DatabaseErrorView*>();
@@ -44,7 +57,7 @@ TEST(MainWindowTest, DatabaseOfANewerBuildShowsTheErrorViewWithQuit)
     EXPECT_EQ(labelText(*errorView, "title"), QStringLiteral("Corvane cannot open its mail database"));
     EXPECT_TRUE(labelText(*errorView, "explanation").startsWith(QStringLiteral("The database was written by a newer")));
     EXPECT_EQ(labelText(*errorView, "detailsHeading"), QStringLiteral("Details"));
-    EXPECT_EQ(labelText(*errorView, "details"), QString::fromStdString(startup.failure->details));
+    EXPECT_EQ(labelText(*errorView, "details"), model.state().detail());
     const auto* title = errorView->findChild<QLabel*>(QStringLiteral("title"));
     EXPECT_EQ(title->palette().color(QPalette::WindowText), DesignTokens::color(CVColor::statusDanger));
 
@@ -87,15 +100,18 @@ TEST(MainWindowTest, ExplanationFollowsTheReasonAndDetailsStayPlainText)
     }
 }
 
-TEST(MainWindowTest, OpenDatabaseShowsNoErrorView)
+TEST(MainWindowTest, ModelNotYetStartedShowsNoErrorView)
 {
-    MainWindow window(std::nullopt);
+    testing::TemporaryDirectory directory;
+    AppModel model(unopened(StorageLocation{directory.path() / "Corvane"}));
+    MainWindow window(model);
     EXPECT_EQ(window.findChild<DatabaseErrorView*>(), nullptr);
 }
 
 TEST(MainWindowTest, UpdateNoticeNamesTheVersionAndLinksOnlyToAnEscapedAddress)
 {
-    MainWindow window(std::nullopt);
+    AppModel model(unopened(StorageLocation{}));
+    MainWindow window(model);
     window.show();
     auto* bar = window.findChild<UpdateNoticeBar*>();
     ASSERT_NE(bar, nullptr);

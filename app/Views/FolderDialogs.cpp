@@ -1,0 +1,268 @@
+#include "Views/FolderDialogs.h"
+
+#include "App/AppModel.h"
+#include "App/MailboxName.h"
+#include "CoreModel/AccountKind.h"
+#include "Folders/FolderRules.h"
+#include "Views/DesignTokens.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
+    label->setPalette(palette);
+    return label;
+}
+
+bool validName(const QString& name)
+{
+    return FolderRules::cleanName(name.toStdString()).has_value();
+}
+
+QString count(std::int64_t value)
+{
+    return QLocale().toString(qlonglong(value));
+}
+
+}  // namespace
+
+FolderNameSheet::FolderNameSheet(AppModel& model, FolderSheet sheet, QWidget* parent)
+    : QDialog(parent)
+    , model_(model)
+    , sheet_(std::move(sheet))
+    , name_(new QLineEdit(this))
+    , validation_(new QLabel(qtTrId("folders.error.invalidName"), this))
+    , save_(new QPushButton(this))
+{
+    setObjectName(QStringLiteral("folderNameSheet"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(width);
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(12);
+    column->setContentsMargins(20, 20, 20, 20);
+
+    auto* title = new QLabel(this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    column->addWidget(title);
+
+    if (const auto* create = std::get_if<FolderSheet::Create>(&sheet_.kind)) {
+        title->setText(qtTrId("folders.new.title"));
+        const std::optional<Account> account = model_.account(create->accountId);
+        if (create->parent) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(4);
+            row->addWidget(secondaryLabel(qtTrId("folders.new.inFolder"), this, "inFolder"));
+            row->addWidget(secondaryLabel(MailboxName::pathTitle(*create->parent), this, "parentPath"));
+            row->addStretch(1);
+            column->addLayout(row);
+        } else if (account) {
+            column->addWidget(secondaryLabel(
+                qtTrId("folders.new.inAccount ").arg(QString::fromStdString(account->email)), this, "inAccount"));
+        }
+        if (account && account->kind == AccountKind::gmail) {
+            column->addWidget(secondaryLabel(qtTrId("folders.gmailLabels"), this, "gmailLabels"));
+        }
+        save_->setText(qtTrId("folders.create"));
+    } else {
+        const Mailbox& mailbox = std::get<FolderSheet::Rename>(sheet_.kind).mailbox;
+        title->setText(qtTrId("folders.rename.title ").arg(QString::fromStdString(mailbox.name)));
+        name_->setText(QString::fromStdString(mailbox.name));
+        save_->setText(qtTrId("folders.rename.save"));
+    }
+
+    name_->setObjectName(QStringLiteral("name"));
+    name_->setPlaceholderText(qtTrId("folders.name"));
+    column->addWidget(name_);
+
+    validation_->setObjectName(QStringLiteral("validation"));
+    QPalette danger = validation_->palette();
+    danger.setColor(QPalette::WindowText, DesignTokens::color(CVColor::statusDanger));
+    validation_->setPalette(danger);
+    column->addWidget(validation_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(qtTrId("folders.cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    save_->setObjectName(QStringLiteral("save"));
+    save_->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save_);
+    column->addLayout(buttons);
+
+    // Escape rejects the dialog, which is what Cancel does.
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save_, &QPushButton::clicked, this, &FolderNameSheet::save);
+    connect(name_, &QLineEdit::returnPressed, this, &FolderNameSheet::save);
+    connect(name_, &QLineEdit::textChanged, this, &FolderNameSheet::nameChanged);
+    nameChanged();
+    name_->setFocus();
+}
+
+void FolderNameSheet::nameChanged()
+{
+    const bool valid = validName(name_->text());
+    validation_->setVisible(!name_->text().isEmpty() && !valid);
+    save_->setEnabled(valid);
+}
+
+void FolderNameSheet::save()
+{
+    if (!validName(name_->text())) {
+        return;
+    }
+    if (const auto* create = std::get_if<FolderSheet::Create>(&sheet_.kind)) {
+        model_.createFolder(create->accountId, name_->text(), create->parent);
+    } else {
+        model_.renameFolder(std::get<FolderSheet::Rename>(sheet_.kind).mailbox, name_->text());
+    }
+    accept();
+}
+
+FolderDialogs::FolderDialogs(AppModel& model, QWidget* window)
+    : QObject(window)
+    , model_(model)
+    , window_(window)
+{
+    connect(&model_, &AppModel::folderSheetChanged, this, &FolderDialogs::showSheet);
+    connect(&model_, &AppModel::pendingFolderDeletionChanged, this, &FolderDialogs::showDeletion);
+    connect(&model_, &AppModel::folderErrorChanged, this, &FolderDialogs::showError);
+    showSheet();
+    showDeletion();
+    showError();
+}
+
+QString FolderDialogs::deleteTitle(const FolderDeletion& deletion)
+{
+    const QString name = QString::fromStdString(deletion.mailbox.name);
+    return deletion.isLabel ? qtTrId("folders.deleteLabel.title ").arg(name)
+                            : qtTrId("folders.delete.title ").arg(name);
+}
+
+QString FolderDialogs::message(const FolderDeletion& deletion)
+{
+    if (deletion.isLabel) {
+        // A label's messages stay in the account, so their count is never shown.
+        return deletion.subfolders >= 1 ? qtTrId("folders.deleteLabel.messageSub ").arg(count(deletion.subfolders))
+                                        : qtTrId("folders.deleteLabel.message");
+    }
+    return deletion.subfolders >= 1
+        ? qtTrId("folders.delete.messageSub ").arg(count(deletion.messages), count(deletion.subfolders))
+        : qtTrId("folders.delete.message ").arg(count(deletion.messages));
+}
+
+void FolderDialogs::showSheet()
+{
+    const std::optional<FolderSheet>& request = model_.folderSheet();
+    if (sheet_ && request && sheet_->sheet().id == request->id) {
+        return;
+    }
+    if (sheet_) {
+        // Replaced or withdrawn: this sheet no longer speaks for the model.
+        FolderNameSheet* old = sheet_;
+        sheet_ = nullptr;
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    if (!request) {
+        return;
+    }
+    auto* sheet = new FolderNameSheet(model_, *request, window_);
+    sheet_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this, sheet, id = request->id] {
+        if (sheet_ == sheet) {
+            sheet_ = nullptr;
+        }
+        sheet->deleteLater();
+        if (model_.folderSheet() && model_.folderSheet()->id == id) {
+            model_.setFolderSheet(std::nullopt);
+        }
+    });
+    sheet->open();
+}
+
+void FolderDialogs::showDeletion()
+{
+    const std::optional<FolderDeletion>& deletion = model_.pendingFolderDeletion();
+    if (!deletion || confirmation_) {
+        return;
+    }
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, deleteTitle(*deletion), deleteTitle(*deletion), QMessageBox::NoButton, window_);
+    box->setObjectName(QStringLiteral("folderDeleteConfirmation"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(message(*deletion));
+    QPushButton* confirm
+        = box->addButton(deletion->isLabel ? qtTrId("folders.deleteLabel.confirm") : qtTrId("folders.delete.confirm"),
+            QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirm"));
+    QPushButton* cancel = box->addButton(qtTrId("folders.cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    confirmation_ = box;
+    connect(box, &QDialog::finished, this, [this, box, confirm, mailbox = deletion->mailbox] {
+        const bool confirmed = box->clickedButton() == confirm;
+        confirmation_ = nullptr;
+        box->deleteLater();
+        model_.setPendingFolderDeletion(std::nullopt);
+        if (confirmed) {
+            model_.deleteFolder(mailbox);
+        }
+    });
+    box->open();
+}
+
+void FolderDialogs::showError()
+{
+    const std::optional<QString>& error = model_.folderError();
+    if (!error) {
+        return;
+    }
+    if (error_) {
+        // The alert shows the latest failure.
+        error_->setInformativeText(*error);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, qtTrId("folders.error.title"), qtTrId("folders.error.title"),
+        QMessageBox::NoButton, window_);
+    box->setObjectName(QStringLiteral("folderErrorAlert"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(*error);
+    QPushButton* ok = box->addButton(qtTrId("folders.ok"), QMessageBox::RejectRole);
+    ok->setObjectName(QStringLiteral("ok"));
+    box->setEscapeButton(ok);
+    error_ = box;
+    connect(box, &QDialog::finished, this, [this, box] {
+        error_ = nullptr;
+        box->deleteLater();
+        model_.setFolderError(std::nullopt);
+    });
+    box->open();
+}
+
+}  // namespace corvane

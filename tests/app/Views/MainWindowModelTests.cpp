@@ -1,0 +1,447 @@
+// The main window over a started application model on a seeded database: the sidebar's drops and
+// expansion, the folder dialogs and screenshots.
+#include "App/AppModel.h"
+#include "FakeEngine.h"
+#include "FakeNetworkStatus.h"
+#include "Folders/FolderStore.h"
+#include "InMemorySecretStore.h"
+#include "ManualClock.h"
+#include "Providers/FolderManaging.h"
+#include "QtEventLoop.h"
+#include "Storage/AccountStore.h"
+#include "Storage/MessageStore.h"
+#include "Sync/Ingestion/Ingestion.h"
+#include "Sync/Queue/QueueStore.h"
+#include "TemporaryDirectory.h"
+#include "Views/FolderDialogs.h"
+#include "Views/MainWindow.h"
+#include "Views/SidebarModel.h"
+#include "Views/SidebarView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records the folder operations; a name starting with "fail" is refused as a duplicate would be.
+class FolderEngine : public FakeEngine, public FolderManaging {
+public:
+    void createFolder(const std::string& name, const std::optional<Mailbox>& parent) override
+    {
+        record("create " + name + " " + (parent ? std::to_string(*parent->id) : "nil"));
+        if (name.starts_with("fail")) {
+            throw std::runtime_error("refused");
+        }
+    }
+    void renameFolder(const Mailbox& folder, const std::string& name) override
+    {
+        record("rename " + std::to_string(*folder.id) + " " + name);
+    }
+    void moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent) override
+    {
+        record("move " + std::to_string(*folder.id) + " " + (parent ? std::to_string(*parent->id) : "nil"));
+    }
+    void deleteFolder(const Mailbox& folder) override { record("delete " + std::to_string(*folder.id)); }
+
+    std::vector<std::string> folderCalls() const
+    {
+        const std::lock_guard lock(mutex_);
+        return folderCalls_;
+    }
+
+private:
+    void record(std::string call)
+    {
+        const std::lock_guard lock(mutex_);
+        folderCalls_.push_back(std::move(call));
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> folderCalls_;
+};
+
+class MainWindowModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        model = std::make_unique<AppModel>(AppModel::Environment{
+            .dataLocation = [this] { return location; },
+            .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
+            .attachmentCache = [this] { return std::optional(folder.path() / "cache"); },
+            .userDefault = [](const QString&) { return QVariant(); },
+            .clock = clock,
+            // Offline: the coordinator leaves the engines alone.
+            .services = {.network = std::make_shared<FakeNetworkStatus>(false),
+                .buildEngine =
+                    [this](const ProviderEngines::Request& request) {
+                        engine->setAccountId(*request.account.id);
+                        return engine;
+                    },
+                .secrets = std::make_shared<InMemorySecretStore>(),
+                .clock = clock},
+        });
+        model->start();
+        ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
+        store = *model->state().store();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        model.reset();
+        processPendingEvents();
+    }
+
+    std::int64_t addAccount(const std::string& email, AccountKind kind, const std::string& color)
+    {
+        const std::int64_t id = *AccountStore(*store)
+                                     .save(Account{.kind = kind,
+                                         .email = email,
+                                         .displayName = "",
+                                         .color = color,
+                                         .status = AccountStatus::active,
+                                         .createdAt = clock->now()})
+                                     .id;
+        Ingestion(*store).saveServerConfig(ServerConfig{.accountId = id,
+            .imapHost = "imap.example.com",
+            .imapPort = 993,
+            .smtpHost = "smtp.example.com",
+            .smtpPort = 465,
+            .username = email});
+        return id;
+    }
+
+    std::int64_t addMailbox(std::int64_t accountId, const std::string& path, MailboxRole role = MailboxRole::custom,
+        std::optional<std::int64_t> parent = std::nullopt)
+    {
+        const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+        Mailbox mailbox(std::nullopt, accountId, "remote-" + path, name, path, role);
+        mailbox.parentId = parent;
+        return *AccountStore(*store).save(mailbox).id;
+    }
+
+    std::int64_t addMessage(std::int64_t accountId, std::int64_t mailboxId, const std::string& subject)
+    {
+        const std::string number = std::to_string(++messages);
+        Message message{.accountId = accountId,
+            .remoteId = "r" + number,
+            .messageIdHeader = "<m" + number + "@example.org>",
+            .subject = subject,
+            .fromName = "Sender",
+            .fromAddr = "sender@example.org",
+            .date = clock->now()};
+        return MessageStore(*store)
+            .insertBatch({MessageStore::BatchItem{.message = std::move(message),
+                .mailboxIds = {mailboxId},
+                .document = SearchDocument(subject, "Sender sender@example.org", "", "", "")}})
+            .front();
+    }
+
+    // Every commit so far has reached the model and the views.
+    void settle()
+    {
+        store->database()->reader().waitForObservations();
+        processPendingEvents();
+    }
+
+    MainWindow& showWindow()
+    {
+        window = std::make_unique<MainWindow>(*model);
+        window->show();
+        settle();
+        return *window;
+    }
+
+    QModelIndex rowOf(std::int64_t mailboxId, const QModelIndex& parent = {}) const
+    {
+        SidebarModel* rows = window->sidebar()->rows();
+        for (int row = 0; row < rows->rowCount(parent); ++row) {
+            const QModelIndex index = rows->index(row, 0, parent);
+            const SidebarItem* item = rows->item(index);
+            if (item && item->kind == SidebarItem::Kind::folder && item->mailbox && item->mailbox->id == mailboxId) {
+                return index;
+            }
+            if (const QModelIndex found = rowOf(mailboxId, index); found.isValid()) {
+                return found;
+            }
+        }
+        return {};
+    }
+
+    // The mail service builds engines in the background; folder commands wait for one.
+    void waitForEngine(std::int64_t account)
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return model->mail()->engine(account) != nullptr; }));
+    }
+
+    Mailbox loaded(std::int64_t id) const
+    {
+        for (const AccountTree& tree : model->accountTrees()) {
+            for (const Mailbox& mailbox : tree.mailboxes) {
+                if (mailbox.id == id) {
+                    return mailbox;
+                }
+            }
+        }
+        ADD_FAILURE() << "no mailbox " << id;
+        return {};
+    }
+
+    FolderDialogs& dialogs() const { return *window->findChild<FolderDialogs*>(); }
+
+    TemporaryDirectory folder;
+    StorageLocation location{folder.path() / "data" / "Corvane"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<FolderEngine> engine = std::make_shared<FolderEngine>();
+    std::unique_ptr<AppModel> model;
+    std::optional<MailStore> store;
+    std::unique_ptr<MainWindow> window;
+    int messages = 0;
+};
+
+TEST_F(MainWindowModelTest, FolderDroppedOnAValidParentMovesOnce)
+{
+    const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
+    for (int id = 1; id <= 5; ++id) {
+        addMailbox(account, "Spare " + std::to_string(id));
+    }
+    const std::int64_t projects = addMailbox(account, "Projects");
+    ASSERT_EQ(addMailbox(account, "Old"), 7);
+    showWindow();
+    waitForEngine(account);
+
+    const QModelIndex target = rowOf(projects);
+    ASSERT_TRUE(target.isValid());
+    QMimeData data;
+    data.setText(QStringLiteral("corvane-folder:7"));
+    SidebarModel* rows = window->sidebar()->rows();
+    ASSERT_TRUE(rows->canDropMimeData(&data, Qt::MoveAction, -1, 0, target));
+    EXPECT_TRUE(rows->dropMimeData(&data, Qt::MoveAction, -1, 0, target));
+    model->waitForFolderWork();
+    EXPECT_EQ(engine->folderCalls(), (std::vector<std::string>{"move 7 " + std::to_string(projects)}));
+
+    // A folder is no parent of itself.
+    const QModelIndex itself = rowOf(7);
+    rows->dropMimeData(&data, Qt::MoveAction, -1, 0, itself);
+    model->waitForFolderWork();
+    EXPECT_EQ(engine->folderCalls().size(), 1u);
+}
+
+TEST_F(MainWindowModelTest, CollapsedFolderStaysCollapsedWhenTheSidebarChanges)
+{
+    const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
+    const std::int64_t projects = addMailbox(account, "Projects");
+    const std::int64_t year = addMailbox(account, "Projects/2024", MailboxRole::custom, projects);
+    showWindow();
+    QTreeView* tree = window->sidebar()->tree();
+    const QModelIndex index = rowOf(projects);
+    ASSERT_TRUE(index.isValid());
+    ASSERT_TRUE(tree->isExpanded(index));
+    tree->collapse(index);
+
+    QSignalSpy trees(model.get(), &AppModel::accountTreesChanged);
+    addMessage(account, year, "New in 2024");
+    addMailbox(account, "Receipts");
+    ASSERT_TRUE(processEventsUntil([&] { return trees.count() > 0; }));
+    settle();
+    const QModelIndex after = rowOf(projects);
+    ASSERT_TRUE(after.isValid());
+    EXPECT_FALSE(tree->isExpanded(after));
+    EXPECT_TRUE(rowOf(year).isValid());
+}
+
+TEST_F(MainWindowModelTest, NewFolderShortcutOpensTheNameSheet)
+{
+    const std::int64_t account = addAccount("a@example.com", AccountKind::gmail, "teal");
+    showWindow();
+    waitForEngine(account);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    processPendingEvents();
+    FolderNameSheet* sheet = dialogs().nameSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(std::get<FolderSheet::Create>(sheet->sheet().kind).accountId, account);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("inAccount"))->text(), QStringLiteral("In a@example.com"));
+    EXPECT_NE(sheet->findChild<QLabel*>(QStringLiteral("gmailLabels")), nullptr);
+}
+
+TEST_F(MainWindowModelTest, NameSheetValidatesAndHandsTheNameOnAsTyped)
+{
+    const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
+    showWindow();
+    model->setFolderSheet(FolderSheet{.kind = FolderSheet::Create{account, std::nullopt}});
+    FolderNameSheet* sheet = dialogs().nameSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("name"));
+    auto* validation = sheet->findChild<QLabel*>(QStringLiteral("validation"));
+    auto* save = sheet->findChild<QPushButton*>(QStringLiteral("save"));
+    EXPECT_EQ(save->text(), QStringLiteral("Create"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("gmailLabels")), nullptr);
+
+    struct Case {
+        QString text;
+        bool valid;
+        bool warns;
+    };
+    const Case cases[] = {
+        {QString(), false, false},
+        {QStringLiteral("   "), false, true},
+        {QStringLiteral("a/b"), false, true},
+        {QString(100, QLatin1Char('x')), true, false},
+        {QString(101, QLatin1Char('x')), false, true},
+        {QStringLiteral("  Receipts "), true, false},
+    };
+    for (const Case& testCase : cases) {
+        name->setText(testCase.text);
+        EXPECT_EQ(save->isEnabled(), testCase.valid) << testCase.text.toStdString();
+        EXPECT_EQ(validation->isVisibleTo(sheet), testCase.warns) << testCase.text.toStdString();
+    }
+    name->setText(QStringLiteral("   "));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    model->waitForFolderWork();
+    EXPECT_TRUE(engine->folderCalls().empty());
+
+    name->setText(QStringLiteral("  Receipts "));
+    QTest::keyClick(name, Qt::Key_Return);
+    processPendingEvents();
+    EXPECT_EQ(model->folderSheet(), std::nullopt);
+    EXPECT_EQ(dialogs().nameSheet(), nullptr);
+    model->waitForFolderWork();
+    EXPECT_EQ(engine->folderCalls(), (std::vector<std::string>{"create   Receipts  nil"}));
+}
+
+TEST_F(MainWindowModelTest, RenameSheetStartsWithTheNameAndAFailedCreateShowsTheAlert)
+{
+    const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
+    const std::int64_t projects = addMailbox(account, "Projects");
+    showWindow();
+    const Mailbox mailbox = loaded(projects);
+    model->setFolderSheet(FolderSheet{.kind = FolderSheet::Rename{mailbox}});
+    FolderNameSheet* sheet = dialogs().nameSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("name"));
+    EXPECT_EQ(name->text(), QStringLiteral("Projects"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("Rename “Projects”"));
+    EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("save"))->isEnabled());
+
+    // A new request replaces the open sheet.
+    model->setFolderSheet(FolderSheet{.kind = FolderSheet::Create{account, mailbox}});
+    ASSERT_NE(dialogs().nameSheet(), sheet);
+    sheet = dialogs().nameSheet();
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("parentPath"))->text(), QStringLiteral("Projects"));
+    sheet->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("fail here"));
+    sheet->findChild<QPushButton*>(QStringLiteral("save"))->click();
+    model->waitForFolderWork();
+    ASSERT_TRUE(processEventsUntil([&] { return dialogs().errorAlert() != nullptr; }));
+    EXPECT_EQ(model->folderSheet(), std::nullopt);
+    QMessageBox* alert = dialogs().errorAlert();
+    EXPECT_EQ(alert->informativeText(), *model->folderError());
+    alert->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    processPendingEvents();
+    EXPECT_EQ(model->folderError(), std::nullopt);
+}
+
+TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
+{
+    Mailbox folderBox(1, 1, "r", "Projects", "Projects", MailboxRole::custom);
+    EXPECT_EQ(FolderDialogs::deleteTitle({.mailbox = folderBox}), QStringLiteral("Delete the folder “Projects”?"));
+    EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 1234, .subfolders = 3}),
+        qtTrId("folders.delete.messageSub ").arg(QStringLiteral("1,234"), QStringLiteral("3")));
+    EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 1234}),
+        qtTrId("folders.delete.message ").arg(QStringLiteral("1,234")));
+    EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 5, .isLabel = true}),
+        qtTrId("folders.deleteLabel.message"));
+    EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 5, .subfolders = 2, .isLabel = true}),
+        qtTrId("folders.deleteLabel.messageSub ").arg(QStringLiteral("2")));
+
+    const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
+    const std::int64_t projects = addMailbox(account, "Projects");
+    addMessage(account, projects, "Kept");
+    showWindow();
+    waitForEngine(account);
+    const Mailbox mailbox = loaded(projects);
+    for (const bool confirm : {false, true}) {
+        model->requestDeleteFolder(mailbox);
+        model->waitForFolderWork();
+        ASSERT_TRUE(processEventsUntil([&] { return dialogs().deleteConfirmation() != nullptr; }));
+        QMessageBox* box = dialogs().deleteConfirmation();
+        EXPECT_EQ(box->text(), QStringLiteral("Delete the folder “Projects”?"));
+        EXPECT_EQ(box->informativeText(), qtTrId("folders.delete.message ").arg(QStringLiteral("1")));
+        box->findChild<QPushButton*>(QString::fromLatin1(confirm ? "confirm" : "cancel"))->click();
+        processPendingEvents();
+        EXPECT_EQ(model->pendingFolderDeletion(), std::nullopt);
+        model->waitForFolderWork();
+        EXPECT_EQ(engine->folderCalls(),
+            confirm ? std::vector<std::string>{"delete " + std::to_string(projects)} : std::vector<std::string>{});
+        ASSERT_TRUE(processEventsUntil([&] { return dialogs().deleteConfirmation() == nullptr; }));
+    }
+}
+
+void saveShot(QWidget& window, const char* name)
+{
+    processPendingEvents();
+    const QImage shot = window.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    QDir().mkpath(CORVANE_SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(name))));
+}
+
+TEST_F(MainWindowModelTest, Screenshots)
+{
+    showWindow();
+    saveShot(*window, "main-window-no-accounts");
+
+    const std::int64_t work = addAccount("anna@work.example", AccountKind::imap, "indigo");
+    const std::int64_t inbox = addMailbox(work, "INBOX", MailboxRole::inbox);
+    addMailbox(work, "Sent", MailboxRole::sent);
+    const std::int64_t clients = addMailbox(work, "Clients");
+    const std::int64_t acme = addMailbox(work, "Clients/Acme", MailboxRole::custom, clients);
+    addMailbox(work, "Clients/Acme/Invoices", MailboxRole::custom, acme);
+    const std::int64_t home = addAccount("anna@home.example", AccountKind::gmail, "orange");
+    addMailbox(home, "INBOX", MailboxRole::inbox);
+    const std::int64_t travel = addMailbox(home, "Travel");
+    for (int index = 0; index < 3; ++index) {
+        addMessage(work, inbox, "Unread " + std::to_string(index));
+    }
+    FolderStore(*store).setFavorite(acme, true);
+    FolderStore(*store).setFavorite(travel, true);
+    const std::int64_t sent = addMessage(work, inbox, "Report");
+    MIME::OutgoingMessage outgoing{.from = {.address = "anna@work.example"},
+        .to = {{.address = "bob@example.org"}},
+        .subject = "Report",
+        .body = "See attached.",
+        .date = clock->now(),
+        .messageId = "<report@work.example>"};
+    const std::optional<std::int64_t> queued = QueueStore(*store).enqueue(MailAction::send(outgoing), work, sent);
+    ASSERT_TRUE(queued);
+    QueueStore(*store).failAction(*queued, "550 mailbox unavailable");
+    Ingestion(*store).setProblem(AccountProblem::reauthRequired, home);
+    settle();
+    ASSERT_TRUE(processEventsUntil([&] { return model->accountTrees().size() == 2; }));
+    settle();
+    saveShot(*window, "main-window-two-accounts");
+}
+
+}  // namespace
+}  // namespace corvane::testing
