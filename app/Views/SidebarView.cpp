@@ -40,22 +40,19 @@ public:
             badgeWidth = option.fontMetrics.horizontalAdvance(badgeText) + 12;
             label.rect.setRight(label.rect.right() - badgeWidth - 4);
         }
-        if (!subtitle.isEmpty()) {
-            label.text = {};
-        }
+        // The base draws the mailbox name; the favourite's account name follows it in the caption style.
         QStyledItemDelegate::paint(painter, label, index);
         if (!subtitle.isEmpty()) {
-            // The favourite's account name in the caption style, after its mailbox name.
-            initStyleOption(&label, index);
+            QStyleOptionViewItem named = label;
+            initStyleOption(&named, index);
             const QRect text
-                = option.widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &label, option.widget);
+                = option.widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &named, option.widget);
             painter->save();
-            painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, label.text);
             QFont caption = option.font;
             caption.setPointSizeF(caption.pointSizeF() * 0.85);
             painter->setFont(caption);
             painter->setPen(DesignTokens::color(CVColor::textSecondary));
-            const int offset = option.fontMetrics.horizontalAdvance(label.text) + 4;
+            const int offset = named.fontMetrics.horizontalAdvance(named.text) + 8;
             painter->drawText(text.adjusted(offset, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, subtitle);
             painter->restore();
         }
