@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <mutex>
 #include <string>
 #include <vector>
@@ -243,6 +245,33 @@ TEST_F(MainWindowModelTest, FolderDroppedOnAValidParentMovesOnce)
     rows->dropMimeData(&data, Qt::MoveAction, -1, 0, itself);
     model->waitForFolderWork();
     EXPECT_EQ(engine->folderCalls().size(), 1u);
+}
+
+TEST_F(MainWindowModelTest, AFolderMayMoveUnderAnyFolderButItselfItsOwnSubfoldersAndItsParent)
+{
+    const std::int64_t imap = addAccount("a@example.com", AccountKind::imap, "teal");
+    const std::int64_t gmail = addAccount("g@example.com", AccountKind::gmail, "indigo");
+    const std::int64_t inbox = addMailbox(imap, "INBOX", MailboxRole::inbox);
+    const std::int64_t clients = addMailbox(imap, "Clients");
+    const std::int64_t acme = addMailbox(imap, "Clients/Acme", MailboxRole::custom, clients);
+    addMailbox(imap, "Clients/Acme/Invoices", MailboxRole::custom, acme);
+    const std::int64_t archive = addMailbox(imap, "Archive");
+    const std::int64_t label = addMailbox(gmail, "Label");
+    addMailbox(gmail, "Sent", MailboxRole::sent);
+    const std::int64_t gmailLabel = addMailbox(gmail, "Other");
+    settle();
+
+    const auto ids = [](const std::vector<Mailbox>& mailboxes) {
+        std::vector<std::int64_t> result;
+        for (const Mailbox& mailbox : mailboxes) {
+            result.push_back(*mailbox.id);
+        }
+        std::sort(result.begin(), result.end());
+        return result;
+    };
+    // Another account's folders are never offered; on Gmail only labels take sublabels.
+    EXPECT_EQ(ids(model->folderParents(loaded(acme))), (std::vector<std::int64_t>{inbox, archive}));
+    EXPECT_EQ(ids(model->folderParents(loaded(gmailLabel))), (std::vector<std::int64_t>{label}));
 }
 
 TEST_F(MainWindowModelTest, CollapsedFolderStaysCollapsedWhenTheSidebarChanges)
