@@ -1,4 +1,5 @@
 #include "HttpsStubServer.h"
+#include "LoopbackPorts.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -82,16 +83,7 @@ HttpsStubServer::HttpsStubServer(const TestCertificates& certificates, Handler h
         || SSL_CTX_use_PrivateKey(context_.get(), certificates.serverKey()) != 1) {
         throw std::runtime_error("stub server: TLS context");
     }
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || listen(listener_, 16) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("stub server: listen");
-    }
-    port_ = ntohs(address.sin_port);
+    listener_ = listenOnLoopback(port_, 16);
     acceptor_ = std::thread([this] { acceptLoop(); });
 }
 

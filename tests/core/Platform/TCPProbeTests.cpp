@@ -1,3 +1,4 @@
+#include "LoopbackPorts.h"
 #include "Platform/TCPProbe.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +16,14 @@ namespace {
 // A TCP socket bound on 127.0.0.1; listening when asked, else a port nothing accepts on.
 class LoopbackPort {
 public:
-    explicit LoopbackPort(bool listening)
-    {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0
-            || (listening && listen(fd_, 4) != 0)) {
-            throw std::runtime_error("loopback socket");
-        }
-        port_ = ntohs(address.sin_port);
-    }
+    explicit LoopbackPort(bool listening) { fd_ = testing::listenOnLoopback(port_, listening ? 4 : 0); }
     ~LoopbackPort() { close(fd_); }
 
     int port() const { return port_; }
 
 private:
     int fd_ = -1;
-    int port_ = 0;
+    std::uint16_t port_ = 0;
 };
 
 TEST(TCPProbeTests, aListeningPortIsOpen)

@@ -1,3 +1,4 @@
+#include "LoopbackPorts.h"
 #include "Platform/URLError.h"
 #include "Platform/URLSession.h"
 
@@ -30,20 +31,6 @@ URLError::Code failureOf(const URLSession& session, const URLRequest& request, s
     }
     ADD_FAILURE() << "no URLError for " << request.url;
     return URLError::Code::unknown;
-}
-
-// A port nothing listens on: bound, then released.
-std::uint16_t closedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 class URLSessionTest : public ::testing::Test {
@@ -103,7 +90,7 @@ TEST_F(URLSessionTest, followsRedirectsOnlyToHttps)
 TEST_F(URLSessionTest, connectionFailuresAndUntrustedServersMapToTheirCodes)
 {
     URLRequest request;
-    request.url = "https://127.0.0.1:" + std::to_string(closedPort()) + "/token";
+    request.url = "https://127.0.0.1:" + std::to_string(testing::freePort("127.0.0.1")) + "/token";
     EXPECT_EQ(failureOf(session, request), URLError::Code::cannotConnectToHost);
 
     HttpsStubServer server(certificates, [](const HttpsStubServer::Request&) { return HttpsStubServer::Response{}; });

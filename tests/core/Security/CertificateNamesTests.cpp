@@ -1,3 +1,4 @@
+#include "LoopbackPorts.h"
 #include "Security/CertificateNames.h"
 
 #include "Platform/PeerCertificateChain.h"
@@ -33,21 +34,6 @@ DovecotServer& dovecot()
     return server;
 }
 
-int loopbackListener(std::uint16_t& port)
-{
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 4) != 0
-        || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("listener");
-    }
-    port = ntohs(address.sin_port);
-    return fd;
-}
-
 // A TLS server on 127.0.0.1 for one connection, with a self-signed certificate for two names.
 class SelfSignedServer {
 public:
@@ -77,7 +63,7 @@ public:
             throw std::runtime_error("self-signed certificate");
         }
         X509_EXTENSION_free(names);
-        listener_ = loopbackListener(port_);
+        listener_ = testing::listenOnLoopback(port_);
         thread_ = std::thread([this] {
             const int connection = accept(listener_, nullptr, nullptr);
             if (connection < 0) {
@@ -177,7 +163,7 @@ TEST(CertificateNamesTests, nothingFromAPlainServerASilentOneOrNoPort)
     EXPECT_TRUE(CertificateNames::validNames("127.0.0.3", dovecot().plainPort(), trusting(dovecot().caFile())).empty());
 
     std::uint16_t silentPort = 0;
-    const int silent = loopbackListener(silentPort);
+    const int silent = testing::listenOnLoopback(silentPort);
     CertificateNames::Options shortWait = trusting(dovecot().caFile());
     shortWait.timeout = std::chrono::milliseconds(200);
     EXPECT_TRUE(CertificateNames::validNames("127.0.0.1", silentPort, shortWait).empty());

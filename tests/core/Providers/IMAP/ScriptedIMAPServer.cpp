@@ -1,4 +1,5 @@
 #include "ScriptedIMAPServer.h"
+#include "LoopbackPorts.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -128,16 +129,7 @@ ScriptedIMAPServer::ScriptedIMAPServer(Script script)
     SSL_CTX_use_certificate_file(context_.get(), certificateFile().c_str(), SSL_FILETYPE_PEM);
     SSL_CTX_use_PrivateKey_file(context_.get(), keyFile.c_str(), SSL_FILETYPE_PEM);
 
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
-        throw std::runtime_error("cannot listen on loopback");
-    }
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = listenOnLoopback(port_);
     thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
 }
 
