@@ -253,9 +253,8 @@ void AccountSetupFlow::confirmHosts()
 
 bool AccountSetupFlow::canSignIn() const
 {
-    return !password_.isEmpty() && !imapHost_.isEmpty() && !smtpHost_.isEmpty() && !username_.isEmpty()
-        && !isVerifying_ && step_ == Step::password && provider_ != KnownProvider::microsoft
-        && hostsToConfirm().isEmpty();
+    return !password_.isEmpty() && !imapHost_.isEmpty() && !smtpHost_.isEmpty() && !username_.isEmpty() && !isVerifying_
+        && step_ == Step::password && provider_ != KnownProvider::microsoft && hostsToConfirm().isEmpty();
 }
 
 IMAPAccounts::Settings AccountSetupFlow::settings() const
@@ -318,9 +317,8 @@ void AccountSetupFlow::signInFailed(std::exception_ptr error, const IMAPAccounts
         case MailServerError::Case::wrongPassword:
             break;
         case MailServerError::Case::certificate: {
-            const ServerEndpoint& endpoint = serverError.payload() == sent.smtp.host && sent.smtp.host != sent.imap.host
-                ? sent.smtp
-                : sent.imap;
+            const ServerEndpoint& endpoint
+                = serverError.payload() == sent.smtp.host && sent.smtp.host != sent.imap.host ? sent.smtp : sent.imap;
             if (endpoint.security == ServerSecurity::tls && services_.certificateHosts) {
                 changed();
                 std::weak_ptr<AccountSetupFlow*> weak = self_;

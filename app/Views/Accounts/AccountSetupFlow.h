@@ -41,18 +41,18 @@ public:
     };
 
     // Server settings for an address, or nothing when none were found.
-    using Discover = std::function<void(
-        std::string email, std::function<void(std::optional<DiscoveredSettings>)> done)>;
+    using Discover
+        = std::function<void(std::string email, std::function<void(std::optional<DiscoveredSettings>)> done)>;
     // Verifies the logins and saves the account with its password (the mail service's addIMAPAccount).
     using SignIn = std::function<void(
         IMAPAccounts::Settings settings, std::string password, std::function<void(AsyncResult<Account>)> done)>;
     // The stored settings of an existing account, or nothing.
-    using StoredSettings = std::function<void(
-        std::int64_t accountId, std::function<void(std::optional<IMAPAccounts::Settings>)> done)>;
+    using StoredSettings
+        = std::function<void(std::int64_t accountId, std::function<void(std::optional<IMAPAccounts::Settings>)> done)>;
     // The other host names a server's certificate is valid for; empty when there are none or the
     // server did not answer in time.
-    using CertificateHosts = std::function<void(
-        std::string host, int port, std::function<void(std::vector<std::string>)> done)>;
+    using CertificateHosts
+        = std::function<void(std::string host, int port, std::function<void(std::vector<std::string>)> done)>;
 
     struct Services {
         // Whether there is a mail service to look up and sign in with (there is none while the
@@ -92,7 +92,10 @@ public:
     const QString& username() const noexcept { return username_; }
     bool isVerifying() const noexcept { return isVerifying_; }
     const std::optional<QString>& errorText() const noexcept { return errorText_; }
-    const std::optional<CertificateSuggestion>& certificateSuggestion() const noexcept { return certificateSuggestion_; }
+    const std::optional<CertificateSuggestion>& certificateSuggestion() const noexcept
+    {
+        return certificateSuggestion_;
+    }
 
     // The guide of the provider discovery or the stored account named, else the target's.
     std::optional<AccountSetupTarget::Guide> activeGuide() const;

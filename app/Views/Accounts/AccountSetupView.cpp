@@ -103,9 +103,9 @@ QWidget* errorText(QWidget* parent, QLabel*& text, const char* name)
     layout->setSpacing(space(CVSpace::s2));
     auto* icon = new QLabel(row);
     const int size = row->style()->pixelMetric(QStyle::PM_SmallIconSize);
-    icon->setPixmap(Icons::tinted(QStringLiteral("exclamationmark.triangle.fill"),
-        DesignTokens::color(CVColor::statusWarning))
-                        .pixmap(size, size));
+    icon->setPixmap(
+        Icons::tinted(QStringLiteral("exclamationmark.triangle.fill"), DesignTokens::color(CVColor::statusWarning))
+            .pixmap(size, size));
     text = wrappingLabel(QString(), row, "errorText");
     text->setFont(scaled(text->font(), 0.95));
     layout->addWidget(icon, 0, Qt::AlignTop);
@@ -182,8 +182,7 @@ public:
                 return;
             }
             QMetaObject::invokeMethod(
-                this, [done, value = std::move(value)]() mutable { done(std::move(value)); },
-                Qt::QueuedConnection);
+                this, [done, value = std::move(value)]() mutable { done(std::move(value)); }, Qt::QueuedConnection);
         });
     }
 
@@ -234,6 +233,7 @@ AccountSetupView::AccountSetupView(
     , flow_(std::make_unique<AccountSetupFlow>(target, std::move(services)))
 {
     setObjectName(QStringLiteral("accountSetupView"));
+    Icons::ensureTheme();
     build(openURL);
     flow_->setOnChange([this] { refresh(); });
     flow_->setOnFinished([this] { dismiss(); });
@@ -291,8 +291,8 @@ QWidget* AccountSetupView::buildAddressStep(const PasswordGuide::OpenURL&)
     layout->setSpacing(space(CVSpace::s3));
 
     const auto guide = flow_->target().guide;
-    auto* intro = wrappingLabel(
-        guide ? PasswordGuide::texts(*guide).intro : qtTrId("account.setup.intro"), step, "intro");
+    auto* intro
+        = wrappingLabel(guide ? PasswordGuide::texts(*guide).intro : qtTrId("account.setup.intro"), step, "intro");
     setTextColor(intro, CVColor::textSecondary);
     layout->addWidget(intro);
 
@@ -484,10 +484,10 @@ QWidget* AccountSetupView::buildManualFields()
         form->addRow(formLabel(qtTrId("account.setup.security"), box), security);
         layout->addWidget(box);
     };
-    server(qtTrId("account.setup.incoming"), imapHost_, imapPort_, imapSecurity_, "imapHost", "imapPort",
-        "imapSecurity");
-    server(qtTrId("account.setup.outgoing"), smtpHost_, smtpPort_, smtpSecurity_, "smtpHost", "smtpPort",
-        "smtpSecurity");
+    server(
+        qtTrId("account.setup.incoming"), imapHost_, imapPort_, imapSecurity_, "imapHost", "imapPort", "imapSecurity");
+    server(
+        qtTrId("account.setup.outgoing"), smtpHost_, smtpPort_, smtpSecurity_, "smtpHost", "smtpPort", "smtpSecurity");
 
     auto* login = new QGroupBox(fields);
     auto* form = formLayout();
@@ -552,9 +552,9 @@ void AccountSetupView::refresh()
     const auto& discovered = flow.discovered();
     foundRow_->setVisible(!microsoft && discovered && !flow.showManual());
     if (discovered) {
-        foundText_->setText(qtTrId("account.setup.found ")
-                                .arg(QString::fromStdString(discovered->imap.host),
-                                    QString::fromStdString(discovered->smtp.host)));
+        foundText_->setText(
+            qtTrId("account.setup.found ")
+                .arg(QString::fromStdString(discovered->imap.host), QString::fromStdString(discovered->smtp.host)));
     }
     const QStringList toConfirm = flow.hostsToConfirm();
     confirmHosts_->setVisible(!microsoft && !toConfirm.isEmpty());

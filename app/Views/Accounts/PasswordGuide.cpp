@@ -57,6 +57,9 @@ PasswordGuide::PasswordGuide(AccountSetupTarget::Guide guide, OpenURL openURL, Q
     const Texts texts = PasswordGuide::texts(guide);
     setObjectName(QStringLiteral("passwordGuide"));
     setTitle(texts.title);
+    // The headline is the box's own font, which its children would inherit.
+    QFont plain = font();
+    plain.setWeight(QFont::Normal);
     QFont headline = font();
     headline.setWeight(QFont::DemiBold);
     setFont(headline);
@@ -69,13 +72,13 @@ PasswordGuide::PasswordGuide(AccountSetupTarget::Guide guide, OpenURL openURL, Q
     auto* steps = new QGridLayout();
     steps->setHorizontalSpacing(static_cast<int>(CVSpace::s2));
     steps->setVerticalSpacing(static_cast<int>(CVSpace::s2));
-    const QFont plain = QWidget::font();
     for (int position = 0; position < texts.steps.size(); ++position) {
         auto* number = secondaryLabel(QString::number(position + 1) + u'.', this);
         number->setObjectName(QStringLiteral("stepNumber"));
         number->setWordWrap(false);
         QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         digits.setPointSizeF(plain.pointSizeF());
+        digits.setWeight(QFont::Normal);
         number->setFont(digits);
         auto* step = new QLabel(texts.steps[position], this);
         step->setObjectName(QStringLiteral("step"));
