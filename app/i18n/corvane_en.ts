@@ -3,6 +3,234 @@
 <TS version="2.1" language="en_GB" sourcelanguage="en_GB">
 <context>
     <name></name>
+    <message id="account.guide.gmail.intro">
+        <source>Gmail accounts are added with an app password, which you make in your Google account. Two-step verification must be on.</source>
+        <translation>Gmail accounts are added with an app password, which you make in your Google account. Two-step verification must be on.</translation>
+    </message>
+    <message id="account.guide.gmail.note">
+        <source>Google shows the app password only once. Copy it and paste it below.</source>
+        <translation>Google shows the app password only once. Copy it and paste it below.</translation>
+    </message>
+    <message id="account.guide.gmail.open">
+        <source>Open Google App Passwords</source>
+        <translation>Open Google App Passwords</translation>
+    </message>
+    <message id="account.guide.gmail.stepA">
+        <source>Open the App Passwords page of your Google account and sign in.</source>
+        <translation>Open the App Passwords page of your Google account and sign in.</translation>
+    </message>
+    <message id="account.guide.gmail.stepB">
+        <source>Enter a name such as “Corvane” and choose Create.</source>
+        <translation>Enter a name such as “Corvane” and choose Create.</translation>
+    </message>
+    <message id="account.guide.gmail.stepC">
+        <source>Copy the 16-character password that Google shows.</source>
+        <translation>Copy the 16-character password that Google shows.</translation>
+    </message>
+    <message id="account.guide.gmail.title">
+        <source>Make a Gmail app password</source>
+        <translation>Make a Gmail app password</translation>
+    </message>
+    <message id="account.guide.icloud.intro">
+        <source>iCloud Mail is added with an app-specific password, which you make in your Apple Account.</source>
+        <translation>iCloud Mail is added with an app-specific password, which you make in your Apple Account.</translation>
+    </message>
+    <message id="account.guide.icloud.note">
+        <source>An app-specific password works only for mail; your Apple Account password stays private.</source>
+        <translation>An app-specific password works only for mail; your Apple Account password stays private.</translation>
+    </message>
+    <message id="account.guide.icloud.open">
+        <source>Open Apple Account</source>
+        <translation>Open Apple Account</translation>
+    </message>
+    <message id="account.guide.icloud.stepA">
+        <source>Sign in to your Apple Account on the web.</source>
+        <translation>Sign in to your Apple Account on the web.</translation>
+    </message>
+    <message id="account.guide.icloud.stepB">
+        <source>Under Sign-In and Security, choose App-Specific Passwords.</source>
+        <translation>Under Sign-In and Security, choose App-Specific Passwords.</translation>
+    </message>
+    <message id="account.guide.icloud.stepC">
+        <source>Create a password and name it, for example “Corvane”.</source>
+        <translation>Create a password and name it, for example “Corvane”.</translation>
+    </message>
+    <message id="account.guide.icloud.stepD">
+        <source>Copy the password and paste it below.</source>
+        <translation>Copy the password and paste it below.</translation>
+    </message>
+    <message id="account.guide.icloud.title">
+        <source>Make an iCloud app-specific password</source>
+        <translation>Make an iCloud app-specific password</translation>
+    </message>
+    <message id="account.setup.appPassword">
+        <source>App password</source>
+        <translation>App password</translation>
+    </message>
+    <message id="account.setup.back">
+        <source>Back</source>
+        <translation>Back</translation>
+    </message>
+    <message id="account.setup.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="account.setup.certificate.suggest ">
+        <source>The server’s certificate is valid for %1.</source>
+        <translation>The server’s certificate is valid for %1.</translation>
+    </message>
+    <message id="account.setup.certificate.use ">
+        <source>Use %1</source>
+        <translation>Use %1</translation>
+    </message>
+    <message id="account.setup.confirmHosts ">
+        <source>I trust these servers with my password: %1</source>
+        <translation>I trust these servers with my password: %1</translation>
+    </message>
+    <message id="account.setup.continue">
+        <source>Continue</source>
+        <translation>Continue</translation>
+    </message>
+    <message id="account.setup.editServers">
+        <source>Edit Servers</source>
+        <translation>Edit Servers</translation>
+    </message>
+    <message id="account.setup.email">
+        <source>Email</source>
+        <translation>Email</translation>
+    </message>
+    <message id="account.setup.email.prompt">
+        <source>name@example.com</source>
+        <translation>name@example.com</translation>
+    </message>
+    <message id="account.setup.error.certificate ">
+        <source>The certificate of %1 is not valid for that name.</source>
+        <translation>The certificate of %1 is not valid for that name.</translation>
+    </message>
+    <message id="account.setup.error.other">
+        <source>The account could not be added. Check the settings and try again.</source>
+        <translation>The account could not be added. Check the settings and try again.</translation>
+    </message>
+    <message id="account.setup.error.tlsNotOffered ">
+        <source>%1 does not offer an encrypted connection.</source>
+        <translation>%1 does not offer an encrypted connection.</translation>
+    </message>
+    <message id="account.setup.error.unreachable ">
+        <source>%1 cannot be reached.</source>
+        <translation>%1 cannot be reached.</translation>
+    </message>
+    <message id="account.setup.error.wrongPassword">
+        <source>The server did not accept the user name or password.</source>
+        <translation>The server did not accept the user name or password.</translation>
+    </message>
+    <message id="account.setup.error.wrongPassword.gmail">
+        <source>Google did not accept the password. Use an app password, not your Google password.</source>
+        <translation>Google did not accept the password. Use an app password, not your Google password.</translation>
+    </message>
+    <message id="account.setup.error.wrongPassword.icloud">
+        <source>iCloud did not accept the password. Use an app-specific password, not your Apple Account password.</source>
+        <translation>iCloud did not accept the password. Use an app-specific password, not your Apple Account password.</translation>
+    </message>
+    <message id="account.setup.found ">
+        <source>Found: %1 and %2</source>
+        <translation>Found: %1 and %2</translation>
+    </message>
+    <message id="account.setup.incoming">
+        <source>Incoming Mail (IMAP)</source>
+        <translation>Incoming Mail (IMAP)</translation>
+    </message>
+    <message id="account.setup.intro">
+        <source>Enter your name and email address. Corvane looks up the server settings for you.</source>
+        <translation>Enter your name and email address. Corvane looks up the server settings for you.</translation>
+    </message>
+    <message id="account.setup.lookingUp">
+        <source>Looking up server settings…</source>
+        <translation>Looking up server settings…</translation>
+    </message>
+    <message id="account.setup.manual">
+        <source>Set Up Manually</source>
+        <translation>Set Up Manually</translation>
+    </message>
+    <message id="account.setup.microsoft">
+        <source>Microsoft accounts sign in through Microsoft, without a password here.</source>
+        <translation>Microsoft accounts sign in through Microsoft, without a password here.</translation>
+    </message>
+    <message id="account.setup.name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="account.setup.name.prompt">
+        <source>Your Name</source>
+        <translation>Your Name</translation>
+    </message>
+    <message id="account.setup.notFound">
+        <source>No settings were found for this address. Enter the servers below.</source>
+        <translation>No settings were found for this address. Enter the servers below.</translation>
+    </message>
+    <message id="account.setup.outgoing">
+        <source>Outgoing Mail (SMTP)</source>
+        <translation>Outgoing Mail (SMTP)</translation>
+    </message>
+    <message id="account.setup.password">
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message id="account.setup.password.prompt">
+        <source>Required</source>
+        <translation>Required</translation>
+    </message>
+    <message id="account.setup.port">
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message id="account.setup.security">
+        <source>Security</source>
+        <translation>Security</translation>
+    </message>
+    <message id="account.setup.security.starttls">
+        <source>STARTTLS</source>
+        <translation>STARTTLS</translation>
+    </message>
+    <message id="account.setup.security.tls">
+        <source>TLS</source>
+        <translation>TLS</translation>
+    </message>
+    <message id="account.setup.server">
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message id="account.setup.signIn">
+        <source>Sign In</source>
+        <translation>Sign In</translation>
+    </message>
+    <message id="account.setup.title.gmail">
+        <source>Add Gmail Account</source>
+        <translation>Add Gmail Account</translation>
+    </message>
+    <message id="account.setup.title.icloud">
+        <source>Add iCloud Account</source>
+        <translation>Add iCloud Account</translation>
+    </message>
+    <message id="account.setup.title.other">
+        <source>Add Mail Account</source>
+        <translation>Add Mail Account</translation>
+    </message>
+    <message id="account.setup.title.password">
+        <source>Enter Password</source>
+        <translation>Enter Password</translation>
+    </message>
+    <message id="account.setup.tlsOnly">
+        <source>Corvane connects only over encrypted connections (TLS or STARTTLS).</source>
+        <translation>Corvane connects only over encrypted connections (TLS or STARTTLS).</translation>
+    </message>
+    <message id="account.setup.username">
+        <source>User Name</source>
+        <translation>User Name</translation>
+    </message>
+    <message id="account.setup.verifying">
+        <source>Verifying…</source>
+        <translation>Verifying…</translation>
+    </message>
     <message id="account.setup.windowTitle">
         <source>Add Account</source>
         <translation>Add Account</translation>

@@ -3,6 +3,234 @@
 <TS version="2.1" language="sv_SE" sourcelanguage="en_GB">
 <context>
     <name></name>
+    <message id="account.guide.gmail.intro">
+        <source>Gmail accounts are added with an app password, which you make in your Google account. Two-step verification must be on.</source>
+        <translation>Gmail-konton läggs till med ett applösenord som du skapar i ditt Google-konto. Tvåstegsverifiering måste vara påslagen.</translation>
+    </message>
+    <message id="account.guide.gmail.note">
+        <source>Google shows the app password only once. Copy it and paste it below.</source>
+        <translation>Google visar applösenordet bara en gång. Kopiera det och klistra in det nedan.</translation>
+    </message>
+    <message id="account.guide.gmail.open">
+        <source>Open Google App Passwords</source>
+        <translation>Öppna Googles applösenord</translation>
+    </message>
+    <message id="account.guide.gmail.stepA">
+        <source>Open the App Passwords page of your Google account and sign in.</source>
+        <translation>Öppna sidan Applösenord i ditt Google-konto och logga in.</translation>
+    </message>
+    <message id="account.guide.gmail.stepB">
+        <source>Enter a name such as “Corvane” and choose Create.</source>
+        <translation>Ange ett namn, till exempel ”Corvane”, och välj Skapa.</translation>
+    </message>
+    <message id="account.guide.gmail.stepC">
+        <source>Copy the 16-character password that Google shows.</source>
+        <translation>Kopiera lösenordet på 16 tecken som Google visar.</translation>
+    </message>
+    <message id="account.guide.gmail.title">
+        <source>Make a Gmail app password</source>
+        <translation>Skapa ett applösenord för Gmail</translation>
+    </message>
+    <message id="account.guide.icloud.intro">
+        <source>iCloud Mail is added with an app-specific password, which you make in your Apple Account.</source>
+        <translation>iCloud Mail läggs till med ett appspecifikt lösenord som du skapar i ditt Apple-konto.</translation>
+    </message>
+    <message id="account.guide.icloud.note">
+        <source>An app-specific password works only for mail; your Apple Account password stays private.</source>
+        <translation>Ett appspecifikt lösenord gäller bara för e-post; lösenordet till ditt Apple-konto förblir privat.</translation>
+    </message>
+    <message id="account.guide.icloud.open">
+        <source>Open Apple Account</source>
+        <translation>Öppna Apple-kontot</translation>
+    </message>
+    <message id="account.guide.icloud.stepA">
+        <source>Sign in to your Apple Account on the web.</source>
+        <translation>Logga in på ditt Apple-konto på webben.</translation>
+    </message>
+    <message id="account.guide.icloud.stepB">
+        <source>Under Sign-In and Security, choose App-Specific Passwords.</source>
+        <translation>Välj Appspecifika lösenord under Inloggning och säkerhet.</translation>
+    </message>
+    <message id="account.guide.icloud.stepC">
+        <source>Create a password and name it, for example “Corvane”.</source>
+        <translation>Skapa ett lösenord och ge det ett namn, till exempel ”Corvane”.</translation>
+    </message>
+    <message id="account.guide.icloud.stepD">
+        <source>Copy the password and paste it below.</source>
+        <translation>Kopiera lösenordet och klistra in det nedan.</translation>
+    </message>
+    <message id="account.guide.icloud.title">
+        <source>Make an iCloud app-specific password</source>
+        <translation>Skapa ett appspecifikt lösenord för iCloud</translation>
+    </message>
+    <message id="account.setup.appPassword">
+        <source>App password</source>
+        <translation>Applösenord</translation>
+    </message>
+    <message id="account.setup.back">
+        <source>Back</source>
+        <translation>Tillbaka</translation>
+    </message>
+    <message id="account.setup.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message id="account.setup.certificate.suggest ">
+        <source>The server’s certificate is valid for %1.</source>
+        <translation>Serverns certifikat gäller för %1.</translation>
+    </message>
+    <message id="account.setup.certificate.use ">
+        <source>Use %1</source>
+        <translation>Använd %1</translation>
+    </message>
+    <message id="account.setup.confirmHosts ">
+        <source>I trust these servers with my password: %1</source>
+        <translation>Jag litar på att dessa servrar får mitt lösenord: %1</translation>
+    </message>
+    <message id="account.setup.continue">
+        <source>Continue</source>
+        <translation>Fortsätt</translation>
+    </message>
+    <message id="account.setup.editServers">
+        <source>Edit Servers</source>
+        <translation>Ändra servrar</translation>
+    </message>
+    <message id="account.setup.email">
+        <source>Email</source>
+        <translation>E-post</translation>
+    </message>
+    <message id="account.setup.email.prompt">
+        <source>name@example.com</source>
+        <translation>namn@exempel.se</translation>
+    </message>
+    <message id="account.setup.error.certificate ">
+        <source>The certificate of %1 is not valid for that name.</source>
+        <translation>Certifikatet för %1 gäller inte för det namnet.</translation>
+    </message>
+    <message id="account.setup.error.other">
+        <source>The account could not be added. Check the settings and try again.</source>
+        <translation>Kontot kunde inte läggas till. Kontrollera inställningarna och försök igen.</translation>
+    </message>
+    <message id="account.setup.error.tlsNotOffered ">
+        <source>%1 does not offer an encrypted connection.</source>
+        <translation>%1 erbjuder ingen krypterad anslutning.</translation>
+    </message>
+    <message id="account.setup.error.unreachable ">
+        <source>%1 cannot be reached.</source>
+        <translation>%1 går inte att nå.</translation>
+    </message>
+    <message id="account.setup.error.wrongPassword">
+        <source>The server did not accept the user name or password.</source>
+        <translation>Servern godtog inte användarnamnet eller lösenordet.</translation>
+    </message>
+    <message id="account.setup.error.wrongPassword.gmail">
+        <source>Google did not accept the password. Use an app password, not your Google password.</source>
+        <translation>Google godtog inte lösenordet. Använd ett applösenord, inte ditt Google-lösenord.</translation>
+    </message>
+    <message id="account.setup.error.wrongPassword.icloud">
+        <source>iCloud did not accept the password. Use an app-specific password, not your Apple Account password.</source>
+        <translation>iCloud godtog inte lösenordet. Använd ett appspecifikt lösenord, inte lösenordet till ditt Apple-konto.</translation>
+    </message>
+    <message id="account.setup.found ">
+        <source>Found: %1 and %2</source>
+        <translation>Hittade: %1 och %2</translation>
+    </message>
+    <message id="account.setup.incoming">
+        <source>Incoming Mail (IMAP)</source>
+        <translation>Inkommande e-post (IMAP)</translation>
+    </message>
+    <message id="account.setup.intro">
+        <source>Enter your name and email address. Corvane looks up the server settings for you.</source>
+        <translation>Ange ditt namn och din e-postadress. Corvane söker upp serverinställningarna åt dig.</translation>
+    </message>
+    <message id="account.setup.lookingUp">
+        <source>Looking up server settings…</source>
+        <translation>Söker serverinställningar…</translation>
+    </message>
+    <message id="account.setup.manual">
+        <source>Set Up Manually</source>
+        <translation>Ställ in manuellt</translation>
+    </message>
+    <message id="account.setup.microsoft">
+        <source>Microsoft accounts sign in through Microsoft, without a password here.</source>
+        <translation>Microsoft-konton loggar in via Microsoft, utan lösenord här.</translation>
+    </message>
+    <message id="account.setup.name">
+        <source>Name</source>
+        <translation>Namn</translation>
+    </message>
+    <message id="account.setup.name.prompt">
+        <source>Your Name</source>
+        <translation>Ditt namn</translation>
+    </message>
+    <message id="account.setup.notFound">
+        <source>No settings were found for this address. Enter the servers below.</source>
+        <translation>Inga inställningar hittades för adressen. Ange servrarna nedan.</translation>
+    </message>
+    <message id="account.setup.outgoing">
+        <source>Outgoing Mail (SMTP)</source>
+        <translation>Utgående e-post (SMTP)</translation>
+    </message>
+    <message id="account.setup.password">
+        <source>Password</source>
+        <translation>Lösenord</translation>
+    </message>
+    <message id="account.setup.password.prompt">
+        <source>Required</source>
+        <translation>Krävs</translation>
+    </message>
+    <message id="account.setup.port">
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message id="account.setup.security">
+        <source>Security</source>
+        <translation>Säkerhet</translation>
+    </message>
+    <message id="account.setup.security.starttls">
+        <source>STARTTLS</source>
+        <translation>STARTTLS</translation>
+    </message>
+    <message id="account.setup.security.tls">
+        <source>TLS</source>
+        <translation>TLS</translation>
+    </message>
+    <message id="account.setup.server">
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message id="account.setup.signIn">
+        <source>Sign In</source>
+        <translation>Logga in</translation>
+    </message>
+    <message id="account.setup.title.gmail">
+        <source>Add Gmail Account</source>
+        <translation>Lägg till Gmail-konto</translation>
+    </message>
+    <message id="account.setup.title.icloud">
+        <source>Add iCloud Account</source>
+        <translation>Lägg till iCloud-konto</translation>
+    </message>
+    <message id="account.setup.title.other">
+        <source>Add Mail Account</source>
+        <translation>Lägg till e-postkonto</translation>
+    </message>
+    <message id="account.setup.title.password">
+        <source>Enter Password</source>
+        <translation>Ange lösenord</translation>
+    </message>
+    <message id="account.setup.tlsOnly">
+        <source>Corvane connects only over encrypted connections (TLS or STARTTLS).</source>
+        <translation>Corvane ansluter bara över krypterade anslutningar (TLS eller STARTTLS).</translation>
+    </message>
+    <message id="account.setup.username">
+        <source>User Name</source>
+        <translation>Användarnamn</translation>
+    </message>
+    <message id="account.setup.verifying">
+        <source>Verifying…</source>
+        <translation>Kontrollerar…</translation>
+    </message>
     <message id="account.setup.windowTitle">
         <source>Add Account</source>
         <translation>Lägg till konto</translation>

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "App/WindowRegistry.h"
+#include "Views/Accounts/AccountSetupFlow.h"
+#include "Views/Accounts/PasswordGuide.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+namespace corvane {
+
+class AppModel;
+
+// The content of an account-setup window: the address step, the look-up, and the password step
+// with the app-password guide, the found or manual servers, errors and the certificate suggestion.
+// Everything it shows comes from its AccountSetupFlow; it only draws and forwards input.
+class AccountSetupView : public QWidget {
+    Q_OBJECT
+
+public:
+    AccountSetupView(AccountSetupTarget target, AccountSetupFlow::Services services,
+        PasswordGuide::OpenURL openURL = {}, QWidget* parent = nullptr);
+    ~AccountSetupView() override;
+
+    AccountSetupFlow& flow() noexcept { return *flow_; }
+
+    // The registry's content builder: each window's flow looks servers up with the real discovery
+    // and reads stored settings and certificate names on worker threads, and signs in through
+    // `signIn` (the mail service's addIMAPAccount).
+    static WindowRegistry::AccountSetupContent content(AppModel& model, AccountSetupFlow::SignIn signIn);
+
+private:
+    void build(const PasswordGuide::OpenURL& openURL);
+    QWidget* buildAddressStep(const PasswordGuide::OpenURL& openURL);
+    QWidget* buildLookingUpStep();
+    QWidget* buildPasswordStep(const PasswordGuide::OpenURL& openURL);
+    QWidget* buildManualFields();
+    void refresh();
+    void dismiss();
+
+    std::unique_ptr<AccountSetupFlow> flow_;
+
+    QLabel* title_ = nullptr;
+    QWidget* addressStep_ = nullptr;
+    QWidget* lookingUpStep_ = nullptr;
+    QWidget* passwordStep_ = nullptr;
+
+    QLineEdit* name_ = nullptr;
+    QLineEdit* email_ = nullptr;
+    QWidget* addressError_ = nullptr;
+    QLabel* addressErrorText_ = nullptr;
+    QPushButton* manual_ = nullptr;
+    QPushButton* continue_ = nullptr;
+
+    QLabel* microsoftHint_ = nullptr;
+    PasswordGuide* icloudGuide_ = nullptr;
+    PasswordGuide* gmailGuide_ = nullptr;
+    QWidget* passwordForm_ = nullptr;
+    QLabel* emailShown_ = nullptr;
+    QLabel* passwordLabel_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QWidget* foundRow_ = nullptr;
+    QLabel* foundText_ = nullptr;
+    QCheckBox* confirmHosts_ = nullptr;
+    QWidget* manualFields_ = nullptr;
+    QLineEdit* imapHost_ = nullptr;
+    QSpinBox* imapPort_ = nullptr;
+    QComboBox* imapSecurity_ = nullptr;
+    QLineEdit* smtpHost_ = nullptr;
+    QSpinBox* smtpPort_ = nullptr;
+    QComboBox* smtpSecurity_ = nullptr;
+    QLineEdit* username_ = nullptr;
+    QWidget* passwordError_ = nullptr;
+    QLabel* passwordErrorText_ = nullptr;
+    QWidget* suggestionRow_ = nullptr;
+    QLabel* suggestionText_ = nullptr;
+    QPushButton* useSuggestion_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QProgressBar* verifyingProgress_ = nullptr;
+    QLabel* verifying_ = nullptr;
+    QPushButton* signIn_ = nullptr;
+};
+
+}  // namespace corvane
