@@ -164,11 +164,10 @@ QWidget* MainWindow::workingWindow()
     multiColumn->addWidget(multiActions_, 0, Qt::AlignHCenter);
     multiColumn->addStretch(1);
     detail_->addWidget(multiSelection);
-    auto* detail = detail_;
     bindCommands(content);
     splitter->addWidget(sidebar_);
     splitter->addWidget(content);
-    splitter->addWidget(detail);
+    splitter->addWidget(detail_);
     splitter->setStretchFactor(2, 1);
     splitter->setSizes({sidebarWidths[1], contentWidths[1], defaultSize.width() - sidebarWidths[1] - contentWidths[1]});
 
