@@ -478,4 +478,18 @@ void AppModel::setNotice(std::optional<Notice> notice)
     }
 }
 
+void AppModel::setPalette(std::optional<PaletteMode> mode)
+{
+    if (assign(palette_, mode)) {
+        emit paletteChanged();
+    }
+}
+
+void AppModel::setSnoozePicker(std::optional<SnoozeRequest> request)
+{
+    if (assign(snoozePicker_, std::move(request))) {
+        emit snoozePickerChanged();
+    }
+}
+
 }  // namespace corvane

@@ -6,10 +6,15 @@
 #include "App/MailService.h"
 #include "App/MessageDetail.h"
 #include "App/Notice.h"
+#include "App/PaletteMode.h"
+#include "App/ShortcutAction.h"
 #include "App/SidebarSnapshot.h"
+#include "App/SnoozeRequest.h"
 #include "App/WorkQueue.h"
 #include "CoreModel/AccountProblem.h"
 #include "CoreModel/Mailbox.h"
+#include "CoreModel/MailboxRole.h"
+#include "CoreModel/Message.h"
 #include "Platform/Clock.h"
 #include "Storage/AccountTree.h"
 #include "Storage/AppDatabase.h"
@@ -159,9 +164,6 @@ public:
     void deleteFolder(const Mailbox& folder);
     // Dropped texts tried in order; true when one was taken. No target: the account's top level.
     bool handleDrop(const QStringList& texts, const std::optional<Mailbox>& target, std::int64_t accountId);
-    // Queues a move of each message to the mailbox; true when at least one was handed to the
-    // mail service (messages that are gone queue nothing there).
-    bool move(const std::vector<std::int64_t>& messageIds, std::int64_t mailboxId);
     // The localised text of a failed folder operation.
     static QString folderMessage(std::exception_ptr error);
 
@@ -171,6 +173,44 @@ public:
     void setPendingFolderDeletion(std::optional<FolderDeletion> deletion);
     // Blocks until the folder work queued before the call has finished. For tests.
     void waitForFolderWork();
+
+    // Actions on messages (AppModelMessages.cpp). Each change goes through the mail service's
+    // queue; the list and the sidebar learn of it through their observations. The reads are
+    // short ones on the store's reader: a few ids the user acted on.
+
+    // The selected ids in list order; those not in the list last, smallest first.
+    std::vector<std::int64_t> selectedInOrder() const;
+    // The stored messages of the ids, in the given order; ids that cannot be loaded are left
+    // out. Empty unless the state is ready.
+    std::vector<Message> messages(const std::vector<std::int64_t>& ids) const;
+    // Nothing: toggle. A toggle marks all read (flagged) unless every message already is. Only
+    // messages whose flag differs from the target get an action; before the mail service
+    // exists the store is written directly. The selection stays.
+    void setSeen(const std::vector<std::int64_t>& ids, std::optional<bool> seen);
+    void setFlagged(const std::vector<std::int64_t>& ids, std::optional<bool> flagged);
+    // Queue one action per id, in the order given, and select what "afterMoveSelection" names.
+    // Nothing without the mail service.
+    void archive(const std::vector<std::int64_t>& ids);
+    void trash(const std::vector<std::int64_t>& ids);
+    // Moves the messages of the target's account (others are skipped) and returns how many were
+    // queued; 0 without the mail service or for a mailbox no account tree holds. Moving into
+    // the mailbox in view leaves the selection alone.
+    int move(const std::vector<std::int64_t>& ids, std::int64_t mailboxId);
+    // The message to select once the ids leave the list, by "afterMoveSelection"; changes nothing.
+    std::optional<std::int64_t> selectionAfterRemoving(const std::set<std::int64_t>& removed) const;
+    // Selects the message `step` rows from the lowest selected one, clamped to the list; with
+    // no visible selection the first row (step 1 or more) or the last.
+    void selectAdjacent(int step);
+    // The account of the mailbox in view, or else of the one selected message.
+    std::optional<std::int64_t> viewedAccountId() const;
+    // The mailbox of the role in the viewed (or else the first) account; the inbox with no
+    // viewed account is the unified inbox.
+    void goTo(MailboxRole role);
+
+    // The command set (AppModelCommands.cpp): whether a command can run now, and running it.
+    // A command whose preconditions do not hold does nothing.
+    bool canPerform(ShortcutAction action) const;
+    void perform(ShortcutAction action);
 
     // Shows a notice (text already localised), replacing the one showing; it clears itself after
     // noticeLifetime unless a newer one replaced it.
@@ -203,6 +243,9 @@ public:
     bool screenerInUse() const noexcept { return screenerInUse_; }
     std::int64_t automationRevision() const noexcept { return automationRevision_; }
     const std::optional<Notice>& notice() const noexcept { return notice_; }
+    // The open command palette's mode; nothing while it is closed.
+    std::optional<PaletteMode> palette() const noexcept { return palette_; }
+    const std::optional<SnoozeRequest>& snoozePicker() const noexcept { return snoozePicker_; }
 
     void setImagesShownMessages(std::set<std::int64_t> ids);
     void setRemoteAllowRevision(std::int64_t revision);
@@ -222,6 +265,8 @@ public:
     void setScreenerInUse(bool inUse);
     void setAutomationRevision(std::int64_t revision);
     void setNotice(std::optional<Notice> notice);
+    void setPalette(std::optional<PaletteMode> mode);
+    void setSnoozePicker(std::optional<SnoozeRequest> request);
 
 signals:
     void stateChanged();
@@ -252,6 +297,8 @@ signals:
     void noticeChanged();
     void folderSheetChanged();
     void pendingFolderDeletionChanged();
+    void paletteChanged();
+    void snoozePickerChanged();
 
 private:
     void setState(State state);
@@ -262,6 +309,11 @@ private:
     const MailStore* readyStore() const noexcept { return state_.store(); }
     // The mailbox of the account trees with that id.
     std::optional<Mailbox> loadedMailbox(std::int64_t id) const;
+    // archive() and trash(): the selection moves on before the actions are queued.
+    void remove(const std::vector<std::int64_t>& ids, bool toTrash);
+    // The `from` of a placement for each id: the selected mailbox for a message linked to it,
+    // nothing for any other (a search over every account lists messages of other mailboxes).
+    std::vector<std::optional<std::int64_t>> sourcesOf(const std::vector<std::int64_t>& ids) const;
     // Runs the operation on the account's folder-managing engine on the folder worker.
     void runFolder(std::int64_t accountId, std::function<void(FolderManaging&)> operation);
 
@@ -297,6 +349,8 @@ private:
     std::optional<Notice> notice_;
     std::optional<FolderSheet> folderSheet_;
     std::optional<FolderDeletion> pendingFolderDeletion_;
+    std::optional<PaletteMode> palette_;
+    std::optional<SnoozeRequest> snoozePicker_;
 
     // The store once opened; a failed sidebar read turns the state to failed, and its next good
     // read makes it ready with this store again.

@@ -11,7 +11,6 @@
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/FolderManaging.h"
 #include "Sync/ActionFailure.h"
-#include "Sync/Queue/MailAction.h"
 
 #include <QPointer>
 
@@ -276,21 +275,6 @@ void AppModel::deleteFolder(const Mailbox& folder)
     runFolder(folder.accountId, [folder](FolderManaging& engine) { engine.deleteFolder(folder); });
 }
 
-bool AppModel::move(const std::vector<std::int64_t>& messageIds, std::int64_t mailboxId)
-{
-    if (!mail_ || messageIds.empty()) {
-        return false;
-    }
-    std::optional<std::int64_t> from;
-    if (selection_) {
-        from = selection_->mailboxId();
-    }
-    for (const std::int64_t id : messageIds) {
-        mail_->perform(MailAction::move(from, mailboxId), id);
-    }
-    return true;
-}
-
 bool AppModel::handleDrop(const QStringList& texts, const std::optional<Mailbox>& target, std::int64_t accountId)
 {
     for (const QString& text : texts) {
@@ -298,7 +282,7 @@ bool AppModel::handleDrop(const QStringList& texts, const std::optional<Mailbox>
             if (!target) {
                 continue;
             }
-            return target->id && move(*ids, *target->id);
+            return target->id && move(*ids, *target->id) > 0;
         }
         if (!DragPayload::isFolder(text)) {
             continue;

@@ -1,19 +1,23 @@
 #include "Views/MainWindow.h"
 
 #include "Views/DatabaseErrorView.h"
+#include "Views/DesignTokens.h"
 #include "Views/UpdateNoticeBar.h"
 
 #include "App/AppModel.h"
 #include "App/DatabaseFailure.h"
+#include "App/ShortcutInfo.h"
 #include "Providers/FolderManaging.h"
 #include "Views/FolderDialogs.h"
 #include "Views/Icons.h"
+#include "Views/MultiSelectionActions.h"
 #include "Views/SidebarView.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -65,8 +69,18 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     connect(&model, &AppModel::selectedMessageIdsChanged, this, &MainWindow::updateToolbar);
     connect(&model, &AppModel::selectionChanged, this, &MainWindow::updateToolbar);
     connect(&model, &AppModel::contactShowsAttachmentsChanged, this, &MainWindow::updateToolbar);
+    connect(&model, &AppModel::selectedMessageIdsChanged, this, &MainWindow::updateDetail);
+    connect(&model, &AppModel::selectionChanged, this, &MainWindow::updateDetail);
+    connect(&model, &AppModel::contactShowsAttachmentsChanged, this, &MainWindow::updateDetail);
+    // The sidebar's observation runs after every commit: read and flag changes show in the pane.
+    connect(&model, &AppModel::queueSummaryChanged, this, [this] {
+        if (detail_->currentIndex() == 1) {
+            multiActions_->refresh();
+        }
+    });
     showState();
     updateToolbar();
+    updateDetail();
 }
 
 QWidget* MainWindow::workingWindow()
@@ -93,19 +107,9 @@ QWidget* MainWindow::workingWindow()
     messageActions_ = {archive, trash, flag, snooze};
     QAction* newMessage = addAction(qtTrId("toolbar.newMessage"), "square.and.pencil", "newMessage");
     newMessage->setEnabled(true);
-    const auto perform = [this](bool toTrash) {
-        MailService* mail = model_->mail();
-        if (!mail) {
-            return;
-        }
-        const std::optional<MailboxSelection>& selection = model_->selection();
-        const std::optional<std::int64_t> from = selection ? selection->mailboxId() : std::nullopt;
-        for (const std::int64_t id : model_->selectedMessageIds()) {
-            mail->perform(toTrash ? MailAction::trash(from) : MailAction::archive(from), id);
-        }
-    };
-    connect(archive, &QAction::triggered, this, [perform] { perform(false); });
-    connect(trash, &QAction::triggered, this, [perform] { perform(true); });
+    connect(archive, &QAction::triggered, this, [this] { model_->archive(model_->selectedInOrder()); });
+    connect(trash, &QAction::triggered, this, [this] { model_->trash(model_->selectedInOrder()); });
+    connect(flag, &QAction::triggered, this, [this] { model_->setFlagged(model_->selectedInOrder(), std::nullopt); });
     auto* search = new QLineEdit(toolbar_);
     search->setObjectName(QStringLiteral("search"));
     search->setClearButtonEnabled(true);
@@ -140,11 +144,30 @@ QWidget* MainWindow::workingWindow()
     content->setObjectName(QStringLiteral("contentColumn"));
     content->setMinimumWidth(contentWidths[0]);
     content->setMaximumWidth(contentWidths[2]);
-    auto* detail = new QLabel(splitter);
-    detail->setObjectName(QStringLiteral("detailColumn"));
+    // The reader takes the first page once it exists; the second is the multi-selection pane.
+    detail_ = new QStackedWidget(splitter);
+    detail_->setObjectName(QStringLiteral("detailColumn"));
+    detail_->addWidget(new QLabel(detail_));
+    auto* multiSelection = new QWidget(detail_);
+    multiSelection->setObjectName(QStringLiteral("multiSelection"));
+    auto* multiColumn = new QVBoxLayout(multiSelection);
+    multiColumn->setSpacing(static_cast<int>(CVSpace::s3));
+    multiColumn->addStretch(1);
+    multiTitle_ = new QLabel(multiSelection);
+    multiTitle_->setObjectName(QStringLiteral("multiSelectionTitle"));
+    QFont titleFont = multiTitle_->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    titleFont.setWeight(QFont::DemiBold);
+    multiTitle_->setFont(titleFont);
+    multiColumn->addWidget(multiTitle_, 0, Qt::AlignHCenter);
+    multiActions_ = new MultiSelectionActions(*model_, {}, multiSelection);
+    multiColumn->addWidget(multiActions_, 0, Qt::AlignHCenter);
+    multiColumn->addStretch(1);
+    detail_->addWidget(multiSelection);
+    bindCommands(content);
     splitter->addWidget(sidebar_);
     splitter->addWidget(content);
-    splitter->addWidget(detail);
+    splitter->addWidget(detail_);
     splitter->setStretchFactor(2, 1);
     splitter->setSizes({sidebarWidths[1], contentWidths[1], defaultSize.width() - sidebarWidths[1] - contentWidths[1]});
 
@@ -185,13 +208,61 @@ void MainWindow::showState()
     }
 }
 
+bool MainWindow::showsAttachments() const
+{
+    const std::optional<MailboxSelection>& selection = model_->selection();
+    return selection && selection->kind() == MailboxSelection::Kind::contact
+        ? model_->contactShowsAttachments()
+        : selection && selection->kind() == MailboxSelection::Kind::attachments;
+}
+
+void MainWindow::bindCommands(QWidget* listColumn)
+{
+    const auto bind
+        = [this](ShortcutAction command, QList<QKeySequence> extraKeys, QWidget* owner, Qt::ShortcutContext context) {
+              const ShortcutInfo& info = ShortcutInfo::of(command);
+              auto* action = new QAction(info.localizedTitle(), owner);
+              action->setObjectName(QStringLiteral("command-") + QString::fromUtf8(toString(command)));
+              QList<QKeySequence> keys{QKeySequence(info.portableShortcut(), QKeySequence::PortableText)};
+              keys.append(extraKeys);
+              action->setShortcuts(keys);
+              action->setShortcutContext(context);
+              owner->addAction(action);
+              connect(action, &QAction::triggered, this, [this, command] {
+                  if (model_->canPerform(command)) {
+                      model_->perform(command);
+                  }
+              });
+          };
+    bind(ShortcutAction::archive, {}, this, Qt::WindowShortcut);
+    bind(ShortcutAction::deleteMessages, {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)}, this,
+        Qt::WindowShortcut);
+    bind(ShortcutAction::toggleRead, {}, this, Qt::WindowShortcut);
+    bind(ShortcutAction::toggleFlag, {}, this, Qt::WindowShortcut);
+    bind(ShortcutAction::search, {}, this, Qt::WindowShortcut);
+    bind(ShortcutAction::goInbox, {}, this, Qt::WindowShortcut);
+    // The arrows step through the list only while it has the focus; elsewhere (the sidebar's
+    // tree) they keep their own meaning.
+    bind(ShortcutAction::next, {}, listColumn, Qt::WidgetWithChildrenShortcut);
+    bind(ShortcutAction::previous, {}, listColumn, Qt::WidgetWithChildrenShortcut);
+}
+
+void MainWindow::updateDetail()
+{
+    const std::set<std::int64_t>& selected = model_->selectedMessageIds();
+    if (showsAttachments() || selected.size() < 2) {
+        detail_->setCurrentIndex(0);
+        return;
+    }
+    multiTitle_->setText(qtTrId("multi.selected ").arg(QLocale().toString(static_cast<qlonglong>(selected.size()))));
+    multiActions_->setIds(std::vector<std::int64_t>(selected.begin(), selected.end()));
+    detail_->setCurrentIndex(1);
+}
+
 void MainWindow::updateToolbar()
 {
     const std::optional<MailboxSelection>& selection = model_->selection();
-    const bool showsAttachments = selection && selection->kind() == MailboxSelection::Kind::contact
-        ? model_->contactShowsAttachments()
-        : selection && selection->kind() == MailboxSelection::Kind::attachments;
-    const bool enabled = !model_->selectedMessageIds().empty() && !showsAttachments;
+    const bool enabled = !model_->selectedMessageIds().empty() && !showsAttachments();
     for (QAction* action : messageActions_) {
         action->setEnabled(enabled);
     }

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 class QAction;
+class QLabel;
 class QStackedWidget;
 class QToolBar;
 
@@ -14,6 +15,7 @@ class QToolBar;
 namespace corvane {
 
 class AppModel;
+class MultiSelectionActions;
 class SidebarView;
 class UpdateNoticeBar;
 
@@ -43,6 +45,11 @@ private:
     void showState();
     QWidget* workingWindow();
     void updateToolbar();
+    // The reader's place, or the multi-selection pane for two or more selected messages.
+    void updateDetail();
+    bool showsAttachments() const;
+    // The default style's keys of the commands the window offers, run through the model's gate.
+    void bindCommands(QWidget* listColumn);
 
     AppModel* model_ = nullptr;
     UpdateNoticeBar* updateNotice_;
@@ -51,6 +58,9 @@ private:
     SidebarView* sidebar_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QList<QAction*> messageActions_;
+    QStackedWidget* detail_ = nullptr;
+    QLabel* multiTitle_ = nullptr;
+    MultiSelectionActions* multiActions_ = nullptr;
 };
 
 }  // namespace corvane

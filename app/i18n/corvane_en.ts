@@ -367,6 +367,30 @@
         <source>Delete</source>
         <translation>Delete</translation>
     </message>
+    <message id="actions.flag">
+        <source>Flag</source>
+        <translation>Flag</translation>
+    </message>
+    <message id="actions.markRead">
+        <source>Mark as Read</source>
+        <translation>Mark as Read</translation>
+    </message>
+    <message id="actions.markUnread">
+        <source>Mark as Unread</source>
+        <translation>Mark as Unread</translation>
+    </message>
+    <message id="actions.moveSeveralAccounts">
+        <source>Messages from several accounts cannot be moved together.</source>
+        <translation>Messages from several accounts cannot be moved together.</translation>
+    </message>
+    <message id="actions.moveTo">
+        <source>Move To</source>
+        <translation>Move To</translation>
+    </message>
+    <message id="actions.unflag">
+        <source>Remove Flag</source>
+        <translation>Remove Flag</translation>
+    </message>
     <message id="folders.delete">
         <source>Delete Folder…</source>
         <translation>Delete Folder…</translation>
@@ -455,13 +479,73 @@
         <source>Trash</source>
         <translation>Trash</translation>
     </message>
+    <message id="multi.selected ">
+        <source>%1 messages selected</source>
+        <translation>%1 messages selected</translation>
+    </message>
+    <message id="palette.open">
+        <source>Command Palette</source>
+        <translation>Command Palette</translation>
+    </message>
+    <message id="reader.forward">
+        <source>Forward</source>
+        <translation>Forward</translation>
+    </message>
+    <message id="reader.reply">
+        <source>Reply</source>
+        <translation>Reply</translation>
+    </message>
+    <message id="reader.replyAll">
+        <source>Reply All</source>
+        <translation>Reply All</translation>
+    </message>
     <message id="settings.accounts.status.reauth">
         <source>Sign in again to keep this account syncing.</source>
         <translation>Sign in again to keep this account syncing.</translation>
     </message>
+    <message id="shortcuts.goArchive">
+        <source>Go to Archive</source>
+        <translation>Go to Archive</translation>
+    </message>
+    <message id="shortcuts.goDrafts">
+        <source>Go to Drafts</source>
+        <translation>Go to Drafts</translation>
+    </message>
+    <message id="shortcuts.goInbox">
+        <source>Go to Inbox</source>
+        <translation>Go to Inbox</translation>
+    </message>
+    <message id="shortcuts.goSent">
+        <source>Go to Sent</source>
+        <translation>Go to Sent</translation>
+    </message>
+    <message id="shortcuts.goTrash">
+        <source>Go to Trash</source>
+        <translation>Go to Trash</translation>
+    </message>
+    <message id="shortcuts.moveTo">
+        <source>Move To…</source>
+        <translation>Move To…</translation>
+    </message>
+    <message id="shortcuts.next">
+        <source>Next Message</source>
+        <translation>Next Message</translation>
+    </message>
+    <message id="shortcuts.previous">
+        <source>Previous Message</source>
+        <translation>Previous Message</translation>
+    </message>
+    <message id="shortcuts.search">
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
     <message id="shortcuts.toggleFlag">
         <source>Flag</source>
         <translation>Flag</translation>
+    </message>
+    <message id="shortcuts.toggleRead">
+        <source>Toggle Read</source>
+        <translation>Toggle Read</translation>
     </message>
     <message id="sidebar.accountInbox ">
         <source>Inbox of %1</source>
@@ -570,6 +654,10 @@
     <message id="state.loading">
         <source>Loading…</source>
         <translation>Loading…</translation>
+    </message>
+    <message id="templates.quickReply">
+        <source>Quick Reply with Template</source>
+        <translation>Quick Reply with Template</translation>
     </message>
     <message id="toolbar.newMessage">
         <source>New Message</source>

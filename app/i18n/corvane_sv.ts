@@ -367,6 +367,30 @@
         <source>Delete</source>
         <translation>Radera</translation>
     </message>
+    <message id="actions.flag">
+        <source>Flag</source>
+        <translation>Flagga</translation>
+    </message>
+    <message id="actions.markRead">
+        <source>Mark as Read</source>
+        <translation>Markera som läst</translation>
+    </message>
+    <message id="actions.markUnread">
+        <source>Mark as Unread</source>
+        <translation>Markera som oläst</translation>
+    </message>
+    <message id="actions.moveSeveralAccounts">
+        <source>Messages from several accounts cannot be moved together.</source>
+        <translation>Meddelanden från flera konton kan inte flyttas tillsammans.</translation>
+    </message>
+    <message id="actions.moveTo">
+        <source>Move To</source>
+        <translation>Flytta till</translation>
+    </message>
+    <message id="actions.unflag">
+        <source>Remove Flag</source>
+        <translation>Ta bort flagga</translation>
+    </message>
     <message id="folders.delete">
         <source>Delete Folder…</source>
         <translation>Radera mapp…</translation>
@@ -455,13 +479,73 @@
         <source>Trash</source>
         <translation>Papperskorg</translation>
     </message>
+    <message id="multi.selected ">
+        <source>%1 messages selected</source>
+        <translation>%1 meddelanden markerade</translation>
+    </message>
+    <message id="palette.open">
+        <source>Command Palette</source>
+        <translation>Kommandopalett</translation>
+    </message>
+    <message id="reader.forward">
+        <source>Forward</source>
+        <translation>Vidarebefordra</translation>
+    </message>
+    <message id="reader.reply">
+        <source>Reply</source>
+        <translation>Svara</translation>
+    </message>
+    <message id="reader.replyAll">
+        <source>Reply All</source>
+        <translation>Svara alla</translation>
+    </message>
     <message id="settings.accounts.status.reauth">
         <source>Sign in again to keep this account syncing.</source>
         <translation>Logga in igen för att kontot ska fortsätta synkroniseras.</translation>
     </message>
+    <message id="shortcuts.goArchive">
+        <source>Go to Archive</source>
+        <translation>Gå till Arkiv</translation>
+    </message>
+    <message id="shortcuts.goDrafts">
+        <source>Go to Drafts</source>
+        <translation>Gå till Utkast</translation>
+    </message>
+    <message id="shortcuts.goInbox">
+        <source>Go to Inbox</source>
+        <translation>Gå till Inkorgen</translation>
+    </message>
+    <message id="shortcuts.goSent">
+        <source>Go to Sent</source>
+        <translation>Gå till Skickat</translation>
+    </message>
+    <message id="shortcuts.goTrash">
+        <source>Go to Trash</source>
+        <translation>Gå till Papperskorgen</translation>
+    </message>
+    <message id="shortcuts.moveTo">
+        <source>Move To…</source>
+        <translation>Flytta till…</translation>
+    </message>
+    <message id="shortcuts.next">
+        <source>Next Message</source>
+        <translation>Nästa meddelande</translation>
+    </message>
+    <message id="shortcuts.previous">
+        <source>Previous Message</source>
+        <translation>Föregående meddelande</translation>
+    </message>
+    <message id="shortcuts.search">
+        <source>Search</source>
+        <translation>Sök</translation>
+    </message>
     <message id="shortcuts.toggleFlag">
         <source>Flag</source>
         <translation>Flagga</translation>
+    </message>
+    <message id="shortcuts.toggleRead">
+        <source>Toggle Read</source>
+        <translation>Växla läst</translation>
     </message>
     <message id="sidebar.accountInbox ">
         <source>Inbox of %1</source>
@@ -570,6 +654,10 @@
     <message id="state.loading">
         <source>Loading…</source>
         <translation>Läser in…</translation>
+    </message>
+    <message id="templates.quickReply">
+        <source>Quick Reply with Template</source>
+        <translation>Snabbsvar med mall</translation>
     </message>
     <message id="toolbar.newMessage">
         <source>New Message</source>

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "App/ShortcutAction.h"
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// One row of the command table: what the palette, the settings grid and the menus show for a
+// command. Display data only; the window binds the keys.
+struct ShortcutInfo {
+    ShortcutAction action;
+    // Localisation key of the title.
+    const char* title;
+    // Symbol name of the command's icon.
+    const char* systemImage;
+    // Key text of the default style in the table's own glyphs (⌃ ⌥ ⇧ ⌘ before the key); nothing
+    // when the command has no default shortcut.
+    std::optional<std::string_view> corvane;
+    // Key text of the single-key style; nothing when the command has no single key.
+    std::optional<std::string_view> gmail;
+
+    // Every command once, in ShortcutAction order.
+    static const std::array<ShortcutInfo, 23>& all();
+    static const ShortcutInfo& of(ShortcutAction action);
+
+    // The key text for the style: the single key and the default one two spaces apart when the
+    // single-key style has both.
+    std::optional<std::string> keys(bool gmailStyle) const;
+    // The localised title.
+    QString localizedTitle() const;
+    // The default shortcut in Qt's portable form ("Ctrl+Shift+U"), the command key becoming Ctrl
+    // and the control key Meta as Qt maps them; empty when there is none.
+    QString portableShortcut() const;
+    // A table text turned into Qt's portable form; nothing for a text with a glyph it does not know.
+    static std::optional<QString> portable(std::string_view glyphs);
+};
+
+}  // namespace corvane

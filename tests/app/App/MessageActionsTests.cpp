@@ -1,0 +1,494 @@
+// The model's message actions and command set on a seeded database: what reaches the queue, the
+// selection afterwards, the account in view and the command table.
+#include "App/AppModel.h"
+#include "App/ShortcutInfo.h"
+#include "FakeNetworkStatus.h"
+#include "InMemorySecretStore.h"
+#include "ManualClock.h"
+#include "QtEventLoop.h"
+#include "Storage/AccountStore.h"
+#include "Storage/MessageStore.h"
+#include "Sync/Queue/QueueStore.h"
+#include "TemporaryDirectory.h"
+#include "Views/MessageActionState.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+using Action = ShortcutAction;
+
+class MessageActionsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureApplication(); }
+
+    void SetUp() override
+    {
+        model = std::make_unique<AppModel>(AppModel::Environment{
+            .dataLocation = [this] { return location; },
+            .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
+            .attachmentCache = [] { return std::optional<std::filesystem::path>(); },
+            .userDefault =
+                [this](const QString& key) {
+                    const auto found = defaults.find(key);
+                    return found == defaults.end() ? QVariant() : found->second;
+                },
+            .clock = clock,
+            // Offline, and no engines: queued actions stay in the queue for the test to read.
+            .services = {.network = std::make_shared<FakeNetworkStatus>(false),
+                .buildEngine = [](const ProviderEngines::Request&) { return nullptr; },
+                .secrets = std::make_shared<InMemorySecretStore>(),
+                .clock = clock},
+        });
+        model->start();
+        ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
+        store = *model->state().store();
+    }
+
+    void TearDown() override
+    {
+        model.reset();
+        processPendingEvents();
+    }
+
+    std::int64_t addAccount(const std::string& email)
+    {
+        return *AccountStore(*store)
+                    .save(Account{.kind = AccountKind::imap,
+                        .email = email,
+                        .displayName = "",
+                        .color = "teal",
+                        .status = AccountStatus::active,
+                        .createdAt = clock->now()})
+                    .id;
+    }
+
+    std::int64_t addMailbox(std::int64_t accountId, const std::string& path, MailboxRole role = MailboxRole::custom)
+    {
+        return *AccountStore(*store).save(Mailbox(std::nullopt, accountId, "remote-" + path, path, path, role)).id;
+    }
+
+    std::int64_t addMessage(std::int64_t accountId, std::int64_t mailboxId, bool seen = false, bool flagged = false)
+    {
+        const std::string number = std::to_string(++messageCounter);
+        Message message{.accountId = accountId,
+            .remoteId = "r" + number,
+            .messageIdHeader = "<m" + number + "@example.org>",
+            .subject = "Subject " + number,
+            .fromName = "Sender",
+            .fromAddr = "sender@example.org",
+            .date = clock->now() - std::chrono::minutes(messageCounter),
+            .isSeen = seen,
+            .isFlagged = flagged};
+        return MessageStore(*store)
+            .insertBatch({MessageStore::BatchItem{.message = std::move(message), .mailboxIds = {mailboxId}}})
+            .front();
+    }
+
+    // Every commit so far has reached the model.
+    void settle()
+    {
+        store->database()->reader().waitForObservations();
+        processPendingEvents();
+    }
+
+    // The queue rows written since the last call, once the mail service has written what it was
+    // handed, by message id.
+    std::map<std::int64_t, MailAction> queued()
+    {
+        model->mail()->waitForStoreWork();
+        std::map<std::int64_t, MailAction> byMessage;
+        for (const QueuedAction& entry : QueueStore(*store).queuedActions(std::nullopt)) {
+            if (!readRows.insert(entry.id).second) {
+                continue;
+            }
+            EXPECT_TRUE(entry.messageId);
+            EXPECT_FALSE(byMessage.contains(entry.messageId.value_or(0))) << "two actions for one message";
+            byMessage.emplace(entry.messageId.value_or(0), entry.action);
+        }
+        return byMessage;
+    }
+
+    // Two accounts: A with inbox, archive, trash, sent and a folder; B with inbox and archive.
+    void seedAccounts()
+    {
+        accountA = addAccount("a@example.org");
+        inboxA = addMailbox(accountA, "INBOX", MailboxRole::inbox);
+        archiveA = addMailbox(accountA, "Archive", MailboxRole::archive);
+        trashA = addMailbox(accountA, "Trash", MailboxRole::trash);
+        sentA = addMailbox(accountA, "Sent", MailboxRole::sent);
+        projectsA = addMailbox(accountA, "Projects");
+        accountB = addAccount("b@example.org");
+        inboxB = addMailbox(accountB, "INBOX", MailboxRole::inbox);
+        archiveB = addMailbox(accountB, "Archive", MailboxRole::archive);
+        settle();
+        ASSERT_EQ(model->accountTrees().size(), 2u);
+    }
+
+    // Ten rows of account A's inbox, shown in that order.
+    std::vector<std::int64_t> tenRows()
+    {
+        std::vector<std::int64_t> rows;
+        for (int row = 0; row < 10; ++row) {
+            rows.push_back(addMessage(accountA, inboxA));
+        }
+        model->setVisibleMessageIds(rows);
+        return rows;
+    }
+
+    TemporaryDirectory folder;
+    StorageLocation location{folder.path() / "Corvane"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::map<QString, QVariant> defaults;
+    std::unique_ptr<AppModel> model;
+    std::optional<MailStore> store;
+    std::set<std::int64_t> readRows;
+    int messageCounter = 0;
+    std::int64_t accountA = 0, inboxA = 0, archiveA = 0, trashA = 0, sentA = 0, projectsA = 0;
+    std::int64_t accountB = 0, inboxB = 0, archiveB = 0;
+};
+
+TEST(ShortcutInfoTest, TableHoldsEveryCommandOnceInOrderWithExactRawValues)
+{
+    const auto& all = ShortcutInfo::all();
+    ASSERT_EQ(all.size(), allCases<ShortcutAction>.size());
+    for (std::size_t index = 0; index < all.size(); ++index) {
+        EXPECT_EQ(all[index].action, allCases<ShortcutAction>[index]);
+        EXPECT_EQ(enumFromString<ShortcutAction>(toString(all[index].action)), all[index].action);
+    }
+    EXPECT_EQ(toString(Action::deleteMessages), "delete");
+    EXPECT_EQ(toString(all.back().action), "quickReply");
+    for (const char* text : {"Archive", "DELETE", "toggleread", "deleteMessages", ""}) {
+        EXPECT_EQ(enumFromString<ShortcutAction>(text), std::nullopt) << text;
+    }
+}
+
+TEST(ShortcutInfoTest, KeyTextsForEachStyleAndTheirQtForm)
+{
+    struct Case {
+        Action action;
+        std::optional<std::string> corvane;
+        std::optional<std::string> gmail;
+        QString portable;
+    };
+    const Case cases[] = {
+        {Action::archive, "⌃⌘A", "E  ⌃⌘A", "Ctrl+Meta+A"},
+        {Action::toggleRead, "⇧⌘U", "⇧⌘U", "Ctrl+Shift+U"},
+        {Action::markRead, std::nullopt, "⇧I", ""},
+        {Action::goTrash, std::nullopt, std::nullopt, ""},
+        {Action::quickReply, std::nullopt, std::nullopt, ""},
+        {Action::deleteMessages, "⌘⌫", "#  ⌘⌫", "Ctrl+Backspace"},
+        {Action::search, "⌥⌘F", "/  ⌥⌘F", "Ctrl+Alt+F"},
+        {Action::next, "↓", "J  ↓", "Down"},
+        {Action::goInbox, "⌘1", "G I  ⌘1", "Ctrl+1"},
+        {Action::replyAll, "⇧⌘R", "A  ⇧⌘R", "Ctrl+Shift+R"},
+    };
+    for (const Case& testCase : cases) {
+        const ShortcutInfo& info = ShortcutInfo::of(testCase.action);
+        EXPECT_EQ(info.action, testCase.action);
+        EXPECT_EQ(info.keys(false), testCase.corvane) << toString(testCase.action);
+        EXPECT_EQ(info.keys(true), testCase.gmail) << toString(testCase.action);
+        EXPECT_EQ(info.portableShortcut(), testCase.portable) << toString(testCase.action);
+    }
+    // Every default text of the table has a Qt form; texts outside it have none.
+    for (const ShortcutInfo& info : ShortcutInfo::all()) {
+        if (info.corvane) {
+            EXPECT_TRUE(ShortcutInfo::portable(*info.corvane)) << *info.corvane;
+        }
+    }
+    for (const char* text : {"G I", "⌘", "", "⌘AB", "⌘a", "⌘⌫A"}) {
+        EXPECT_EQ(ShortcutInfo::portable(text), std::nullopt) << text;
+    }
+}
+
+TEST_F(MessageActionsTest, CanPerformFollowsAccountsSelectionListAndMailService)
+{
+    // No accounts, nothing selected, an empty list.
+    const std::map<Action, bool> empty{{Action::compose, false}, {Action::reply, false}, {Action::archive, false},
+        {Action::snooze, false}, {Action::next, false}, {Action::search, true}, {Action::palette, true},
+        {Action::goInbox, true}, {Action::goTrash, false}, {Action::quickReply, false}, {Action::newFolder, false}};
+    for (const auto& [action, expected] : empty) {
+        EXPECT_EQ(model->canPerform(action), expected) << toString(action);
+    }
+
+    seedAccounts();
+    const std::vector<std::int64_t> rows = tenRows();
+    model->setSelectedMessageIds({rows[0]});
+    for (const Action action : allCases<ShortcutAction>) {
+        // No engine manages folders here, so a new folder cannot be made.
+        EXPECT_EQ(model->canPerform(action), action != Action::newFolder) << toString(action);
+    }
+    model->setSelectedMessageIds({rows[0], rows[1]});
+    for (const Action action : {Action::reply, Action::replyAll, Action::forward}) {
+        EXPECT_FALSE(model->canPerform(action)) << toString(action);
+    }
+    EXPECT_TRUE(model->canPerform(Action::moveTo));
+    model->setVisibleMessageIds({});
+    EXPECT_FALSE(model->canPerform(Action::next));
+    EXPECT_FALSE(model->canPerform(Action::previous));
+}
+
+TEST_F(MessageActionsTest, ToggleReadQueuesOnlyTheMessagesThatChange)
+{
+    seedAccounts();
+    const std::int64_t read1 = addMessage(accountA, inboxA, true);
+    const std::int64_t unread = addMessage(accountA, inboxA, false);
+    const std::int64_t read2 = addMessage(accountB, inboxB, true);
+    model->setVisibleMessageIds({read1, unread, read2});
+    model->setSelectedMessageIds({read1, unread, read2});
+
+    model->perform(Action::toggleRead);
+    EXPECT_EQ(queued(), (std::map<std::int64_t, MailAction>{{unread, MailAction::setSeen(true)}}));
+    for (const Message& message : model->messages({read1, unread, read2})) {
+        EXPECT_TRUE(message.isSeen);
+    }
+    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{read1, unread, read2}));
+
+    // All read now: the toggle clears all three.
+    model->perform(Action::toggleRead);
+    EXPECT_EQ(queued(),
+        (std::map<std::int64_t, MailAction>{{read1, MailAction::setSeen(false)}, {unread, MailAction::setSeen(false)},
+            {read2, MailAction::setSeen(false)}}));
+
+    // Mark read with a target changes only those that differ; flags toggle the same way.
+    const std::int64_t flagged = addMessage(accountA, inboxA, true, true);
+    model->setFlagged({flagged, read1}, std::nullopt);
+    const auto actions = queued();
+    EXPECT_EQ(actions.at(read1), MailAction::setFlagged(true));
+    EXPECT_FALSE(actions.contains(flagged));
+}
+
+TEST_F(MessageActionsTest, SelectionAfterRemovingFollowsTheSetting)
+{
+    seedAccounts();
+    const std::vector<std::int64_t> rows = tenRows();
+    // Rows counted from 1, as a person reads the list.
+    const auto row = [&](int number) { return std::optional(rows[static_cast<std::size_t>(number - 1)]); };
+    const auto removing = [&](std::initializer_list<int> numbers) {
+        std::set<std::int64_t> ids;
+        for (const int number : numbers) {
+            ids.insert(*row(number));
+        }
+        return ids;
+    };
+    struct Case {
+        const char* mode;
+        std::set<std::int64_t> removed;
+        std::optional<std::int64_t> expected;
+    };
+    const Case cases[] = {
+        {nullptr, removing({3, 5}), row(6)},
+        {"next", removing({3, 5}), row(6)},
+        {"previous", removing({3, 5}), row(2)},
+        {"sideways", removing({3, 5}), row(6)},
+        {"next", removing({9, 10}), row(8)},
+        {"previous", removing({1, 2}), row(3)},
+        {"next", removing({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), std::nullopt},
+        {"none", removing({3, 5}), std::nullopt},
+        {"next", {rows.back() + 100}, std::nullopt},
+        {"next", {}, std::nullopt},
+    };
+    for (const Case& testCase : cases) {
+        if (testCase.mode) {
+            defaults[QStringLiteral("afterMoveSelection")] = QString::fromLatin1(testCase.mode);
+        } else {
+            defaults.erase(QStringLiteral("afterMoveSelection"));
+        }
+        EXPECT_EQ(model->selectionAfterRemoving(testCase.removed), testCase.expected)
+            << (testCase.mode ? testCase.mode : "unset");
+    }
+    model->setVisibleMessageIds({});
+    EXPECT_EQ(model->selectionAfterRemoving({rows[0]}), std::nullopt);
+}
+
+TEST_F(MessageActionsTest, SelectedInOrderAndStepping)
+{
+    seedAccounts();
+    const std::vector<std::int64_t> rows = tenRows();
+    model->setSelectedMessageIds({rows[6], 999, rows[1], 998});
+    EXPECT_EQ(model->selectedInOrder(), (std::vector<std::int64_t>{rows[1], rows[6], 998, 999}));
+
+    model->setSelectedMessageIds({rows[1], rows[6]});
+    model->perform(Action::next);
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[7]});
+    model->setSelectedMessageIds({rows[9]});
+    model->selectAdjacent(1);
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[9]});
+    model->selectAdjacent(-3);
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[6]});
+    model->setSelectedMessageIds({});
+    model->perform(Action::next);
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[0]});
+    model->setSelectedMessageIds({998});
+    model->perform(Action::previous);
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[9]});
+
+    // A repeated id in the list neither fails nor moves the anchor past its first place.
+    model->setVisibleMessageIds({rows[0], rows[1], rows[0], rows[2]});
+    model->setSelectedMessageIds({rows[0]});
+    model->selectAdjacent(1);
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[1]});
+    model->setVisibleMessageIds({});
+    model->selectAdjacent(1);
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[1]});
+}
+
+TEST_F(MessageActionsTest, ArchiveGivesTheShownMailboxAsOriginOnlyForMessagesInIt)
+{
+    seedAccounts();
+    const std::int64_t inInbox = addMessage(accountA, inboxA);
+    const std::int64_t inProjects = addMessage(accountA, projectsA);
+    const std::int64_t ofB = addMessage(accountB, inboxB);
+    const std::int64_t below = addMessage(accountA, inboxA);
+    // A search over every account while account A's inbox is selected.
+    model->setSelection(MailboxSelection::mailbox(inboxA));
+    model->setVisibleMessageIds({inInbox, inProjects, ofB, below});
+    model->setSelectedMessageIds({inInbox, inProjects, ofB});
+
+    model->perform(Action::archive);
+    EXPECT_EQ(queued(),
+        (std::map<std::int64_t, MailAction>{{inInbox, MailAction::archive(inboxA)},
+            {inProjects, MailAction::archive(std::nullopt)}, {ofB, MailAction::archive(std::nullopt)}}));
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{below});
+
+    // The unified inbox gives no origin at all.
+    const std::int64_t another = addMessage(accountA, inboxA);
+    model->setSelection(MailboxSelection::unifiedInbox());
+    model->setVisibleMessageIds({below, another});
+    model->trash({below});
+    EXPECT_EQ(queued().at(below), MailAction::trash(std::nullopt));
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{another});
+
+    // Nothing selected afterwards when the user asked for that.
+    defaults[QStringLiteral("afterMoveSelection")] = QStringLiteral("none");
+    model->setSelection(MailboxSelection::favorite(inboxA));
+    model->trash({another});
+    EXPECT_EQ(queued().at(another), MailAction::trash(inboxA));
+    EXPECT_TRUE(model->selectedMessageIds().empty());
+}
+
+TEST_F(MessageActionsTest, MoveQueuesOnlyTheTargetAccountsMessages)
+{
+    seedAccounts();
+    const std::int64_t a1 = addMessage(accountA, inboxA);
+    const std::int64_t b1 = addMessage(accountB, inboxB);
+    const std::int64_t a2 = addMessage(accountA, projectsA);
+    const std::int64_t rest = addMessage(accountB, inboxB);
+    model->setVisibleMessageIds({a1, b1, a2, rest});
+    model->setSelectedMessageIds({a1, b1, a2});
+
+    EXPECT_EQ(model->move({a1, b1, a2}, archiveA), 2);
+    EXPECT_EQ(queued(),
+        (std::map<std::int64_t, MailAction>{
+            {a1, MailAction::move(std::nullopt, archiveA)}, {a2, MailAction::move(std::nullopt, archiveA)}}));
+    // The moved ones leave the list; b1 stays in it, so the row after the last moved one is chosen.
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rest});
+
+    EXPECT_EQ(model->move({b1}, 9'999), 0);
+    EXPECT_EQ(model->move({a1}, archiveB), 0);
+    EXPECT_EQ(model->move({}, archiveB), 0);
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rest});
+
+    // Moving into the mailbox in view keeps the selection and still queues.
+    model->setSelection(MailboxSelection::mailbox(archiveB));
+    model->setSelectedMessageIds({b1, rest});
+    EXPECT_EQ(model->move({b1}, archiveB), 1);
+    EXPECT_EQ(queued().at(b1), MailAction::move(std::nullopt, archiveB));
+    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{b1, rest}));
+}
+
+TEST_F(MessageActionsTest, ViewedAccountAndGoingToARole)
+{
+    EXPECT_EQ(model->viewedAccountId(), std::nullopt);
+    model->perform(Action::goTrash);
+    EXPECT_EQ(model->selection(), MailboxSelection::unifiedInbox());
+
+    seedAccounts();
+    const std::int64_t ofB = addMessage(accountB, inboxB);
+    const std::int64_t ofA = addMessage(accountA, inboxA);
+
+    // The unified inbox and no single message: the inbox is the unified one, other roles the first account's.
+    model->setSelectedMessageIds({ofA, ofB});
+    EXPECT_EQ(model->viewedAccountId(), std::nullopt);
+    model->perform(Action::goInbox);
+    EXPECT_EQ(model->selection(), MailboxSelection::unifiedInbox());
+    model->perform(Action::goTrash);
+    EXPECT_EQ(model->selection(), MailboxSelection::mailbox(trashA));
+
+    // A mailbox in view wins over the selected message.
+    model->setSelectedMessageIds({ofB});
+    EXPECT_EQ(model->viewedAccountId(), accountA);
+    model->setSelection(MailboxSelection::flagged());
+    EXPECT_EQ(model->viewedAccountId(), accountB);
+    model->perform(Action::goInbox);
+    EXPECT_EQ(model->selection(), MailboxSelection::mailbox(inboxB));
+    model->perform(Action::goArchive);
+    EXPECT_EQ(model->selection(), MailboxSelection::mailbox(archiveB));
+    // Account B has no sent mailbox: nothing happens.
+    model->perform(Action::goSent);
+    EXPECT_EQ(model->selection(), MailboxSelection::mailbox(archiveB));
+    model->setSelection(MailboxSelection::favorite(sentA));
+    EXPECT_EQ(model->viewedAccountId(), accountA);
+    model->setSelection(MailboxSelection::mailbox(9'999));
+    EXPECT_EQ(model->viewedAccountId(), std::nullopt);
+}
+
+TEST_F(MessageActionsTest, CommandsThatOnlyAskForAViewSetTheirRequest)
+{
+    seedAccounts();
+    const std::vector<std::int64_t> rows = tenRows();
+
+    model->perform(Action::moveTo);
+    EXPECT_EQ(model->palette(), std::nullopt);
+    model->perform(Action::snooze);
+    EXPECT_EQ(model->snoozePicker(), std::nullopt);
+
+    model->setSelectedMessageIds({rows[4], rows[2]});
+    model->perform(Action::moveTo);
+    EXPECT_EQ(model->palette(), PaletteMode::move);
+    model->perform(Action::palette);
+    EXPECT_EQ(model->palette(), PaletteMode::commands);
+    model->perform(Action::palette);
+    EXPECT_EQ(model->palette(), PaletteMode::commands);
+    model->perform(Action::snooze);
+    EXPECT_EQ(model->snoozePicker(), (SnoozeRequest{{rows[2], rows[4]}}));
+
+    model->perform(Action::search);
+    EXPECT_TRUE(model->focusSearch());
+    model->perform(Action::newFolder);
+    ASSERT_TRUE(model->folderSheet());
+    EXPECT_EQ(model->folderSheet()->kind, FolderSheet::Kind(FolderSheet::Create{accountA, std::nullopt}));
+}
+
+TEST_F(MessageActionsTest, MenuStateFollowsTheMessages)
+{
+    seedAccounts();
+    const std::int64_t fresh = addMessage(accountA, inboxA, false, false);
+    const std::int64_t done = addMessage(accountA, inboxA, true, true);
+    const std::int64_t ofB = addMessage(accountB, inboxB, true, true);
+
+    const MessageActionState one = MessageActionState::of(*model, {fresh});
+    EXPECT_TRUE(one.anyUnread);
+    EXPECT_TRUE(one.anyUnflagged);
+    EXPECT_EQ(one.singleAccount(), accountA);
+
+    const MessageActionState readAndFlagged = MessageActionState::of(*model, {done, ofB});
+    EXPECT_FALSE(readAndFlagged.anyUnread);
+    EXPECT_FALSE(readAndFlagged.anyUnflagged);
+    EXPECT_EQ(readAndFlagged.accounts, (std::set<std::int64_t>{accountA, accountB}));
+    EXPECT_EQ(readAndFlagged.singleAccount(), std::nullopt);
+
+    const MessageActionState gone = MessageActionState::of(*model, {9'998, 9'999});
+    EXPECT_FALSE(gone.anyUnread);
+    EXPECT_FALSE(gone.anyUnflagged);
+    EXPECT_TRUE(gone.accounts.empty());
+    EXPECT_EQ(gone.singleAccount(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,265 @@
+// The main window's message actions over a started model on a seeded database: the toolbar, the
+// command keys, the context menu's items and the multi-selection pane.
+#include "App/AppModel.h"
+#include "FakeNetworkStatus.h"
+#include "InMemorySecretStore.h"
+#include "ManualClock.h"
+#include "QtEventLoop.h"
+#include "Storage/AccountStore.h"
+#include "Storage/MessageStore.h"
+#include "Sync/Queue/QueueStore.h"
+#include "TemporaryDirectory.h"
+#include "Views/MainWindow.h"
+#include "Views/MessageActionsMenu.h"
+#include "Views/MultiSelectionActions.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+class MessageActionsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        model = std::make_unique<AppModel>(AppModel::Environment{
+            .dataLocation = [this] { return location; },
+            .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
+            .attachmentCache = [] { return std::optional<std::filesystem::path>(); },
+            .userDefault = [](const QString&) { return QVariant(); },
+            .clock = clock,
+            // Offline and without engines: what is queued stays in the queue.
+            .services = {.network = std::make_shared<FakeNetworkStatus>(false),
+                .buildEngine = [](const ProviderEngines::Request&) { return nullptr; },
+                .secrets = std::make_shared<InMemorySecretStore>(),
+                .clock = clock},
+        });
+        model->start();
+        ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
+        store = *model->state().store();
+
+        accountA = addAccount("a@example.org");
+        inboxA = addMailbox(accountA, "INBOX", MailboxRole::inbox);
+        addMailbox(accountA, "Trash", MailboxRole::trash);
+        projectsA = addMailbox(accountA, "Projects/2024");
+        accountB = addAccount("b@example.org");
+        inboxB = addMailbox(accountB, "INBOX", MailboxRole::inbox);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        model.reset();
+        processPendingEvents();
+    }
+
+    std::int64_t addAccount(const std::string& email)
+    {
+        return *AccountStore(*store)
+                    .save(Account{.kind = AccountKind::imap,
+                        .email = email,
+                        .displayName = "",
+                        .color = "teal",
+                        .status = AccountStatus::active,
+                        .createdAt = clock->now()})
+                    .id;
+    }
+
+    std::int64_t addMailbox(std::int64_t accountId, const std::string& path, MailboxRole role = MailboxRole::custom)
+    {
+        return *AccountStore(*store).save(Mailbox(std::nullopt, accountId, "remote-" + path, path, path, role)).id;
+    }
+
+    std::int64_t addMessage(std::int64_t accountId, std::int64_t mailboxId, bool seen = false)
+    {
+        const std::string number = std::to_string(++messages);
+        Message message{.accountId = accountId,
+            .remoteId = "r" + number,
+            .messageIdHeader = "<m" + number + "@example.org>",
+            .subject = "Subject " + number,
+            .fromName = "Sender",
+            .fromAddr = "sender@example.org",
+            .date = clock->now(),
+            .isSeen = seen};
+        return MessageStore(*store)
+            .insertBatch({MessageStore::BatchItem{.message = std::move(message), .mailboxIds = {mailboxId}}})
+            .front();
+    }
+
+    void settle()
+    {
+        store->database()->reader().waitForObservations();
+        processPendingEvents();
+    }
+
+    MainWindow& showWindow()
+    {
+        window = std::make_unique<MainWindow>(*model);
+        window->show();
+        settle();
+        return *window;
+    }
+
+    std::vector<QueuedAction> queue()
+    {
+        model->mail()->waitForStoreWork();
+        return QueueStore(*store).queuedActions(std::nullopt);
+    }
+
+    static QStringList texts(const QMenu& menu)
+    {
+        QStringList result;
+        for (const QAction* action : menu.actions()) {
+            result << action->text();
+        }
+        return result;
+    }
+
+    TemporaryDirectory folder;
+    StorageLocation location{folder.path() / "Corvane"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::unique_ptr<AppModel> model;
+    std::optional<MailStore> store;
+    std::unique_ptr<MainWindow> window;
+    int messages = 0;
+    std::int64_t accountA = 0, inboxA = 0, projectsA = 0, accountB = 0, inboxB = 0;
+};
+
+TEST_F(MessageActionsViewTest, ToolbarDeleteTrashesTheSelectionInListOrderAndSelectsTheNextRow)
+{
+    std::vector<std::int64_t> rows;
+    for (int row = 0; row < 4; ++row) {
+        rows.push_back(addMessage(accountA, inboxA));
+    }
+    showWindow();
+    model->setSelection(MailboxSelection::mailbox(inboxA));
+    model->setVisibleMessageIds(rows);
+    model->setSelectedMessageIds({rows[2], rows[1]});
+
+    auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("toolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    auto* trash = toolbar->findChild<QAction*>(QStringLiteral("delete"));
+    ASSERT_NE(trash, nullptr);
+    ASSERT_TRUE(trash->isEnabled());
+    trash->trigger();
+
+    const std::vector<QueuedAction> queued = queue();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].messageId, rows[1]);
+    EXPECT_EQ(queued[1].messageId, rows[2]);
+    for (const QueuedAction& entry : queued) {
+        EXPECT_EQ(entry.action, MailAction::trash(inboxA));
+    }
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[3]});
+}
+
+TEST_F(MessageActionsViewTest, CommandKeysRunThroughTheModel)
+{
+    const std::int64_t first = addMessage(accountA, inboxA);
+    const std::int64_t second = addMessage(accountA, inboxA);
+    showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    model->setVisibleMessageIds({first, second});
+    model->setSelectedMessageIds({first});
+
+    auto* toggleRead = window->findChild<QAction*>(QStringLiteral("command-toggleRead"));
+    ASSERT_NE(toggleRead, nullptr);
+    EXPECT_EQ(toggleRead->text(), QStringLiteral("Toggle Read"));
+    EXPECT_EQ(toggleRead->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+    QTest::keyClick(window.get(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(queue().size(), 1u);
+    EXPECT_EQ(queue().front().action, MailAction::setSeen(true));
+
+    QTest::keyClick(window.get(), Qt::Key_Delete);
+    const std::vector<QueuedAction> queued = queue();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued.back().action, MailAction::trash(std::nullopt));
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{second});
+
+    auto* archive = window->findChild<QAction*>(QStringLiteral("command-archive"));
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->shortcut(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_A));
+}
+
+TEST_F(MessageActionsViewTest, ContextMenuItemsFollowTheMessages)
+{
+    const std::int64_t unread = addMessage(accountA, inboxA);
+    const std::int64_t read = addMessage(accountA, inboxA, true);
+    const std::int64_t ofB = addMessage(accountB, inboxB, true);
+    settle();
+
+    QMenu menu;
+    addMessageActions(menu, *model, {unread});
+    EXPECT_EQ(texts(menu), (QStringList{"Archive", "Delete", "Mark as Read", "Flag", "Move To"}));
+    QMenu* moveTo = menu.findChild<QMenu*>(QStringLiteral("moveTo"));
+    ASSERT_NE(moveTo, nullptr);
+    // The unified inbox shows: every mailbox of the account is a target; folders by their path.
+    EXPECT_EQ(texts(*moveTo), (QStringList{"Inbox", "Trash", "Projects/2024"}));
+    moveTo->actions().at(2)->trigger();
+    const std::vector<QueuedAction> queued = queue();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].action, MailAction::move(std::nullopt, projectsA));
+
+    QMenu twoAccounts;
+    addMessageActions(twoAccounts, *model, {read, ofB});
+    EXPECT_EQ(texts(twoAccounts), (QStringList{"Archive", "Delete", "Mark as Unread", "Flag"}));
+    twoAccounts.actions().at(2)->trigger();
+    EXPECT_EQ(queue().size(), 3u);
+
+    QMenu gone;
+    addMessageActions(gone, *model, {9'999});
+    EXPECT_EQ(texts(gone), (QStringList{"Archive", "Delete", "Mark as Unread", "Remove Flag"}));
+}
+
+TEST_F(MessageActionsViewTest, TwoSelectedMessagesShowTheMultiSelectionPane)
+{
+    const std::int64_t a1 = addMessage(accountA, inboxA);
+    const std::int64_t a2 = addMessage(accountA, inboxA);
+    const std::int64_t b1 = addMessage(accountB, inboxB);
+    showWindow();
+    auto* detail = window->findChild<QStackedWidget*>(QStringLiteral("detailColumn"));
+    ASSERT_NE(detail, nullptr);
+    auto* pane = detail->findChild<QWidget*>(QStringLiteral("multiSelection"));
+    auto* actions = detail->findChild<MultiSelectionActions*>();
+    ASSERT_TRUE(pane && actions);
+    EXPECT_NE(detail->currentWidget(), pane);
+
+    model->setSelectedMessageIds({a1, a2});
+    EXPECT_EQ(detail->currentWidget(), pane);
+    EXPECT_EQ(
+        pane->findChild<QLabel*>(QStringLiteral("multiSelectionTitle"))->text(), QStringLiteral("2 messages selected"));
+    auto* read = actions->findChild<QPushButton*>(QStringLiteral("toggleRead"));
+    auto* move = actions->findChild<QPushButton*>(QStringLiteral("moveTo"));
+    auto* note = actions->findChild<QLabel*>(QStringLiteral("moveSeveralAccounts"));
+    EXPECT_EQ(read->text(), QStringLiteral("Mark as Read"));
+    EXPECT_TRUE(move->isVisibleTo(actions));
+    EXPECT_FALSE(note->isVisibleTo(actions));
+
+    // Marking them read shows in the pane once the change is committed.
+    read->click();
+    model->mail()->waitForStoreWork();
+    settle();
+    EXPECT_EQ(read->text(), QStringLiteral("Mark as Unread"));
+
+    model->setSelectedMessageIds({a1, b1});
+    EXPECT_FALSE(move->isVisibleTo(actions));
+    EXPECT_TRUE(note->isVisibleTo(actions));
+
+    model->setSelectedMessageIds({a1});
+    EXPECT_NE(detail->currentWidget(), pane);
+}
+
+}  // namespace
+}  // namespace corvane::testing
