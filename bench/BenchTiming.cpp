@@ -1,9 +1,36 @@
 #include "BenchTiming.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
 #include <cstdio>
 #include <fstream>
 
 namespace corvane::bench {
+
+// Pages not yet written out cannot be dropped, so they are written first.
+void dropFromPageCache(const StorageLocation& location)
+{
+    const std::string database = location.databaseURL().string();
+    for (const std::string& path : {database, database + "-wal", database + "-shm"}) {
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (descriptor < 0) {
+            if (errno == ENOENT) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category(), "open " + path);
+        }
+        ::fdatasync(descriptor);
+        const int result = ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(descriptor);
+        if (result != 0) {
+            throw std::system_error(result, std::generic_category(), "posix_fadvise " + path);
+        }
+    }
+}
 
 Timing summarise(std::vector<double> milliseconds)
 {

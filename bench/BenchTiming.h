@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Storage/StorageLocation.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -43,6 +45,10 @@ struct ProcessWrites {
     static ProcessWrites now();
     ProcessWrites operator-(const ProcessWrites& earlier) const { return {bytes - earlier.bytes}; }
 };
+
+// Asks the kernel to drop the cached pages of the database's own files, and no others, as after
+// a reboot.
+void dropFromPageCache(const StorageLocation& location);
 
 // "NAME: N rows, median X ms, p95 Y ms"
 void printTiming(const std::string& name, std::size_t rows, const Timing& timing);

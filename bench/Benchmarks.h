@@ -8,6 +8,7 @@ namespace corvane::bench {
 int runOpen(const BenchArguments& arguments);
 int runIngest(const BenchArguments& arguments);
 int runList(const BenchArguments& arguments);
+int runLaunch(const BenchArguments& arguments);
 int runSearch(const BenchArguments& arguments);
 int runSanitize(const BenchArguments& arguments);
 int runIMAPSync(const BenchArguments& arguments);

@@ -4,41 +4,13 @@
 #include "Storage/MailStore.h"
 #include "Storage/SearchStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
-#include <system_error>
 
 namespace corvane::bench {
 
 namespace {
 
 constexpr std::int64_t limit = 200;
-
-// Asks the kernel to drop the cached pages of the database's own files, and no others, as after
-// a reboot. Pages not yet written out cannot be dropped, so they are written first.
-void dropFromPageCache(const StorageLocation& location)
-{
-    const std::string database = location.databaseURL().string();
-    for (const std::string& path : {database, database + "-wal", database + "-shm"}) {
-        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (descriptor < 0) {
-            if (errno == ENOENT) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category(), "open " + path);
-        }
-        ::fdatasync(descriptor);
-        const int result = ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(descriptor);
-        if (result != 0) {
-            throw std::system_error(result, std::generic_category(), "posix_fadvise " + path);
-        }
-    }
-}
 
 std::size_t search(MailStore& store, const std::string& text, std::chrono::system_clock::time_point now)
 {

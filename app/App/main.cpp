@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 #include "App/BuildSettings.h"
+#include "App/LaunchMetrics.h"
 #include "App/Translations.h"
 #include "App/WindowRegistry.h"
 #include "Auth/HTTPTransport.h"
@@ -16,6 +17,9 @@
 int main(int argc, char** argv)
 {
     using namespace corvane;
+
+    // The launch time of "--perf-launch", taken before anything else.
+    LaunchMetrics::start();
 
     // The web engine only takes schemes registered before the application object exists.
     ReaderSchemes::registerAll();

@@ -59,14 +59,25 @@ std::int64_t SidebarStore::unifiedUnreadCount(Connection& db)
 
 std::int64_t SidebarStore::flaggedCount(Connection& db)
 {
-    // A message linked to several mailboxes is still one row here, so it counts once.
+    // A message linked to several mailboxes is still one row here, so it counts once. Testing
+    // each flagged message's account and screener state would read thousands of scattered rows;
+    // instead the flagged ids come from the index alone, and the few that do not count (those of
+    // accounts that are not active, those held in the screener) are found through their own
+    // indexes and taken off.
     Statement statement = db.prepare(R"sql(
-        SELECT COUNT(*)
-        FROM message m INDEXED BY message_flagged
-        JOIN account a ON a.id = m.account_id
-        WHERE m.is_flagged = 1
-          AND a.status = 'active'
-          AND (m.screener_state IS NULL OR m.screener_state <> 'pending')
+        WITH flagged(id) AS (SELECT id FROM message INDEXED BY message_flagged WHERE is_flagged = 1)
+        SELECT (SELECT COUNT(*) FROM flagged)
+             - (SELECT COUNT(*)
+                FROM account a
+                CROSS JOIN message m INDEXED BY message_account_date ON m.account_id = a.id
+                WHERE a.status <> 'active'
+                  AND m.id IN flagged)
+             - (SELECT COUNT(*)
+                FROM message m INDEXED BY message_screener
+                JOIN account a ON a.id = m.account_id
+                WHERE m.screener_state = 'pending'
+                  AND a.status = 'active'
+                  AND m.id IN flagged)
     )sql");
     return statement.step() ? statement.optionalInt64(0).value_or(0) : 0;
 }

@@ -421,6 +421,10 @@ TEST_F(MailStoreTest, FlaggedCountsActiveAccountsOnceEachAndSkipsScreenerHeldMes
     setScreenerState(addMessage(active, {inbox}, false, true), "blocked");
     addMessage(paused, {}, false, true);
     addMessage(failing, {}, false, true);
+    // Each message that does not count is taken off once, whatever else rules it out, and an
+    // unflagged one held by the screener is not taken off at all.
+    setScreenerState(addMessage(paused, {}, false, true), "pending");
+    setScreenerState(addMessage(active, {inbox}, false, false), "pending");
 
     EXPECT_EQ(flagged(), 3);
 }
