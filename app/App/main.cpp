@@ -7,6 +7,8 @@
 #include "Updates/UpdateFeed.h"
 #include "Views/MainWindow.h"
 #include "Views/Reader/ReaderSchemes.h"
+#include "Views/SettingsView.h"
+#include "Views/SidebarView.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -37,8 +39,14 @@ int main(int argc, char** argv)
     model.start();
 
     // Compose, account-setup and settings windows open through this, one per draft or target.
-    WindowRegistry windows;
+    WindowRegistry windows({}, {}, [&model, &windows] {
+        return new SettingsView(
+            model, [&windows](const AccountSetupTarget& target) { windows.openAccountSetup(target); });
+    });
     MainWindow mainWindow(model);
+    mainWindow.sidebar()->setOpenAccountSetup(
+        [&windows](const AccountSetupTarget& target) { windows.openAccountSetup(target); });
+    SettingsView::addCommand(mainWindow, [&windows] { windows.openSettings(); });
     QObject::connect(&updates, &UpdateController::noticeReady, &mainWindow, &MainWindow::showUpdateNotice);
     mainWindow.show();
     return QApplication::exec();

@@ -3,6 +3,18 @@
 <TS version="2.1" language="en_GB" sourcelanguage="en_GB">
 <context>
     <name></name>
+    <message id="account.ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="account.password.button">
+        <source>Enter Password…</source>
+        <translation>Enter Password…</translation>
+    </message>
+    <message id="account.reauth.button">
+        <source>Sign In Again…</source>
+        <translation>Sign In Again…</translation>
+    </message>
     <message id="account.setup.windowTitle">
         <source>Add Account</source>
         <translation>Add Account</translation>
@@ -110,6 +122,86 @@
     <message id="folders.rename.title ">
         <source>Rename “%1”</source>
         <translation>Rename “%1”</translation>
+    </message>
+    <message id="menu.settings">
+        <source>Settings…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message id="settings.accounts">
+        <source>Accounts</source>
+        <translation>Accounts</translation>
+    </message>
+    <message id="settings.accounts.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="settings.accounts.editServer">
+        <source>Edit Servers…</source>
+        <translation>Edit Servers…</translation>
+    </message>
+    <message id="settings.accounts.empty">
+        <source>No accounts yet.</source>
+        <translation>No accounts yet.</translation>
+    </message>
+    <message id="settings.accounts.remove">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.button">
+        <source>Remove Account</source>
+        <translation>Remove Account</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.message">
+        <source>Its mail is deleted from this computer and its password or sign-in is forgotten. The mail on the server stays.</source>
+        <translation>Its mail is deleted from this computer and its password or sign-in is forgotten. The mail on the server stays.</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.title ">
+        <source>Remove the account %1?</source>
+        <translation>Remove the account %1?</translation>
+    </message>
+    <message id="settings.accounts.removeFailed.message">
+        <source>The account could not be deleted from the database. It is still set up and its password is kept. Try again later.</source>
+        <translation>The account could not be deleted from the database. It is still set up and its password is kept. Try again later.</translation>
+    </message>
+    <message id="settings.accounts.removeFailed.title ">
+        <source>The account %1 could not be removed</source>
+        <translation>The account %1 could not be removed</translation>
+    </message>
+    <message id="settings.accounts.status.adminConsent">
+        <source>Waiting for an administrator&apos;s consent.</source>
+        <translation>Waiting for an administrator&apos;s consent.</translation>
+    </message>
+    <message id="settings.accounts.status.ok">
+        <source>Connected</source>
+        <translation>Connected</translation>
+    </message>
+    <message id="settings.accounts.status.password">
+        <source>The server refused the password.</source>
+        <translation>The server refused the password.</translation>
+    </message>
+    <message id="settings.windowTitle">
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
+    <message id="sidebar.addGmail">
+        <source>Sign In with Google…</source>
+        <translation>Sign In with Google…</translation>
+    </message>
+    <message id="sidebar.addGmailPassword">
+        <source>Gmail with an App Password…</source>
+        <translation>Gmail with an App Password…</translation>
+    </message>
+    <message id="sidebar.addICloud">
+        <source>iCloud Mail…</source>
+        <translation>iCloud Mail…</translation>
+    </message>
+    <message id="sidebar.addMicrosoft">
+        <source>Sign In with Microsoft…</source>
+        <translation>Sign In with Microsoft…</translation>
+    </message>
+    <message id="sidebar.addOther">
+        <source>Other IMAP Account…</source>
+        <translation>Other IMAP Account…</translation>
     </message>
     <message id="update.available ">
         <source>Corvane %1 is available.</source>

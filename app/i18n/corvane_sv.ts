@@ -3,6 +3,18 @@
 <TS version="2.1" language="sv_SE" sourcelanguage="en_GB">
 <context>
     <name></name>
+    <message id="account.ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="account.password.button">
+        <source>Enter Password…</source>
+        <translation>Ange lösenord…</translation>
+    </message>
+    <message id="account.reauth.button">
+        <source>Sign In Again…</source>
+        <translation>Logga in igen…</translation>
+    </message>
     <message id="account.setup.windowTitle">
         <source>Add Account</source>
         <translation>Lägg till konto</translation>
@@ -110,6 +122,86 @@
     <message id="folders.rename.title ">
         <source>Rename “%1”</source>
         <translation>Byt namn på ”%1”</translation>
+    </message>
+    <message id="menu.settings">
+        <source>Settings…</source>
+        <translation>Inställningar…</translation>
+    </message>
+    <message id="settings.accounts">
+        <source>Accounts</source>
+        <translation>Konton</translation>
+    </message>
+    <message id="settings.accounts.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message id="settings.accounts.editServer">
+        <source>Edit Servers…</source>
+        <translation>Ändra servrar…</translation>
+    </message>
+    <message id="settings.accounts.empty">
+        <source>No accounts yet.</source>
+        <translation>Inga konton ännu.</translation>
+    </message>
+    <message id="settings.accounts.remove">
+        <source>Remove</source>
+        <translation>Ta bort</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.button">
+        <source>Remove Account</source>
+        <translation>Ta bort kontot</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.message">
+        <source>Its mail is deleted from this computer and its password or sign-in is forgotten. The mail on the server stays.</source>
+        <translation>Dess e-post raderas från den här datorn och dess lösenord eller inloggning glöms. E-posten på servern finns kvar.</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.title ">
+        <source>Remove the account %1?</source>
+        <translation>Ta bort kontot %1?</translation>
+    </message>
+    <message id="settings.accounts.removeFailed.message">
+        <source>The account could not be deleted from the database. It is still set up and its password is kept. Try again later.</source>
+        <translation>Kontot kunde inte raderas ur databasen. Det finns kvar och dess lösenord sparas. Försök igen senare.</translation>
+    </message>
+    <message id="settings.accounts.removeFailed.title ">
+        <source>The account %1 could not be removed</source>
+        <translation>Kontot %1 kunde inte tas bort</translation>
+    </message>
+    <message id="settings.accounts.status.adminConsent">
+        <source>Waiting for an administrator&apos;s consent.</source>
+        <translation>Väntar på en administratörs godkännande.</translation>
+    </message>
+    <message id="settings.accounts.status.ok">
+        <source>Connected</source>
+        <translation>Ansluten</translation>
+    </message>
+    <message id="settings.accounts.status.password">
+        <source>The server refused the password.</source>
+        <translation>Servern godtog inte lösenordet.</translation>
+    </message>
+    <message id="settings.windowTitle">
+        <source>Settings</source>
+        <translation>Inställningar</translation>
+    </message>
+    <message id="sidebar.addGmail">
+        <source>Sign In with Google…</source>
+        <translation>Logga in med Google…</translation>
+    </message>
+    <message id="sidebar.addGmailPassword">
+        <source>Gmail with an App Password…</source>
+        <translation>Gmail med applösenord…</translation>
+    </message>
+    <message id="sidebar.addICloud">
+        <source>iCloud Mail…</source>
+        <translation>iCloud Mail…</translation>
+    </message>
+    <message id="sidebar.addMicrosoft">
+        <source>Sign In with Microsoft…</source>
+        <translation>Logga in med Microsoft…</translation>
+    </message>
+    <message id="sidebar.addOther">
+        <source>Other IMAP Account…</source>
+        <translation>Annat IMAP-konto…</translation>
     </message>
     <message id="update.available ">
         <source>Corvane %1 is available.</source>
