@@ -150,6 +150,8 @@ void MailService::removeAccount(const Account& account, QObject* receiver, Done<
             // The rows go first: should that fail, the account stays listed and can still log in,
             // and the caller hears of it.
             AccountStore(store_).deleteAccount(id);
+            // A pass that was under way may have cached a new engine meanwhile.
+            dropEngine(id);
 
             const std::string idText = std::to_string(id);
             switch (account.kind) {
