@@ -76,6 +76,8 @@ MailService::MailService(MailStore store, Services services, QObject* parent)
     , store_(std::move(store))
     , buildEngine_(std::move(services.buildEngine))
     , keychain_(keychainService, std::move(services.secrets))
+    , verifyIMAP_(std::move(services.verifyIMAP))
+    , verifySMTP_(std::move(services.verifySMTP))
 {
     // Both callbacks run on the coordinator's threads; shutdown() stops those before the service goes.
     coordinator_ = std::make_unique<SyncCoordinator>(

@@ -3,6 +3,7 @@
 #include "App/AsyncResult.h"
 #include "App/ProviderEngines.h"
 #include "App/WorkQueue.h"
+#include "CoreModel/Account.h"
 #include "CoreModel/Attachment.h"
 #include "CoreModel/Bytes.h"
 #include "CoreModel/Message.h"
@@ -31,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace corvane {
 
@@ -60,6 +62,10 @@ public:
         // The keychain's items; nothing means the Secret Service.
         std::shared_ptr<SecretStore> secrets;
         std::shared_ptr<const Clock> clock;
+        // The clients that check a new account's logins; certificates are always verified, and
+        // tests add their own root here.
+        NetworkIMAPClient::Options verifyIMAP;
+        NetworkSMTPClient::Options verifySMTP;
 
         // The machine's network, this build's engines, the Secret Service and the system clock.
         static Services system();
@@ -129,6 +135,26 @@ public:
     // MailServerError other "no engine".
     void cancelScheduledSend(std::int64_t accountId, std::string ref, QObject* receiver, Done<bool> done);
 
+    // Adding and removing accounts (MailServiceAccounts.cpp). Both answer on the GUI thread as the
+    // calls above do; the work runs on an engine worker.
+
+    // Checks the logins of both servers, then stores the password in the keychain and the account
+    // with its servers and default identity, and answers the saved account. An account of the same
+    // kind and address is updated and keeps its colour; its engine and coordinator state are
+    // dropped so the next sync uses the new settings. A failed check stores nothing. The error of
+    // the check or the save reaches `done` unchanged. The password is forgotten once it is stored.
+    void addIMAPAccount(IMAPAccounts::Settings settings, std::string password, QObject* receiver, Done<Account> done);
+    // True from the start of an add until its answer; one flag for all of them, with no count.
+    bool isAddingAccount() const noexcept { return isAddingAccount_; }
+    // Forgets the account in the coordinator, closes its engine and deletes its rows; only then
+    // removes its password or tokens (revoking a Gmail grant when Google sign-in is configured).
+    // A failed row deletion reaches `done` and leaves the secrets in place; a failure with the
+    // secrets is logged, and the removal still succeeds. An account without an id is left alone.
+    void removeAccount(const Account& account, QObject* receiver, Done<std::monostate> done);
+    // The first palette colour no existing account has (exact text), or, when all ten are taken,
+    // the colour at the number of accounts modulo ten.
+    static std::string nextColor(const std::vector<Account>& existing);
+
     // The short code of an error in the service's log lines; never a secret.
     static std::string code(std::exception_ptr error);
 
@@ -139,6 +165,7 @@ signals:
     void syncStatusChanged();
     // An engine was built: views that found none may ask again.
     void enginesChanged();
+    void isAddingAccountChanged();
 
 private:
     void forEachFailedAction(
@@ -149,11 +176,21 @@ private:
     // Runs `work` on an engine worker and hands its result to `done` on the GUI thread.
     template <class Value, class Work>
     void runEngineWork(QObject* receiver, Done<Value> done, Work work);
+    // As runEngineWork, and `finish` runs on the GUI thread before `done`, also when the receiver
+    // is gone.
+    template <class Value, class Work, class Finish>
+    void runEngineWork(QObject* receiver, Done<Value> done, Work work, Finish finish);
+    void setAddingAccount(bool adding);
+    // Takes the account's engine out of the cache and closes its connection; on a worker.
+    void dropEngine(std::int64_t accountId);
 
     const MailStore store_;
     const ProviderEngines::Builder buildEngine_;
     const KeychainStore keychain_;
+    const NetworkIMAPClient::Options verifyIMAP_;
+    const NetworkSMTPClient::Options verifySMTP_;
     std::map<std::int64_t, SyncStatus> syncStatus_;
+    bool isAddingAccount_ = false;
 
     std::mutex enginesMutex_;
     std::map<std::int64_t, std::shared_ptr<AccountSyncEngine>> engines_;
@@ -170,8 +207,15 @@ private:
 template <class Value, class Work>
 void MailService::runEngineWork(QObject* receiver, Done<Value> done, Work work)
 {
+    runEngineWork<Value>(receiver, std::move(done), std::move(work), [](const AsyncResult<Value>&) {});
+}
+
+template <class Value, class Work, class Finish>
+void MailService::runEngineWork(QObject* receiver, Done<Value> done, Work work, Finish finish)
+{
     QPointer<QObject> target(receiver ? receiver : this);
-    engineWork_.post([this, target, done = std::move(done), work = std::move(work)](std::stop_token stop) {
+    engineWork_.post([this, target, done = std::move(done), work = std::move(work), finish = std::move(finish)](
+                         std::stop_token stop) mutable {
         std::optional<AsyncResult<Value>> result;
         try {
             result.emplace(AsyncResult<Value>::success(work(stop)));
@@ -181,7 +225,8 @@ void MailService::runEngineWork(QObject* receiver, Done<Value> done, Work work)
         // The service outlives this thread (shutdown joins it); the receiver is checked where it lives.
         QMetaObject::invokeMethod(
             this,
-            [target, done, result = std::move(*result)] {
+            [target, done, finish, result = std::move(*result)] {
+                finish(result);
                 if (target) {
                     done(result);
                 }

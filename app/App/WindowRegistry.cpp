@@ -69,6 +69,7 @@ QWidget* WindowRegistry::openSettings()
 {
     if (!settingsWindow_) {
         settingsWindow_ = makeWindow(settingsContent_ ? settingsContent_() : nullptr);
+        settingsWindow_->setWindowTitle(qtTrId("settings.windowTitle"));
     }
     return present(settingsWindow_);
 }

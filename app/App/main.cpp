@@ -2,11 +2,10 @@
 #include "App/BuildSettings.h"
 #include "App/LaunchMetrics.h"
 #include "App/Translations.h"
-#include "App/WindowRegistry.h"
 #include "Auth/HTTPTransport.h"
 #include "Updates/UpdateController.h"
 #include "Updates/UpdateFeed.h"
-#include "Views/MainWindow.h"
+#include "Views/ApplicationWindows.h"
 #include "Views/Reader/ReaderSchemes.h"
 
 #include <QApplication>
@@ -40,9 +39,10 @@ int main(int argc, char** argv)
     AppModel model;
     model.start();
 
-    // Compose, account-setup and settings windows open through this, one per draft or target.
-    WindowRegistry windows;
-    MainWindow mainWindow(model);
+    // The main window, and the compose, account-setup and settings windows it opens, one per draft
+    // or target.
+    ApplicationWindows windows(model);
+    MainWindow& mainWindow = windows.mainWindow();
     QObject::connect(&updates, &UpdateController::noticeReady, &mainWindow, &MainWindow::showUpdateNotice);
     mainWindow.show();
     return QApplication::exec();

@@ -75,6 +75,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     , tree_(new QTreeView(this))
     , footer_(new QWidget(this))
     , addAccount_(new QToolButton(footer_))
+    , addAccountPanel_(nullptr)
     , failedSends_(new QToolButton(footer_))
     , statusIcon_(new QLabel(footer_))
     , status_(new QLabel(footer_))
@@ -121,7 +122,17 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     addAccount_->setIcon(Icons::icon(QStringLiteral("plus")));
     addAccount_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addAccount_->setAutoRaise(true);
-    connect(addAccount_, &QToolButton::clicked, this, &SidebarView::addAccountRequested);
+    addAccount_->setPopupMode(QToolButton::InstantPopup);
+    const OpenAccountSetup openSetup = [this](const AccountSetupTarget& target) {
+        if (openAccountSetup_) {
+            openAccountSetup_(target);
+        }
+    };
+    auto* addMenu = new QMenu(addAccount_);
+    addMenu->setObjectName(QStringLiteral("addAccountMenu"));
+    AddAccountItems::addTo(*addMenu, openSetup);
+    addAccount_->setMenu(addMenu);
+    addAccountPanel_ = new AddAccountPanel(openSetup, this);
     failedSends_->setObjectName(QStringLiteral("failedSends"));
     failedSends_->setAutoRaise(true);
     failedSends_->setPopupMode(QToolButton::InstantPopup);
@@ -154,6 +165,10 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     column->setContentsMargins(QMargins());
     column->setSpacing(0);
     column->addWidget(tree_, 1);
+    auto* placeholder = new QVBoxLayout;
+    placeholder->setContentsMargins(12, 8, 12, 8);
+    placeholder->addWidget(addAccountPanel_);
+    column->addLayout(placeholder);
     column->addWidget(footer_);
 
     connect(rows_, &QAbstractItemModel::rowsInserted, this, &SidebarView::expandInserted);
@@ -233,6 +248,7 @@ void SidebarView::refresh()
 
     const bool hasAccounts = !input.accountTrees.empty();
     footer_->setVisible(hasAccounts);
+    addAccountPanel_->setVisible(!hasAccounts);
     const SidebarRows::FooterStatus footer = SidebarRows::footer(input.queueSummary, input.syncStatus);
     failedSends_->setVisible(footer.kind == SidebarRows::FooterStatus::Kind::failedSends);
     failedSends_->setText(footer.text);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AppModel.h"
+#include "Views/Accounts/AccountViews.h"
 
 #include <QWidget>
 
@@ -28,10 +29,10 @@ public:
 
     QTreeView* tree() const { return tree_; }
     SidebarModel* rows() const { return rows_; }
+    QToolButton* addAccountButton() const { return addAccount_; }
 
-signals:
-    // The add-account entries are the account set-up's; the sidebar only offers them.
-    void addAccountRequested();
+    // How the add-account entries open the setup window; until set they open nothing.
+    void setOpenAccountSetup(OpenAccountSetup open) { openAccountSetup_ = std::move(open); }
 
 private:
     void refresh();
@@ -45,6 +46,9 @@ private:
     QTreeView* tree_;
     QWidget* footer_;
     QToolButton* addAccount_;
+    // The add-account entries in place of the account sections while there are none.
+    AddAccountPanel* addAccountPanel_;
+    OpenAccountSetup openAccountSetup_;
     QToolButton* failedSends_;
     QLabel* statusIcon_;
     QLabel* status_;

@@ -63,6 +63,18 @@
         <source>Make an iCloud app-specific password</source>
         <translation>Make an iCloud app-specific password</translation>
     </message>
+    <message id="account.ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="account.password.button">
+        <source>Enter Password…</source>
+        <translation>Enter Password…</translation>
+    </message>
+    <message id="account.reauth.button">
+        <source>Sign In Again…</source>
+        <translation>Sign In Again…</translation>
+    </message>
     <message id="account.setup.appPassword">
         <source>App password</source>
         <translation>App password</translation>
@@ -235,6 +247,38 @@
         <source>Add Account</source>
         <translation>Add Account</translation>
     </message>
+    <message id="actions.archive">
+        <source>Archive</source>
+        <translation>Archive</translation>
+    </message>
+    <message id="actions.delete">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="actions.flag">
+        <source>Flag</source>
+        <translation>Flag</translation>
+    </message>
+    <message id="actions.markRead">
+        <source>Mark as Read</source>
+        <translation>Mark as Read</translation>
+    </message>
+    <message id="actions.markUnread">
+        <source>Mark as Unread</source>
+        <translation>Mark as Unread</translation>
+    </message>
+    <message id="actions.moveSeveralAccounts">
+        <source>Messages from several accounts cannot be moved together.</source>
+        <translation>Messages from several accounts cannot be moved together.</translation>
+    </message>
+    <message id="actions.moveTo">
+        <source>Move To</source>
+        <translation>Move To</translation>
+    </message>
+    <message id="actions.unflag">
+        <source>Remove Flag</source>
+        <translation>Remove Flag</translation>
+    </message>
     <message id="compose.windowTitle">
         <source>New Message</source>
         <translation>New Message</translation>
@@ -271,6 +315,10 @@
         <source>Create</source>
         <translation>Create</translation>
     </message>
+    <message id="folders.delete">
+        <source>Delete Folder…</source>
+        <translation>Delete Folder…</translation>
+    </message>
     <message id="folders.delete.confirm">
         <source>Delete</source>
         <translation>Delete</translation>
@@ -287,6 +335,10 @@
         <source>Delete the folder “%1”?</source>
         <translation>Delete the folder “%1”?</translation>
     </message>
+    <message id="folders.deleteLabel">
+        <source>Delete Label…</source>
+        <translation>Delete Label…</translation>
+    </message>
     <message id="folders.deleteLabel.confirm">
         <source>Delete Label</source>
         <translation>Delete Label</translation>
@@ -302,102 +354,6 @@
     <message id="folders.deleteLabel.title ">
         <source>Delete the label “%1”?</source>
         <translation>Delete the label “%1”?</translation>
-    </message>
-    <message id="folders.error.title">
-        <source>The folder could not be changed</source>
-        <translation>The folder could not be changed</translation>
-    </message>
-    <message id="folders.gmailLabels">
-        <source>In Gmail, folders are labels.</source>
-        <translation>In Gmail, folders are labels.</translation>
-    </message>
-    <message id="folders.name">
-        <source>Name</source>
-        <translation>Name</translation>
-    </message>
-    <message id="folders.new.inAccount ">
-        <source>In %1</source>
-        <translation>In %1</translation>
-    </message>
-    <message id="folders.new.inFolder">
-        <source>In</source>
-        <translation>In</translation>
-    </message>
-    <message id="folders.new.title">
-        <source>New Folder</source>
-        <translation>New Folder</translation>
-    </message>
-    <message id="folders.ok">
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message id="folders.rename.save">
-        <source>Rename</source>
-        <translation>Rename</translation>
-    </message>
-    <message id="folders.rename.title ">
-        <source>Rename “%1”</source>
-        <translation>Rename “%1”</translation>
-    </message>
-    <message id="update.available ">
-        <source>Corvane %1 is available.</source>
-        <translation>Corvane %1 is available.</translation>
-    </message>
-    <message id="update.dismiss">
-        <source>Dismiss</source>
-        <translation>Dismiss</translation>
-    </message>
-    <message id="update.error.check">
-        <source>Corvane could not check for updates.</source>
-        <translation>Corvane could not check for updates.</translation>
-    </message>
-    <message id="update.link">
-        <source>What's new</source>
-        <translation>What's new</translation>
-    </message>
-    <message id="update.upToDate">
-        <source>Corvane is up to date.</source>
-        <translation>Corvane is up to date.</translation>
-    </message>
-    <message id="actions.archive">
-        <source>Archive</source>
-        <translation>Archive</translation>
-    </message>
-    <message id="actions.delete">
-        <source>Delete</source>
-        <translation>Delete</translation>
-    </message>
-    <message id="actions.flag">
-        <source>Flag</source>
-        <translation>Flag</translation>
-    </message>
-    <message id="actions.markRead">
-        <source>Mark as Read</source>
-        <translation>Mark as Read</translation>
-    </message>
-    <message id="actions.markUnread">
-        <source>Mark as Unread</source>
-        <translation>Mark as Unread</translation>
-    </message>
-    <message id="actions.moveSeveralAccounts">
-        <source>Messages from several accounts cannot be moved together.</source>
-        <translation>Messages from several accounts cannot be moved together.</translation>
-    </message>
-    <message id="actions.moveTo">
-        <source>Move To</source>
-        <translation>Move To</translation>
-    </message>
-    <message id="actions.unflag">
-        <source>Remove Flag</source>
-        <translation>Remove Flag</translation>
-    </message>
-    <message id="folders.delete">
-        <source>Delete Folder…</source>
-        <translation>Delete Folder…</translation>
-    </message>
-    <message id="folders.deleteLabel">
-        <source>Delete Label…</source>
-        <translation>Delete Label…</translation>
     </message>
     <message id="folders.error.duplicate">
         <source>A folder with that name already exists here.</source>
@@ -423,6 +379,10 @@
         <source>The server refused the change.</source>
         <translation>The server refused the change.</translation>
     </message>
+    <message id="folders.error.title">
+        <source>The folder could not be changed</source>
+        <translation>The folder could not be changed</translation>
+    </message>
     <message id="folders.error.unavailable">
         <source>Folders cannot be managed for this account.</source>
         <translation>Folders cannot be managed for this account.</translation>
@@ -431,21 +391,53 @@
         <source>Add to Favourites</source>
         <translation>Add to Favourites</translation>
     </message>
+    <message id="folders.gmailLabels">
+        <source>In Gmail, folders are labels.</source>
+        <translation>In Gmail, folders are labels.</translation>
+    </message>
     <message id="folders.moveTo">
         <source>Move To</source>
         <translation>Move To</translation>
+    </message>
+    <message id="folders.name">
+        <source>Name</source>
+        <translation>Name</translation>
     </message>
     <message id="folders.new">
         <source>New Folder…</source>
         <translation>New Folder…</translation>
     </message>
+    <message id="folders.new.inAccount ">
+        <source>In %1</source>
+        <translation>In %1</translation>
+    </message>
+    <message id="folders.new.inFolder">
+        <source>In</source>
+        <translation>In</translation>
+    </message>
+    <message id="folders.new.title">
+        <source>New Folder</source>
+        <translation>New Folder</translation>
+    </message>
     <message id="folders.newSubfolder">
         <source>New Subfolder…</source>
         <translation>New Subfolder…</translation>
     </message>
+    <message id="folders.ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
     <message id="folders.rename">
         <source>Rename…</source>
         <translation>Rename…</translation>
+    </message>
+    <message id="folders.rename.save">
+        <source>Rename</source>
+        <translation>Rename</translation>
+    </message>
+    <message id="folders.rename.title ">
+        <source>Rename “%1”</source>
+        <translation>Rename “%1”</translation>
     </message>
     <message id="folders.topLevel">
         <source>Top Level</source>
@@ -479,6 +471,10 @@
         <source>Trash</source>
         <translation>Trash</translation>
     </message>
+    <message id="menu.settings">
+        <source>Settings…</source>
+        <translation>Settings…</translation>
+    </message>
     <message id="multi.selected ">
         <source>%1 messages selected</source>
         <translation>%1 messages selected</translation>
@@ -499,9 +495,65 @@
         <source>Reply All</source>
         <translation>Reply All</translation>
     </message>
+    <message id="settings.accounts">
+        <source>Accounts</source>
+        <translation>Accounts</translation>
+    </message>
+    <message id="settings.accounts.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="settings.accounts.editServer">
+        <source>Edit Servers…</source>
+        <translation>Edit Servers…</translation>
+    </message>
+    <message id="settings.accounts.empty">
+        <source>No accounts yet.</source>
+        <translation>No accounts yet.</translation>
+    </message>
+    <message id="settings.accounts.remove">
+        <source>Remove</source>
+        <translation>Remove</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.button">
+        <source>Remove Account</source>
+        <translation>Remove Account</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.message">
+        <source>Its mail is deleted from this computer and its password or sign-in is forgotten. The mail on the server stays.</source>
+        <translation>Its mail is deleted from this computer and its password or sign-in is forgotten. The mail on the server stays.</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.title ">
+        <source>Remove the account %1?</source>
+        <translation>Remove the account %1?</translation>
+    </message>
+    <message id="settings.accounts.removeFailed.message">
+        <source>The account could not be deleted from the database. It is still set up and its password is kept. Try again later.</source>
+        <translation>The account could not be deleted from the database. It is still set up and its password is kept. Try again later.</translation>
+    </message>
+    <message id="settings.accounts.removeFailed.title ">
+        <source>The account %1 could not be removed</source>
+        <translation>The account %1 could not be removed</translation>
+    </message>
+    <message id="settings.accounts.status.adminConsent">
+        <source>Waiting for an administrator&apos;s consent.</source>
+        <translation>Waiting for an administrator&apos;s consent.</translation>
+    </message>
+    <message id="settings.accounts.status.ok">
+        <source>Connected</source>
+        <translation>Connected</translation>
+    </message>
+    <message id="settings.accounts.status.password">
+        <source>The server refused the password.</source>
+        <translation>The server refused the password.</translation>
+    </message>
     <message id="settings.accounts.status.reauth">
         <source>Sign in again to keep this account syncing.</source>
         <translation>Sign in again to keep this account syncing.</translation>
+    </message>
+    <message id="settings.windowTitle">
+        <source>Settings</source>
+        <translation>Settings</translation>
     </message>
     <message id="shortcuts.goArchive">
         <source>Go to Archive</source>
@@ -558,6 +610,26 @@
     <message id="sidebar.addAccount">
         <source>Add Account</source>
         <translation>Add Account</translation>
+    </message>
+    <message id="sidebar.addGmail">
+        <source>Sign In with Google…</source>
+        <translation>Sign In with Google…</translation>
+    </message>
+    <message id="sidebar.addGmailPassword">
+        <source>Gmail with an App Password…</source>
+        <translation>Gmail with an App Password…</translation>
+    </message>
+    <message id="sidebar.addICloud">
+        <source>iCloud Mail…</source>
+        <translation>iCloud Mail…</translation>
+    </message>
+    <message id="sidebar.addMicrosoft">
+        <source>Sign In with Microsoft…</source>
+        <translation>Sign In with Microsoft…</translation>
+    </message>
+    <message id="sidebar.addOther">
+        <source>Other IMAP Account…</source>
+        <translation>Other IMAP Account…</translation>
     </message>
     <message id="sidebar.allDrafts">
         <source>All Drafts</source>
@@ -662,6 +734,26 @@
     <message id="toolbar.newMessage">
         <source>New Message</source>
         <translation>New Message</translation>
+    </message>
+    <message id="update.available ">
+        <source>Corvane %1 is available.</source>
+        <translation>Corvane %1 is available.</translation>
+    </message>
+    <message id="update.dismiss">
+        <source>Dismiss</source>
+        <translation>Dismiss</translation>
+    </message>
+    <message id="update.error.check">
+        <source>Corvane could not check for updates.</source>
+        <translation>Corvane could not check for updates.</translation>
+    </message>
+    <message id="update.link">
+        <source>What's new</source>
+        <translation>What's new</translation>
+    </message>
+    <message id="update.upToDate">
+        <source>Corvane is up to date.</source>
+        <translation>Corvane is up to date.</translation>
     </message>
 </context>
 </TS>

@@ -63,6 +63,18 @@
         <source>Make an iCloud app-specific password</source>
         <translation>Skapa ett appspecifikt lösenord för iCloud</translation>
     </message>
+    <message id="account.ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message id="account.password.button">
+        <source>Enter Password…</source>
+        <translation>Ange lösenord…</translation>
+    </message>
+    <message id="account.reauth.button">
+        <source>Sign In Again…</source>
+        <translation>Logga in igen…</translation>
+    </message>
     <message id="account.setup.appPassword">
         <source>App password</source>
         <translation>Applösenord</translation>
@@ -235,6 +247,38 @@
         <source>Add Account</source>
         <translation>Lägg till konto</translation>
     </message>
+    <message id="actions.archive">
+        <source>Archive</source>
+        <translation>Arkivera</translation>
+    </message>
+    <message id="actions.delete">
+        <source>Delete</source>
+        <translation>Radera</translation>
+    </message>
+    <message id="actions.flag">
+        <source>Flag</source>
+        <translation>Flagga</translation>
+    </message>
+    <message id="actions.markRead">
+        <source>Mark as Read</source>
+        <translation>Markera som läst</translation>
+    </message>
+    <message id="actions.markUnread">
+        <source>Mark as Unread</source>
+        <translation>Markera som oläst</translation>
+    </message>
+    <message id="actions.moveSeveralAccounts">
+        <source>Messages from several accounts cannot be moved together.</source>
+        <translation>Meddelanden från flera konton kan inte flyttas tillsammans.</translation>
+    </message>
+    <message id="actions.moveTo">
+        <source>Move To</source>
+        <translation>Flytta till</translation>
+    </message>
+    <message id="actions.unflag">
+        <source>Remove Flag</source>
+        <translation>Ta bort flagga</translation>
+    </message>
     <message id="compose.windowTitle">
         <source>New Message</source>
         <translation>Nytt meddelande</translation>
@@ -271,6 +315,10 @@
         <source>Create</source>
         <translation>Skapa</translation>
     </message>
+    <message id="folders.delete">
+        <source>Delete Folder…</source>
+        <translation>Radera mapp…</translation>
+    </message>
     <message id="folders.delete.confirm">
         <source>Delete</source>
         <translation>Radera</translation>
@@ -287,6 +335,10 @@
         <source>Delete the folder “%1”?</source>
         <translation>Radera mappen ”%1”?</translation>
     </message>
+    <message id="folders.deleteLabel">
+        <source>Delete Label…</source>
+        <translation>Radera etikett…</translation>
+    </message>
     <message id="folders.deleteLabel.confirm">
         <source>Delete Label</source>
         <translation>Radera etikett</translation>
@@ -302,102 +354,6 @@
     <message id="folders.deleteLabel.title ">
         <source>Delete the label “%1”?</source>
         <translation>Radera etiketten ”%1”?</translation>
-    </message>
-    <message id="folders.error.title">
-        <source>The folder could not be changed</source>
-        <translation>Mappen kunde inte ändras</translation>
-    </message>
-    <message id="folders.gmailLabels">
-        <source>In Gmail, folders are labels.</source>
-        <translation>I Gmail är mappar etiketter.</translation>
-    </message>
-    <message id="folders.name">
-        <source>Name</source>
-        <translation>Namn</translation>
-    </message>
-    <message id="folders.new.inAccount ">
-        <source>In %1</source>
-        <translation>I %1</translation>
-    </message>
-    <message id="folders.new.inFolder">
-        <source>In</source>
-        <translation>I</translation>
-    </message>
-    <message id="folders.new.title">
-        <source>New Folder</source>
-        <translation>Ny mapp</translation>
-    </message>
-    <message id="folders.ok">
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message id="folders.rename.save">
-        <source>Rename</source>
-        <translation>Byt namn</translation>
-    </message>
-    <message id="folders.rename.title ">
-        <source>Rename “%1”</source>
-        <translation>Byt namn på ”%1”</translation>
-    </message>
-    <message id="update.available ">
-        <source>Corvane %1 is available.</source>
-        <translation>Corvane %1 finns att hämta.</translation>
-    </message>
-    <message id="update.dismiss">
-        <source>Dismiss</source>
-        <translation>Stäng</translation>
-    </message>
-    <message id="update.error.check">
-        <source>Corvane could not check for updates.</source>
-        <translation>Corvane kunde inte söka efter uppdateringar.</translation>
-    </message>
-    <message id="update.link">
-        <source>What's new</source>
-        <translation>Nyheter</translation>
-    </message>
-    <message id="update.upToDate">
-        <source>Corvane is up to date.</source>
-        <translation>Corvane är uppdaterat.</translation>
-    </message>
-    <message id="actions.archive">
-        <source>Archive</source>
-        <translation>Arkivera</translation>
-    </message>
-    <message id="actions.delete">
-        <source>Delete</source>
-        <translation>Radera</translation>
-    </message>
-    <message id="actions.flag">
-        <source>Flag</source>
-        <translation>Flagga</translation>
-    </message>
-    <message id="actions.markRead">
-        <source>Mark as Read</source>
-        <translation>Markera som läst</translation>
-    </message>
-    <message id="actions.markUnread">
-        <source>Mark as Unread</source>
-        <translation>Markera som oläst</translation>
-    </message>
-    <message id="actions.moveSeveralAccounts">
-        <source>Messages from several accounts cannot be moved together.</source>
-        <translation>Meddelanden från flera konton kan inte flyttas tillsammans.</translation>
-    </message>
-    <message id="actions.moveTo">
-        <source>Move To</source>
-        <translation>Flytta till</translation>
-    </message>
-    <message id="actions.unflag">
-        <source>Remove Flag</source>
-        <translation>Ta bort flagga</translation>
-    </message>
-    <message id="folders.delete">
-        <source>Delete Folder…</source>
-        <translation>Radera mapp…</translation>
-    </message>
-    <message id="folders.deleteLabel">
-        <source>Delete Label…</source>
-        <translation>Radera etikett…</translation>
     </message>
     <message id="folders.error.duplicate">
         <source>A folder with that name already exists here.</source>
@@ -423,6 +379,10 @@
         <source>The server refused the change.</source>
         <translation>Servern nekade ändringen.</translation>
     </message>
+    <message id="folders.error.title">
+        <source>The folder could not be changed</source>
+        <translation>Mappen kunde inte ändras</translation>
+    </message>
     <message id="folders.error.unavailable">
         <source>Folders cannot be managed for this account.</source>
         <translation>Mappar kan inte hanteras för det här kontot.</translation>
@@ -431,21 +391,53 @@
         <source>Add to Favourites</source>
         <translation>Lägg till i favoriter</translation>
     </message>
+    <message id="folders.gmailLabels">
+        <source>In Gmail, folders are labels.</source>
+        <translation>I Gmail är mappar etiketter.</translation>
+    </message>
     <message id="folders.moveTo">
         <source>Move To</source>
         <translation>Flytta till</translation>
+    </message>
+    <message id="folders.name">
+        <source>Name</source>
+        <translation>Namn</translation>
     </message>
     <message id="folders.new">
         <source>New Folder…</source>
         <translation>Ny mapp…</translation>
     </message>
+    <message id="folders.new.inAccount ">
+        <source>In %1</source>
+        <translation>I %1</translation>
+    </message>
+    <message id="folders.new.inFolder">
+        <source>In</source>
+        <translation>I</translation>
+    </message>
+    <message id="folders.new.title">
+        <source>New Folder</source>
+        <translation>Ny mapp</translation>
+    </message>
     <message id="folders.newSubfolder">
         <source>New Subfolder…</source>
         <translation>Ny undermapp…</translation>
     </message>
+    <message id="folders.ok">
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
     <message id="folders.rename">
         <source>Rename…</source>
         <translation>Byt namn…</translation>
+    </message>
+    <message id="folders.rename.save">
+        <source>Rename</source>
+        <translation>Byt namn</translation>
+    </message>
+    <message id="folders.rename.title ">
+        <source>Rename “%1”</source>
+        <translation>Byt namn på ”%1”</translation>
     </message>
     <message id="folders.topLevel">
         <source>Top Level</source>
@@ -479,6 +471,10 @@
         <source>Trash</source>
         <translation>Papperskorg</translation>
     </message>
+    <message id="menu.settings">
+        <source>Settings…</source>
+        <translation>Inställningar…</translation>
+    </message>
     <message id="multi.selected ">
         <source>%1 messages selected</source>
         <translation>%1 meddelanden markerade</translation>
@@ -499,9 +495,65 @@
         <source>Reply All</source>
         <translation>Svara alla</translation>
     </message>
+    <message id="settings.accounts">
+        <source>Accounts</source>
+        <translation>Konton</translation>
+    </message>
+    <message id="settings.accounts.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message id="settings.accounts.editServer">
+        <source>Edit Servers…</source>
+        <translation>Ändra servrar…</translation>
+    </message>
+    <message id="settings.accounts.empty">
+        <source>No accounts yet.</source>
+        <translation>Inga konton ännu.</translation>
+    </message>
+    <message id="settings.accounts.remove">
+        <source>Remove</source>
+        <translation>Ta bort</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.button">
+        <source>Remove Account</source>
+        <translation>Ta bort kontot</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.message">
+        <source>Its mail is deleted from this computer and its password or sign-in is forgotten. The mail on the server stays.</source>
+        <translation>Dess e-post raderas från den här datorn och dess lösenord eller inloggning glöms. E-posten på servern finns kvar.</translation>
+    </message>
+    <message id="settings.accounts.removeConfirm.title ">
+        <source>Remove the account %1?</source>
+        <translation>Ta bort kontot %1?</translation>
+    </message>
+    <message id="settings.accounts.removeFailed.message">
+        <source>The account could not be deleted from the database. It is still set up and its password is kept. Try again later.</source>
+        <translation>Kontot kunde inte raderas ur databasen. Det finns kvar och dess lösenord sparas. Försök igen senare.</translation>
+    </message>
+    <message id="settings.accounts.removeFailed.title ">
+        <source>The account %1 could not be removed</source>
+        <translation>Kontot %1 kunde inte tas bort</translation>
+    </message>
+    <message id="settings.accounts.status.adminConsent">
+        <source>Waiting for an administrator&apos;s consent.</source>
+        <translation>Väntar på en administratörs godkännande.</translation>
+    </message>
+    <message id="settings.accounts.status.ok">
+        <source>Connected</source>
+        <translation>Ansluten</translation>
+    </message>
+    <message id="settings.accounts.status.password">
+        <source>The server refused the password.</source>
+        <translation>Servern godtog inte lösenordet.</translation>
+    </message>
     <message id="settings.accounts.status.reauth">
         <source>Sign in again to keep this account syncing.</source>
         <translation>Logga in igen för att kontot ska fortsätta synkroniseras.</translation>
+    </message>
+    <message id="settings.windowTitle">
+        <source>Settings</source>
+        <translation>Inställningar</translation>
     </message>
     <message id="shortcuts.goArchive">
         <source>Go to Archive</source>
@@ -558,6 +610,26 @@
     <message id="sidebar.addAccount">
         <source>Add Account</source>
         <translation>Lägg till konto</translation>
+    </message>
+    <message id="sidebar.addGmail">
+        <source>Sign In with Google…</source>
+        <translation>Logga in med Google…</translation>
+    </message>
+    <message id="sidebar.addGmailPassword">
+        <source>Gmail with an App Password…</source>
+        <translation>Gmail med applösenord…</translation>
+    </message>
+    <message id="sidebar.addICloud">
+        <source>iCloud Mail…</source>
+        <translation>iCloud Mail…</translation>
+    </message>
+    <message id="sidebar.addMicrosoft">
+        <source>Sign In with Microsoft…</source>
+        <translation>Logga in med Microsoft…</translation>
+    </message>
+    <message id="sidebar.addOther">
+        <source>Other IMAP Account…</source>
+        <translation>Annat IMAP-konto…</translation>
     </message>
     <message id="sidebar.allDrafts">
         <source>All Drafts</source>
@@ -662,6 +734,26 @@
     <message id="toolbar.newMessage">
         <source>New Message</source>
         <translation>Nytt meddelande</translation>
+    </message>
+    <message id="update.available ">
+        <source>Corvane %1 is available.</source>
+        <translation>Corvane %1 finns att hämta.</translation>
+    </message>
+    <message id="update.dismiss">
+        <source>Dismiss</source>
+        <translation>Stäng</translation>
+    </message>
+    <message id="update.error.check">
+        <source>Corvane could not check for updates.</source>
+        <translation>Corvane kunde inte söka efter uppdateringar.</translation>
+    </message>
+    <message id="update.link">
+        <source>What's new</source>
+        <translation>Nyheter</translation>
+    </message>
+    <message id="update.upToDate">
+        <source>Corvane is up to date.</source>
+        <translation>Corvane är uppdaterat.</translation>
     </message>
 </context>
 </TS>

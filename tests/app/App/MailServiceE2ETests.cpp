@@ -6,8 +6,10 @@
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/IMAP/IMAPAccounts.h"
 #include "Providers/IMAP/IMAPSync.h"
+#include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Providers/MailServerError.h"
 #include "QtEventLoop.h"
+#include "SMTPSink.h"
 #include "Security/KeychainStore.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/Connection.h"
@@ -15,9 +17,12 @@
 #include "Sync/Ingestion/Ingestion.h"
 #include "TemporaryDirectory.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +44,8 @@ protected:
     {
         testing::ensureApplication();
         keyring = new testing::KeyringSession();
-        server = new testing::DovecotServer();
+        sink = new testing::SMTPSink();
+        server = new testing::DovecotServer(sink->port());
         server->save("INBOX", message("Första"));
         server->save("INBOX", message("Andra"));
     }
@@ -47,6 +53,8 @@ protected:
     {
         delete server;
         server = nullptr;
+        delete sink;
+        sink = nullptr;
         delete keyring;
         keyring = nullptr;
     }
@@ -55,11 +63,47 @@ protected:
     {
         NetworkIMAPClient::Options imap;
         imap.trustRootFile = server->caFile();
+        NetworkSMTPClient::Options smtp;
+        smtp.trustRootFile = server->caFile();
         service = std::make_unique<MailService>(store,
             MailService::Services{.network = std::make_shared<testing::FakeNetworkStatus>(),
                 .buildEngine = ProviderEngines::builder(imap),
                 .secrets = nullptr,
-                .clock = std::make_shared<SystemClock>()});
+                .clock = std::make_shared<SystemClock>(),
+                .verifyIMAP = imap,
+                .verifySMTP = smtp});
+    }
+
+    // As the setup window fills them in for the server's one user.
+    static IMAPAccounts::Settings settings(const std::string& email)
+    {
+        return {.email = email,
+            .displayName = "Anna Berg",
+            .kind = AccountKind::imap,
+            .imap = {"localhost", server->implicitTLSPort(), ServerSecurity::tls},
+            .smtp = {"localhost", server->submissionPort(), ServerSecurity::starttls},
+            .username = server->user()};
+    }
+
+    // Adds through the service and waits for its answer; the flag is up until the answer.
+    AsyncResult<Account> add(const IMAPAccounts::Settings& values, const std::string& password)
+    {
+        std::optional<AsyncResult<Account>> result;
+        service->addIMAPAccount(
+            values, password, nullptr, [&](AsyncResult<Account> answer) { result.emplace(std::move(answer)); });
+        EXPECT_TRUE(service->isAddingAccount());
+        EXPECT_TRUE(testing::processEventsUntil([&] { return result.has_value(); }, std::chrono::seconds(30)));
+        EXPECT_FALSE(service->isAddingAccount());
+        return result ? *result : AsyncResult<Account>::failure(nullptr);
+    }
+
+    std::int64_t count(const std::string& sql)
+    {
+        return store.database()->reader().read([&](Connection& db) {
+            Statement statement = db.prepare(sql);
+            statement.step();
+            return statement.columnInt64(0);
+        });
     }
 
     // Saved as account setup saves it: the password under the account's keychain name.
@@ -92,6 +136,7 @@ protected:
     }
 
     static testing::KeyringSession* keyring;
+    static testing::SMTPSink* sink;
     static testing::DovecotServer* server;
 
     testing::TemporaryDirectory folder;
@@ -101,6 +146,7 @@ protected:
 };
 
 testing::KeyringSession* MailServiceE2ETest::keyring = nullptr;
+testing::SMTPSink* MailServiceE2ETest::sink = nullptr;
 testing::DovecotServer* MailServiceE2ETest::server = nullptr;
 
 TEST_F(MailServiceE2ETest, TheAccountsEngineSyncsTheInboxIntoTheStore)
@@ -137,6 +183,67 @@ TEST_F(MailServiceE2ETest, ThePasswordIsReadFromTheKeychainAtEachConnect)
     engine->sync({});
     EXPECT_EQ(inboxSubjects(*account.id), (std::vector<std::string>{"Andra", "Första"}));
     EXPECT_EQ(Ingestion(store).problem(*account.id), std::nullopt);
+    dynamic_cast<IMAPSync&>(*engine).disconnect();
+}
+
+TEST_F(MailServiceE2ETest, AddingAnAccountChecksBothLoginsAndStoresItWithItsPasswordInTheKeyring)
+{
+    QSignalSpy flag(service.get(), &MailService::isAddingAccountChanged);
+    const AsyncResult<Account> result = add(settings("Cilla@Example.org"), server->password());
+    ASSERT_TRUE(result.succeeded()) << MailService::code(result.error());
+    const Account& account = result.value();
+    EXPECT_EQ(flag.count(), 2);
+
+    EXPECT_EQ(account.email, "Cilla@Example.org");
+    EXPECT_EQ(account.color, "indigo");
+    EXPECT_EQ(keychain.string("password.imap.cilla@example.org"), server->password());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM server_config"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM identity WHERE is_default = 1"), 1);
+    const auto config = Ingestion(store).serverConfig(*account.id);
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->smtpPort, server->submissionPort());
+    EXPECT_EQ(service->serverSettings(*account.id), settings("Cilla@Example.org"));
+    // Checking the submission login sends nothing.
+    EXPECT_TRUE(sink->messages().empty());
+}
+
+TEST_F(MailServiceE2ETest, AWrongPasswordFailsWithTheServersErrorAndStoresNothing)
+{
+    const AsyncResult<Account> result = add(settings("dora@example.org"), "not the password");
+    ASSERT_FALSE(result.succeeded());
+    try {
+        std::rethrow_exception(result.error());
+    } catch (const MailServerError& error) {
+        EXPECT_EQ(error, MailServerError::wrongPassword());
+    } catch (...) {
+        ADD_FAILURE() << MailService::code(result.error());
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM server_config"), 0);
+    EXPECT_EQ(keychain.string("password.imap.dora@example.org"), std::nullopt);
+}
+
+TEST_F(MailServiceE2ETest, AddingAnAccountAgainKeepsItsColourAndBuildsANewEngine)
+{
+    const Account first = addAccount("not the password");
+    const std::shared_ptr<AccountSyncEngine> old = service->resolveEngine(*first.id);
+    ASSERT_TRUE(old);
+
+    auto again = settings("anna@example.org");
+    again.displayName = "Anna B.";
+    const AsyncResult<Account> result = add(again, server->password());
+    ASSERT_TRUE(result.succeeded()) << MailService::code(result.error());
+    EXPECT_EQ(result.value().id, first.id);
+    EXPECT_EQ(result.value().color, "teal");
+    EXPECT_EQ(result.value().displayName, "Anna B.");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 1);
+
+    const std::shared_ptr<AccountSyncEngine> engine = service->resolveEngine(*first.id);
+    ASSERT_TRUE(engine);
+    EXPECT_NE(engine, old);
+    engine->sync({});
+    EXPECT_EQ(inboxSubjects(*first.id), (std::vector<std::string>{"Andra", "Första"}));
     dynamic_cast<IMAPSync&>(*engine).disconnect();
 }
 

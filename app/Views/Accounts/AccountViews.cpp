@@ -1,0 +1,267 @@
+#include "Views/Accounts/AccountViews.h"
+
+#include "App/MailService.h"
+#include "Views/Accounts/AccountsPane.h"
+#include "Views/DesignTokens.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+QPixmap dot(const ColorToken& token, qreal ratio)
+{
+    constexpr int size = 10;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(DesignTokens::color(token));
+    painter.drawEllipse(QRectF(0, 0, size, size));
+    return pixmap;
+}
+
+void setTextColor(QWidget& widget, const ColorToken& token)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, DesignTokens::color(token));
+    widget.setPalette(palette);
+}
+
+}  // namespace
+
+void AddAccountItems::addTo(QMenu& menu, const OpenAccountSetup& open)
+{
+    for (const AccountsPane::AddAccountEntry& entry : AccountsPane::addAccountEntries()) {
+        QAction* action = menu.addAction(entry.title);
+        action->setEnabled(entry.enabled);
+        if (entry.target) {
+            QObject::connect(action, &QAction::triggered, &menu, [open, target = *entry.target] {
+                if (open) {
+                    open(target);
+                }
+            });
+        }
+    }
+}
+
+AddAccountPanel::AddAccountPanel(OpenAccountSetup open, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("addAccountPanel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(QMargins());
+    column->setSpacing(8);
+    for (const AccountsPane::AddAccountEntry& entry : AccountsPane::addAccountEntries()) {
+        auto* button = new QPushButton(entry.title, this);
+        button->setEnabled(entry.enabled);
+        if (entry.target) {
+            connect(button, &QPushButton::clicked, this, [open, target = *entry.target] {
+                if (open) {
+                    open(target);
+                }
+            });
+        }
+        column->addWidget(button, 0, Qt::AlignLeft);
+    }
+}
+
+AccountsSettingsView::AccountsSettingsView(AppModel& model, OpenAccountSetup open, QWidget* parent)
+    : QWidget(parent)
+    , model_(model)
+    , open_(std::move(open))
+    , list_(new QFrame(this))
+    , rows_(new QVBoxLayout(list_))
+{
+    setObjectName(QStringLiteral("accountsSettings"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(16);
+    static_cast<QFrame*>(list_)->setFrameShape(QFrame::StyledPanel);
+    list_->setObjectName(QStringLiteral("accountList"));
+    rows_->setSpacing(8);
+    column->addWidget(list_);
+    auto* addPanel = new QFrame(this);
+    addPanel->setFrameShape(QFrame::StyledPanel);
+    auto* addColumn = new QVBoxLayout(addPanel);
+    addColumn->addWidget(new AddAccountPanel(open_, addPanel));
+    column->addWidget(addPanel);
+    column->addStretch(1);
+
+    connect(&model_, &AppModel::accountTreesChanged, this, &AccountsSettingsView::refresh);
+    connect(&model_, &AppModel::stateChanged, this, [this] {
+        if (isVisible()) {
+            observeProblems();
+        }
+    });
+    refresh();
+}
+
+AccountsSettingsView::~AccountsSettingsView() = default;
+
+void AccountsSettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    observeProblems();
+}
+
+void AccountsSettingsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Observed only while shown; showing the pane again delivers the current problems again.
+    problemQuery_.reset();
+}
+
+void AccountsSettingsView::observeProblems()
+{
+    problemQuery_ = model_.state().kind() == AppModel::State::Kind::ready ? model_.problems() : nullptr;
+    if (!problemQuery_) {
+        return;
+    }
+    connect(problemQuery_.get(), &Observation::changed, this, [this] {
+        // A failed read keeps the last statuses on screen.
+        if (problemQuery_->phase() == Observation::Phase::ready && problemQuery_->value()) {
+            problems_ = *problemQuery_->value();
+            refresh();
+        }
+    });
+}
+
+void AccountsSettingsView::refresh()
+{
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->deleteLater();
+            widget->hide();
+        }
+        delete item;
+    }
+
+    const std::vector<AccountsPane::Row> rows = AccountsPane::rows(model_.accountTrees(), problems_);
+    if (rows.empty()) {
+        auto* empty = new QLabel(qtTrId("settings.accounts.empty"), list_);
+        empty->setObjectName(QStringLiteral("empty"));
+        setTextColor(*empty, CVColor::textSecondary);
+        rows_->addWidget(empty);
+    }
+    for (const AccountsPane::Row& row : rows) {
+        auto* line = new QWidget(list_);
+        line->setObjectName(QStringLiteral("account-%1").arg(row.account.id.value_or(0)));
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(QMargins());
+        layout->setSpacing(12);
+
+        auto* colour = new QLabel(line);
+        colour->setObjectName(QStringLiteral("dot"));
+        colour->setPixmap(dot(row.dot, devicePixelRatioF()));
+        colour->setAccessibleName(QString());
+        layout->addWidget(colour, 0, Qt::AlignVCenter);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* address = new QLabel(QString::fromStdString(row.account.email), line);
+        address->setObjectName(QStringLiteral("address"));
+        address->setTextFormat(Qt::PlainText);
+        texts->addWidget(address);
+        auto* status = new QLabel(row.status, line);
+        status->setObjectName(QStringLiteral("status"));
+        QFont caption = status->font();
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        status->setFont(caption);
+        setTextColor(*status, row.statusColor);
+        texts->addWidget(status);
+        layout->addLayout(texts);
+        layout->addStretch(1);
+
+        if (row.action) {
+            auto* action = new QPushButton(row.action->title, line);
+            action->setObjectName(QStringLiteral("action"));
+            if (const auto target = row.action->target) {
+                connect(action, &QPushButton::clicked, this, [this, target = *target] {
+                    if (open_) {
+                        open_(target);
+                    }
+                });
+            } else {
+                // Signing in again comes with the Gmail and Microsoft sign-in.
+                action->setEnabled(false);
+            }
+            layout->addWidget(action);
+        }
+        auto* remove = new QPushButton(qtTrId("settings.accounts.remove"), line);
+        remove->setObjectName(QStringLiteral("remove"));
+        connect(remove, &QPushButton::clicked, this, [this, account = row.account] { requestRemoval(account); });
+        layout->addWidget(remove);
+        rows_->addWidget(line);
+    }
+}
+
+void AccountsSettingsView::requestRemoval(const Account& account)
+{
+    if (confirmation_) {
+        confirmation_->close();
+    }
+    pendingRemoval_ = account;
+    const QString title = AccountsPane::confirmationTitle(pendingRemoval_);
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("removeConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(qtTrId("settings.accounts.removeConfirm.message"));
+    QPushButton* confirm
+        = box->addButton(qtTrId("settings.accounts.removeConfirm.button"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirm"));
+    QPushButton* cancel = box->addButton(qtTrId("settings.accounts.cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, confirm] {
+        if (confirmation_ != box) {
+            return;
+        }
+        if (box->clickedButton() == confirm) {
+            confirmRemoval();
+        }
+        // Any other way out of the dialog leaves the account alone.
+        pendingRemoval_.reset();
+        confirmation_ = nullptr;
+    });
+    confirmation_ = box;
+    box->open();
+}
+
+void AccountsSettingsView::confirmRemoval()
+{
+    MailService* mail = model_.mail();
+    if (!pendingRemoval_ || !mail) {
+        return;
+    }
+    // The row leaves the list when the deletion reaches the model; only a failure is shown here.
+    mail->removeAccount(*pendingRemoval_, this, [this, account = *pendingRemoval_](AsyncResult<std::monostate> result) {
+        if (!result.succeeded()) {
+            showRemovalFailure(account);
+        }
+    });
+}
+
+void AccountsSettingsView::showRemovalFailure(const Account& account)
+{
+    const QString title = qtTrId("settings.accounts.removeFailed.title ").arg(QString::fromStdString(account.email));
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("removeFailed"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(qtTrId("settings.accounts.removeFailed.message"));
+    box->addButton(qtTrId("account.ok"), QMessageBox::AcceptRole);
+    box->open();
+}
+
+}  // namespace corvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "App/WindowRegistry.h"
+#include "Views/MainWindow.h"
+
+namespace corvane {
+
+class AppModel;
+
+// The main window and the windows it opens (account setup, settings), wired to the one model:
+// the add-account entries and the accounts pane open setup windows through the registry, and a
+// setup window signs in through the model's mail service.
+//
+// GUI thread only; the model outlives it.
+class ApplicationWindows {
+public:
+    explicit ApplicationWindows(AppModel& model);
+
+    MainWindow& mainWindow() noexcept { return mainWindow_; }
+    WindowRegistry& registry() noexcept { return registry_; }
+
+private:
+    WindowRegistry registry_;
+    MainWindow mainWindow_;
+};
+
+}  // namespace corvane

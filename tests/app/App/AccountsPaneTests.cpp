@@ -1,0 +1,141 @@
+#include "App/Translations.h"
+#include "QtEventLoop.h"
+#include "Views/Accounts/AccountsPane.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using AccountsPane::RowAction;
+
+class AccountsPaneTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        testing::ensureApplication();
+        Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    }
+};
+
+AccountTree tree(std::int64_t id, AccountKind kind, const std::string& color = "teal")
+{
+    return AccountTree{.account
+        = Account{.id = id, .kind = kind, .email = "user" + std::to_string(id) + "@example.org", .color = color},
+        .mailboxes = {}};
+}
+
+bool sameToken(const ColorToken& lhs, const ColorToken& rhs)
+{
+    return lhs.name == rhs.name;
+}
+
+TEST_F(AccountsPaneTest, WithoutAccountsThereAreNoRowsAndStillAllFiveAddEntries)
+{
+    EXPECT_TRUE(AccountsPane::rows({}, {{1, AccountProblem::passwordRejected}}).empty());
+
+    const auto entries = AccountsPane::addAccountEntries();
+    ASSERT_EQ(entries.size(), 5u);
+    const std::vector<QString> titles{qtTrId("sidebar.addGmail"), qtTrId("sidebar.addMicrosoft"),
+        qtTrId("sidebar.addICloud"), qtTrId("sidebar.addOther"), qtTrId("sidebar.addGmailPassword")};
+    const std::vector<std::optional<AccountSetupTarget>> targets{std::nullopt, std::nullopt,
+        AccountSetupTarget{.guide = AccountSetupTarget::Guide::icloud}, AccountSetupTarget{},
+        AccountSetupTarget{.guide = AccountSetupTarget::Guide::gmail}};
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        EXPECT_EQ(entries[index].title, titles[index]) << index;
+        EXPECT_EQ(entries[index].target, targets[index]) << index;
+        // The OAuth sign-ins are not in this build; the setup entries always work.
+        EXPECT_EQ(entries[index].enabled, targets[index].has_value()) << index;
+    }
+    EXPECT_EQ(entries[0].title, QStringLiteral("Sign In with Google…"));
+}
+
+TEST_F(AccountsPaneTest, StatusAndActionFollowTheKindAndTheStoredProblem)
+{
+    const struct {
+        const char* name;
+        AccountKind kind;
+        std::optional<AccountProblem> problem;
+        QString status;
+        bool warning;
+        std::optional<RowAction::Kind> action;
+    } cases[]{
+        {"imap ok", AccountKind::imap, std::nullopt, qtTrId("settings.accounts.status.ok"), false,
+            RowAction::Kind::editServer},
+        {"icloud ok", AccountKind::icloud, std::nullopt, qtTrId("settings.accounts.status.ok"), false,
+            RowAction::Kind::editServer},
+        {"imap password rejected", AccountKind::imap, AccountProblem::passwordRejected,
+            qtTrId("settings.accounts.status.password"), true, RowAction::Kind::password},
+        {"gmail ok", AccountKind::gmail, std::nullopt, qtTrId("settings.accounts.status.ok"), false, std::nullopt},
+        {"graph ok", AccountKind::graph, std::nullopt, qtTrId("settings.accounts.status.ok"), false, std::nullopt},
+        {"gmail reauth", AccountKind::gmail, AccountProblem::reauthRequired, qtTrId("settings.accounts.status.reauth"),
+            true, RowAction::Kind::reauthorize},
+        {"graph admin consent", AccountKind::graph, AccountProblem::adminConsentRequired,
+            qtTrId("settings.accounts.status.adminConsent"), true, RowAction::Kind::reauthorize},
+    };
+    for (const auto& testCase : cases) {
+        std::map<std::int64_t, AccountProblem> problems;
+        if (testCase.problem) {
+            problems[7] = *testCase.problem;
+        }
+        // Another account's problem is not this one's.
+        problems[8] = AccountProblem::reauthRequired;
+        const auto rows = AccountsPane::rows({tree(7, testCase.kind)}, problems);
+        ASSERT_EQ(rows.size(), 1u) << testCase.name;
+        const AccountsPane::Row& row = rows.front();
+        EXPECT_EQ(row.status, testCase.status) << testCase.name;
+        EXPECT_TRUE(sameToken(row.statusColor, testCase.warning ? CVColor::statusWarning : CVColor::textSecondary))
+            << testCase.name;
+        ASSERT_EQ(row.action.has_value(), testCase.action.has_value()) << testCase.name;
+        if (!row.action) {
+            continue;
+        }
+        EXPECT_EQ(row.action->kind, *testCase.action) << testCase.name;
+        switch (row.action->kind) {
+        case RowAction::Kind::editServer:
+            EXPECT_EQ(row.action->title, qtTrId("settings.accounts.editServer"));
+            EXPECT_EQ(row.action->target, (AccountSetupTarget{.guide = std::nullopt, .accountId = 7}));
+            break;
+        case RowAction::Kind::password:
+            EXPECT_EQ(row.action->title, qtTrId("account.password.button"));
+            EXPECT_EQ(row.action->target, (AccountSetupTarget{.guide = std::nullopt, .accountId = 7}));
+            break;
+        case RowAction::Kind::reauthorize:
+            EXPECT_EQ(row.action->title, qtTrId("account.reauth.button"));
+            EXPECT_EQ(row.action->target, std::nullopt);
+            break;
+        }
+    }
+}
+
+TEST_F(AccountsPaneTest, RowsKeepTheTreesOrderAndShowTheStoredColourOrTheAccent)
+{
+    const auto rows = AccountsPane::rows(
+        {tree(3, AccountKind::imap, "graphite"), tree(1, AccountKind::imap, "Teal"), tree(2, AccountKind::gmail, "")},
+        {});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].account.id, 3);
+    EXPECT_EQ(rows[1].account.id, 1);
+    EXPECT_TRUE(sameToken(rows[0].dot, CVColor::accountGraphite));
+    EXPECT_TRUE(sameToken(rows[1].dot, CVColor::accentDefault));
+    EXPECT_TRUE(sameToken(rows[2].dot, CVColor::accentDefault));
+    EXPECT_TRUE(sameToken(AccountsPane::accountDot("indigo"), CVColor::accountIndigo));
+}
+
+TEST_F(AccountsPaneTest, ConfirmationTitleNamesThePendingAddress)
+{
+    EXPECT_EQ(AccountsPane::confirmationTitle(Account{.email = "anna@example.org"}),
+        QStringLiteral("Remove the account anna@example.org?"));
+    EXPECT_EQ(AccountsPane::confirmationTitle(std::nullopt), QStringLiteral("Remove the account ?"));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,251 @@
+// The accounts pane, the add-account entries and the settings command over a started model.
+#include "App/AppModel.h"
+#include "FakeEngine.h"
+#include "FakeNetworkStatus.h"
+#include "InMemorySecretStore.h"
+#include "ManualClock.h"
+#include "QtEventLoop.h"
+#include "Storage/AccountStore.h"
+#include "Storage/Connection.h"
+#include "Sync/Ingestion/Ingestion.h"
+#include "TemporaryDirectory.h"
+#include "Views/Accounts/AccountViews.h"
+#include "Views/DesignTokens.h"
+#include "Views/MainWindow.h"
+#include "Views/SettingsView.h"
+#include "Views/SidebarView.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace corvane::testing {
+namespace {
+
+class AccountsSettingsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        model = std::make_unique<AppModel>(AppModel::Environment{
+            .dataLocation = [this] { return location; },
+            .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
+            .attachmentCache = [] { return std::optional<std::filesystem::path>(); },
+            .userDefault = [](const QString&) { return QVariant(); },
+            .clock = clock,
+            // Offline: the coordinator leaves the engines alone.
+            .services = {.network = std::make_shared<FakeNetworkStatus>(false),
+                .buildEngine = [](const ProviderEngines::Request&) { return std::make_shared<FakeEngine>(); },
+                .secrets = secrets,
+                .clock = clock},
+        });
+        model->start();
+        ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
+        store = *model->state().store();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        model.reset();
+        processPendingEvents();
+    }
+
+    Account addAccount(const std::string& email, AccountKind kind)
+    {
+        const Account account = AccountStore(*store).save(
+            Account{.kind = kind, .email = email, .color = "teal", .createdAt = clock->now()});
+        keychain.set("hemligt", IMAPAccounts::passwordKey(kind, email));
+        return account;
+    }
+
+    void settle()
+    {
+        store->database()->reader().waitForObservations();
+        processPendingEvents();
+    }
+
+    AccountsSettingsView& showPane()
+    {
+        view = std::make_unique<AccountsSettingsView>(
+            *model, [this](const AccountSetupTarget& target) { opened.push_back(target); });
+        view->show();
+        settle();
+        return *view;
+    }
+
+    QWidget* row(const Account& account) const
+    {
+        return view->findChild<QWidget*>(QStringLiteral("account-%1").arg(*account.id));
+    }
+
+    QPushButton* button(const Account& account, const char* name) const
+    {
+        QWidget* line = row(account);
+        return line ? line->findChild<QPushButton*>(QString::fromLatin1(name)) : nullptr;
+    }
+
+    std::int64_t accountCount()
+    {
+        return store->database()->reader().read([](Connection& db) {
+            Statement statement = db.prepare("SELECT COUNT(*) FROM account");
+            statement.step();
+            return statement.columnInt64(0);
+        });
+    }
+
+    // Presses a button of the open confirmation.
+    void answerConfirmation(const char* name)
+    {
+        QMessageBox* box = view->confirmation();
+        ASSERT_NE(box, nullptr);
+        auto* choice = box->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(choice, nullptr);
+        choice->click();
+    }
+
+    TemporaryDirectory folder;
+    const StorageLocation location{folder.path() / "Corvane"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    const KeychainStore keychain{MailService::keychainService, secrets};
+    std::unique_ptr<AppModel> model;
+    std::optional<MailStore> store;
+    std::unique_ptr<AccountsSettingsView> view;
+    std::vector<AccountSetupTarget> opened;
+};
+
+TEST_F(AccountsSettingsViewTest, ConfirmingARemovalClosesTheDialogAtOnceAndTheRowGoesWithTheRows)
+{
+    const Account anna = addAccount("anna@example.org", AccountKind::imap);
+    const Account bo = addAccount("bo@example.org", AccountKind::imap);
+    showPane();
+    ASSERT_NE(row(anna), nullptr);
+    EXPECT_EQ(row(anna)->findChild<QLabel*>(QStringLiteral("status"))->text(), QStringLiteral("Connected"));
+
+    // The edit button opens the setup window on this account's settings.
+    button(anna, "action")->click();
+    EXPECT_EQ(opened, (std::vector<AccountSetupTarget>{{.guide = std::nullopt, .accountId = anna.id}}));
+
+    button(anna, "remove")->click();
+    ASSERT_NE(view->confirmation(), nullptr);
+    EXPECT_EQ(view->confirmation()->windowTitle(), QStringLiteral("Remove the account anna@example.org?"));
+    EXPECT_EQ(view->pendingRemoval(), anna);
+
+    answerConfirmation("confirm");
+    EXPECT_EQ(view->confirmation(), nullptr);
+    EXPECT_EQ(view->pendingRemoval(), std::nullopt);
+
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return row(anna) == nullptr;
+    }));
+    EXPECT_EQ(accountCount(), 1);
+    EXPECT_NE(row(bo), nullptr);
+    EXPECT_EQ(keychain.string(IMAPAccounts::passwordKey(anna.kind, anna.email)), std::nullopt);
+    EXPECT_EQ(view->findChild<QMessageBox*>(QStringLiteral("removeFailed")), nullptr);
+}
+
+TEST_F(AccountsSettingsViewTest, AStoredProblemChangesTheRowWhileThePaneIsShown)
+{
+    const Account anna = addAccount("anna@example.org", AccountKind::imap);
+    showPane();
+    EXPECT_EQ(button(anna, "action")->text(), qtTrId("settings.accounts.editServer"));
+
+    Ingestion(*store).setProblem(AccountProblem::passwordRejected, *anna.id);
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return button(anna, "action") && button(anna, "action")->text() == qtTrId("account.password.button");
+    }));
+    auto* status = row(anna)->findChild<QLabel*>(QStringLiteral("status"));
+    EXPECT_EQ(status->text(), QStringLiteral("The server refused the password."));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), DesignTokens::color(CVColor::statusWarning));
+    button(anna, "action")->click();
+    EXPECT_EQ(opened, (std::vector<AccountSetupTarget>{{.guide = std::nullopt, .accountId = anna.id}}));
+
+    Ingestion(*store).setProblem(std::nullopt, *anna.id);
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return button(anna, "action") && button(anna, "action")->text() == qtTrId("settings.accounts.editServer");
+    }));
+}
+
+TEST_F(AccountsSettingsViewTest, ARemovalTheDatabaseRefusesIsShownAndCancellingRemovesNothing)
+{
+    const Account anna = addAccount("anna@example.org", AccountKind::imap);
+    store->database()->writer().write([](Connection& db) {
+        db.execute("CREATE TRIGGER keep_accounts BEFORE DELETE ON account BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    });
+    showPane();
+
+    button(anna, "remove")->click();
+    answerConfirmation("cancel");
+    EXPECT_EQ(view->pendingRemoval(), std::nullopt);
+    EXPECT_EQ(view->confirmation(), nullptr);
+
+    button(anna, "remove")->click();
+    answerConfirmation("confirm");
+    QMessageBox* failure = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        failure = view->findChild<QMessageBox*>(QStringLiteral("removeFailed"));
+        return failure != nullptr;
+    }));
+    EXPECT_TRUE(failure->windowTitle().contains(QStringLiteral("anna@example.org")));
+    settle();
+    EXPECT_NE(row(anna), nullptr);
+    EXPECT_EQ(accountCount(), 1);
+    EXPECT_EQ(keychain.string(IMAPAccounts::passwordKey(anna.kind, anna.email)), "hemligt");
+}
+
+TEST_F(AccountsSettingsViewTest, SidebarOffersTheEntriesInItsMenuAndWithoutAccountsAsAPanel)
+{
+    MainWindow window(*model);
+    window.sidebar()->setOpenAccountSetup([this](const AccountSetupTarget& target) { opened.push_back(target); });
+    window.show();
+    settle();
+
+    auto* panel = window.sidebar()->findChild<AddAccountPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisible());
+    const auto buttons = panel->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 5);
+    EXPECT_FALSE(buttons[0]->isEnabled());
+    EXPECT_FALSE(buttons[1]->isEnabled());
+    buttons[2]->click();
+    EXPECT_EQ(opened, (std::vector<AccountSetupTarget>{{.guide = AccountSetupTarget::Guide::icloud}}));
+
+    addAccount("anna@example.org", AccountKind::imap);
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return !panel->isVisible();
+    }));
+    QMenu* menu = window.sidebar()->addAccountButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    const auto entries = menu->actions();
+    ASSERT_EQ(entries.size(), 5);
+    entries[3]->trigger();
+    EXPECT_EQ(opened.back(), AccountSetupTarget{});
+}
+
+TEST_F(AccountsSettingsViewTest, SettingsCommandUsesThePreferencesKeyAndOpensTheWindow)
+{
+    QWidget window;
+    int opens = 0;
+    QAction* command = SettingsView::addCommand(window, [&opens] { ++opens; });
+    const QList<QKeySequence> platform = QKeySequence::keyBindings(QKeySequence::Preferences);
+    EXPECT_EQ(command->shortcuts(),
+        platform.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Comma)} : platform);
+    EXPECT_TRUE(window.actions().contains(command));
+    command->trigger();
+    EXPECT_EQ(opens, 1);
+}
+
+}  // namespace
+}  // namespace corvane::testing
