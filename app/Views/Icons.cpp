@@ -10,7 +10,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 21> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 25> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -32,6 +32,10 @@ constexpr std::array<std::pair<const char*, const char*>, 21> symbols{{
     {"wifi.slash", "network-offline-symbolic"},
     {"plus", "list-add-symbolic"},
     {"magnifyingglass", "edit-find-symbolic"},
+    {"flag.fill", "mail-mark-important-symbolic"},
+    {"bell.badge.fill", "preferences-system-notifications-symbolic"},
+    {"clock.badge.checkmark", "task-due-symbolic"},
+    {"sidebar.left", "sidebar-show-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)
