@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 
 #include <array>
 #include <cstring>
@@ -32,7 +33,7 @@ constexpr std::array<std::pair<const char*, const char*>, 25> symbols{{
     {"wifi.slash", "network-offline-symbolic"},
     {"plus", "list-add-symbolic"},
     {"magnifyingglass", "edit-find-symbolic"},
-    {"flag.fill", "mail-mark-important-symbolic"},
+    {"flag.fill", "emoji-flags-symbolic"},
     {"bell.badge.fill", "preferences-system-notifications-symbolic"},
     {"clock.badge.checkmark", "task-due-symbolic"},
     {"sidebar.left", "sidebar-show-symbolic"},
@@ -58,6 +59,15 @@ std::span<const std::pair<const char*, const char*>> table()
 
 void ensureTheme()
 {
+    // The offscreen platform searches only the resources; the freedesktop folders hold the themes.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& folder : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory)) {
+        if (!searchPaths.contains(folder)) {
+            searchPaths << folder;
+        }
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
     if (QIcon::themeName().isEmpty() || !QIcon::hasThemeIcon(QString::fromLatin1(symbols.front().second))) {
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     }

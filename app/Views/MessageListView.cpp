@@ -39,6 +39,7 @@ MessageListView::MessageListView(
     , overlayTitle_(new QLabel(overlayView_))
     , overlayDescription_(new QLabel(overlayView_))
 {
+    Icons::ensureTheme();
     setObjectName(QStringLiteral("messageList"));
     setModel(rows_);
     setItemDelegate(delegate_);
@@ -117,6 +118,8 @@ void MessageListView::showRows(const MessageListFeed::Rows& rows)
     rows_->update(rows);
     syncing_ = false;
     load_ = MessageListPresentation::Load::delivered;
+    // TODO(launch metrics): call LaunchMetrics::inboxShown(rows.size()) here when rows is not
+    // empty, once App/LaunchMetrics.h is in the tree.
     publishRows();
     refresh();
 }
@@ -265,7 +268,8 @@ void MessageListView::mousePressEvent(QMouseEvent* event)
 
 void MessageListView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const std::unique_ptr<QMenu> menu(buildContextMenu(contextMenuIds(indexAt(event->pos()))));
+    const QModelIndex row = event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+    const std::unique_ptr<QMenu> menu(buildContextMenu(contextMenuIds(row)));
     if (menu && !menu->isEmpty()) {
         menu->exec(event->globalPos());
     }

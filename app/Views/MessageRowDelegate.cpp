@@ -31,6 +31,7 @@ constexpr qreal barRadius = 1.5;
 constexpr int iconSize = 14;
 constexpr int accountDotSize = 6;
 constexpr int snippetLines = 2;
+constexpr int minimumWidth = 200;
 
 QFont sized(const QFont& base, qreal delta, QFont::Weight weight = QFont::Normal)
 {
@@ -173,9 +174,10 @@ QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 {
     const auto message = index.data(MessageListModel::SummaryRole).value<MessageSummary>();
     const bool showAccount = index.data(MessageListModel::ShowAccountRole).toBool();
-    const Layout parts = layout(message, showAccount, QRect(0, 0, 400, 0), option.font);
+    // Only the height depends on the row; the list gives every row its own width.
+    const Layout parts = layout(message, showAccount, QRect(0, 0, minimumWidth, 0), option.font);
     const int bottom = parts.accountName.isNull() ? parts.snippet.bottom() : parts.accountName.bottom();
-    return {400, bottom + 1 + rowInset};
+    return {minimumWidth, bottom + 1 + rowInset};
 }
 
 void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
