@@ -80,6 +80,7 @@ void drawWrapped(QPainter& painter, const QRect& rect, const QString& text, cons
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     const QFontMetrics metrics(font);
+    painter.setFont(font);
     layout.beginLayout();
     int y = rect.top();
     for (int count = 0; count < lines; ++count) {
