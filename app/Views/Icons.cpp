@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QStandardPaths>
 
 #include <array>
 #include <cstring>
@@ -10,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 21> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 28> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -32,6 +33,14 @@ constexpr std::array<std::pair<const char*, const char*>, 21> symbols{{
     {"wifi.slash", "network-offline-symbolic"},
     {"plus", "list-add-symbolic"},
     {"magnifyingglass", "edit-find-symbolic"},
+    {"flag.fill", "emoji-flags-symbolic"},
+    {"bell.badge.fill", "preferences-system-notifications-symbolic"},
+    {"clock.badge.checkmark", "task-due-symbolic"},
+    {"sidebar.left", "sidebar-show-symbolic"},
+    {"envelope.open", "mail-read-symbolic"},
+    {"envelope.badge", "mail-unread-symbolic"},
+    // The theme has no crossed-out flag; the button's text says which way it goes.
+    {"flag.slash", "mail-mark-important-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)
@@ -54,6 +63,15 @@ std::span<const std::pair<const char*, const char*>> table()
 
 void ensureTheme()
 {
+    // The offscreen platform searches only the resources; the freedesktop folders hold the themes.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    for (const QString& folder : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory)) {
+        if (!searchPaths.contains(folder)) {
+            searchPaths << folder;
+        }
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
     if (QIcon::themeName().isEmpty() || !QIcon::hasThemeIcon(QString::fromLatin1(symbols.front().second))) {
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     }

@@ -10,6 +10,7 @@
 #include "Providers/FolderManaging.h"
 #include "Views/FolderDialogs.h"
 #include "Views/Icons.h"
+#include "Views/MessageListView.h"
 #include "Views/MultiSelectionActions.h"
 #include "Views/SidebarView.h"
 
@@ -139,9 +140,11 @@ QWidget* MainWindow::workingWindow()
     sidebar_ = new SidebarView(*model_, splitter);
     sidebar_->setMinimumWidth(sidebarWidths[0]);
     sidebar_->setMaximumWidth(sidebarWidths[2]);
-    // The message list and the reader take these places once they exist.
-    auto* content = new QLabel(splitter);
-    content->setObjectName(QStringLiteral("contentColumn"));
+    // The attachment library and the scheduled list take the content column once they exist;
+    // until then the message list shows for every selection. The reader takes the detail column.
+    auto* content = new MessageListView(*model_, splitter);
+    connect(content, &MessageListView::titleChanged, this, &QWidget::setWindowTitle);
+    setWindowTitle(content->title());
     content->setMinimumWidth(contentWidths[0]);
     content->setMaximumWidth(contentWidths[2]);
     // The reader takes the first page once it exists; the second is the multi-selection pane.

@@ -447,6 +447,26 @@
         <source>Remove from Favourites</source>
         <translation>Remove from Favourites</translation>
     </message>
+    <message id="list.empty.description">
+        <source>There are no messages in this mailbox.</source>
+        <translation>There are no messages in this mailbox.</translation>
+    </message>
+    <message id="list.empty.title">
+        <source>No Messages</source>
+        <translation>No Messages</translation>
+    </message>
+    <message id="list.error.description">
+        <source>The messages could not be read from the database. Corvane tries again when mail changes.</source>
+        <translation>The messages could not be read from the database. Corvane tries again when mail changes.</translation>
+    </message>
+    <message id="list.error.title">
+        <source>Messages Could Not Be Loaded</source>
+        <translation>Messages Could Not Be Loaded</translation>
+    </message>
+    <message id="list.noSelection.title">
+        <source>Choose a Mailbox</source>
+        <translation>Choose a Mailbox</translation>
+    </message>
     <message id="mailbox.archive">
         <source>Archive</source>
         <translation>Archive</translation>
@@ -487,6 +507,10 @@
         <source>Forward</source>
         <translation>Forward</translation>
     </message>
+    <message id="reader.noSubject">
+        <source>(No Subject)</source>
+        <translation>(No Subject)</translation>
+    </message>
     <message id="reader.reply">
         <source>Reply</source>
         <translation>Reply</translation>
@@ -494,6 +518,50 @@
     <message id="reader.replyAll">
         <source>Reply All</source>
         <translation>Reply All</translation>
+    </message>
+    <message id="row.account ">
+        <source>Account: %1</source>
+        <translation>Account: %1</translation>
+    </message>
+    <message id="row.attachment">
+        <source>Attachment</source>
+        <translation>Attachment</translation>
+    </message>
+    <message id="row.flagged">
+        <source>Flagged</source>
+        <translation>Flagged</translation>
+    </message>
+    <message id="row.noReply">
+        <source>No reply</source>
+        <translation>No reply</translation>
+    </message>
+    <message id="row.noReply.help ">
+        <source>No reply since %1</source>
+        <translation>No reply since %1</translation>
+    </message>
+    <message id="row.returnedFromSnooze">
+        <source>Back from snooze</source>
+        <translation>Back from snooze</translation>
+    </message>
+    <message id="row.snoozedUntil ">
+        <source>Snoozed until %1</source>
+        <translation>Snoozed until %1</translation>
+    </message>
+    <message id="row.unread">
+        <source>Unread</source>
+        <translation>Unread</translation>
+    </message>
+    <message id="search.noResults.description">
+        <source>Check the spelling or try other words.</source>
+        <translation>Check the spelling or try other words.</translation>
+    </message>
+    <message id="search.noResults.title">
+        <source>No Results</source>
+        <translation>No Results</translation>
+    </message>
+    <message id="search.title">
+        <source>Search Results</source>
+        <translation>Search Results</translation>
     </message>
     <message id="settings.accounts">
         <source>Accounts</source>

@@ -447,6 +447,26 @@
         <source>Remove from Favourites</source>
         <translation>Ta bort från favoriter</translation>
     </message>
+    <message id="list.empty.description">
+        <source>There are no messages in this mailbox.</source>
+        <translation>Det finns inga meddelanden i den här brevlådan.</translation>
+    </message>
+    <message id="list.empty.title">
+        <source>No Messages</source>
+        <translation>Inga meddelanden</translation>
+    </message>
+    <message id="list.error.description">
+        <source>The messages could not be read from the database. Corvane tries again when mail changes.</source>
+        <translation>Meddelandena kunde inte läsas från databasen. Corvane försöker igen när posten ändras.</translation>
+    </message>
+    <message id="list.error.title">
+        <source>Messages Could Not Be Loaded</source>
+        <translation>Meddelandena kunde inte läsas in</translation>
+    </message>
+    <message id="list.noSelection.title">
+        <source>Choose a Mailbox</source>
+        <translation>Välj en brevlåda</translation>
+    </message>
     <message id="mailbox.archive">
         <source>Archive</source>
         <translation>Arkiv</translation>
@@ -487,6 +507,10 @@
         <source>Forward</source>
         <translation>Vidarebefordra</translation>
     </message>
+    <message id="reader.noSubject">
+        <source>(No Subject)</source>
+        <translation>(Inget ämne)</translation>
+    </message>
     <message id="reader.reply">
         <source>Reply</source>
         <translation>Svara</translation>
@@ -494,6 +518,50 @@
     <message id="reader.replyAll">
         <source>Reply All</source>
         <translation>Svara alla</translation>
+    </message>
+    <message id="row.account ">
+        <source>Account: %1</source>
+        <translation>Konto: %1</translation>
+    </message>
+    <message id="row.attachment">
+        <source>Attachment</source>
+        <translation>Bilaga</translation>
+    </message>
+    <message id="row.flagged">
+        <source>Flagged</source>
+        <translation>Flaggat</translation>
+    </message>
+    <message id="row.noReply">
+        <source>No reply</source>
+        <translation>Inget svar</translation>
+    </message>
+    <message id="row.noReply.help ">
+        <source>No reply since %1</source>
+        <translation>Inget svar sedan %1</translation>
+    </message>
+    <message id="row.returnedFromSnooze">
+        <source>Back from snooze</source>
+        <translation>Tillbaka från snooze</translation>
+    </message>
+    <message id="row.snoozedUntil ">
+        <source>Snoozed until %1</source>
+        <translation>Snoozat till %1</translation>
+    </message>
+    <message id="row.unread">
+        <source>Unread</source>
+        <translation>Oläst</translation>
+    </message>
+    <message id="search.noResults.description">
+        <source>Check the spelling or try other words.</source>
+        <translation>Kontrollera stavningen eller prova andra ord.</translation>
+    </message>
+    <message id="search.noResults.title">
+        <source>No Results</source>
+        <translation>Inga träffar</translation>
+    </message>
+    <message id="search.title">
+        <source>Search Results</source>
+        <translation>Sökresultat</translation>
     </message>
     <message id="settings.accounts">
         <source>Accounts</source>

@@ -1,0 +1,301 @@
+#include "Views/MessageListView.h"
+
+#include "App/AppModel.h"
+#include "App/DragPayload.h"
+#include "App/LaunchMetrics.h"
+#include "Views/DesignTokens.h"
+#include "Views/Icons.h"
+#include "Views/MessageActionsMenu.h"
+#include "Views/MessageListModel.h"
+#include "Views/MessageRowDelegate.h"
+
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+constexpr int overlayIconSize = 32;
+
+}  // namespace
+
+MessageListView::MessageListView(
+    AppModel& model, QWidget* parent, UserDefault userDefault, std::function<QDateTime()> now)
+    : QListView(parent)
+    , model_(&model)
+    , userDefault_(userDefault ? std::move(userDefault) : [](const QString& key) { return QSettings().value(key); })
+    , rows_(new MessageListModel(this, now))
+    , delegate_(new MessageRowDelegate(this, now))
+    , feed_(new MessageListFeed([this](const std::optional<MailboxSelection>& selection,
+                                    const QString& search) { return model_->messageSummaries(selection, search); },
+          this))
+    , overlayView_(new QWidget(this))
+    , overlayIcon_(new QLabel(overlayView_))
+    , overlayTitle_(new QLabel(overlayView_))
+    , overlayDescription_(new QLabel(overlayView_))
+{
+    Icons::ensureTheme();
+    setObjectName(QStringLiteral("messageList"));
+    setModel(rows_);
+    setItemDelegate(delegate_);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::MoveAction);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    overlayView_->setObjectName(QStringLiteral("overlay"));
+    overlayView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    overlayTitle_->setObjectName(QStringLiteral("overlayTitle"));
+    overlayDescription_->setObjectName(QStringLiteral("overlayDescription"));
+    for (QLabel* label : {overlayTitle_, overlayDescription_}) {
+        label->setAlignment(Qt::AlignHCenter);
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+    }
+    QFont titleFont = overlayTitle_->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() + 3);
+    titleFont.setWeight(QFont::DemiBold);
+    overlayTitle_->setFont(titleFont);
+    QPalette secondary = overlayDescription_->palette();
+    secondary.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
+    overlayDescription_->setPalette(secondary);
+    auto* overlayColumn = new QVBoxLayout(overlayView_);
+    overlayColumn->setContentsMargins(int(CVSpace::s6), int(CVSpace::s6), int(CVSpace::s6), int(CVSpace::s6));
+    overlayColumn->setSpacing(int(CVSpace::s2));
+    overlayColumn->addStretch(1);
+    overlayColumn->addWidget(overlayIcon_, 0, Qt::AlignHCenter);
+    overlayColumn->addWidget(overlayTitle_);
+    overlayColumn->addWidget(overlayDescription_);
+    overlayColumn->addStretch(1);
+    overlayView_->hide();
+
+    connect(feed_, &MessageListFeed::rowsArrived, this, &MessageListView::showRows);
+    connect(feed_, &MessageListFeed::failed, this, &MessageListView::showFailure);
+    connect(&model, &AppModel::selectionChanged, this, &MessageListView::followQuery);
+    connect(&model, &AppModel::searchTextChanged, this, &MessageListView::followQuery);
+    connect(&model, &AppModel::stateChanged, this, [this] {
+        // The database opened (or closed): what was observed before is no longer current.
+        feed_->restart(query());
+        load_ = MessageListPresentation::Load::pending;
+        refresh();
+    });
+    connect(&model, &AppModel::accountTreesChanged, this, &MessageListView::refresh);
+    connect(&model, &AppModel::selectedMessageIdsChanged, this, &MessageListView::selectFromModel);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &MessageListView::selectionFromView);
+
+    feed_->restart(query());
+    refresh();
+}
+
+MessageListView::~MessageListView() = default;
+
+MessageListFeed::Query MessageListView::query() const
+{
+    return {model_->selection(), model_->searchText()};
+}
+
+void MessageListView::followQuery()
+{
+    // The rows of the last query stay until the new one answers, with no empty state between.
+    if (feed_->follow(query())) {
+        load_ = MessageListPresentation::Load::pending;
+    }
+    refresh();
+}
+
+void MessageListView::showRows(const MessageListFeed::Rows& rows)
+{
+    syncing_ = true;
+    rows_->update(rows);
+    syncing_ = false;
+    load_ = MessageListPresentation::Load::delivered;
+    if (!rows.empty()) {
+        LaunchMetrics::inboxShown(static_cast<int>(rows.size()));
+    }
+    publishRows();
+    refresh();
+}
+
+void MessageListView::showFailure()
+{
+    syncing_ = true;
+    rows_->update({});
+    syncing_ = false;
+    load_ = MessageListPresentation::Load::failed;
+    publishRows();
+    refresh();
+}
+
+void MessageListView::publishRows()
+{
+    std::vector<std::int64_t> ids = rows_->ids();
+    if (ids != model_->visibleMessageIds()) {
+        model_->setVisibleMessageIds(std::move(ids));
+    }
+    if (std::optional<std::set<std::int64_t>> kept = rows_->pruned(model_->selectedMessageIds())) {
+        model_->setSelectedMessageIds(std::move(*kept));
+    }
+    // Rows that arrived may carry ids the model had selected already.
+    selectFromModel();
+}
+
+void MessageListView::refresh()
+{
+    const std::optional<MailboxSelection>& selection = model_->selection();
+    const QString& search = model_->searchText();
+    const QVariant accountOnRows = userDefault_(QStringLiteral("accountOnRows"));
+    rows_->setShowAccount(MessageListPresentation::showAccount(
+        accountOnRows.isValid() ? accountOnRows.toString() : QStringLiteral("always"), selection, search));
+
+    const QString title = MessageListPresentation::title(selection, search, model_->accountTrees());
+    if (title != title_) {
+        title_ = title;
+        setAccessibleName(title_);
+        emit titleChanged(title_);
+    }
+
+    overlay_ = MessageListPresentation::overlay(load_, rows_->rowCount() > 0, selection, search);
+    const MessageListPresentation::OverlayContent content = MessageListPresentation::content(overlay_);
+    overlayIcon_->setPixmap(Icons::tinted(content.symbol, DesignTokens::color(CVColor::textTertiary))
+                                .pixmap(overlayIconSize, overlayIconSize));
+    overlayTitle_->setText(content.title);
+    overlayDescription_->setText(content.description);
+    overlayDescription_->setVisible(!content.description.isEmpty());
+    overlayView_->setVisible(overlay_ != MessageListPresentation::Overlay::none);
+    placeOverlay();
+}
+
+void MessageListView::selectFromModel()
+{
+    const std::set<std::int64_t>& selected = model_->selectedMessageIds();
+    std::set<std::int64_t> shown;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        if (const std::optional<std::int64_t> id = rows_->idAt(index)) {
+            shown.insert(*id);
+        }
+    }
+    if (shown == selected) {
+        return;
+    }
+    QItemSelection selection;
+    std::optional<QModelIndex> only;
+    for (const std::int64_t id : selected) {
+        if (const std::optional<int> row = rows_->rowOf(id)) {
+            const QModelIndex index = rows_->index(*row);
+            selection.select(index, index);
+            only = only ? QModelIndex() : index;
+        }
+    }
+    syncing_ = true;
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (only && only->isValid()) {
+        selectionModel()->setCurrentIndex(*only, QItemSelectionModel::NoUpdate);
+        scrollTo(*only);
+    }
+    syncing_ = false;
+}
+
+void MessageListView::selectionFromView()
+{
+    if (syncing_) {
+        return;
+    }
+    std::set<std::int64_t> ids;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        if (const std::optional<std::int64_t> id = rows_->idAt(index)) {
+            ids.insert(*id);
+        }
+    }
+    model_->setSelectedMessageIds(std::move(ids));
+}
+
+std::vector<std::int64_t> MessageListView::contextMenuIds(const QModelIndex& index) const
+{
+    const std::optional<std::int64_t> id = rows_->idAt(index);
+    return id ? rows_->targetIds(*id, model_->selectedMessageIds()) : std::vector<std::int64_t>();
+}
+
+QMenu* MessageListView::buildContextMenu(const std::vector<std::int64_t>& ids)
+{
+    if (ids.empty()) {
+        return nullptr;
+    }
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("messageMenu"));
+    QVariantList applied;
+    for (const std::int64_t id : ids) {
+        applied << QVariant::fromValue(qlonglong(id));
+    }
+    menu->setProperty("messageIds", applied);
+
+    addMessageActions(*menu, *model_, ids);
+    // Save all attachments, reply, reply all, forward, show the sender's contact, print and
+    // export as PDF join the menu, below a divider, when the model offers those operations.
+    return menu;
+}
+
+std::unique_ptr<QMimeData> MessageListView::dragData(const QModelIndex& index) const
+{
+    const std::optional<std::int64_t> id = rows_->idAt(index);
+    if (!id) {
+        return nullptr;
+    }
+    return DragPayload::mimeData(DragPayload::messages(rows_->targetIds(*id, model_->selectedMessageIds())));
+}
+
+void MessageListView::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = indexAt(event->position().toPoint());
+    // A right click leaves the selection alone: the menu decides what it applies to.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void MessageListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex row = event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+    const std::unique_ptr<QMenu> menu(buildContextMenu(contextMenuIds(row)));
+    if (menu && !menu->isEmpty()) {
+        menu->exec(event->globalPos());
+    }
+}
+
+void MessageListView::startDrag(Qt::DropActions supportedActions)
+{
+    std::unique_ptr<QMimeData> data = dragData(pressed_.isValid() ? QModelIndex(pressed_) : currentIndex());
+    if (!data) {
+        return;
+    }
+    // Qt's drag machinery takes over the QDrag once it has run, as in QAbstractItemView.
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    drag->exec(supportedActions, Qt::MoveAction);
+}
+
+void MessageListView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    placeOverlay();
+}
+
+void MessageListView::placeOverlay()
+{
+    overlayView_->setGeometry(viewport()->geometry());
+    overlayView_->raise();
+}
+
+}  // namespace corvane

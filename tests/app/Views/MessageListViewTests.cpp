@@ -1,0 +1,369 @@
+// The message list over a started application model on a seeded database: the model's selection
+// and visible ids, new values that keep the selection and the scroll position, pruning, the
+// context menu's and the drag's ids, the failure state, and screenshots.
+#include "App/AppModel.h"
+#include "App/DragPayload.h"
+#include "FakeEngine.h"
+#include "FakeNetworkStatus.h"
+#include "InMemorySecretStore.h"
+#include "ManualClock.h"
+#include "QtEventLoop.h"
+#include "Storage/AccountStore.h"
+#include "Storage/MessageStore.h"
+#include "TemporaryDirectory.h"
+#include "Views/Icons.h"
+#include "Views/MainWindow.h"
+#include "Views/MessageListModel.h"
+#include "Views/MessageListView.h"
+#include "Views/MessageRowDelegate.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace corvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Overlay = MessageListPresentation::Overlay;
+
+void saveShot(QWidget& widget, const char* name)
+{
+    processPendingEvents();
+    const QImage shot = widget.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    QDir().mkpath(CORVANE_SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(name))));
+}
+
+class MessageListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+        model = std::make_unique<AppModel>(AppModel::Environment{
+            .dataLocation = [this] { return location; },
+            .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
+            .attachmentCache = [this] { return std::optional(folder.path() / "cache"); },
+            .userDefault = [](const QString&) { return QVariant(); },
+            .clock = clock,
+            .services = {.network = std::make_shared<FakeNetworkStatus>(false),
+                .buildEngine = [](const ProviderEngines::Request&) { return std::make_shared<FakeEngine>(); },
+                .secrets = std::make_shared<InMemorySecretStore>(),
+                .clock = clock},
+        });
+        model->start();
+        ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
+        store = *model->state().store();
+        account = *AccountStore(*store)
+                       .save(Account{.kind = AccountKind::imap,
+                           .email = "anna@work.example",
+                           .displayName = "Work",
+                           .color = "teal",
+                           .status = AccountStatus::active,
+                           .createdAt = clock->now()})
+                       .id;
+        inbox = addMailbox("INBOX", MailboxRole::inbox);
+        other = addMailbox("Projects", MailboxRole::custom);
+    }
+
+    void TearDown() override
+    {
+        list.reset();
+        window.reset();
+        model.reset();
+        processPendingEvents();
+    }
+
+    std::int64_t addMailbox(const std::string& path, MailboxRole role)
+    {
+        return *AccountStore(*store).save(Mailbox(std::nullopt, account, "remote-" + path, path, path, role)).id;
+    }
+
+    // Newer messages come first in the list, so `age` orders the rows.
+    std::int64_t addMessage(std::int64_t mailbox, const std::string& subject, std::chrono::minutes age,
+        const std::function<void(Message&)>& adjust = {})
+    {
+        const std::string number = std::to_string(++messages);
+        Message message{.accountId = account,
+            .remoteId = "r" + number,
+            .messageIdHeader = "<m" + number + "@example.org>",
+            .subject = subject,
+            .fromName = "Bob Sender",
+            .fromAddr = "bob@example.org",
+            .date = clock->now() - age,
+            .snippet = "A few words from the message " + number
+                + ", long enough to wrap onto a second line "
+                  "of the snippet in a narrow list column."};
+        if (adjust) {
+            adjust(message);
+        }
+        return MessageStore(*store)
+            .insertBatch({MessageStore::BatchItem{.message = std::move(message),
+                .mailboxIds = {mailbox},
+                .document = SearchDocument(subject, "Bob Sender bob@example.org", "", "", "")}})
+            .front();
+    }
+
+    void settle()
+    {
+        store->database()->reader().waitForObservations();
+        processPendingEvents();
+    }
+
+    // Waits for the first value: the list's own read starts with it, outside any commit.
+    MessageListView& showList(int expectedRows)
+    {
+        model->setSelection(MailboxSelection::mailbox(inbox));
+        list = std::make_unique<MessageListView>(
+            *model, nullptr, [](const QString&) { return QVariant(); },
+            [this] { return QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(clock->now())); });
+        list->resize(380, 400);
+        list->show();
+        EXPECT_TRUE(processEventsUntil([&] { return list->rows()->rowCount() == expectedRows; }));
+        settle();
+        return *list;
+    }
+
+    QModelIndex indexOf(std::int64_t id) const
+    {
+        const std::optional<int> row = list->rows()->rowOf(id);
+        return row ? list->rows()->index(*row) : QModelIndex();
+    }
+
+    std::set<std::int64_t> viewSelection() const
+    {
+        std::set<std::int64_t> ids;
+        for (const QModelIndex& index : list->selectionModel()->selectedRows()) {
+            ids.insert(*list->rows()->idAt(index));
+        }
+        return ids;
+    }
+
+    TemporaryDirectory folder;
+    StorageLocation location{folder.path() / "data" / "Corvane"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::unique_ptr<AppModel> model;
+    std::optional<MailStore> store;
+    std::unique_ptr<MessageListView> list;
+    std::unique_ptr<MainWindow> window;
+    std::int64_t account = 0;
+    std::int64_t inbox = 0;
+    std::int64_t other = 0;
+    int messages = 0;
+};
+
+TEST_F(MessageListViewTest, NewValuesKeepSelectionAndScrollAndPruneWhatLeft)
+{
+    std::vector<std::int64_t> ids;
+    for (int index = 0; index < 30; ++index) {
+        ids.push_back(addMessage(inbox, "Message " + std::to_string(index), std::chrono::minutes(index)));
+    }
+    showList(30);
+    EXPECT_EQ(model->visibleMessageIds(), ids);
+    EXPECT_EQ(list->overlay(), Overlay::none);
+
+    model->setSelectedMessageIds({ids[20], ids[22]});
+    EXPECT_EQ(viewSelection(), (std::set<std::int64_t>{ids[20], ids[22]}));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    const QPersistentModelIndex selectedRow = indexOf(ids[20]);
+
+    // A changed row and a new, older one at the end: a new value, applied by id.
+    MessageStore(*store).setSeen(ids[21], true);
+    const std::int64_t oldest = addMessage(inbox, "Oldest", 10h);
+    settle();
+    ASSERT_EQ(list->rows()->rowCount(), 31);
+    EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(viewSelection(), (std::set<std::int64_t>{ids[20], ids[22]}));
+    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[20], ids[22]}));
+    EXPECT_TRUE(selectedRow.isValid());
+    EXPECT_EQ(model->visibleMessageIds().back(), oldest);
+
+    // A selected message that leaves the list leaves the selection, in one write.
+    QSignalSpy selectionWrites(model.get(), &AppModel::selectedMessageIdsChanged);
+    MessageStore(*store).deleteMessage(ids[22]);
+    settle();
+    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[20]}));
+    EXPECT_EQ(viewSelection(), (std::set<std::int64_t>{ids[20]}));
+    EXPECT_EQ(selectionWrites.count(), 1);
+    EXPECT_EQ(model->visibleMessageIds().size(), 30u);
+
+    // And the user's own selection reaches the model.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(indexOf(ids[21])).center());
+    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[21]}));
+}
+
+TEST_F(MessageListViewTest, OldRowsStayUntilTheNewQueryAnswers)
+{
+    const std::int64_t first = addMessage(inbox, "In the inbox", 1min);
+    showList(1);
+    ASSERT_EQ(list->rows()->ids(), (std::vector<std::int64_t>{first}));
+
+    model->setSelection(MailboxSelection::mailbox(other));
+    // Not answered yet: the inbox's row stays and no empty state flashes.
+    EXPECT_EQ(list->rows()->ids(), (std::vector<std::int64_t>{first}));
+    EXPECT_EQ(list->overlay(), Overlay::none);
+    EXPECT_EQ(list->title(), QStringLiteral("Projects"));
+    settle();
+    EXPECT_EQ(list->rows()->rowCount(), 0);
+    EXPECT_EQ(list->overlay(), Overlay::empty);
+    EXPECT_TRUE(model->visibleMessageIds().empty());
+
+    model->setSearchText(QStringLiteral("nothing matches this"));
+    settle();
+    EXPECT_EQ(list->overlay(), Overlay::noResults);
+    EXPECT_EQ(list->title(), qtTrId("search.title"));
+}
+
+TEST_F(MessageListViewTest, AFailedReadShowsTheErrorStateNotAnEmptyMailbox)
+{
+    const std::int64_t first = addMessage(inbox, "One", 1min);
+    showList(1);
+    model->setSelectedMessageIds({first});
+
+    list->findChild<MessageListFeed*>()->deliver(list->findChild<MessageListFeed*>()->generation(), std::nullopt);
+    EXPECT_EQ(list->overlay(), Overlay::error);
+    EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("overlayTitle"))->text(), qtTrId("list.error.title"));
+    EXPECT_TRUE(list->findChild<QWidget*>(QStringLiteral("overlay"))->isVisible());
+    EXPECT_EQ(list->rows()->rowCount(), 0);
+    EXPECT_TRUE(model->visibleMessageIds().empty());
+    EXPECT_TRUE(model->selectedMessageIds().empty());
+
+    // The next commit reads again, and the rows come back.
+    addMessage(inbox, "Two", 2min);
+    settle();
+    EXPECT_EQ(list->rows()->rowCount(), 2);
+    EXPECT_EQ(list->overlay(), Overlay::none);
+}
+
+TEST_F(MessageListViewTest, MenuAndDragApplyToTheSelectionOnlyFromASelectedRow)
+{
+    std::vector<std::int64_t> ids;
+    for (int index = 0; index < 4; ++index) {
+        ids.push_back(addMessage(inbox, "Message " + std::to_string(index), std::chrono::minutes(index)));
+    }
+    showList(4);
+    model->setSelectedMessageIds({ids[2], ids[0]});
+
+    // Right-clicking an unselected row leaves the selection alone; its menu is for that row.
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, list->visualRect(indexOf(ids[3])).center());
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, list->visualRect(indexOf(ids[3])).center());
+    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[0], ids[2]}));
+    EXPECT_EQ(list->contextMenuIds(indexOf(ids[3])), (std::vector<std::int64_t>{ids[3]}));
+    EXPECT_EQ(list->contextMenuIds(indexOf(ids[2])), (std::vector<std::int64_t>{ids[0], ids[2]}));
+    EXPECT_TRUE(list->contextMenuIds({}).empty());
+    EXPECT_EQ(list->buildContextMenu({}), nullptr);
+    const std::unique_ptr<QMenu> menu(list->buildContextMenu(list->contextMenuIds(indexOf(ids[3]))));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->property("messageIds").toList(), QVariantList{QVariant::fromValue(qlonglong(ids[3]))});
+
+    // A selected row drags the selection in list order; an unselected one itself.
+    const std::unique_ptr<QMimeData> selected = list->dragData(indexOf(ids[2]));
+    EXPECT_EQ(selected->text(), DragPayload::messages({ids[0], ids[2]}));
+    EXPECT_EQ(DragPayload::strings(*selected), QStringList{DragPayload::messages({ids[0], ids[2]})});
+    EXPECT_TRUE(selected->hasFormat(QString::fromLatin1(DragPayload::mimeType)));
+    EXPECT_EQ(list->dragData(indexOf(ids[1]))->text(), DragPayload::messages({ids[1]}));
+
+    // A double click only selects.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(indexOf(ids[1])).center());
+    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[1]}));
+}
+
+TEST_F(MessageListViewTest, Screenshots)
+{
+    const std::int64_t work = addMailbox("Work", MailboxRole::custom);
+    addMessage(work, "Quarterly numbers", 5min);
+    addMessage(inbox, "Lunch on Friday?", 20min, [](Message& m) { m.snippet = "Short."; });
+    addMessage(inbox, "Contract draft", 2h, [](Message& m) {
+        m.isSeen = true;
+        m.isFlagged = true;
+        m.hasAttachments = true;
+    });
+    addMessage(inbox, "", 26h, [](Message& m) {
+        m.isSeen = true;
+        m.snippet = "";
+    });
+    addMessage(inbox, "Holiday plans", 24h * 40, [](Message& m) { m.isSeen = true; });
+    showList(4);
+    model->setSelectedMessageIds({list->rows()->ids()[1]});
+    saveShot(*list, "message-list-inbox");
+
+    // Rows the store pins or marks (follow-up, back from snooze, snoozed) drawn from summaries.
+    MessageListModel rows;
+    const auto now = clock->now();
+    rows.update({
+        MessageSummary{.id = 1,
+            .accountColor = "teal",
+            .accountName = "Work",
+            .senderDisplay = "Carla Unread",
+            .subject = "Unread with account line",
+            .snippet = "Unread rows have the dot and a semibold sender.",
+            .date = now - 30min},
+        MessageSummary{.id = 2,
+            .accountColor = "orange",
+            .accountName = "Home",
+            .senderDisplay = "Dan Flagged",
+            .subject = "Flagged with attachment",
+            .snippet = "Two badges before the date.",
+            .date = now - 48h,
+            .isSeen = true,
+            .isFlagged = true,
+            .hasAttachments = true},
+        MessageSummary{.id = 3,
+            .accountColor = "Indigo",
+            .accountName = "Unknown colour",
+            .senderDisplay = "eve@example.org",
+            .subject = "Follow-up due",
+            .snippet = "No reply yet.",
+            .date = now - 72h,
+            .isSeen = true,
+            .followUpSentAt = now - 72h},
+        MessageSummary{.id = 4,
+            .accountColor = "teal",
+            .accountName = "Work",
+            .senderDisplay = "Fay Snoozed",
+            .subject = "Snoozed",
+            .snippet = "Shows its snooze time.",
+            .date = now - 5h,
+            .isSeen = true,
+            .snoozedUntil = now + 50h},
+        MessageSummary{.id = 5,
+            .accountColor = "teal",
+            .accountName = "Work",
+            .senderDisplay = "Gus Back",
+            .subject = "",
+            .snippet = "",
+            .date = now - 24h * 400,
+            .isSeen = false,
+            .returnedFromSnooze = true},
+    });
+    rows.setShowAccount(true);
+    Icons::ensureTheme();
+    QListView view;
+    view.setModel(&rows);
+    view.setItemDelegate(new MessageRowDelegate(
+        &view, [&] { return QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(clock->now())); }));
+    view.resize(380, 520);
+    view.show();
+    saveShot(view, "message-rows");
+
+    window = std::make_unique<MainWindow>(*model);
+    window->show();
+    settle();
+    // The list's title is the window's.
+    model->setSelection(MailboxSelection::mailbox(inbox));
+    settle();
+    EXPECT_EQ(window->windowTitle(), qtTrId("mailbox.inbox"));
+    saveShot(*window, "main-window-message-list");
+}
+
+}  // namespace
+}  // namespace corvane::testing
