@@ -10,6 +10,7 @@
 #include "QtEventLoop.h"
 #include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
+#include "Sync/Queue/QueueStore.h"
 #include "TemporaryDirectory.h"
 #include "Views/Icons.h"
 #include "Views/MainWindow.h"
@@ -264,6 +265,8 @@ TEST_F(MessageListViewTest, MenuAndDragApplyToTheSelectionOnlyFromASelectedRow)
     const std::unique_ptr<QMenu> menu(list->buildContextMenu(list->contextMenuIds(indexOf(ids[3]))));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->property("messageIds").toList(), QVariantList{QVariant::fromValue(qlonglong(ids[3]))});
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().front()->text(), qtTrId("actions.archive"));
 
     // A selected row drags the selection in list order; an unselected one itself.
     const std::unique_ptr<QMimeData> selected = list->dragData(indexOf(ids[2]));
@@ -275,6 +278,41 @@ TEST_F(MessageListViewTest, MenuAndDragApplyToTheSelectionOnlyFromASelectedRow)
     // A double click only selects.
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(indexOf(ids[1])).center());
     EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[1]}));
+}
+
+TEST_F(MessageListViewTest, DeleteInTheWindowsListTrashesTheSelectionAndSelectsTheNextRow)
+{
+    addMailbox("Trash", MailboxRole::trash);
+    std::vector<std::int64_t> ids;
+    for (int index = 0; index < 4; ++index) {
+        ids.push_back(addMessage(inbox, "Message " + std::to_string(index), std::chrono::minutes(index)));
+    }
+    model->setSelection(MailboxSelection::mailbox(inbox));
+    window = std::make_unique<MainWindow>(*model);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* shown = window->findChild<MessageListView*>(QStringLiteral("messageList"));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return shown->rows()->rowCount() == 4; }));
+
+    const auto rowCentre
+        = [&](std::int64_t id) { return shown->visualRect(shown->rows()->index(*shown->rows()->rowOf(id))).center(); };
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, rowCentre(ids[1]));
+    QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(ids[2]));
+    ASSERT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[1], ids[2]}));
+    QTest::keyClick(shown, Qt::Key_Delete);
+
+    model->mail()->waitForStoreWork();
+    const std::vector<QueuedAction> queued = QueueStore(*store).queuedActions(std::nullopt);
+    ASSERT_EQ(queued.size(), 2u);
+    for (const QueuedAction& entry : queued) {
+        EXPECT_EQ(entry.action, MailAction::trash(inbox));
+    }
+    settle();
+    EXPECT_EQ(shown->rows()->ids(), (std::vector<std::int64_t>{ids[0], ids[3]}));
+    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{ids[3]});
+    EXPECT_EQ(shown->selectionModel()->selectedRows().size(), 1);
 }
 
 TEST_F(MessageListViewTest, Screenshots)
