@@ -210,6 +210,17 @@ QModelIndex findRow(
 
 class AccountSetupE2ETest : public ::testing::Test {
 protected:
+    // A setup window a failed test left open would be raised, not made anew, for the next test.
+    void TearDown() override
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->findChild<AccountSetupView*>()) {
+                window->close();
+            }
+        }
+        testing::processPendingEvents();
+    }
+
     MainWindow& mainWindow() { return app->windows->mainWindow(); }
     SidebarView& sidebar() { return *mainWindow().sidebar(); }
 
