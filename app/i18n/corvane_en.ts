@@ -116,8 +116,8 @@
         <translation>name@example.com</translation>
     </message>
     <message id="account.setup.error.certificate ">
-        <source>The certificate of %1 is not valid for that name.</source>
-        <translation>The certificate of %1 is not valid for that name.</translation>
+        <source>The certificate of %1 could not be verified: it is not trusted or not valid for that name.</source>
+        <translation>The certificate of %1 could not be verified: it is not trusted or not valid for that name.</translation>
     </message>
     <message id="account.setup.error.other">
         <source>The account could not be added. Check the settings and try again.</source>

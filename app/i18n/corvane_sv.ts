@@ -116,8 +116,8 @@
         <translation>namn@exempel.se</translation>
     </message>
     <message id="account.setup.error.certificate ">
-        <source>The certificate of %1 is not valid for that name.</source>
-        <translation>Certifikatet för %1 gäller inte för det namnet.</translation>
+        <source>The certificate of %1 could not be verified: it is not trusted or not valid for that name.</source>
+        <translation>Certifikatet för %1 kunde inte kontrolleras: det är inte betrott eller gäller inte för det namnet.</translation>
     </message>
     <message id="account.setup.error.other">
         <source>The account could not be added. Check the settings and try again.</source>

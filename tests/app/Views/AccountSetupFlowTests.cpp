@@ -296,7 +296,8 @@ TEST(AccountSetupFlowTest, EachServerErrorHasItsText)
     };
     const std::vector<Case> cases{
         {MailServerError::certificate("imap.example.org"), std::nullopt,
-            QStringLiteral("The certificate of imap.example.org is not valid for that name.")},
+            QStringLiteral("The certificate of imap.example.org could not be verified: it is not trusted or not valid "
+                           "for that name.")},
         {MailServerError::unreachable("smtp.example.org"), Guide::gmail,
             QStringLiteral("smtp.example.org cannot be reached.")},
         {MailServerError::tlsNotOffered("imap.example.org"), std::nullopt,
@@ -370,7 +371,9 @@ TEST(AccountSetupFlowTest, CertificateErrorAsksTheFailingImplicitTLSServerForIts
     EXPECT_EQ(fake.certificates[0].host, "Smtp.Example.org");
     EXPECT_EQ(fake.certificates[0].port, 465);
     EXPECT_TRUE(flow.isVerifying());
-    EXPECT_EQ(flow.errorText(), QStringLiteral("The certificate of Smtp.Example.org is not valid for that name."));
+    EXPECT_EQ(flow.errorText(),
+        QStringLiteral("The certificate of Smtp.Example.org could not be verified: it is not trusted or not valid for "
+                       "that name."));
 
     fake.certificates[0].done({"mail.hoster.net", "alt.hoster.net"});
     EXPECT_FALSE(flow.isVerifying());
@@ -431,7 +434,9 @@ TEST(AccountSetupFlowTest, CertificateErrorOnAStartTLSServerAsksForNoNames)
     EXPECT_TRUE(fake.certificates.empty());
     EXPECT_FALSE(flow.isVerifying());
     EXPECT_TRUE(flow.showManual());
-    EXPECT_EQ(flow.errorText(), QStringLiteral("The certificate of imap.example.org is not valid for that name."));
+    EXPECT_EQ(flow.errorText(),
+        QStringLiteral("The certificate of imap.example.org could not be verified: it is not trusted or not valid for "
+                       "that name."));
 }
 
 TEST(AccountSetupFlowTest, HostsOnlyDNSOrAnotherDomainNamedNeedConfirmationBeforeThePasswordGoes)
