@@ -304,7 +304,7 @@ bool SidebarView::eventFilter(QObject* watched, QEvent* event)
     // A banner given a new width may need another number of lines: the rows are laid out again
     // once, after the view has finished placing its widgets.
     auto* banner = qobject_cast<ReauthBanner*>(watched);
-    if (banner && event->type() == QEvent::Resize && banner->heightForWidth(banner->width()) != banner->height()
+    if (banner && event->type() == QEvent::Resize && banner->sizeHint().height() != banner->height()
         && !relayoutPending_) {
         relayoutPending_ = true;
         QTimer::singleShot(0, this, [this] {

@@ -10,8 +10,6 @@ ReconnectButton::ReconnectButton(const Account& account, OpenAccountSetup open, 
     setText(control_.title);
     setEnabled(control_.enabled);
     setToolTip(control_.toolTip);
-    // A disabled button gets no hover events of its own; the tooltip must still explain it.
-    setAttribute(Qt::WA_AlwaysShowToolTips);
     if (const auto target = control_.target) {
         connect(this, &QPushButton::clicked, this, [open = std::move(open), target = *target] {
             if (open) {
