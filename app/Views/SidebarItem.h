@@ -50,6 +50,9 @@ struct SidebarItem {
     std::optional<MailboxSelection> selection;
     std::optional<Mailbox> mailbox;
     std::int64_t accountId = 0;
+    // The account and its stored problem, on a re-authorisation banner.
+    std::optional<Account> account;
+    std::optional<AccountProblem> problem;
     std::vector<AccountMark> marks;
     // A folder the user may drag (the user's own folders and labels).
     bool draggable = false;

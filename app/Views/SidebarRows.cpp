@@ -4,6 +4,7 @@
 #include "App/MailboxNode.h"
 #include "CoreModel/AccountStatus.h"
 #include "CoreModel/MailboxRole.h"
+#include "Views/Accounts/ReconnectControl.h"
 
 #include <QLocale>
 
@@ -83,19 +84,6 @@ std::optional<MailService::SyncStatus> statusOf(const SidebarInput& input, std::
     }
     const auto found = input.syncStatus->find(accountId);
     return found == input.syncStatus->end() ? std::nullopt : std::optional(found->second);
-}
-
-QString problemText(AccountProblem problem)
-{
-    switch (problem) {
-    case AccountProblem::reauthRequired:
-        return qtTrId("sidebar.problem.reauthRequired");
-    case AccountProblem::adminConsentRequired:
-        return qtTrId("sidebar.problem.adminConsentRequired");
-    case AccountProblem::passwordRejected:
-        return qtTrId("sidebar.problem.passwordRejected");
-    }
-    return qtTrId("sidebar.problem.reauthRequired");
 }
 
 }  // namespace
@@ -215,9 +203,11 @@ std::vector<SidebarItem> build(const SidebarInput& input)
         if (const auto problem = input.problems.find(accountId); problem != input.problems.end()) {
             header.children.push_back(SidebarItem{.kind = Kind::reauthBanner,
                 .key = QStringLiteral("problem"),
-                .title = problemText(problem->second),
+                .title = reauthBannerMessage(tree.account, problem->second),
                 .symbol = QStringLiteral("exclamationmark.triangle.fill"),
-                .accountId = accountId});
+                .accountId = accountId,
+                .account = tree.account,
+                .problem = problem->second});
         }
         for (const MailboxNode& root : MailboxNode::roots(tree)) {
             header.children.push_back(folderRow(root, tree.account, false, input));

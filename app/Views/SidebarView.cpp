@@ -3,18 +3,21 @@
 #include "App/DragPayload.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/FolderManaging.h"
+#include "Views/Accounts/ReauthBanner.h"
 #include "Views/DesignTokens.h"
 #include "Views/FolderMenu.h"
 #include "Views/Icons.h"
 #include "Views/SidebarModel.h"
 #include "Views/SidebarRows.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -30,6 +33,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
+        // The banner widget placed on the row draws it.
+        if (index.data(SidebarModel::KindRole).toInt() == int(SidebarItem::Kind::reauthBanner)) {
+            return;
+        }
         const qlonglong badge = index.data(SidebarModel::BadgeRole).toLongLong();
         const QString subtitle = index.data(SidebarModel::SubtitleRole).toString();
         QStyleOptionViewItem label = option;
@@ -92,7 +99,8 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     tree_->setDropIndicatorShown(true);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setFrameShape(QFrame::NoFrame);
-    tree_->setUniformRowHeights(true);
+    // The re-authorisation banners are taller than the other rows.
+    tree_->setUniformRowHeights(false);
 
     rows_->setDropHandler([this](const QStringList& texts, const SidebarItem& row) {
         switch (row.kind) {
@@ -244,6 +252,7 @@ void SidebarView::refresh()
     }
     input.canManage = [this](const Mailbox& mailbox) { return model_.canManage(mailbox); };
     rows_->update(SidebarRows::build(input));
+    showBanners();
     showSelection();
 
     const bool hasAccounts = !input.accountTrees.empty();
@@ -264,6 +273,46 @@ void SidebarView::refresh()
     if (offline) {
         statusIcon_->setPixmap(Icons::icon(QStringLiteral("wifi.slash")).pixmap(16, 16));
     }
+}
+
+void SidebarView::showBanners()
+{
+    for (int section = 0; section < rows_->rowCount(); ++section) {
+        const QModelIndex header = rows_->index(section, 0);
+        const QModelIndex first = rows_->index(0, 0, header);
+        const SidebarItem* row = rows_->item(first);
+        if (!row || row->kind != SidebarItem::Kind::reauthBanner || !row->account || !row->problem) {
+            continue;
+        }
+        const auto* shown = qobject_cast<ReauthBanner*>(tree_->indexWidget(first));
+        if (shown && shown->account() == *row->account && shown->problem() == *row->problem) {
+            continue;
+        }
+        // The view deletes the banner it replaces, and the banner of a removed row with it.
+        auto* banner = new ReauthBanner(*row->account, *row->problem, [this](const AccountSetupTarget& target) {
+            if (openAccountSetup_) {
+                openAccountSetup_(target);
+            }
+        });
+        banner->installEventFilter(this);
+        tree_->setIndexWidget(first, banner);
+    }
+}
+
+bool SidebarView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A banner given a new width may need another number of lines: the rows are laid out again
+    // once, after the view has finished placing its widgets.
+    auto* banner = qobject_cast<ReauthBanner*>(watched);
+    if (banner && event->type() == QEvent::Resize && banner->sizeHint().height() != banner->height()
+        && !relayoutPending_) {
+        relayoutPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            relayoutPending_ = false;
+            tree_->doItemsLayout();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarView::showSelection()

@@ -34,8 +34,13 @@ public:
     // How the add-account entries open the setup window; until set they open nothing.
     void setOpenAccountSetup(OpenAccountSetup open) { openAccountSetup_ = std::move(open); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    // Places a ReauthBanner on each banner row that lacks one for its account and problem.
+    void showBanners();
     void observeProblems();
     void showSelection();
     void contextMenu(const QPoint& position);
@@ -57,6 +62,7 @@ private:
     QMetaObject::Connection mailConnection_;
     QMetaObject::Connection enginesConnection_;
     bool showingSelection_ = false;
+    bool relayoutPending_ = false;
 };
 
 }  // namespace corvane

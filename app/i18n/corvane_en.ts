@@ -3,6 +3,10 @@
 <TS version="2.1" language="en_GB" sourcelanguage="en_GB">
 <context>
     <name></name>
+    <message id="account.adminConsent.banner ">
+        <source>An administrator must approve Corvane before %1 can sync.</source>
+        <translation>An administrator must approve Corvane before %1 can sync.</translation>
+    </message>
     <message id="account.guide.gmail.intro">
         <source>Gmail accounts are added with an app password, which you make in your Google account. Two-step verification must be on.</source>
         <translation>Gmail accounts are added with an app password, which you make in your Google account. Two-step verification must be on.</translation>
@@ -67,6 +71,10 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message id="account.password.banner ">
+        <source>The server refused the password for %1.</source>
+        <translation>The server refused the password for %1.</translation>
+    </message>
     <message id="account.password.button">
         <source>Enter Password…</source>
         <translation>Enter Password…</translation>
@@ -74,6 +82,14 @@
     <message id="account.reauth.button">
         <source>Sign In Again…</source>
         <translation>Sign In Again…</translation>
+    </message>
+    <message id="account.reauth.message ">
+        <source>Sign in again to keep %1 syncing.</source>
+        <translation>Sign in again to keep %1 syncing.</translation>
+    </message>
+    <message id="account.reauth.unavailable">
+        <source>Signing in again with Gmail and Microsoft is not available in this version yet.</source>
+        <translation>Signing in again with Gmail and Microsoft is not available in this version yet.</translation>
     </message>
     <message id="account.setup.appPassword">
         <source>App password</source>
@@ -734,18 +750,6 @@
     <message id="sidebar.offline.waiting ">
         <source>Offline, %1 waiting</source>
         <translation>Offline, %1 waiting</translation>
-    </message>
-    <message id="sidebar.problem.adminConsentRequired">
-        <source>An administrator must approve Corvane for this account.</source>
-        <translation>An administrator must approve Corvane for this account.</translation>
-    </message>
-    <message id="sidebar.problem.passwordRejected">
-        <source>The server refused the password. Sign in again.</source>
-        <translation>The server refused the password. Sign in again.</translation>
-    </message>
-    <message id="sidebar.problem.reauthRequired">
-        <source>Sign in again to keep this account syncing.</source>
-        <translation>Sign in again to keep this account syncing.</translation>
     </message>
     <message id="sidebar.queue.discard">
         <source>Discard Failed Sends</source>

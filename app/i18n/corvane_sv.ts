@@ -3,6 +3,10 @@
 <TS version="2.1" language="sv_SE" sourcelanguage="en_GB">
 <context>
     <name></name>
+    <message id="account.adminConsent.banner ">
+        <source>An administrator must approve Corvane before %1 can sync.</source>
+        <translation>En administratör måste godkänna Corvane innan %1 kan synkroniseras.</translation>
+    </message>
     <message id="account.guide.gmail.intro">
         <source>Gmail accounts are added with an app password, which you make in your Google account. Two-step verification must be on.</source>
         <translation>Gmail-konton läggs till med ett applösenord som du skapar i ditt Google-konto. Tvåstegsverifiering måste vara påslagen.</translation>
@@ -67,6 +71,10 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message id="account.password.banner ">
+        <source>The server refused the password for %1.</source>
+        <translation>Servern nekade lösenordet för %1.</translation>
+    </message>
     <message id="account.password.button">
         <source>Enter Password…</source>
         <translation>Ange lösenord…</translation>
@@ -74,6 +82,14 @@
     <message id="account.reauth.button">
         <source>Sign In Again…</source>
         <translation>Logga in igen…</translation>
+    </message>
+    <message id="account.reauth.message ">
+        <source>Sign in again to keep %1 syncing.</source>
+        <translation>Logga in igen för att %1 ska fortsätta synkroniseras.</translation>
+    </message>
+    <message id="account.reauth.unavailable">
+        <source>Signing in again with Gmail and Microsoft is not available in this version yet.</source>
+        <translation>Att logga in igen med Gmail och Microsoft finns inte i den här versionen än.</translation>
     </message>
     <message id="account.setup.appPassword">
         <source>App password</source>
@@ -734,18 +750,6 @@
     <message id="sidebar.offline.waiting ">
         <source>Offline, %1 waiting</source>
         <translation>Frånkopplad, %1 väntar</translation>
-    </message>
-    <message id="sidebar.problem.adminConsentRequired">
-        <source>An administrator must approve Corvane for this account.</source>
-        <translation>En administratör måste godkänna Corvane för kontot.</translation>
-    </message>
-    <message id="sidebar.problem.passwordRejected">
-        <source>The server refused the password. Sign in again.</source>
-        <translation>Servern nekade lösenordet. Logga in igen.</translation>
-    </message>
-    <message id="sidebar.problem.reauthRequired">
-        <source>Sign in again to keep this account syncing.</source>
-        <translation>Logga in igen för att kontot ska fortsätta synkroniseras.</translation>
     </message>
     <message id="sidebar.queue.discard">
         <source>Discard Failed Sends</source>

@@ -2,6 +2,7 @@
 
 #include "App/MailService.h"
 #include "Views/Accounts/AccountsPane.h"
+#include "Views/Accounts/ReconnectButton.h"
 #include "Views/DesignTokens.h"
 
 #include <QFrame>
@@ -183,20 +184,19 @@ void AccountsSettingsView::refresh()
         layout->addLayout(texts);
         layout->addStretch(1);
 
-        if (row.action) {
-            auto* action = new QPushButton(row.action->title, line);
-            action->setObjectName(QStringLiteral("action"));
-            if (const auto target = row.action->target) {
-                connect(action, &QPushButton::clicked, this, [this, target = *target] {
-                    if (open_) {
-                        open_(target);
-                    }
-                });
-            } else {
-                // Signing in again comes with the Gmail and Microsoft sign-in.
-                action->setEnabled(false);
-            }
-            layout->addWidget(action);
+        if (row.reconnect) {
+            auto* reconnect = new ReconnectButton(row.account, open_, line);
+            reconnect->setObjectName(QStringLiteral("action"));
+            layout->addWidget(reconnect);
+        } else if (const auto target = row.editServer) {
+            auto* edit = new QPushButton(qtTrId("settings.accounts.editServer"), line);
+            edit->setObjectName(QStringLiteral("action"));
+            connect(edit, &QPushButton::clicked, this, [this, target = *target] {
+                if (open_) {
+                    open_(target);
+                }
+            });
+            layout->addWidget(edit);
         }
         auto* remove = new QPushButton(qtTrId("settings.accounts.remove"), line);
         remove->setObjectName(QStringLiteral("remove"));

@@ -28,26 +28,6 @@ QString statusText(std::optional<AccountProblem> problem)
     return qtTrId("settings.accounts.status.ok");
 }
 
-bool usesPassword(AccountKind kind)
-{
-    return kind == AccountKind::imap || kind == AccountKind::icloud;
-}
-
-std::optional<RowAction> action(const Account& account, bool hasProblem)
-{
-    const AccountSetupTarget ownSetup{.guide = std::nullopt, .accountId = account.id};
-    if (hasProblem) {
-        if (usesPassword(account.kind)) {
-            return RowAction{RowAction::Kind::password, qtTrId("account.password.button"), ownSetup};
-        }
-        return RowAction{RowAction::Kind::reauthorize, qtTrId("account.reauth.button"), std::nullopt};
-    }
-    if (usesPassword(account.kind)) {
-        return RowAction{RowAction::Kind::editServer, qtTrId("settings.accounts.editServer"), ownSetup};
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 ColorToken accountDot(const std::string& stored)
@@ -69,11 +49,18 @@ std::vector<Row> rows(const std::vector<AccountTree>& trees, const std::map<std:
         if (const auto found = problems.find(tree.id()); tree.account.id && found != problems.end()) {
             problem = found->second;
         }
-        result.push_back(Row{.account = tree.account,
+        Row row{.account = tree.account,
             .dot = accountDot(tree.account.color),
             .status = statusText(problem),
-            .statusColor = problem ? CVColor::statusWarning : CVColor::textSecondary,
-            .action = action(tree.account, problem.has_value())});
+            .statusColor = problem ? CVColor::statusWarning : CVColor::textSecondary};
+        const ReconnectControl reconnect = ReconnectControl::of(tree.account);
+        if (problem) {
+            row.reconnect = reconnect;
+        } else if (reconnect.kind == ReconnectControl::Kind::password) {
+            // Accounts that sign in with a password may also edit their server settings.
+            row.editServer = AccountSetupTarget{.guide = std::nullopt, .accountId = tree.account.id};
+        }
+        result.push_back(std::move(row));
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include "CoreModel/AccountProblem.h"
 #include "Storage/AccountTree.h"
 #include "Views/Accounts/AccountSetupTarget.h"
+#include "Views/Accounts/ReconnectControl.h"
 
 #include <QString>
 
@@ -19,29 +20,16 @@ namespace corvane {
 // the removal confirmation's title. Pure; any thread.
 namespace AccountsPane {
 
-// The one button a row may show beside "remove".
-struct RowAction {
-    enum class Kind {
-        // Opens the setup window on the account's stored settings.
-        editServer,
-        // Opens the setup window to enter the password again.
-        password,
-        // Signs the account in again with its provider.
-        reauthorize,
-    };
-    Kind kind;
-    QString title;
-    // The setup window to open; nothing for a sign-in.
-    std::optional<AccountSetupTarget> target;
-};
-
 struct Row {
     Account account;
     // The filled circle: the account's palette colour, the accent for an unknown one.
     ColorToken dot;
     QString status;
     ColorToken statusColor;
-    std::optional<RowAction> action;
+    // At most one of these shows beside "remove": the edit button of a healthy password account
+    // (the setup window on its stored settings), or the repair control of an account with a problem.
+    std::optional<AccountSetupTarget> editServer;
+    std::optional<ReconnectControl> reconnect;
 };
 
 // One row per tree, in the trees' order; an account without an entry in `problems` is fine.

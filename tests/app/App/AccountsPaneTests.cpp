@@ -15,8 +15,6 @@
 namespace corvane {
 namespace {
 
-using AccountsPane::RowAction;
-
 class AccountsPaneTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -60,26 +58,31 @@ TEST_F(AccountsPaneTest, WithoutAccountsThereAreNoRowsAndStillAllFiveAddEntries)
 
 TEST_F(AccountsPaneTest, StatusAndActionFollowTheKindAndTheStoredProblem)
 {
+    using Reconnect = ReconnectControl::Kind;
     const struct {
         const char* name;
         AccountKind kind;
         std::optional<AccountProblem> problem;
         QString status;
         bool warning;
-        std::optional<RowAction::Kind> action;
+        bool editServer;
+        std::optional<Reconnect> reconnect;
     } cases[]{
-        {"imap ok", AccountKind::imap, std::nullopt, qtTrId("settings.accounts.status.ok"), false,
-            RowAction::Kind::editServer},
-        {"icloud ok", AccountKind::icloud, std::nullopt, qtTrId("settings.accounts.status.ok"), false,
-            RowAction::Kind::editServer},
+        {"imap ok", AccountKind::imap, std::nullopt, qtTrId("settings.accounts.status.ok"), false, true, std::nullopt},
+        {"icloud ok", AccountKind::icloud, std::nullopt, qtTrId("settings.accounts.status.ok"), false, true,
+            std::nullopt},
         {"imap password rejected", AccountKind::imap, AccountProblem::passwordRejected,
-            qtTrId("settings.accounts.status.password"), true, RowAction::Kind::password},
-        {"gmail ok", AccountKind::gmail, std::nullopt, qtTrId("settings.accounts.status.ok"), false, std::nullopt},
-        {"graph ok", AccountKind::graph, std::nullopt, qtTrId("settings.accounts.status.ok"), false, std::nullopt},
+            qtTrId("settings.accounts.status.password"), true, false, Reconnect::password},
+        {"icloud reauth", AccountKind::icloud, AccountProblem::reauthRequired,
+            qtTrId("settings.accounts.status.reauth"), true, false, Reconnect::password},
+        {"gmail ok", AccountKind::gmail, std::nullopt, qtTrId("settings.accounts.status.ok"), false, false,
+            std::nullopt},
+        {"graph ok", AccountKind::graph, std::nullopt, qtTrId("settings.accounts.status.ok"), false, false,
+            std::nullopt},
         {"gmail reauth", AccountKind::gmail, AccountProblem::reauthRequired, qtTrId("settings.accounts.status.reauth"),
-            true, RowAction::Kind::reauthorize},
+            true, false, Reconnect::reauthorize},
         {"graph admin consent", AccountKind::graph, AccountProblem::adminConsentRequired,
-            qtTrId("settings.accounts.status.adminConsent"), true, RowAction::Kind::reauthorize},
+            qtTrId("settings.accounts.status.adminConsent"), true, false, Reconnect::reauthorize},
     };
     for (const auto& testCase : cases) {
         std::map<std::int64_t, AccountProblem> problems;
@@ -94,25 +97,65 @@ TEST_F(AccountsPaneTest, StatusAndActionFollowTheKindAndTheStoredProblem)
         EXPECT_EQ(row.status, testCase.status) << testCase.name;
         EXPECT_TRUE(sameToken(row.statusColor, testCase.warning ? CVColor::statusWarning : CVColor::textSecondary))
             << testCase.name;
-        ASSERT_EQ(row.action.has_value(), testCase.action.has_value()) << testCase.name;
-        if (!row.action) {
-            continue;
+        EXPECT_EQ(row.editServer,
+            testCase.editServer ? std::optional(AccountSetupTarget{.guide = std::nullopt, .accountId = 7})
+                                : std::nullopt)
+            << testCase.name;
+        ASSERT_EQ(row.reconnect.has_value(), testCase.reconnect.has_value()) << testCase.name;
+        if (row.reconnect) {
+            // The pane's repair button is the account's reconnect control, not a rule of its own.
+            EXPECT_EQ(row.reconnect->kind, *testCase.reconnect) << testCase.name;
+            EXPECT_EQ(*row.reconnect, ReconnectControl::of(row.account)) << testCase.name;
         }
-        EXPECT_EQ(row.action->kind, *testCase.action) << testCase.name;
-        switch (row.action->kind) {
-        case RowAction::Kind::editServer:
-            EXPECT_EQ(row.action->title, qtTrId("settings.accounts.editServer"));
-            EXPECT_EQ(row.action->target, (AccountSetupTarget{.guide = std::nullopt, .accountId = 7}));
-            break;
-        case RowAction::Kind::password:
-            EXPECT_EQ(row.action->title, qtTrId("account.password.button"));
-            EXPECT_EQ(row.action->target, (AccountSetupTarget{.guide = std::nullopt, .accountId = 7}));
-            break;
-        case RowAction::Kind::reauthorize:
-            EXPECT_EQ(row.action->title, qtTrId("account.reauth.button"));
-            EXPECT_EQ(row.action->target, std::nullopt);
-            break;
-        }
+    }
+}
+
+TEST_F(AccountsPaneTest, ReconnectOpensThePasswordWindowOrTheUnavailableSignIn)
+{
+    const struct {
+        AccountKind kind;
+        std::optional<std::int64_t> id;
+        ReconnectControl expected;
+    } cases[]{
+        {AccountKind::imap, 7,
+            {ReconnectControl::Kind::password, qtTrId("account.password.button"),
+                AccountSetupTarget{.guide = std::nullopt, .accountId = 7}, true, QString()}},
+        {AccountKind::icloud, 9,
+            {ReconnectControl::Kind::password, qtTrId("account.password.button"),
+                AccountSetupTarget{.guide = std::nullopt, .accountId = 9}, true, QString()}},
+        // An account not yet saved must not open the window that adds a new one.
+        {AccountKind::imap, std::nullopt,
+            {ReconnectControl::Kind::password, qtTrId("account.password.button"), AccountSetupTarget{}, false,
+                QString()}},
+        {AccountKind::gmail, 7,
+            {ReconnectControl::Kind::reauthorize, qtTrId("account.reauth.button"), std::nullopt, false,
+                qtTrId("account.reauth.unavailable")}},
+        {AccountKind::graph, 7,
+            {ReconnectControl::Kind::reauthorize, qtTrId("account.reauth.button"), std::nullopt, false,
+                qtTrId("account.reauth.unavailable")}},
+    };
+    for (const auto& testCase : cases) {
+        const Account account{.id = testCase.id, .kind = testCase.kind, .email = "ann@example.org"};
+        EXPECT_EQ(ReconnectControl::of(account), testCase.expected) << toString(testCase.kind);
+    }
+    EXPECT_EQ(qtTrId("account.reauth.button"), QStringLiteral("Sign In Again…"));
+    EXPECT_FALSE(qtTrId("account.reauth.unavailable").isEmpty());
+}
+
+TEST_F(AccountsPaneTest, BannerMessageNamesTheAddressForEachProblem)
+{
+    const Account account{.id = 7, .kind = AccountKind::imap, .email = "ann@example.org", .displayName = "Ann"};
+    const struct {
+        AccountProblem problem;
+        QString expected;
+    } cases[]{
+        {AccountProblem::reauthRequired, QStringLiteral("Sign in again to keep ann@example.org syncing.")},
+        {AccountProblem::adminConsentRequired,
+            QStringLiteral("An administrator must approve Corvane before ann@example.org can sync.")},
+        {AccountProblem::passwordRejected, QStringLiteral("The server refused the password for ann@example.org.")},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(reauthBannerMessage(account, testCase.problem), testCase.expected);
     }
 }
 

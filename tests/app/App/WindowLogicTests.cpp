@@ -170,6 +170,12 @@ TEST_F(SidebarRowsTest, AccountsGiveInboxRowsFavouritesHeadersAndBanners)
     EXPECT_FALSE(inboxRow.draggable);
     const SidebarItem& header = sections[2];
     EXPECT_EQ(keys(header.children), (std::vector<QString>{"problem", "mailbox:2"}));
+    const SidebarItem& banner = header.children[0];
+    EXPECT_EQ(banner.kind, SidebarItem::Kind::reauthBanner);
+    EXPECT_EQ(banner.title, QStringLiteral("The server refused the password for ann@example.org."));
+    EXPECT_EQ(banner.account, account);
+    EXPECT_EQ(banner.problem, AccountProblem::passwordRejected);
+    EXPECT_EQ(banner.selection, std::nullopt);
     EXPECT_TRUE(header.children[1].draggable);
     EXPECT_EQ(header.children[1].children.front().key, QStringLiteral("mailbox:3"));
     // No mail service: no header menu.

@@ -10,6 +10,8 @@
 #include "Sync/Ingestion/Ingestion.h"
 #include "TemporaryDirectory.h"
 #include "Views/Accounts/AccountViews.h"
+#include "Views/Accounts/ReauthBanner.h"
+#include "Views/Accounts/ReconnectButton.h"
 #include "Views/DesignTokens.h"
 #include "Views/MainWindow.h"
 #include "Views/SettingsView.h"
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -232,6 +235,72 @@ TEST_F(AccountsSettingsViewTest, SidebarOffersTheEntriesInItsMenuAndWithoutAccou
     ASSERT_EQ(entries.size(), 5);
     entries[3]->trigger();
     EXPECT_EQ(opened.back(), AccountSetupTarget{});
+}
+
+TEST_F(AccountsSettingsViewTest, SidebarBannerOpensThePasswordWindowOfItsAccount)
+{
+    MainWindow window(*model);
+    window.sidebar()->setOpenAccountSetup([this](const AccountSetupTarget& target) { opened.push_back(target); });
+    window.resize(900, 600);
+    window.show();
+    const Account anna = addAccount("anna@example.org", AccountKind::imap);
+    const Account bo = addAccount("bo@example.org", AccountKind::imap);
+    const Account cleo = addAccount("cleo@example.org", AccountKind::gmail);
+    Ingestion(*store).setProblem(AccountProblem::passwordRejected, *bo.id);
+    Ingestion(*store).setProblem(AccountProblem::reauthRequired, *cleo.id);
+    const auto bannerOf = [&](const Account& account) -> ReauthBanner* {
+        for (ReauthBanner* banner : window.sidebar()->findChildren<ReauthBanner*>()) {
+            if (banner->account().id == account.id && !banner->isHidden()) {
+                return banner;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return bannerOf(bo) && bannerOf(cleo);
+    }));
+    EXPECT_EQ(bannerOf(anna), nullptr);
+
+    ReauthBanner* rejected = bannerOf(bo);
+    EXPECT_EQ(rejected->message()->text(), QStringLiteral("The server refused the password for bo@example.org."));
+    ASSERT_TRUE(rejected->button()->isEnabled());
+    EXPECT_EQ(rejected->button()->text(), qtTrId("account.password.button"));
+    // The banner is laid out on its row with the room its text and button need.
+    EXPECT_GE(rejected->height(), rejected->button()->sizeHint().height() + rejected->message()->height());
+    rejected->button()->click();
+    EXPECT_EQ(opened, (std::vector<AccountSetupTarget>{{.guide = std::nullopt, .accountId = bo.id}}));
+
+    ReauthBanner* signIn = bannerOf(cleo);
+    EXPECT_EQ(signIn->button()->text(), qtTrId("account.reauth.button"));
+    EXPECT_FALSE(signIn->button()->isEnabled());
+    EXPECT_EQ(signIn->button()->toolTip(), qtTrId("account.reauth.unavailable"));
+    QTest::mouseClick(signIn->button(), Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1u);
+
+    // The problem cleared: its banner goes with its row.
+    Ingestion(*store).setProblem(std::nullopt, *bo.id);
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return bannerOf(bo) == nullptr;
+    }));
+    EXPECT_NE(bannerOf(cleo), nullptr);
+}
+
+TEST_F(AccountsSettingsViewTest, PaneShowsTheDisabledSignInForAGmailProblem)
+{
+    const Account cleo = addAccount("cleo@example.org", AccountKind::gmail);
+    Ingestion(*store).setProblem(AccountProblem::adminConsentRequired, *cleo.id);
+    showPane();
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return button(cleo, "action") != nullptr;
+    }));
+    auto* reconnect = qobject_cast<ReconnectButton*>(button(cleo, "action"));
+    ASSERT_NE(reconnect, nullptr);
+    EXPECT_EQ(reconnect->text(), qtTrId("account.reauth.button"));
+    EXPECT_FALSE(reconnect->isEnabled());
+    EXPECT_EQ(reconnect->toolTip(), qtTrId("account.reauth.unavailable"));
 }
 
 TEST_F(AccountsSettingsViewTest, SettingsCommandUsesThePreferencesKeyAndOpensTheWindow)

@@ -13,6 +13,7 @@
 #include "Sync/Ingestion/Ingestion.h"
 #include "Sync/Queue/QueueStore.h"
 #include "TemporaryDirectory.h"
+#include "Views/Accounts/ReauthBanner.h"
 #include "Views/FolderDialogs.h"
 #include "Views/MainWindow.h"
 #include "Views/SidebarModel.h"
@@ -470,6 +471,14 @@ TEST_F(MainWindowModelTest, Screenshots)
     ASSERT_TRUE(processEventsUntil([&] { return model->accountTrees().size() == 2; }));
     settle();
     saveShot(*window, "main-window-two-accounts");
+
+    // The other repair button: the password window of the IMAP account.
+    Ingestion(*store).setProblem(AccountProblem::passwordRejected, work);
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return window->findChildren<ReauthBanner*>().size() == 2;
+    }));
+    saveShot(*window, "main-window-password-rejected");
 }
 
 }  // namespace
