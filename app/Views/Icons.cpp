@@ -101,4 +101,22 @@ QIcon tinted(const QString& symbol, const QColor& color)
     return result;
 }
 
+QIcon dot(const QColor& color, int diameter)
+{
+    QIcon result;
+    for (const int size : {16, 24, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        const double scaled = diameter * size / 16.0;
+        painter.drawEllipse(QRectF((size - scaled) / 2, (size - scaled) / 2, scaled, scaled));
+        painter.end();
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
 }  // namespace corvane::Icons

@@ -21,5 +21,7 @@ void ensureTheme();
 QIcon icon(const QString& symbol);
 // The symbol's icon in one colour, as an account tint or a status colour.
 QIcon tinted(const QString& symbol, const QColor& color);
+// A filled circle of `diameter` points in the colour, centred in the icon: an account's colour dot.
+QIcon dot(const QColor& color, int diameter = 8);
 
 }  // namespace corvane::Icons

@@ -5,6 +5,7 @@
 #include "Views/Icons.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QMimeData>
 
 #include <algorithm>
@@ -173,6 +174,9 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return row->title;
     case Qt::DecorationRole:
+        if (row->kind == SidebarItem::Kind::accountHeader && row->tint) {
+            return Icons::dot(DesignTokens::accountColor(*row->tint));
+        }
         if (row->symbol.isEmpty()) {
             return {};
         }
@@ -187,6 +191,14 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
             marks << mark.text;
         }
         return marks.isEmpty() ? QVariant() : QVariant(marks.join(QStringLiteral("\n")));
+    }
+    case MarksRole: {
+        QVariantList icons;
+        for (const AccountMark& mark : row->marks) {
+            icons << (mark.warning ? Icons::tinted(mark.symbol, DesignTokens::color(CVColor::statusWarning))
+                                   : Icons::icon(mark.symbol));
+        }
+        return icons;
     }
     case Qt::AccessibleTextRole:
         return row->accessibleName.isEmpty() ? row->title : row->accessibleName;

@@ -20,7 +20,13 @@ class SidebarModel : public QAbstractItemModel {
     Q_OBJECT
 
 public:
-    enum Role { BadgeRole = Qt::UserRole + 1, KindRole, SubtitleRole };
+    enum Role {
+        BadgeRole = Qt::UserRole + 1,
+        KindRole,
+        SubtitleRole,
+        // The account header's marks as icons (QVariantList of QIcon), in order.
+        MarksRole,
+    };
 
     // Called for a drop with the dropped strings and the row they fell on; true takes the drop.
     using DropHandler = std::function<bool(const QStringList& texts, const SidebarItem& row)>;

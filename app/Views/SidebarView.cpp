@@ -26,7 +26,7 @@ namespace corvane {
 
 namespace {
 
-// Draws a row's unread badge at its trailing edge, and nothing for 0.
+// Draws a row's unread badge at its trailing edge (nothing for 0), and an account header's marks.
 class BadgeDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -39,6 +39,7 @@ public:
         }
         const qlonglong badge = index.data(SidebarModel::BadgeRole).toLongLong();
         const QString subtitle = index.data(SidebarModel::SubtitleRole).toString();
+        const QVariantList marks = index.data(SidebarModel::MarksRole).toList();
         QStyleOptionViewItem label = option;
         QString badgeText;
         int badgeWidth = 0;
@@ -47,6 +48,8 @@ public:
             badgeWidth = option.fontMetrics.horizontalAdvance(badgeText) + 12;
             label.rect.setRight(label.rect.right() - badgeWidth - 4);
         }
+        const int markSize = 14;
+        label.rect.setRight(label.rect.right() - int(marks.size()) * (markSize + 4));
         // The base draws the mailbox name; the favourite's account name follows it in the caption style.
         QStyledItemDelegate::paint(painter, label, index);
         if (!subtitle.isEmpty()) {
@@ -62,6 +65,13 @@ public:
             const int offset = named.fontMetrics.horizontalAdvance(named.text) + 8;
             painter->drawText(text.adjusted(offset, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, subtitle);
             painter->restore();
+        }
+        // The marks follow the name in order, at the trailing edge.
+        int left = label.rect.right() + 4;
+        for (const QVariant& mark : marks) {
+            const QRect area(left, option.rect.center().y() - markSize / 2, markSize, markSize);
+            mark.value<QIcon>().paint(painter, area);
+            left += markSize + 4;
         }
         if (badge > 0) {
             painter->save();

@@ -471,6 +471,20 @@ TEST_F(MainWindowModelTest, Screenshots)
     ASSERT_TRUE(processEventsUntil([&] { return model->accountTrees().size() == 2; }));
     settle();
     saveShot(*window, "main-window-two-accounts");
+    // The header of the account that needs signing in again draws its one mark; the other none.
+    std::vector<qsizetype> marks;
+    const std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& parent) {
+        SidebarModel* rows = window->sidebar()->rows();
+        for (int row = 0; row < rows->rowCount(parent); ++row) {
+            const QModelIndex index = rows->index(row, 0, parent);
+            if (rows->item(index)->kind == SidebarItem::Kind::accountHeader) {
+                marks.push_back(index.data(SidebarModel::MarksRole).toList().size());
+            }
+            collect(index);
+        }
+    };
+    collect({});
+    EXPECT_EQ(marks, (std::vector<qsizetype>{0, 1}));
 
     // The other repair button: the password window of the IMAP account.
     Ingestion(*store).setProblem(AccountProblem::passwordRejected, work);
