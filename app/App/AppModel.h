@@ -43,6 +43,7 @@
 namespace corvane {
 
 class FolderManaging;
+class MessageStore;
 
 // The application's one model, shared by every window: the database state, what the sidebar
 // observation keeps current, the user-interface state several views share, and the mail service.
@@ -301,6 +302,15 @@ signals:
     void snoozePickerChanged();
 
 private:
+    // A read or flag change: the message's field, the queued action, the store's direct write
+    // (before the mail service exists) and the log text of a failed one.
+    struct MessageFlag {
+        bool Message::*field;
+        MailAction (*action)(bool);
+        void (MessageStore::*store)(std::int64_t, bool) const;
+        std::string failure;
+    };
+    void setMessageFlag(const std::vector<std::int64_t>& ids, std::optional<bool> value, const MessageFlag& flag);
     void setState(State state);
     void observeSidebar(const MailStore& store);
     void sidebarChanged();

@@ -65,47 +65,37 @@ std::vector<Message> AppModel::messages(const std::vector<std::int64_t>& ids) co
 
 void AppModel::setSeen(const std::vector<std::int64_t>& ids, std::optional<bool> seen)
 {
-    const std::vector<Message> loaded = messages(ids);
-    if (loaded.empty()) {
-        return;
-    }
-    const bool target
-        = seen.value_or(!std::all_of(loaded.begin(), loaded.end(), [](const Message& m) { return m.isSeen; }));
-    for (const Message& message : loaded) {
-        if (message.isSeen == target || !message.id) {
-            continue;
-        }
-        if (mail_) {
-            mail_->perform(MailAction::setSeen(target), *message.id);
-        } else if (const MailStore* store = readyStore()) {
-            try {
-                MessageStore(*store).setSeen(*message.id, target);
-            } catch (...) {
-                Log::warning("app", "Läsmarkeringen kunde inte sparas: " + Log::describe(std::current_exception()));
-            }
-        }
-    }
+    setMessageFlag(ids, seen,
+        {&Message::isSeen, &MailAction::setSeen, &MessageStore::setSeen, "Läsmarkeringen kunde inte sparas: "});
 }
 
 void AppModel::setFlagged(const std::vector<std::int64_t>& ids, std::optional<bool> flagged)
+{
+    setMessageFlag(ids, flagged,
+        {&Message::isFlagged, &MailAction::setFlagged, &MessageStore::setFlagged, "Flaggan kunde inte sparas: "});
+}
+
+void AppModel::setMessageFlag(const std::vector<std::int64_t>& ids, std::optional<bool> value, const MessageFlag& flag)
 {
     const std::vector<Message> loaded = messages(ids);
     if (loaded.empty()) {
         return;
     }
-    const bool target
-        = flagged.value_or(!std::all_of(loaded.begin(), loaded.end(), [](const Message& m) { return m.isFlagged; }));
+    // Any message without the flag sets it on all; only a selection that has it everywhere clears it.
+    const bool target = value.value_or(
+        !std::all_of(loaded.begin(), loaded.end(), [&](const Message& message) { return message.*flag.field; }));
     for (const Message& message : loaded) {
-        if (message.isFlagged == target || !message.id) {
+        if (message.*flag.field == target || !message.id) {
             continue;
         }
         if (mail_) {
-            mail_->perform(MailAction::setFlagged(target), *message.id);
+            mail_->perform(flag.action(target), *message.id);
         } else if (const MailStore* store = readyStore()) {
+            // Before start-up has made the mail service, the store alone changes.
             try {
-                MessageStore(*store).setFlagged(*message.id, target);
+                (MessageStore(*store).*flag.store)(*message.id, target);
             } catch (...) {
-                Log::warning("app", "Flaggan kunde inte sparas: " + Log::describe(std::current_exception()));
+                Log::warning("app", flag.failure + Log::describe(std::current_exception()));
             }
         }
     }

@@ -60,6 +60,17 @@ public:
     // Nothing until the first read has delivered.
     const std::optional<Value>& value() const noexcept { return value_; }
 
+    // Calls `handler` with each value read, while `context` lives; a failed read calls nothing,
+    // so the receiver keeps its last value.
+    void onValue(QObject* context, std::function<void(const Value&)> handler)
+    {
+        connect(this, &Observation::changed, context, [this, handler = std::move(handler)] {
+            if (phase() == Phase::ready && value_) {
+                handler(*value_);
+            }
+        });
+    }
+
 protected:
     void restart() override
     {

@@ -229,17 +229,14 @@ SidebarView::~SidebarView() = default;
 
 void SidebarView::observeProblems()
 {
-    problemQuery_ = model_.state().kind() == AppModel::State::Kind::ready ? model_.problems() : nullptr;
-    if (!problemQuery_) {
-        return;
-    }
-    connect(problemQuery_.get(), &Observation::changed, this, [this] {
-        // A failed read keeps the last problems.
-        if (problemQuery_->phase() == Observation::Phase::ready && problemQuery_->value()) {
-            problems_ = *problemQuery_->value();
+    problemQuery_ = model_.problems();
+    if (problemQuery_) {
+        // A failed read delivers nothing: the last problems stay.
+        problemQuery_->onValue(this, [this](const AppModel::Problems& problems) {
+            problems_ = problems;
             refresh();
-        }
-    });
+        });
+    }
 }
 
 void SidebarView::refresh()
