@@ -34,8 +34,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -143,18 +141,7 @@ void trust(const std::filesystem::path& authority)
 // What secret-tool finds in the private keyring for the account name; empty when nothing.
 std::string keyringPassword(const std::string& account)
 {
-    std::string output;
-    FILE* pipe
-        = popen(("secret-tool lookup service app.corvane.Corvane account '" + account + "' 2>/dev/null").c_str(), "r");
-    if (!pipe) {
-        return "popen failed";
-    }
-    std::array<char, 256> buffer{};
-    while (const std::size_t count = fread(buffer.data(), 1, buffer.size(), pipe)) {
-        output.append(buffer.data(), count);
-    }
-    pclose(pipe);
-    return output;
+    return testing::secretTool("lookup service app.corvane.Corvane account '" + account + "'");
 }
 
 std::int64_t count(const std::string& sql)
