@@ -122,7 +122,9 @@ TEST_F(AccountsSettingsViewTest, ConfirmingARemovalClosesTheDialogAtOnceAndTheRo
     }));
     EXPECT_EQ(accountCount(), 1);
     EXPECT_NE(row(bo), nullptr);
-    EXPECT_EQ(keychain.string(IMAPAccounts::passwordKey(anna.kind, anna.email)), std::nullopt);
+    // The rows go before the password, so the row can leave first.
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return keychain.string(IMAPAccounts::passwordKey(anna.kind, anna.email)) == std::nullopt; }));
     EXPECT_EQ(view->findChild<QMessageBox*>(QStringLiteral("removeFailed")), nullptr);
 }
 
