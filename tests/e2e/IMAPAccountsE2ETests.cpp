@@ -1,10 +1,8 @@
-#include "DovecotServer.h"
-#include "KeyringSession.h"
+#include "MailServers.h"
 #include "Providers/IMAP/IMAPAccounts.h"
 #include "Providers/IMAP/NetworkIMAPClient.h"
 #include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Providers/MailServerError.h"
-#include "SMTPSink.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/Connection.h"
 #include "Storage/Records.h"
@@ -52,38 +50,23 @@ class IMAPAccountsE2ETest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        keyring = new testing::KeyringSession();
-        sink = new testing::SMTPSink();
-        server = new testing::DovecotServer(sink->port());
+        servers = std::make_unique<testing::MailServers>(testing::MailServers::Keyring::privateSession);
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-        delete sink;
-        sink = nullptr;
-        delete keyring;
-        keyring = nullptr;
-    }
+    static void TearDownTestSuite() { servers.reset(); }
 
     static IMAPAccounts::Settings settings(const std::string& email = "Anna@Example.org")
     {
-        return {.email = email,
-            .displayName = "Anna Berg",
-            .kind = AccountKind::imap,
-            .imap = {"localhost", server->implicitTLSPort(), ServerSecurity::tls},
-            .smtp = {"localhost", server->submissionPort(), ServerSecurity::starttls},
-            .username = server->user()};
+        return servers->accountSettings(email);
     }
 
     // The clients the application builds for the settings, trusting the test CA.
     static void verify(const IMAPAccounts::Settings& values, const std::string& password)
     {
         NetworkIMAPClient::Options imapOptions;
-        imapOptions.trustRootFile = server->caFile();
+        imapOptions.trustRootFile = servers->dovecot().caFile();
         NetworkIMAPClient imap(values.imap, imapOptions);
         NetworkSMTPClient::Options smtpOptions;
-        smtpOptions.trustRootFile = server->caFile();
+        smtpOptions.trustRootFile = servers->dovecot().caFile();
         const NetworkSMTPClient smtp(values.smtp, smtpOptions);
         IMAPAccounts::verify(values, password, imap,
             [&smtp](const MailCredentials& credentials, std::stop_token stop) { smtp.verify(credentials, stop); });
@@ -98,22 +81,16 @@ protected:
         });
     }
 
-    static testing::KeyringSession* keyring;
-    static testing::SMTPSink* sink;
-    static testing::DovecotServer* server;
+    static inline std::unique_ptr<testing::MailServers> servers;
 
     testing::TemporaryDirectory folder;
     MailStore store{AppDatabase::open(StorageLocation{folder.path()}), BlobStore(folder.path() / "blobs")};
     const KeychainStore keychain{service};
 };
 
-testing::KeyringSession* IMAPAccountsE2ETest::keyring = nullptr;
-testing::SMTPSink* IMAPAccountsE2ETest::sink = nullptr;
-testing::DovecotServer* IMAPAccountsE2ETest::server = nullptr;
-
 TEST_F(IMAPAccountsE2ETest, ARefusedIMAPLoginNeverReachesTheSubmissionServerAndTheRightPasswordVerifies)
 {
-    const std::size_t before = submissionLogins(server->log(), server->user());
+    const std::size_t before = submissionLogins(servers->dovecot().log(), servers->dovecot().user());
     try {
         verify(settings(), "not the password");
         FAIL() << "verified";
@@ -122,40 +99,43 @@ TEST_F(IMAPAccountsE2ETest, ARefusedIMAPLoginNeverReachesTheSubmissionServerAndT
         EXPECT_EQ(std::string(error.what()).find("not the password"), std::string::npos);
     }
 
-    EXPECT_NO_THROW(verify(settings(), server->password()));
+    EXPECT_NO_THROW(verify(settings(), servers->dovecot().password()));
 
     // The server logs a connection once it has ended; the one of the good check must show up, and
     // it must be the only one since the refused check.
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (submissionLogins(server->log(), server->user()) == before && std::chrono::steady_clock::now() < deadline) {
+    while (submissionLogins(servers->dovecot().log(), servers->dovecot().user()) == before
+        && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
-    EXPECT_EQ(submissionLogins(server->log(), server->user()), before + 1) << server->log();
-    EXPECT_TRUE(sink->messages().empty());
+    EXPECT_EQ(submissionLogins(servers->dovecot().log(), servers->dovecot().user()), before + 1)
+        << servers->dovecot().log();
+    EXPECT_TRUE(servers->sink().messages().empty());
 }
 
 TEST_F(IMAPAccountsE2ETest, SaveStoresThePasswordInTheKeychainWithOneServerRowAndOneIdentity)
 {
     const auto values = settings();
-    verify(values, server->password());
-    const Account saved = IMAPAccounts::save(values, server->password(), store, keychain, "teal");
+    verify(values, servers->dovecot().password());
+    const Account saved = IMAPAccounts::save(values, servers->dovecot().password(), store, keychain, "teal");
 
-    EXPECT_EQ(keychain.string("password.imap.anna@example.org"), server->password());
+    EXPECT_EQ(keychain.string("password.imap.anna@example.org"), servers->dovecot().password());
     EXPECT_EQ(KeychainStore(service).string(IMAPAccounts::passwordKey(AccountKind::imap, "ANNA@example.org")),
-        server->password());
+        servers->dovecot().password());
     EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM server_config"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM identity"), 1);
 
     const auto config = Ingestion(store).serverConfig(*saved.id);
     ASSERT_TRUE(config);
-    EXPECT_EQ(config->imapPort, server->implicitTLSPort());
-    EXPECT_EQ(config->smtpPort, server->submissionPort());
+    EXPECT_EQ(config->imapPort, servers->dovecot().implicitTLSPort());
+    EXPECT_EQ(config->smtpPort, servers->dovecot().submissionPort());
     EXPECT_EQ(config->smtpSecurity, ServerSecurity::starttls);
-    EXPECT_EQ(config->username, server->user());
+    EXPECT_EQ(config->username, servers->dovecot().user());
     // Nothing in the database holds the password.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM setting WHERE value_json LIKE '%" + server->password() + "%'"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM server_config WHERE username LIKE '%" + server->password() + "%'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM setting WHERE value_json LIKE '%" + servers->dovecot().password() + "%'"), 0);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM server_config WHERE username LIKE '%" + servers->dovecot().password() + "%'"), 0);
 }
 
 TEST_F(IMAPAccountsE2ETest, SavingAgainInAnotherCaseKeepsTheAccountAndItsManualIdentity)
@@ -170,7 +150,7 @@ TEST_F(IMAPAccountsE2ETest, SavingAgainInAnotherCaseKeepsTheAccountAndItsManualI
 
     auto again = settings("ANNA@EXAMPLE.ORG");
     again.displayName = "Anna B.";
-    const Account second = IMAPAccounts::save(again, server->password(), store, keychain, "orange");
+    const Account second = IMAPAccounts::save(again, servers->dovecot().password(), store, keychain, "orange");
 
     EXPECT_EQ(second.id, first.id);
     EXPECT_EQ(second.email, "Anna@Example.org");
@@ -180,7 +160,7 @@ TEST_F(IMAPAccountsE2ETest, SavingAgainInAnotherCaseKeepsTheAccountAndItsManualI
     EXPECT_NE(other.sortOrder, first.sortOrder);
     EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM server_config"), 2);
-    EXPECT_EQ(keychain.string("password.imap.anna@example.org"), server->password());
+    EXPECT_EQ(keychain.string("password.imap.anna@example.org"), servers->dovecot().password());
 
     const auto identities = Ingestion(store).identities(*first.id);
     ASSERT_EQ(identities.size(), 2u);

@@ -1,15 +1,14 @@
 #include "CoreModel/Account.h"
 #include "CoreModel/MailboxRole.h"
-#include "DovecotServer.h"
 #include "Folders/FolderError.h"
 #include "MIME/OutgoingMessage.h"
+#include "MailServers.h"
 #include "Platform/Clock.h"
 #include "Providers/IMAP/IMAPMapping.h"
 #include "Providers/IMAP/IMAPSync.h"
 #include "Providers/IMAP/NetworkIMAPClient.h"
 #include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Providers/MailServerError.h"
-#include "SMTPSink.h"
 #include "ScriptedSMTPServer.h"
 #include "Storage/AccountStore.h"
 #include "Storage/AppDatabase.h"
@@ -72,23 +71,13 @@ MIME::OutgoingMessage outgoing(const std::string& subject)
 
 class IMAPSendingE2ETest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        sink = new SMTPSink();
-        server = new testing::DovecotServer(sink->port());
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-        delete sink;
-        sink = nullptr;
-    }
+    static void SetUpTestSuite() { servers = std::make_unique<testing::MailServers>(); }
+    static void TearDownTestSuite() { servers.reset(); }
 
     void SetUp() override
     {
-        sink->clearRefusals();
-        sink->clearMessages();
+        servers->sink().clearRefusals();
+        servers->sink().clearMessages();
         emptyServerMailboxes();
         Account row;
         row.kind = AccountKind::imap;
@@ -97,20 +86,20 @@ protected:
         row.color = "blue";
         accountId = *AccountStore(store).save(row).id;
     }
-    void TearDown() override { sink->clearRefusals(); }
+    void TearDown() override { servers->sink().clearRefusals(); }
 
     // Every test starts from the server's default folders, empty.
     static void emptyServerMailboxes()
     {
         const std::set<std::string> defaults{"INBOX", "Sent", "Drafts", "Trash", "Junk", "Archive"};
-        std::istringstream list(server->doveadm({"mailbox", "list", "-u", server->user()}));
+        std::istringstream list(servers->dovecot().doveadm({"mailbox", "list", "-u", servers->dovecot().user()}));
         std::vector<std::string> others;
         for (std::string name; std::getline(list, name);) {
             if (name.empty()) {
                 continue;
             }
             if (defaults.contains(name)) {
-                server->doveadm({"expunge", "-u", server->user(), "mailbox", name, "all"});
+                servers->dovecot().doveadm({"expunge", "-u", servers->dovecot().user(), "mailbox", name, "all"});
             } else {
                 others.push_back(name);
             }
@@ -118,7 +107,7 @@ protected:
         // Children before their parents.
         std::sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
         for (const std::string& name : others) {
-            server->doveadm({"mailbox", "delete", "-u", server->user(), name});
+            servers->dovecot().doveadm({"mailbox", "delete", "-u", servers->dovecot().user(), name});
         }
     }
 
@@ -127,20 +116,21 @@ protected:
     {
         if (!smtp) {
             NetworkSMTPClient::Options options;
-            options.trustRootFile = server->caFile();
+            options.trustRootFile = servers->dovecot().caFile();
             smtp = std::make_shared<NetworkSMTPClient>(
-                ServerEndpoint{"localhost", server->submissionsPort(), ServerSecurity::tls}, options);
+                ServerEndpoint{"localhost", servers->dovecot().submissionsPort(), ServerSecurity::tls}, options);
         }
         return std::make_shared<IMAPSync>(
             accountId, store, IMAPSync::defaultInitialCount, false, std::move(smtp),
             [] {
-                return MailCredentials{server->user(), server->password()};
+                return MailCredentials{servers->dovecot().user(), servers->dovecot().password()};
             },
             [] {
                 NetworkIMAPClient::Options options;
-                options.trustRootFile = server->caFile();
+                options.trustRootFile = servers->dovecot().caFile();
                 return std::make_unique<NetworkIMAPClient>(
-                    ServerEndpoint{"localhost", server->implicitTLSPort(), ServerSecurity::tls}, std::move(options));
+                    ServerEndpoint{"localhost", servers->dovecot().implicitTLSPort(), ServerSecurity::tls},
+                    std::move(options));
             });
     }
 
@@ -203,7 +193,8 @@ protected:
 
     static std::vector<std::uint32_t> serverUIDs(const std::string& mailbox)
     {
-        const std::string output = server->doveadm({"fetch", "-u", server->user(), "uid", "mailbox", mailbox});
+        const std::string output
+            = servers->dovecot().doveadm({"fetch", "-u", servers->dovecot().user(), "uid", "mailbox", mailbox});
         std::vector<std::uint32_t> uids;
         const std::regex line("uid: (\\d+)");
         for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
@@ -214,12 +205,12 @@ protected:
 
     static std::string serverFetch(const std::string& fields, const std::string& mailbox)
     {
-        return server->doveadm({"fetch", "-u", server->user(), fields, "mailbox", mailbox});
+        return servers->dovecot().doveadm({"fetch", "-u", servers->dovecot().user(), fields, "mailbox", mailbox});
     }
 
     static std::set<std::string> serverMailboxes()
     {
-        std::istringstream list(server->doveadm({"mailbox", "list", "-u", server->user()}));
+        std::istringstream list(servers->dovecot().doveadm({"mailbox", "list", "-u", servers->dovecot().user()}));
         std::set<std::string> names;
         for (std::string name; std::getline(list, name);) {
             if (!name.empty()) {
@@ -236,8 +227,7 @@ protected:
         return rows.empty() ? QueuedAction{} : rows.front();
     }
 
-    static SMTPSink* sink;
-    static testing::DovecotServer* server;
+    static inline std::unique_ptr<testing::MailServers> servers;
 
     testing::TemporaryDirectory folder;
     std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
@@ -245,12 +235,9 @@ protected:
     std::int64_t accountId = 0;
 };
 
-SMTPSink* IMAPSendingE2ETest::sink = nullptr;
-testing::DovecotServer* IMAPSendingE2ETest::server = nullptr;
-
 TEST_F(IMAPSendingE2ETest, AReplyReachesEveryRecipientOnceWithoutBccAndIsFiledInSentWithBccAndTheParentAnswered)
 {
-    server->save("INBOX", incoming("question"));
+    servers->dovecot().save("INBOX", incoming("question"));
     auto engine = makeEngine();
     engine->sync({});
     const std::int64_t parent = *messageId("question");
@@ -260,7 +247,7 @@ TEST_F(IMAPSendingE2ETest, AReplyReachesEveryRecipientOnceWithoutBccAndIsFiledIn
     QueueStore(store).enqueue(MailAction::send(reply, parent), accountId, std::nullopt);
     EXPECT_EQ(ActionRunner::drain(store, accountId, *engine, clock->now()).completed, 1);
 
-    const auto received = sink->waitForMessages(2, 2s);
+    const auto received = servers->sink().waitForMessages(2, 2s);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].from, "anna@example.org");
     EXPECT_THAT(received[0].recipients, ElementsAre("bo@example.org", "cy@example.org", "dee@example.net"));
@@ -304,7 +291,7 @@ TEST_F(IMAPSendingE2ETest, SavingADraftTwiceLeavesOneCopyWithItsBcc)
 
 TEST_F(IMAPSendingE2ETest, ArchivingWithoutAnArchiveFolderCreatesItAndMovesTheMessageThere)
 {
-    server->save("INBOX", incoming("keep"));
+    servers->dovecot().save("INBOX", incoming("keep"));
     auto engine = makeEngine();
     engine->sync({});
     // The account as a server without an archive folder leaves it locally.
@@ -320,13 +307,13 @@ TEST_F(IMAPSendingE2ETest, ArchivingWithoutAnArchiveFolderCreatesItAndMovesTheMe
     // Dovecot creates its default folders at login: delete the archive while the session is open,
     // and start a fresh rawlog.
     engine->disconnect();
-    server->clearRawlog();
+    servers->dovecot().clearRawlog();
     engine->setSeen(id, false, {});
-    server->doveadm({"mailbox", "delete", "-u", server->user(), "Archive"});
+    servers->dovecot().doveadm({"mailbox", "delete", "-u", servers->dovecot().user(), "Archive"});
 
     engine->archive(id, std::nullopt, {});
 
-    EXPECT_THAT(server->rawlog(), AllOf(HasSubstr("CREATE Archive"), HasSubstr("OK Create completed")));
+    EXPECT_THAT(servers->dovecot().rawlog(), AllOf(HasSubstr("CREATE Archive"), HasSubstr("OK Create completed")));
     EXPECT_THAT(serverUIDs("INBOX"), IsEmpty());
     const auto archived = serverUIDs("Archive");
     ASSERT_EQ(archived.size(), 1u);
@@ -350,11 +337,12 @@ TEST_F(IMAPSendingE2ETest, FoldersAreCreatedRenamedWithTheirChildrenAndDeletedDe
     EXPECT_THAT(mailboxRemoteIds(), Contains("R&AOQ-kningar"));
     EXPECT_THROW(engine->createFolder("räkningar", std::nullopt), FolderError);
 
-    server->doveadm({"mailbox", "create", "-u", server->user(), "Work", "Work/Sub", "Work/Sub/Deep", "Workshop"});
-    server->save("Work", incoming("w1"));
-    server->save("Work/Sub", incoming("w2"));
-    server->save("Work/Sub/Deep", incoming("w3"));
-    server->save("Workshop", incoming("w4"));
+    servers->dovecot().doveadm(
+        {"mailbox", "create", "-u", servers->dovecot().user(), "Work", "Work/Sub", "Work/Sub/Deep", "Workshop"});
+    servers->dovecot().save("Work", incoming("w1"));
+    servers->dovecot().save("Work/Sub", incoming("w2"));
+    servers->dovecot().save("Work/Sub/Deep", incoming("w3"));
+    servers->dovecot().save("Workshop", incoming("w4"));
     engine->sync({});
 
     engine->renameFolder(mailbox("Work"), "Clients 2024");
@@ -372,9 +360,9 @@ TEST_F(IMAPSendingE2ETest, FoldersAreCreatedRenamedWithTheirChildrenAndDeletedDe
     EXPECT_EQ(engine->sync({}).updated, 0);
 
     engine->disconnect();
-    server->clearRawlog();
+    servers->dovecot().clearRawlog();
     engine->deleteFolder(mailbox("Clients 2024"));
-    const std::string log = server->rawlog();
+    const std::string log = servers->dovecot().rawlog();
     const auto deep = log.find("DELETE \"Clients 2024/Sub/Deep\"");
     const auto sub = log.find("DELETE \"Clients 2024/Sub\"\r");
     const auto top = log.find("DELETE \"Clients 2024\"\r");
@@ -394,18 +382,18 @@ TEST_F(IMAPSendingE2ETest, ATemporaryRefusalLeavesTheSendQueuedAndALaterDrainDel
     const MIME::OutgoingMessage message = outgoing("later");
     QueueStore(store).enqueue(MailAction::send(message, std::nullopt), accountId, std::nullopt);
 
-    sink->refuse(SMTPSink::Phase::rcptTo, "451 4.7.1 Try again later");
+    servers->sink().refuse(SMTPSink::Phase::rcptTo, "451 4.7.1 Try again later");
     const DrainResult first = ActionRunner::drain(store, accountId, *engine, clock->now());
     EXPECT_TRUE(first.interrupted);
     EXPECT_EQ(first.completed, 0);
     const QueuedAction waiting = onlyRow();
     EXPECT_EQ(waiting.state, QueuedAction::State::pending);
     EXPECT_EQ(waiting.attempts, 1);
-    EXPECT_THAT(sink->messages(), IsEmpty());
+    EXPECT_THAT(servers->sink().messages(), IsEmpty());
 
-    sink->clearRefusals();
+    servers->sink().clearRefusals();
     EXPECT_EQ(ActionRunner::drain(store, accountId, *engine, clock->now() + 1h).completed, 1);
-    const auto received = sink->waitForMessages(2, 2s);
+    const auto received = servers->sink().waitForMessages(2, 2s);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_THAT(received[0].content, HasSubstr(message.messageId));
     EXPECT_THAT(QueueStore(store).queuedActions(accountId), IsEmpty());
@@ -417,13 +405,13 @@ TEST_F(IMAPSendingE2ETest, APermanentRefusalFailsTheSendAsRejected)
     engine->sync({});
     QueueStore(store).enqueue(MailAction::send(outgoing("refused"), std::nullopt), accountId, std::nullopt);
 
-    sink->refuse(SMTPSink::Phase::rcptTo, "550 5.1.1 No such user");
+    servers->sink().refuse(SMTPSink::Phase::rcptTo, "550 5.1.1 No such user");
     const DrainResult result = ActionRunner::drain(store, accountId, *engine, clock->now());
     EXPECT_EQ(result.dropped, 1);
     const QueuedAction failed = onlyRow();
     EXPECT_EQ(failed.state, QueuedAction::State::failed);
     EXPECT_EQ(failed.lastError, "imap.rejected");
-    EXPECT_THAT(sink->messages(), IsEmpty());
+    EXPECT_THAT(servers->sink().messages(), IsEmpty());
     EXPECT_THAT(serverUIDs("Sent"), IsEmpty());
 }
 
@@ -447,7 +435,7 @@ TEST_F(IMAPSendingE2ETest, AConnectionLostAfterTheFinalDotIsNotSentAgainWhenTheS
     EXPECT_EQ(deliveries.load(), 1);
 
     // The copy the server filed for the message it took.
-    server->save("Sent", message.rfc822(true));
+    servers->dovecot().save("Sent", message.rfc822(true));
     const DrainResult second = ActionRunner::drain(store, accountId, *engine, clock->now() + 1h);
     EXPECT_EQ(second.completed, 1);
     EXPECT_EQ(deliveries.load(), 1);

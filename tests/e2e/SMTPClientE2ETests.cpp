@@ -1,7 +1,6 @@
-#include "DovecotServer.h"
-#include "Providers/MailServerError.h"
+#include "MailServers.h"
 #include "Providers/IMAP/NetworkSMTPClient.h"
-#include "SMTPSink.h"
+#include "Providers/MailServerError.h"
 #include "Sync/ActionFailure.h"
 
 #include <gmock/gmock.h>
@@ -22,37 +21,27 @@ using namespace std::chrono_literals;
 
 class SMTPClientE2ETest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        sink = new SMTPSink();
-        server = new testing::DovecotServer(sink->port());
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-        delete sink;
-        sink = nullptr;
-    }
+    static void SetUpTestSuite() { servers = std::make_unique<testing::MailServers>(); }
+    static void TearDownTestSuite() { servers.reset(); }
 
     void SetUp() override
     {
-        sink->clearRefusals();
-        sink->clearMessages();
+        servers->sink().clearRefusals();
+        servers->sink().clearMessages();
     }
-    void TearDown() override { sink->clearRefusals(); }
+    void TearDown() override { servers->sink().clearRefusals(); }
 
     static NetworkSMTPClient client(ServerSecurity security = ServerSecurity::tls,
-        std::filesystem::path trustRoot = server->caFile(), std::string host = "localhost")
+        std::filesystem::path trustRoot = servers->dovecot().caFile(), std::string host = "localhost")
     {
-        const std::uint16_t port
-            = security == ServerSecurity::tls ? server->submissionsPort() : server->submissionPort();
+        const std::uint16_t port = security == ServerSecurity::tls ? servers->dovecot().submissionsPort()
+                                                                   : servers->dovecot().submissionPort();
         NetworkSMTPClient::Options options;
         options.trustRootFile = std::move(trustRoot);
         return NetworkSMTPClient(ServerEndpoint{std::move(host), port, security}, options);
     }
 
-    static MailCredentials credentials() { return {server->user(), server->password()}; }
+    static MailCredentials credentials() { return {servers->dovecot().user(), servers->dovecot().password()}; }
 
     static std::string message(const std::string& subject)
     {
@@ -95,24 +84,20 @@ protected:
         return ActionFailure::classify(std::make_exception_ptr(error));
     }
 
-    static SMTPSink* sink;
-    static testing::DovecotServer* server;
+    static inline std::unique_ptr<testing::MailServers> servers;
 };
-
-SMTPSink* SMTPClientE2ETest::sink = nullptr;
-testing::DovecotServer* SMTPClientE2ETest::server = nullptr;
 
 TEST_F(SMTPClientE2ETest, SubmitsOverImplicitTLSAndSTARTTLSWithEveryRecipientInOrderAndTheBytesUnchanged)
 {
     for (const ServerSecurity security : {ServerSecurity::tls, ServerSecurity::starttls}) {
         SCOPED_TRACE(std::string(toString(security)));
-        sink->clearMessages();
+        servers->sink().clearMessages();
         const std::string raw = message("submitted");
         auto smtp = client(security);
         smtp.send(
             toBytes(raw), "anna@example.org", {"cy@example.org", "bo@example.org", "dee@example.net"}, credentials());
 
-        const auto received = sink->waitForMessages(1, 10s);
+        const auto received = servers->sink().waitForMessages(1, 10s);
         ASSERT_EQ(received.size(), 1u);
         EXPECT_EQ(received[0].from, "anna@example.org");
         EXPECT_THAT(received[0].recipients, ElementsAre("cy@example.org", "bo@example.org", "dee@example.net"));
@@ -128,7 +113,7 @@ TEST_F(SMTPClientE2ETest, VerifiesALogin)
 
 TEST_F(SMTPClientE2ETest, AWrongPasswordIsWrongPasswordAndSendsNothing)
 {
-    const MailCredentials wrong{server->user(), "not the password"};
+    const MailCredentials wrong{servers->dovecot().user(), "not the password"};
     EXPECT_EQ(sendError(client(), wrong), MailServerError::wrongPassword());
     try {
         client(ServerSecurity::starttls).verify(wrong);
@@ -136,7 +121,7 @@ TEST_F(SMTPClientE2ETest, AWrongPasswordIsWrongPasswordAndSendsNothing)
     } catch (const MailServerError& error) {
         EXPECT_EQ(error, MailServerError::wrongPassword());
     }
-    EXPECT_TRUE(sink->messages().empty());
+    EXPECT_TRUE(servers->sink().messages().empty());
 }
 
 TEST_F(SMTPClientE2ETest, ATemporaryRefusalIsRetriedLaterAndAPermanentOneIsRejected)
@@ -160,28 +145,28 @@ TEST_F(SMTPClientE2ETest, ATemporaryRefusalIsRetriedLaterAndAPermanentOneIsRejec
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
-        sink->clearRefusals();
-        sink->refuse(entry.phase, entry.reply);
+        servers->sink().clearRefusals();
+        servers->sink().refuse(entry.phase, entry.reply);
         const MailServerError error = sendError(client(), credentials());
         EXPECT_EQ(error, entry.expected);
         EXPECT_EQ(kindOf(error), entry.kind);
         // The server's words stay out of the error.
         EXPECT_THAT(error.what(), ::testing::Not(::testing::HasSubstr(entry.reply + 4)));
     }
-    EXPECT_TRUE(sink->messages().empty());
+    EXPECT_TRUE(servers->sink().messages().empty());
 }
 
 TEST_F(SMTPClientE2ETest, AnUntrustedCertificateFailsBeforeTheLogin)
 {
     for (const ServerSecurity security : {ServerSecurity::tls, ServerSecurity::starttls}) {
         SCOPED_TRACE(std::string(toString(security)));
-        EXPECT_EQ(sendError(client(security, server->otherCAFile()), credentials()),
+        EXPECT_EQ(sendError(client(security, servers->dovecot().otherCAFile()), credentials()),
             MailServerError::certificate("localhost"));
     }
     // Trusted issuer, but not this host's certificate.
-    EXPECT_EQ(sendError(client(ServerSecurity::tls, server->caFile(), "127.0.0.2"), credentials()),
+    EXPECT_EQ(sendError(client(ServerSecurity::tls, servers->dovecot().caFile(), "127.0.0.2"), credentials()),
         MailServerError::certificate("127.0.0.2"));
-    EXPECT_TRUE(sink->messages().empty());
+    EXPECT_TRUE(servers->sink().messages().empty());
 }
 
 }  // namespace

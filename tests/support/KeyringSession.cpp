@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -103,6 +104,22 @@ KeyringSession::~KeyringSession()
     // Closing its standard input ends the session script, and the keyring and bus with it.
     close(keepAlive_);
     waitpid(pid_, nullptr, 0);
+}
+
+std::string secretTool(const std::string& arguments, SecretToolOutput output)
+{
+    const std::string redirect = output == SecretToolOutput::withErrors ? " 2>&1" : " 2>/dev/null";
+    std::string text;
+    FILE* pipe = popen(("secret-tool " + arguments + redirect).c_str(), "r");
+    if (!pipe) {
+        return "popen failed";
+    }
+    std::array<char, 256> buffer{};
+    while (const std::size_t count = fread(buffer.data(), 1, buffer.size(), pipe)) {
+        text.append(buffer.data(), count);
+    }
+    pclose(pipe);
+    return text;
 }
 
 }  // namespace corvane::testing

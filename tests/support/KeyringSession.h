@@ -2,6 +2,7 @@
 
 #include "TemporaryDirectory.h"
 
+#include <string>
 #include <sys/types.h>
 
 namespace corvane::testing {
@@ -22,5 +23,10 @@ private:
     pid_t pid_ = -1;
     int keepAlive_ = -1;
 };
+
+// What secret-tool writes for fixed test arguments (handed to the shell as they are): its standard
+// output, and its standard error too when asked.
+enum class SecretToolOutput { standardOnly, withErrors };
+std::string secretTool(const std::string& arguments, SecretToolOutput output = SecretToolOutput::standardOnly);
 
 }  // namespace corvane::testing

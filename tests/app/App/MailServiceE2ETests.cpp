@@ -1,15 +1,13 @@
 #include "App/MailService.h"
 #include "CoreModel/AccountProblem.h"
-#include "DovecotServer.h"
 #include "FakeNetworkStatus.h"
-#include "KeyringSession.h"
+#include "MailServers.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/IMAP/IMAPAccounts.h"
 #include "Providers/IMAP/IMAPSync.h"
 #include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Providers/MailServerError.h"
 #include "QtEventLoop.h"
-#include "SMTPSink.h"
 #include "Security/KeychainStore.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/Connection.h"
@@ -43,28 +41,18 @@ protected:
     static void SetUpTestSuite()
     {
         testing::ensureApplication();
-        keyring = new testing::KeyringSession();
-        sink = new testing::SMTPSink();
-        server = new testing::DovecotServer(sink->port());
-        server->save("INBOX", message("Första"));
-        server->save("INBOX", message("Andra"));
+        servers = std::make_unique<testing::MailServers>(testing::MailServers::Keyring::privateSession);
+        servers->dovecot().save("INBOX", message("Första"));
+        servers->dovecot().save("INBOX", message("Andra"));
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-        delete sink;
-        sink = nullptr;
-        delete keyring;
-        keyring = nullptr;
-    }
+    static void TearDownTestSuite() { servers.reset(); }
 
     void SetUp() override
     {
         NetworkIMAPClient::Options imap;
-        imap.trustRootFile = server->caFile();
+        imap.trustRootFile = servers->dovecot().caFile();
         NetworkSMTPClient::Options smtp;
-        smtp.trustRootFile = server->caFile();
+        smtp.trustRootFile = servers->dovecot().caFile();
         service = std::make_unique<MailService>(store,
             MailService::Services{.network = std::make_shared<testing::FakeNetworkStatus>(),
                 .buildEngine = ProviderEngines::builder(imap),
@@ -74,16 +62,7 @@ protected:
                 .verifySMTP = smtp});
     }
 
-    // As the setup window fills them in for the server's one user.
-    static IMAPAccounts::Settings settings(const std::string& email)
-    {
-        return {.email = email,
-            .displayName = "Anna Berg",
-            .kind = AccountKind::imap,
-            .imap = {"localhost", server->implicitTLSPort(), ServerSecurity::tls},
-            .smtp = {"localhost", server->submissionPort(), ServerSecurity::starttls},
-            .username = server->user()};
-    }
+    static IMAPAccounts::Settings settings(const std::string& email) { return servers->accountSettings(email); }
 
     // Adds through the service and waits for its answer; the flag is up until the answer.
     AsyncResult<Account> add(const IMAPAccounts::Settings& values, const std::string& password)
@@ -112,10 +91,10 @@ protected:
         const IMAPAccounts::Settings settings{.email = "Anna@Example.org",
             .displayName = "Anna Berg",
             .kind = AccountKind::imap,
-            .imap = {"localhost", server->implicitTLSPort(), ServerSecurity::tls},
+            .imap = {"localhost", servers->dovecot().implicitTLSPort(), ServerSecurity::tls},
             // Never contacted by a sync.
             .smtp = {"localhost", 465, ServerSecurity::tls},
-            .username = server->user()};
+            .username = servers->dovecot().user()};
         return IMAPAccounts::save(settings, password, store, keychain, "teal");
     }
 
@@ -135,9 +114,7 @@ protected:
         });
     }
 
-    static testing::KeyringSession* keyring;
-    static testing::SMTPSink* sink;
-    static testing::DovecotServer* server;
+    static inline std::unique_ptr<testing::MailServers> servers;
 
     testing::TemporaryDirectory folder;
     MailStore store{AppDatabase::open(StorageLocation{folder.path()}), BlobStore(folder.path() / "blobs")};
@@ -145,13 +122,9 @@ protected:
     std::unique_ptr<MailService> service;
 };
 
-testing::KeyringSession* MailServiceE2ETest::keyring = nullptr;
-testing::SMTPSink* MailServiceE2ETest::sink = nullptr;
-testing::DovecotServer* MailServiceE2ETest::server = nullptr;
-
 TEST_F(MailServiceE2ETest, TheAccountsEngineSyncsTheInboxIntoTheStore)
 {
-    const Account account = addAccount(server->password());
+    const Account account = addAccount(servers->dovecot().password());
     const std::shared_ptr<AccountSyncEngine> engine = service->resolveEngine(*account.id);
     ASSERT_TRUE(engine);
     EXPECT_NE(dynamic_cast<IMAPSync*>(engine.get()), nullptr);
@@ -179,7 +152,7 @@ TEST_F(MailServiceE2ETest, ThePasswordIsReadFromTheKeychainAtEachConnect)
     EXPECT_TRUE(inboxSubjects(*account.id).empty());
 
     // The user corrects the password; the same engine logs in with it on its next connect.
-    keychain.set(server->password(), IMAPAccounts::passwordKey(account.kind, account.email));
+    keychain.set(servers->dovecot().password(), IMAPAccounts::passwordKey(account.kind, account.email));
     engine->sync({});
     EXPECT_EQ(inboxSubjects(*account.id), (std::vector<std::string>{"Andra", "Första"}));
     EXPECT_EQ(Ingestion(store).problem(*account.id), std::nullopt);
@@ -189,23 +162,23 @@ TEST_F(MailServiceE2ETest, ThePasswordIsReadFromTheKeychainAtEachConnect)
 TEST_F(MailServiceE2ETest, AddingAnAccountChecksBothLoginsAndStoresItWithItsPasswordInTheKeyring)
 {
     QSignalSpy flag(service.get(), &MailService::isAddingAccountChanged);
-    const AsyncResult<Account> result = add(settings("Cilla@Example.org"), server->password());
+    const AsyncResult<Account> result = add(settings("Cilla@Example.org"), servers->dovecot().password());
     ASSERT_TRUE(result.succeeded()) << MailService::code(result.error());
     const Account& account = result.value();
     EXPECT_EQ(flag.count(), 2);
 
     EXPECT_EQ(account.email, "Cilla@Example.org");
     EXPECT_EQ(account.color, "indigo");
-    EXPECT_EQ(keychain.string("password.imap.cilla@example.org"), server->password());
+    EXPECT_EQ(keychain.string("password.imap.cilla@example.org"), servers->dovecot().password());
     EXPECT_EQ(count("SELECT COUNT(*) FROM account"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM server_config"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM identity WHERE is_default = 1"), 1);
     const auto config = Ingestion(store).serverConfig(*account.id);
     ASSERT_TRUE(config);
-    EXPECT_EQ(config->smtpPort, server->submissionPort());
+    EXPECT_EQ(config->smtpPort, servers->dovecot().submissionPort());
     EXPECT_EQ(service->serverSettings(*account.id), settings("Cilla@Example.org"));
     // Checking the submission login sends nothing.
-    EXPECT_TRUE(sink->messages().empty());
+    EXPECT_TRUE(servers->sink().messages().empty());
 }
 
 TEST_F(MailServiceE2ETest, AWrongPasswordFailsWithTheServersErrorAndStoresNothing)
@@ -232,7 +205,7 @@ TEST_F(MailServiceE2ETest, AddingAnAccountAgainKeepsItsColourAndBuildsANewEngine
 
     auto again = settings("anna@example.org");
     again.displayName = "Anna B.";
-    const AsyncResult<Account> result = add(again, server->password());
+    const AsyncResult<Account> result = add(again, servers->dovecot().password());
     ASSERT_TRUE(result.succeeded()) << MailService::code(result.error());
     EXPECT_EQ(result.value().id, first.id);
     EXPECT_EQ(result.value().color, "teal");

@@ -2,14 +2,9 @@
 // selection afterwards, the account in view and the command table.
 #include "App/AppModel.h"
 #include "App/ShortcutInfo.h"
-#include "FakeNetworkStatus.h"
-#include "InMemorySecretStore.h"
-#include "ManualClock.h"
 #include "QtEventLoop.h"
-#include "Storage/AccountStore.h"
-#include "Storage/MessageStore.h"
+#include "StartedModel.h"
 #include "Sync/Queue/QueueStore.h"
-#include "TemporaryDirectory.h"
 #include "Views/MessageActionState.h"
 
 #include <gtest/gtest.h>
@@ -23,78 +18,24 @@ namespace {
 
 using Action = ShortcutAction;
 
-class MessageActionsTest : public ::testing::Test {
+class MessageActionsTest : public StartedModel {
 protected:
-    static void SetUpTestSuite() { ensureApplication(); }
-
     void SetUp() override
     {
-        model = std::make_unique<AppModel>(AppModel::Environment{
-            .dataLocation = [this] { return location; },
-            .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
-            .attachmentCache = [] { return std::optional<std::filesystem::path>(); },
-            .userDefault =
-                [this](const QString& key) {
-                    const auto found = defaults.find(key);
-                    return found == defaults.end() ? QVariant() : found->second;
-                },
-            .clock = clock,
-            // Offline, and no engines: queued actions stay in the queue for the test to read.
-            .services = {.network = std::make_shared<FakeNetworkStatus>(false),
-                .buildEngine = [](const ProviderEngines::Request&) { return nullptr; },
-                .secrets = std::make_shared<InMemorySecretStore>(),
-                .clock = clock},
-        });
-        model->start();
-        ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
-        store = *model->state().store();
+        startModel({.userDefault = [this](const QString& key) {
+            const auto found = defaults.find(key);
+            return found == defaults.end() ? QVariant() : found->second;
+        }});
     }
 
-    void TearDown() override
-    {
-        model.reset();
-        processPendingEvents();
-    }
-
-    std::int64_t addAccount(const std::string& email)
-    {
-        return *AccountStore(*store)
-                    .save(Account{.kind = AccountKind::imap,
-                        .email = email,
-                        .displayName = "",
-                        .color = "teal",
-                        .status = AccountStatus::active,
-                        .createdAt = clock->now()})
-                    .id;
-    }
-
-    std::int64_t addMailbox(std::int64_t accountId, const std::string& path, MailboxRole role = MailboxRole::custom)
-    {
-        return *AccountStore(*store).save(Mailbox(std::nullopt, accountId, "remote-" + path, path, path, role)).id;
-    }
-
+    // Older the later it is added, so the list order is the order added.
     std::int64_t addMessage(std::int64_t accountId, std::int64_t mailboxId, bool seen = false, bool flagged = false)
     {
-        const std::string number = std::to_string(++messageCounter);
-        Message message{.accountId = accountId,
-            .remoteId = "r" + number,
-            .messageIdHeader = "<m" + number + "@example.org>",
-            .subject = "Subject " + number,
-            .fromName = "Sender",
-            .fromAddr = "sender@example.org",
-            .date = clock->now() - std::chrono::minutes(messageCounter),
-            .isSeen = seen,
-            .isFlagged = flagged};
-        return MessageStore(*store)
-            .insertBatch({MessageStore::BatchItem{.message = std::move(message), .mailboxIds = {mailboxId}}})
-            .front();
-    }
-
-    // Every commit so far has reached the model.
-    void settle()
-    {
-        store->database()->reader().waitForObservations();
-        processPendingEvents();
+        return StartedModel::addMessage(accountId, mailboxId, [&](Message& message) {
+            message.date = clock->now() - std::chrono::minutes(messages);
+            message.isSeen = seen;
+            message.isFlagged = flagged;
+        });
     }
 
     // The queue rows written since the last call, once the mail service has written what it was
@@ -141,14 +82,8 @@ protected:
         return rows;
     }
 
-    TemporaryDirectory folder;
-    StorageLocation location{folder.path() / "Corvane"};
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::map<QString, QVariant> defaults;
-    std::unique_ptr<AppModel> model;
-    std::optional<MailStore> store;
     std::set<std::int64_t> readRows;
-    int messageCounter = 0;
     std::int64_t accountA = 0, inboxA = 0, archiveA = 0, trashA = 0, sentA = 0, projectsA = 0;
     std::int64_t accountB = 0, inboxB = 0, archiveB = 0;
 };

@@ -5,10 +5,8 @@
 // private CA; the program has no switch for it.
 #include "App/AppModel.h"
 #include "App/Translations.h"
-#include "DovecotServer.h"
-#include "KeyringSession.h"
+#include "MailServers.h"
 #include "QtEventLoop.h"
-#include "SMTPSink.h"
 #include "Storage/Connection.h"
 #include "TemporaryDirectory.h"
 #include "Views/Accounts/AccountSetupView.h"
@@ -36,8 +34,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -73,10 +69,8 @@ public:
         // Trust comes from the system store until a test says otherwise.
         unsetenv("SSL_CERT_FILE");
         unsetenv("SSL_CERT_DIR");
-        keyring = std::make_unique<testing::KeyringSession>();
-        sink = std::make_unique<testing::SMTPSink>();
-        server = std::make_unique<testing::DovecotServer>(sink->port());
-        server->saveAll("INBOX", {message("Första"), message("Andra"), message("Tredje")});
+        servers = std::make_unique<testing::MailServers>(testing::MailServers::Keyring::privateSession);
+        servers->dovecot().saveAll("INBOX", {message("Första"), message("Andra"), message("Tredje")});
 
         qputenv("QT_QPA_PLATFORM", "offscreen");
         ReaderSchemes::registerAll();
@@ -97,15 +91,11 @@ public:
         model.reset();
         testing::processPendingEvents();
         application.reset();
-        server.reset();
-        sink.reset();
-        keyring.reset();
+        servers.reset();
     }
 
     testing::TemporaryDirectory home;
-    std::unique_ptr<testing::KeyringSession> keyring;
-    std::unique_ptr<testing::SMTPSink> sink;
-    std::unique_ptr<testing::DovecotServer> server;
+    std::unique_ptr<testing::MailServers> servers;
     std::unique_ptr<QApplication> application;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<ApplicationWindows> windows;
@@ -151,18 +141,7 @@ void trust(const std::filesystem::path& authority)
 // What secret-tool finds in the private keyring for the account name; empty when nothing.
 std::string keyringPassword(const std::string& account)
 {
-    std::string output;
-    FILE* pipe
-        = popen(("secret-tool lookup service app.corvane.Corvane account '" + account + "' 2>/dev/null").c_str(), "r");
-    if (!pipe) {
-        return "popen failed";
-    }
-    std::array<char, 256> buffer{};
-    while (const std::size_t count = fread(buffer.data(), 1, buffer.size(), pipe)) {
-        output.append(buffer.data(), count);
-    }
-    pclose(pipe);
-    return output;
+    return testing::secretTool("lookup service app.corvane.Corvane account '" + account + "'");
 }
 
 std::int64_t count(const std::string& sql)
@@ -309,7 +288,7 @@ protected:
         ASSERT_TRUE(shown(child<QWidget>(view, "passwordStep")));
         ASSERT_TRUE(shown(child<QWidget>(view, "manualFields")));
 
-        const auto& server = *app->server;
+        const auto& server = app->servers->dovecot();
         retype(child<QLineEdit>(view, "imapHost"), QStringLiteral("localhost"));
         retype(child<QSpinBox>(view, "imapPort"), server.implicitTLSPort());
         choose(child<QComboBox>(view, "imapSecurity"), ServerSecurity::tls);
@@ -348,7 +327,7 @@ TEST_F(AccountSetupE2ETest, AddingAnAccountFromTheWindowSignsInOnceTheCATrustedA
 {
     ASSERT_EQ(app->model->state().kind(), AppModel::State::Kind::ready);
     ASSERT_EQ(rows(), Rows{});
-    const auto& server = *app->server;
+    const auto& server = app->servers->dovecot();
     const std::string keychainName = "password.imap.anna@example.org";
 
     AccountSetupView* view = openOtherServerSetup();
@@ -380,7 +359,7 @@ TEST_F(AccountSetupE2ETest, AddingAnAccountFromTheWindowSignsInOnceTheCATrustedA
     EXPECT_EQ(rows(), (Rows{1, 1, 1}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM account WHERE email = 'anna@example.org' AND kind = 'imap'"), 1);
     // The sign-in checked the submission login and sent nothing.
-    EXPECT_TRUE(app->sink->messages().empty());
+    EXPECT_TRUE(app->servers->sink().messages().empty());
 
     // The sidebar shows the account, and its inbox, once the first sync listed the folders.
     SidebarModel& sidebarRows = *sidebar().rows();
@@ -420,7 +399,7 @@ TEST_F(AccountSetupE2ETest, AddingAnAccountFromTheWindowSignsInOnceTheCATrustedA
 TEST_F(AccountSetupE2ETest, AWrongPasswordShowsItsTextInTheWindowAndStoresNothing)
 {
     ASSERT_EQ(app->model->state().kind(), AppModel::State::Kind::ready);
-    trust(app->server->caFile());
+    trust(app->servers->dovecot().caFile());
     const Rows before = rows();
 
     AccountSetupView* view = openOtherServerSetup();

@@ -1,14 +1,11 @@
 // The accounts pane, the add-account entries and the settings command over a started model.
 #include "App/AppModel.h"
 #include "FakeEngine.h"
-#include "FakeNetworkStatus.h"
-#include "InMemorySecretStore.h"
-#include "ManualClock.h"
 #include "QtEventLoop.h"
+#include "StartedModel.h"
 #include "Storage/AccountStore.h"
 #include "Storage/Connection.h"
 #include "Sync/Ingestion/Ingestion.h"
-#include "TemporaryDirectory.h"
 #include "Views/Accounts/AccountViews.h"
 #include "Views/Accounts/ReauthBanner.h"
 #include "Views/Accounts/ReconnectButton.h"
@@ -33,32 +30,17 @@
 namespace corvane::testing {
 namespace {
 
-class AccountsSettingsViewTest : public ::testing::Test {
+class AccountsSettingsViewTest : public StartedModel {
 protected:
     void SetUp() override
     {
-        model = std::make_unique<AppModel>(AppModel::Environment{
-            .dataLocation = [this] { return location; },
-            .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
-            .attachmentCache = [] { return std::optional<std::filesystem::path>(); },
-            .userDefault = [](const QString&) { return QVariant(); },
-            .clock = clock,
-            // Offline: the coordinator leaves the engines alone.
-            .services = {.network = std::make_shared<FakeNetworkStatus>(false),
-                .buildEngine = [](const ProviderEngines::Request&) { return std::make_shared<FakeEngine>(); },
-                .secrets = secrets,
-                .clock = clock},
-        });
-        model->start();
-        ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
-        store = *model->state().store();
+        startModel({.buildEngine = [](const ProviderEngines::Request&) { return std::make_shared<FakeEngine>(); }});
     }
 
     void TearDown() override
     {
         view.reset();
-        model.reset();
-        processPendingEvents();
+        StartedModel::TearDown();
     }
 
     Account addAccount(const std::string& email, AccountKind kind)
@@ -67,12 +49,6 @@ protected:
             Account{.kind = kind, .email = email, .color = "teal", .createdAt = clock->now()});
         keychain.set("hemligt", IMAPAccounts::passwordKey(kind, email));
         return account;
-    }
-
-    void settle()
-    {
-        store->database()->reader().waitForObservations();
-        processPendingEvents();
     }
 
     AccountsSettingsView& showPane()
@@ -114,13 +90,7 @@ protected:
         choice->click();
     }
 
-    TemporaryDirectory folder;
-    const StorageLocation location{folder.path() / "Corvane"};
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     const KeychainStore keychain{MailService::keychainService, secrets};
-    std::unique_ptr<AppModel> model;
-    std::optional<MailStore> store;
     std::unique_ptr<AccountsSettingsView> view;
     std::vector<AccountSetupTarget> opened;
 };
@@ -152,7 +122,9 @@ TEST_F(AccountsSettingsViewTest, ConfirmingARemovalClosesTheDialogAtOnceAndTheRo
     }));
     EXPECT_EQ(accountCount(), 1);
     EXPECT_NE(row(bo), nullptr);
-    EXPECT_EQ(keychain.string(IMAPAccounts::passwordKey(anna.kind, anna.email)), std::nullopt);
+    // The rows go before the password, so the row can leave first.
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return keychain.string(IMAPAccounts::passwordKey(anna.kind, anna.email)) == std::nullopt; }));
     EXPECT_EQ(view->findChild<QMessageBox*>(QStringLiteral("removeFailed")), nullptr);
 }
 

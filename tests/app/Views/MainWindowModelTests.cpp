@@ -2,17 +2,13 @@
 // expansion, the folder dialogs and screenshots.
 #include "App/AppModel.h"
 #include "FakeEngine.h"
-#include "FakeNetworkStatus.h"
 #include "Folders/FolderStore.h"
-#include "InMemorySecretStore.h"
-#include "ManualClock.h"
 #include "Providers/FolderManaging.h"
 #include "QtEventLoop.h"
+#include "StartedModel.h"
 #include "Storage/AccountStore.h"
-#include "Storage/MessageStore.h"
 #include "Sync/Ingestion/Ingestion.h"
 #include "Sync/Queue/QueueStore.h"
-#include "TemporaryDirectory.h"
 #include "Views/Accounts/ReauthBanner.h"
 #include "Views/FolderDialogs.h"
 #include "Views/MainWindow.h"
@@ -80,49 +76,30 @@ private:
     std::vector<std::string> folderCalls_;
 };
 
-class MainWindowModelTest : public ::testing::Test {
+class MainWindowModelTest : public StartedModel {
 protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        model = std::make_unique<AppModel>(AppModel::Environment{
-            .dataLocation = [this] { return location; },
-            .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
-            .attachmentCache = [this] { return std::optional(folder.path() / "cache"); },
-            .userDefault = [](const QString&) { return QVariant(); },
-            .clock = clock,
-            // Offline: the coordinator leaves the engines alone.
-            .services = {.network = std::make_shared<FakeNetworkStatus>(false),
-                .buildEngine =
-                    [this](const ProviderEngines::Request& request) {
-                        engine->setAccountId(*request.account.id);
-                        return engine;
-                    },
-                .secrets = std::make_shared<InMemorySecretStore>(),
-                .clock = clock},
-        });
-        model->start();
-        ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
-        store = *model->state().store();
+        startModel({.buildEngine =
+                        [this](const ProviderEngines::Request& request) {
+                            engine->setAccountId(*request.account.id);
+                            return engine;
+                        },
+            .dataFolder = "data/Corvane",
+            .attachmentCache = "cache"});
     }
 
     void TearDown() override
     {
         window.reset();
-        model.reset();
-        processPendingEvents();
+        StartedModel::TearDown();
     }
 
+    // With server settings, as folder commands need them.
     std::int64_t addAccount(const std::string& email, AccountKind kind, const std::string& color)
     {
-        const std::int64_t id = *AccountStore(*store)
-                                     .save(Account{.kind = kind,
-                                         .email = email,
-                                         .displayName = "",
-                                         .color = color,
-                                         .status = AccountStatus::active,
-                                         .createdAt = clock->now()})
-                                     .id;
+        const std::int64_t id = StartedModel::addAccount(email, kind, color);
         Ingestion(*store).saveServerConfig(ServerConfig{.accountId = id,
             .imapHost = "imap.example.com",
             .imapPort = 993,
@@ -132,6 +109,7 @@ protected:
         return id;
     }
 
+    // Named by the path's last part, below the parent.
     std::int64_t addMailbox(std::int64_t accountId, const std::string& path, MailboxRole role = MailboxRole::custom,
         std::optional<std::int64_t> parent = std::nullopt)
     {
@@ -143,26 +121,7 @@ protected:
 
     std::int64_t addMessage(std::int64_t accountId, std::int64_t mailboxId, const std::string& subject)
     {
-        const std::string number = std::to_string(++messages);
-        Message message{.accountId = accountId,
-            .remoteId = "r" + number,
-            .messageIdHeader = "<m" + number + "@example.org>",
-            .subject = subject,
-            .fromName = "Sender",
-            .fromAddr = "sender@example.org",
-            .date = clock->now()};
-        return MessageStore(*store)
-            .insertBatch({MessageStore::BatchItem{.message = std::move(message),
-                .mailboxIds = {mailboxId},
-                .document = SearchDocument(subject, "Sender sender@example.org", "", "", "")}})
-            .front();
-    }
-
-    // Every commit so far has reached the model and the views.
-    void settle()
-    {
-        store->database()->reader().waitForObservations();
-        processPendingEvents();
+        return StartedModel::addMessage(accountId, mailboxId, [&](Message& message) { message.subject = subject; });
     }
 
     MainWindow& showWindow()
@@ -210,14 +169,8 @@ protected:
 
     FolderDialogs& dialogs() const { return *window->findChild<FolderDialogs*>(); }
 
-    TemporaryDirectory folder;
-    StorageLocation location{folder.path() / "data" / "Corvane"};
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<FolderEngine> engine = std::make_shared<FolderEngine>();
-    std::unique_ptr<AppModel> model;
-    std::optional<MailStore> store;
     std::unique_ptr<MainWindow> window;
-    int messages = 0;
 };
 
 TEST_F(MainWindowModelTest, FolderDroppedOnAValidParentMovesOnce)

@@ -1,14 +1,9 @@
 // The main window's message actions over a started model on a seeded database: the toolbar, the
 // command keys, the context menu's items and the multi-selection pane.
 #include "App/AppModel.h"
-#include "FakeNetworkStatus.h"
-#include "InMemorySecretStore.h"
-#include "ManualClock.h"
 #include "QtEventLoop.h"
-#include "Storage/AccountStore.h"
-#include "Storage/MessageStore.h"
+#include "StartedModel.h"
 #include "Sync/Queue/QueueStore.h"
-#include "TemporaryDirectory.h"
 #include "Views/MainWindow.h"
 #include "Views/MessageActionsMenu.h"
 #include "Views/MultiSelectionActions.h"
@@ -29,26 +24,11 @@
 namespace corvane::testing {
 namespace {
 
-class MessageActionsViewTest : public ::testing::Test {
+class MessageActionsViewTest : public StartedModel {
 protected:
     void SetUp() override
     {
-        model = std::make_unique<AppModel>(AppModel::Environment{
-            .dataLocation = [this] { return location; },
-            .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
-            .attachmentCache = [] { return std::optional<std::filesystem::path>(); },
-            .userDefault = [](const QString&) { return QVariant(); },
-            .clock = clock,
-            // Offline and without engines: what is queued stays in the queue.
-            .services = {.network = std::make_shared<FakeNetworkStatus>(false),
-                .buildEngine = [](const ProviderEngines::Request&) { return nullptr; },
-                .secrets = std::make_shared<InMemorySecretStore>(),
-                .clock = clock},
-        });
-        model->start();
-        ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
-        store = *model->state().store();
-
+        ASSERT_NO_FATAL_FAILURE(startModel());
         accountA = addAccount("a@example.org");
         inboxA = addMailbox(accountA, "INBOX", MailboxRole::inbox);
         addMailbox(accountA, "Trash", MailboxRole::trash);
@@ -60,47 +40,12 @@ protected:
     void TearDown() override
     {
         window.reset();
-        model.reset();
-        processPendingEvents();
-    }
-
-    std::int64_t addAccount(const std::string& email)
-    {
-        return *AccountStore(*store)
-                    .save(Account{.kind = AccountKind::imap,
-                        .email = email,
-                        .displayName = "",
-                        .color = "teal",
-                        .status = AccountStatus::active,
-                        .createdAt = clock->now()})
-                    .id;
-    }
-
-    std::int64_t addMailbox(std::int64_t accountId, const std::string& path, MailboxRole role = MailboxRole::custom)
-    {
-        return *AccountStore(*store).save(Mailbox(std::nullopt, accountId, "remote-" + path, path, path, role)).id;
+        StartedModel::TearDown();
     }
 
     std::int64_t addMessage(std::int64_t accountId, std::int64_t mailboxId, bool seen = false)
     {
-        const std::string number = std::to_string(++messages);
-        Message message{.accountId = accountId,
-            .remoteId = "r" + number,
-            .messageIdHeader = "<m" + number + "@example.org>",
-            .subject = "Subject " + number,
-            .fromName = "Sender",
-            .fromAddr = "sender@example.org",
-            .date = clock->now(),
-            .isSeen = seen};
-        return MessageStore(*store)
-            .insertBatch({MessageStore::BatchItem{.message = std::move(message), .mailboxIds = {mailboxId}}})
-            .front();
-    }
-
-    void settle()
-    {
-        store->database()->reader().waitForObservations();
-        processPendingEvents();
+        return StartedModel::addMessage(accountId, mailboxId, [&](Message& message) { message.isSeen = seen; });
     }
 
     MainWindow& showWindow()
@@ -126,13 +71,7 @@ protected:
         return result;
     }
 
-    TemporaryDirectory folder;
-    StorageLocation location{folder.path() / "Corvane"};
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::unique_ptr<AppModel> model;
-    std::optional<MailStore> store;
     std::unique_ptr<MainWindow> window;
-    int messages = 0;
     std::int64_t accountA = 0, inboxA = 0, projectsA = 0, accountB = 0, inboxB = 0;
 };
 

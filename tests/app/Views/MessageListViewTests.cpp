@@ -4,14 +4,11 @@
 #include "App/AppModel.h"
 #include "App/DragPayload.h"
 #include "FakeEngine.h"
-#include "FakeNetworkStatus.h"
-#include "InMemorySecretStore.h"
-#include "ManualClock.h"
 #include "QtEventLoop.h"
+#include "StartedModel.h"
 #include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
 #include "Sync/Queue/QueueStore.h"
-#include "TemporaryDirectory.h"
 #include "Views/Icons.h"
 #include "Views/MainWindow.h"
 #include "Views/MessageListModel.h"
@@ -43,25 +40,15 @@ void saveShot(QWidget& widget, const char* name)
     EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(name))));
 }
 
-class MessageListViewTest : public ::testing::Test {
+class MessageListViewTest : public StartedModel {
 protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        model = std::make_unique<AppModel>(AppModel::Environment{
-            .dataLocation = [this] { return location; },
-            .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
-            .attachmentCache = [this] { return std::optional(folder.path() / "cache"); },
-            .userDefault = [](const QString&) { return QVariant(); },
-            .clock = clock,
-            .services = {.network = std::make_shared<FakeNetworkStatus>(false),
-                .buildEngine = [](const ProviderEngines::Request&) { return std::make_shared<FakeEngine>(); },
-                .secrets = std::make_shared<InMemorySecretStore>(),
-                .clock = clock},
-        });
-        model->start();
-        ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
-        store = *model->state().store();
+        ASSERT_NO_FATAL_FAILURE(
+            startModel({.buildEngine = [](const ProviderEngines::Request&) { return std::make_shared<FakeEngine>(); },
+                .dataFolder = "data/Corvane",
+                .attachmentCache = "cache"}));
         account = *AccountStore(*store)
                        .save(Account{.kind = AccountKind::imap,
                            .email = "anna@work.example",
@@ -78,44 +65,30 @@ protected:
     {
         list.reset();
         window.reset();
-        model.reset();
-        processPendingEvents();
+        StartedModel::TearDown();
     }
 
     std::int64_t addMailbox(const std::string& path, MailboxRole role)
     {
-        return *AccountStore(*store).save(Mailbox(std::nullopt, account, "remote-" + path, path, path, role)).id;
+        return StartedModel::addMailbox(account, path, role);
     }
 
     // Newer messages come first in the list, so `age` orders the rows.
     std::int64_t addMessage(std::int64_t mailbox, const std::string& subject, std::chrono::minutes age,
         const std::function<void(Message&)>& adjust = {})
     {
-        const std::string number = std::to_string(++messages);
-        Message message{.accountId = account,
-            .remoteId = "r" + number,
-            .messageIdHeader = "<m" + number + "@example.org>",
-            .subject = subject,
-            .fromName = "Bob Sender",
-            .fromAddr = "bob@example.org",
-            .date = clock->now() - age,
-            .snippet = "A few words from the message " + number
+        return StartedModel::addMessage(account, mailbox, [&](Message& message) {
+            message.subject = subject;
+            message.fromName = "Bob Sender";
+            message.fromAddr = "bob@example.org";
+            message.date = clock->now() - age;
+            message.snippet = "A few words from the message " + std::to_string(messages)
                 + ", long enough to wrap onto a second line "
-                  "of the snippet in a narrow list column."};
-        if (adjust) {
-            adjust(message);
-        }
-        return MessageStore(*store)
-            .insertBatch({MessageStore::BatchItem{.message = std::move(message),
-                .mailboxIds = {mailbox},
-                .document = SearchDocument(subject, "Bob Sender bob@example.org", "", "", "")}})
-            .front();
-    }
-
-    void settle()
-    {
-        store->database()->reader().waitForObservations();
-        processPendingEvents();
+                  "of the snippet in a narrow list column.";
+            if (adjust) {
+                adjust(message);
+            }
+        });
     }
 
     // Waits for the first value: the list's own read starts with it, outside any commit.
@@ -147,17 +120,11 @@ protected:
         return ids;
     }
 
-    TemporaryDirectory folder;
-    StorageLocation location{folder.path() / "data" / "Corvane"};
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    std::unique_ptr<AppModel> model;
-    std::optional<MailStore> store;
     std::unique_ptr<MessageListView> list;
     std::unique_ptr<MainWindow> window;
     std::int64_t account = 0;
     std::int64_t inbox = 0;
     std::int64_t other = 0;
-    int messages = 0;
 };
 
 TEST_F(MessageListViewTest, NewValuesKeepSelectionAndScrollAndPruneWhatLeft)

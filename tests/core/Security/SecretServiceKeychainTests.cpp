@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -26,22 +24,6 @@ private:
 
 const auto* const session = ::testing::AddGlobalTestEnvironment(new KeyringEnvironment);
 
-// secret-tool's answer (standard output and error) for fixed test arguments.
-std::string secretTool(const std::string& arguments)
-{
-    std::string output;
-    FILE* pipe = popen(("secret-tool " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        return "popen failed";
-    }
-    std::array<char, 256> buffer{};
-    while (const std::size_t count = fread(buffer.data(), 1, buffer.size(), pipe)) {
-        output.append(buffer.data(), count);
-    }
-    pclose(pipe);
-    return output;
-}
-
 std::size_t count(const std::string& text, const std::string& part)
 {
     std::size_t found = 0;
@@ -61,7 +43,10 @@ TEST(SecretServiceKeychain, setsReplacesReadsAndRemoves)
     keychain.set(R"({"accessToken":"first"})", account);
     keychain.set(R"({"accessToken":"second"})", account);
     EXPECT_EQ(keychain.string(account), R"({"accessToken":"second"})");
-    EXPECT_EQ(count(secretTool("search --all service app.corvane.Corvane account " + account), "[/"), 1u);
+    EXPECT_EQ(count(testing::secretTool("search --all service app.corvane.Corvane account " + account,
+                        testing::SecretToolOutput::withErrors),
+                  "[/"),
+        1u);
     // Another service's item of the same name is another item.
     EXPECT_EQ(KeychainStore("app.corvane.Other").data(account), std::nullopt);
 
@@ -91,7 +76,9 @@ TEST(SecretServiceKeychain, itemsAreSeenByOtherSecretServiceClients)
 {
     const KeychainStore keychain(service);
     keychain.set("hunter2-test", "password.imap.bo@example.com");
-    EXPECT_EQ(secretTool("lookup service app.corvane.Corvane account password.imap.bo@example.com"), "hunter2-test");
+    EXPECT_EQ(testing::secretTool("lookup service app.corvane.Corvane account password.imap.bo@example.com",
+                  testing::SecretToolOutput::withErrors),
+        "hunter2-test");
 }
 
 }  // namespace
