@@ -254,11 +254,13 @@ TEST_F(MessageListViewTest, DeleteInTheWindowsListTrashesTheSelectionAndSelectsT
     for (int index = 0; index < 4; ++index) {
         ids.push_back(addMessage(inbox, "Message " + std::to_string(index), std::chrono::minutes(index)));
     }
-    model->setSelection(MailboxSelection::mailbox(inbox));
     window = std::make_unique<MainWindow>(*model);
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    settle();
+    // As a click in the sidebar does, once the window is up.
+    model->setSelection(MailboxSelection::mailbox(inbox));
     auto* shown = window->findChild<MessageListView*>(QStringLiteral("messageList"));
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return shown->rows()->rowCount() == 4; }));
