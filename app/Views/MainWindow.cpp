@@ -104,10 +104,11 @@ QWidget* MainWindow::workingWindow()
     QAction* archive = addAction(qtTrId("actions.archive"), "archivebox", "archive");
     QAction* trash = addAction(qtTrId("actions.delete"), "trash", "delete");
     QAction* flag = addAction(qtTrId("shortcuts.toggleFlag"), "flag", "toggleFlag");
-    QAction* snooze = addAction(qtTrId("snooze.menu"), "clock", "snooze");
-    messageActions_ = {archive, trash, flag, snooze};
-    QAction* newMessage = addAction(qtTrId("toolbar.newMessage"), "square.and.pencil", "newMessage");
-    newMessage->setEnabled(true);
+    messageActions_ = {archive, trash, flag};
+    // Snoozing and writing mail have no window of their own yet: their buttons stand in their
+    // place and stay off until they do.
+    addAction(qtTrId("snooze.menu"), "clock", "snooze")->setEnabled(false);
+    addAction(qtTrId("toolbar.newMessage"), "square.and.pencil", "newMessage")->setEnabled(false);
     connect(archive, &QAction::triggered, this, [this] { model_->archive(model_->selectedInOrder()); });
     connect(trash, &QAction::triggered, this, [this] { model_->trash(model_->selectedInOrder()); });
     connect(flag, &QAction::triggered, this, [this] { model_->setFlagged(model_->selectedInOrder(), std::nullopt); });
@@ -264,13 +265,10 @@ void MainWindow::updateDetail()
 
 void MainWindow::updateToolbar()
 {
-    const std::optional<MailboxSelection>& selection = model_->selection();
     const bool enabled = !model_->selectedMessageIds().empty() && !showsAttachments();
     for (QAction* action : messageActions_) {
         action->setEnabled(enabled);
     }
-    messageActions_.back()->setEnabled(
-        enabled && !(selection && selection->kind() == MailboxSelection::Kind::scheduled));
 }
 
 void MainWindow::newFolder()
