@@ -124,13 +124,7 @@ void AccountSetupFlow::fillFromStored(const IMAPAccounts::Settings& settings)
 {
     email_ = fromUtf8(settings.email);
     name_ = fromUtf8(settings.displayName);
-    imapHost_ = fromUtf8(settings.imap.host);
-    imapPort_ = settings.imap.port;
-    imapSecurity_ = settings.imap.security;
-    smtpHost_ = fromUtf8(settings.smtp.host);
-    smtpPort_ = settings.smtp.port;
-    smtpSecurity_ = settings.smtp.security;
-    username_ = fromUtf8(settings.username);
+    setServers(settings.imap, settings.smtp, settings.username);
     storedKind_ = settings.kind;
     const auto builtIn = ServerDiscovery::builtIn(settings.email);
     provider_ = builtIn ? builtIn->provider : std::nullopt;
@@ -205,13 +199,18 @@ void AccountSetupFlow::startManual(bool clear)
 
 void AccountSetupFlow::apply(const DiscoveredSettings& settings)
 {
-    imapHost_ = fromUtf8(settings.imap.host);
-    imapPort_ = settings.imap.port;
-    imapSecurity_ = settings.imap.security;
-    smtpHost_ = fromUtf8(settings.smtp.host);
-    smtpPort_ = settings.smtp.port;
-    smtpSecurity_ = settings.smtp.security;
-    username_ = fromUtf8(settings.username);
+    setServers(settings.imap, settings.smtp, settings.username);
+}
+
+void AccountSetupFlow::setServers(const ServerEndpoint& imap, const ServerEndpoint& smtp, const std::string& username)
+{
+    imapHost_ = fromUtf8(imap.host);
+    imapPort_ = imap.port;
+    imapSecurity_ = imap.security;
+    smtpHost_ = fromUtf8(smtp.host);
+    smtpPort_ = smtp.port;
+    smtpSecurity_ = smtp.security;
+    username_ = fromUtf8(username);
 }
 
 void AccountSetupFlow::back()

@@ -148,6 +148,8 @@ private:
     void clearPassword();
     void finishLookUp(std::optional<DiscoveredSettings> result);
     void fillFromStored(const IMAPAccounts::Settings& settings);
+    // The six server fields and the user name.
+    void setServers(const ServerEndpoint& imap, const ServerEndpoint& smtp, const std::string& username);
     void signInFailed(std::exception_ptr error, const IMAPAccounts::Settings& sent);
 
     const AccountSetupTarget target_;

@@ -16,6 +16,7 @@
 #include "Views/Reader/ReaderSchemes.h"
 #include "Views/SidebarModel.h"
 #include "Views/SidebarView.h"
+#include "WidgetLookup.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,6 +45,8 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::child;
+using testing::shown;
 
 std::string message(const std::string& subject)
 {
@@ -115,19 +118,6 @@ void saveShot(QWidget& window, const QString& name)
     ASSERT_FALSE(shot.isNull());
     QDir().mkpath(CORVANE_SCREENSHOT_DIR);
     EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/") + name));
-}
-
-template <class Widget>
-Widget* child(const QWidget& parent, const char* name)
-{
-    auto* widget = parent.findChild<Widget*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
-bool shown(const QWidget* widget)
-{
-    return widget && widget->isVisibleTo(widget->window());
 }
 
 // Trusts the servers' CA or a CA that signed nothing here, for every TLS connection made from now on.

@@ -2,6 +2,7 @@
 #include "App/WindowRegistry.h"
 #include "Views/Accounts/AccountSetupView.h"
 #include "Views/Accounts/PasswordGuide.h"
+#include "WidgetLookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,20 +20,8 @@ namespace {
 using testing::settingsFor;
 using testing::SetupServices;
 using Guide = AccountSetupTarget::Guide;
-
-template <class Widget>
-Widget* child(const QWidget& parent, const char* name)
-{
-    auto* widget = parent.findChild<Widget*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-}
-
-// Visible in its window, not merely not hidden.
-bool shown(const QWidget* widget)
-{
-    return widget && widget->isVisibleTo(widget->window());
-}
+using testing::child;
+using testing::shown;
 
 void saveShot(QWidget& window, const char* name)
 {
