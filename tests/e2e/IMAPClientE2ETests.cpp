@@ -1,7 +1,7 @@
 #include "DovecotServer.h"
 #include "Platform/CancellationError.h"
-#include "Providers/MailServerError.h"
 #include "Providers/IMAP/NetworkIMAPClient.h"
+#include "Providers/MailServerError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -76,18 +75,6 @@ protected:
         return "From: Sender <sender@example.org>\r\nTo: anna@example.org\r\nSubject: " + subject
             + "\r\nDate: Tue, 4 Mar 2025 10:00:00 +0100\r\nMessage-ID: <" + subject + "@example.org>\r\n" + extraHeaders
             + "\r\nHello.\r\n";
-    }
-
-    // UIDs of a mailbox as doveadm sees them.
-    static std::vector<std::uint32_t> serverUIDs(const std::string& mailbox)
-    {
-        const std::string output = server->doveadm({"fetch", "-u", server->user(), "uid", "mailbox", mailbox});
-        std::vector<std::uint32_t> uids;
-        const std::regex line("uid: (\\d+)");
-        for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
-            uids.push_back(static_cast<std::uint32_t>(std::stoul((*it)[1])));
-        }
-        return uids;
     }
 
     static testing::DovecotServer* server;
@@ -220,8 +207,8 @@ TEST_F(IMAPClientE2ETest, MoveReturnsTheCopyUIDThatTheServerShows)
     ASSERT_TRUE(moved.has_value());
     const IMAPSelection destination = imap->select("MoveTo", false);
     EXPECT_EQ(moved->uidValidity, destination.uidValidity);
-    EXPECT_EQ(serverUIDs("MoveTo"), std::vector<std::uint32_t>{moved->uid});
-    EXPECT_EQ(serverUIDs("MoveFrom"), std::vector<std::uint32_t>{uids[0]});
+    EXPECT_EQ(server->uids("MoveTo"), std::vector<std::uint32_t>{moved->uid});
+    EXPECT_EQ(server->uids("MoveFrom"), std::vector<std::uint32_t>{uids[0]});
     EXPECT_EQ(imap->search("<m2@example.org>"), std::vector<std::uint32_t>{moved->uid});
     EXPECT_TRUE(imap->search("<nothing@example.org>").empty());
 }

@@ -29,7 +29,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -191,18 +190,6 @@ protected:
         });
     }
 
-    static std::vector<std::uint32_t> serverUIDs(const std::string& mailbox)
-    {
-        const std::string output
-            = servers->dovecot().doveadm({"fetch", "-u", servers->dovecot().user(), "uid", "mailbox", mailbox});
-        std::vector<std::uint32_t> uids;
-        const std::regex line("uid: (\\d+)");
-        for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
-            uids.push_back(static_cast<std::uint32_t>(std::stoul((*it)[1])));
-        }
-        return uids;
-    }
-
     static std::string serverFetch(const std::string& fields, const std::string& mailbox)
     {
         return servers->dovecot().doveadm({"fetch", "-u", servers->dovecot().user(), fields, "mailbox", mailbox});
@@ -257,7 +244,7 @@ TEST_F(IMAPSendingE2ETest, AReplyReachesEveryRecipientOnceWithoutBccAndIsFiledIn
 
     const std::string sent = serverFetch("flags hdr", "Sent");
     EXPECT_THAT(sent, AllOf(HasSubstr("\\Seen"), HasSubstr("Bcc: Dee <dee@example.net>"), HasSubstr(reply.messageId)));
-    EXPECT_EQ(serverUIDs("Sent").size(), 1u);
+    EXPECT_EQ(servers->dovecot().uids("Sent").size(), 1u);
     EXPECT_THAT(serverFetch("flags", "INBOX"), HasSubstr("\\Answered"));
     EXPECT_TRUE(MessageStore(store).message(parent)->isAnswered);
     // The Sent folder was synced after filing, so the copy is already stored.
@@ -278,13 +265,13 @@ TEST_F(IMAPSendingE2ETest, SavingADraftTwiceLeavesOneCopyWithItsBcc)
     EXPECT_EQ(firstId, first.messageId);
     EXPECT_EQ(engine->saveDraft(second, firstId, std::nullopt, {}), second.messageId);
 
-    ASSERT_EQ(serverUIDs("Drafts").size(), 1u);
+    ASSERT_EQ(servers->dovecot().uids("Drafts").size(), 1u);
     const std::string draft = serverFetch("flags hdr", "Drafts");
     EXPECT_THAT(
         draft, AllOf(HasSubstr(second.messageId), HasSubstr("\\Draft"), HasSubstr("Bcc: Dee <dee@example.net>")));
 
     engine->deleteDraft(second.messageId, {});
-    EXPECT_THAT(serverUIDs("Drafts"), IsEmpty());
+    EXPECT_THAT(servers->dovecot().uids("Drafts"), IsEmpty());
     // A copy that is gone already is no error.
     engine->deleteDraft(second.messageId, {});
 }
@@ -314,8 +301,8 @@ TEST_F(IMAPSendingE2ETest, ArchivingWithoutAnArchiveFolderCreatesItAndMovesTheMe
     engine->archive(id, std::nullopt, {});
 
     EXPECT_THAT(servers->dovecot().rawlog(), AllOf(HasSubstr("CREATE Archive"), HasSubstr("OK Create completed")));
-    EXPECT_THAT(serverUIDs("INBOX"), IsEmpty());
-    const auto archived = serverUIDs("Archive");
+    EXPECT_THAT(servers->dovecot().uids("INBOX"), IsEmpty());
+    const auto archived = servers->dovecot().uids("Archive");
     ASSERT_EQ(archived.size(), 1u);
     const auto parsed = IMAPMapping::parse(MessageStore(store).message(id)->remoteId);
     ASSERT_TRUE(parsed);
@@ -325,7 +312,7 @@ TEST_F(IMAPSendingE2ETest, ArchivingWithoutAnArchiveFolderCreatesItAndMovesTheMe
     // Trash exists: the message moves on, keyed to its new place.
     engine->trash(id, std::nullopt, {});
     EXPECT_EQ(IMAPMapping::parse(MessageStore(store).message(id)->remoteId)->path, "Trash");
-    EXPECT_EQ(serverUIDs("Trash").size(), 1u);
+    EXPECT_EQ(servers->dovecot().uids("Trash").size(), 1u);
 }
 
 TEST_F(IMAPSendingE2ETest, FoldersAreCreatedRenamedWithTheirChildrenAndDeletedDeepestFirst)
@@ -412,7 +399,7 @@ TEST_F(IMAPSendingE2ETest, APermanentRefusalFailsTheSendAsRejected)
     EXPECT_EQ(failed.state, QueuedAction::State::failed);
     EXPECT_EQ(failed.lastError, "imap.rejected");
     EXPECT_THAT(servers->sink().messages(), IsEmpty());
-    EXPECT_THAT(serverUIDs("Sent"), IsEmpty());
+    EXPECT_THAT(servers->dovecot().uids("Sent"), IsEmpty());
 }
 
 TEST_F(IMAPSendingE2ETest, AConnectionLostAfterTheFinalDotIsNotSentAgainWhenTheSentCopyExists)

@@ -30,7 +30,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -198,17 +197,6 @@ protected:
         });
     }
 
-    static std::vector<std::uint32_t> serverUIDs(const std::string& mailbox)
-    {
-        const std::string output = server->doveadm({"fetch", "-u", server->user(), "uid", "mailbox", mailbox});
-        std::vector<std::uint32_t> uids;
-        const std::regex line("uid: (\\d+)");
-        for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
-            uids.push_back(static_cast<std::uint32_t>(std::stoul((*it)[1])));
-        }
-        return uids;
-    }
-
     static std::string serverFlags(const std::string& mailbox, std::uint32_t uid)
     {
         return server->doveadm(
@@ -249,7 +237,7 @@ TEST_F(IMAPSyncE2ETest, FirstSyncTakesTheNewestUpToTheInitialCountAndTheNextOnly
         seed.push_back(message(name, n == 6 || n == 8 ? answersM5 : ""));
     }
     server->saveAll("INBOX", seed);
-    const auto uids = serverUIDs("INBOX");
+    const auto uids = server->uids("INBOX");
     ASSERT_EQ(uids.size(), 8u);
     addFlag("INBOX", uids[5], "\\Seen");
 
@@ -280,7 +268,7 @@ TEST_F(IMAPSyncE2ETest, AFlagChangedOnTheServerArrivesThroughQuickResyncWithoutA
     ASSERT_FALSE(stored("Flags", "f2").flagged);
     // A fresh connection, so the rawlog holds all of the next sync's commands.
     engine->disconnect();
-    addFlag("Flags", serverUIDs("Flags")[1], "\\Flagged");
+    addFlag("Flags", server->uids("Flags")[1], "\\Flagged");
     server->clearRawlog();
 
     EXPECT_EQ(engine->sync({}), (SyncResult{.full = false, .updated = 1, .deleted = 0}));
@@ -314,7 +302,7 @@ TEST_F(IMAPSyncE2ETest, QueuedFlagChangesReachTheServerAndAreDroppedOnceTheFolde
     auto engine = makeEngine();
     engine->sync({});
     const std::int64_t messageId = stored("Queue", "q1").id;
-    const std::uint32_t uid = serverUIDs("Queue").at(0);
+    const std::uint32_t uid = server->uids("Queue").at(0);
 
     QueueStore(store).enqueue(MailAction::setSeen(true), accountId, messageId);
     EXPECT_EQ(ActionRunner::drain(store, accountId, *engine, clock->now()).completed, 1);
@@ -323,7 +311,7 @@ TEST_F(IMAPSyncE2ETest, QueuedFlagChangesReachTheServerAndAreDroppedOnceTheFolde
     // The folder comes back with another message under the same UID, already read. The local row
     // still carries the old folder's UIDVALIDITY, so the queued changes must not touch it.
     recreate("Queue", {message("q2")});
-    ASSERT_EQ(serverUIDs("Queue"), std::vector<std::uint32_t>{uid});
+    ASSERT_EQ(server->uids("Queue"), std::vector<std::uint32_t>{uid});
     addFlag("Queue", uid, "\\Seen");
     QueueStore(store).enqueue(MailAction::setFlagged(true), accountId, messageId);
     QueueStore(store).enqueue(MailAction::setSeen(false), accountId, messageId);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -263,6 +264,17 @@ void DovecotServer::waitUntilListening() const
         pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
     throw std::runtime_error("dovecot did not start listening");
+}
+
+std::vector<std::uint32_t> DovecotServer::uids(const std::string& mailbox) const
+{
+    const std::string output = doveadm({"fetch", "-u", user_, "uid", "mailbox", mailbox});
+    std::vector<std::uint32_t> found;
+    const std::regex line("uid: (\\d+)");
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
+        found.push_back(static_cast<std::uint32_t>(std::stoul((*it)[1])));
+    }
+    return found;
 }
 
 std::string DovecotServer::doveadm(const std::vector<std::string>& arguments, const std::string& input) const

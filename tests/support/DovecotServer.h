@@ -47,6 +47,8 @@ public:
 
     // Runs doveadm against this instance; returns its output, throws when it fails.
     std::string doveadm(const std::vector<std::string>& arguments, const std::string& input = {}) const;
+    // The UIDs of a mailbox of the user, as the server sees them.
+    std::vector<std::uint32_t> uids(const std::string& mailbox) const;
     // Saves an RFC 5322 message into a mailbox of the user.
     void save(const std::string& mailbox, const std::string& message) const;
 

@@ -1,7 +1,8 @@
 #include "Platform/CancellationError.h"
-#include "Providers/MailServerError.h"
 #include "Providers/IMAP/NetworkIMAPClient.h"
+#include "Providers/MailServerError.h"
 #include "ScriptedIMAPServer.h"
+#include "ThrownServerError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 namespace corvane {
 namespace {
 
+using testing::errorOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -43,17 +45,6 @@ std::vector<std::string> commands(const ScriptedIMAPServer& server, const std::s
         }
     }
     return result;
-}
-
-MailServerError errorOf(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const MailServerError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no MailServerError";
-    return MailServerError::other("none");
 }
 
 // Answers every command with OK until the client leaves.

@@ -1,7 +1,8 @@
 #include "Platform/CancellationError.h"
-#include "Providers/MailServerError.h"
 #include "Providers/IMAP/NetworkSMTPClient.h"
+#include "Providers/MailServerError.h"
 #include "ScriptedSMTPServer.h"
+#include "ThrownServerError.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 namespace corvane {
 namespace {
 
+using testing::errorOf;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::ScriptedSMTPServer;
@@ -35,17 +37,6 @@ void send(NetworkSMTPClient client, const std::string& raw = "Subject: hi\r\n\r\
     std::vector<std::string> to = {"bo@example.org"}, std::stop_token stop = {})
 {
     client.send(toBytes(raw), "anna@example.org", to, login, stop);
-}
-
-MailServerError errorOf(const std::function<void()>& operation)
-{
-    try {
-        operation();
-    } catch (const MailServerError& error) {
-        return error;
-    }
-    ADD_FAILURE() << "no MailServerError";
-    return MailServerError::other("none");
 }
 
 // The client lines that start with `command`.
