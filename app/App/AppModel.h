@@ -218,6 +218,10 @@ public:
     void show(const QString& text, Notice::Style style);
 
     const State& state() const noexcept { return state_; }
+    // The user default by key, from the model's environment; an invalid value when it is not set.
+    QVariant userDefault(const QString& key) const { return environment_.userDefault(key); }
+    // The model's clock: what "now" is for everything it shows.
+    const std::shared_ptr<const Clock>& clock() const noexcept { return environment_.clock; }
     const std::vector<AccountTree>& accountTrees() const noexcept { return accountTrees_; }
     std::int64_t unifiedUnreadCount() const noexcept { return unifiedUnreadCount_; }
     const QueueSummary& queueSummary() const noexcept { return queueSummary_; }

@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QSettings>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -24,15 +23,22 @@ namespace {
 
 constexpr int overlayIconSize = 32;
 
+std::function<QDateTime()> nowOf(const AppModel& model)
+{
+    return [clock = model.clock()] {
+        const auto sinceEpoch = clock->now().time_since_epoch();
+        return QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+    };
+}
+
 }  // namespace
 
-MessageListView::MessageListView(
-    AppModel& model, QWidget* parent, UserDefault userDefault, std::function<QDateTime()> now)
+MessageListView::MessageListView(AppModel& model, QWidget* parent)
     : QListView(parent)
     , model_(&model)
-    , userDefault_(userDefault ? std::move(userDefault) : [](const QString& key) { return QSettings().value(key); })
-    , rows_(new MessageListModel(this, now))
-    , delegate_(new MessageRowDelegate(this, now))
+    , rows_(new MessageListModel(this, nowOf(model)))
+    , delegate_(new MessageRowDelegate(this, nowOf(model)))
     , feed_(new MessageListFeed([this](const std::optional<MailboxSelection>& selection,
                                     const QString& search) { return model_->messageSummaries(selection, search); },
           this))
@@ -154,7 +160,7 @@ void MessageListView::refresh()
 {
     const std::optional<MailboxSelection>& selection = model_->selection();
     const QString& search = model_->searchText();
-    const QVariant accountOnRows = userDefault_(QStringLiteral("accountOnRows"));
+    const QVariant accountOnRows = model_->userDefault(QStringLiteral("accountOnRows"));
     rows_->setShowAccount(MessageListPresentation::showAccount(
         accountOnRows.isValid() ? accountOnRows.toString() : QStringLiteral("always"), selection, search));
 

@@ -32,11 +32,8 @@ class MessageListView : public QListView {
     Q_OBJECT
 
 public:
-    // A user default by key, an invalid value when unset; the system's reads QSettings.
-    using UserDefault = std::function<QVariant(const QString& key)>;
-
-    explicit MessageListView(
-        AppModel& model, QWidget* parent = nullptr, UserDefault userDefault = {}, std::function<QDateTime()> now = {});
+    // The user defaults and "now" (for the date column) are the model's.
+    explicit MessageListView(AppModel& model, QWidget* parent = nullptr);
     ~MessageListView() override;
 
     MessageListModel* rows() const { return rows_; }
@@ -72,7 +69,6 @@ private:
     void placeOverlay();
 
     AppModel* model_;
-    UserDefault userDefault_;
     MessageListModel* rows_;
     MessageRowDelegate* delegate_;
     MessageListFeed* feed_;

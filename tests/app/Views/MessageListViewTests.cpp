@@ -95,9 +95,7 @@ protected:
     MessageListView& showList(int expectedRows)
     {
         model->setSelection(MailboxSelection::mailbox(inbox));
-        list = std::make_unique<MessageListView>(
-            *model, nullptr, [](const QString&) { return QVariant(); },
-            [this] { return QDateTime::fromSecsSinceEpoch(std::chrono::system_clock::to_time_t(clock->now())); });
+        list = std::make_unique<MessageListView>(*model);
         list->resize(380, 400);
         list->show();
         EXPECT_TRUE(processEventsUntil([&] { return list->rows()->rowCount() == expectedRows; }));
