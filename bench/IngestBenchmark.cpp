@@ -4,7 +4,7 @@
 #include "MailGenerator.h"
 #include "Storage/AccountStore.h"
 #include "Storage/MailStore.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <algorithm>
 #include <chrono>

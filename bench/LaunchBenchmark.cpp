@@ -2,10 +2,10 @@
 
 #include "BenchTiming.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/MessageListStore.h"
 #include "Storage/SidebarStore.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Queue/QueueStore.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/MessageListStore.h"
 #include "Storage/MessageStore.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <cstdio>
 #include <set>

@@ -1,7 +1,7 @@
 #include "Benchmarks.h"
 
 #include "Storage/AppDatabase.h"
-#include "Storage/DatabaseMigrator.h"
+#include "Database/DatabaseMigrator.h"
 #include "Storage/Schema.h"
 
 #include <algorithm>

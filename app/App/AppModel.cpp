@@ -6,11 +6,11 @@
 #include "Platform/Log.h"
 #include "Storage/MessageListStore.h"
 #include "Storage/MessageStore.h"
-#include "Storage/RecordMapping.h"
+#include "Database/RecordMapping.h"
 #include "Storage/Records.h"
 #include "Storage/SearchQuery.h"
 #include "Storage/SearchStore.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <QSettings>
 #include <QUuid>

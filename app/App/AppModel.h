@@ -18,12 +18,12 @@
 #include "Platform/Clock.h"
 #include "Storage/AccountTree.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/DatabaseOpenError.h"
+#include "Database/DatabaseOpenError.h"
 #include "Storage/MailStore.h"
 #include "Storage/MailboxSelection.h"
 #include "Storage/MessageSummary.h"
 #include "Storage/StorageLocation.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Queue/QueueStore.h"
 
 #include <QObject>
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "Platform/Log.h"
 #include "Storage/MessageStore.h"
-#include "Sync/Queue/MailAction.h"
+#include "Queue/MailAction.h"
 
 #include <algorithm>
 #include <exception>

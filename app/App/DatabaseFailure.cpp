@@ -1,8 +1,8 @@
 #include "App/DatabaseFailure.h"
 
 #include "Platform/Log.h"
-#include "Storage/DatabaseError.h"
-#include "Storage/DatabaseOpenError.h"
+#include "Database/DatabaseError.h"
+#include "Database/DatabaseOpenError.h"
 
 namespace corvane {
 

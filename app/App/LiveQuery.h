@@ -3,7 +3,7 @@
 #include "App/Observation.h"
 #include "Platform/Log.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/DatabaseObservation.h"
+#include "Database/DatabaseObservation.h"
 
 #include <QMetaObject>
 #include <QString>

@@ -11,8 +11,8 @@
 #include "Providers/MailServerError.h"
 #include "Storage/MessageStore.h"
 #include "Storage/ReaderStore.h"
-#include "Sync/Ingestion/Ingestion.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Ingestion/Ingestion.h"
+#include "Queue/QueueStore.h"
 #include "Sync/SystemNetworkStatus.h"
 
 #include <QMetaObject>

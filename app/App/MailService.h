@@ -14,7 +14,7 @@
 #include "Security/KeychainStore.h"
 #include "Storage/MailStore.h"
 #include "Sync/NetworkStatusSource.h"
-#include "Sync/Queue/MailAction.h"
+#include "Queue/MailAction.h"
 #include "Sync/SyncCoordinator.h"
 
 #include <QObject>

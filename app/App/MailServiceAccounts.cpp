@@ -13,7 +13,7 @@
 #include "Providers/IMAP/NetworkIMAPClient.h"
 #include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Storage/AccountStore.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <algorithm>
 #include <set>

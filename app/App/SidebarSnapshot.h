@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Storage/AccountTree.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Queue/QueueStore.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "CoreModel/Mailbox.h"
 #include "Storage/AccountTree.h"
 #include "Storage/MailboxSelection.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Queue/QueueStore.h"
 
 #include <QString>
 

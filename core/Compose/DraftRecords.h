@@ -3,7 +3,7 @@
 #include "Coding/JsonCoding.h"
 #include "Compose/Draft.h"
 #include "Compose/DraftAttachment.h"
-#include "Storage/RecordMapping.h"
+#include "Database/RecordMapping.h"
 #include "Storage/Records.h"
 
 #include <nlohmann/json.hpp>

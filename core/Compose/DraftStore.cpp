@@ -2,10 +2,10 @@
 
 #include "Compose/DraftRecords.h"
 #include "Platform/Log.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/Records.h"
 #include "Storage/StorageLocation.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Queue/QueueStore.h"
 
 #include <filesystem>
 #include <system_error>

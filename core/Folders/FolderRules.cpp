@@ -2,7 +2,7 @@
 
 #include "Folders/FolderError.h"
 #include "Platform/Unicode.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/MailStore.h"
 
 #include <vector>

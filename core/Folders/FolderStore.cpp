@@ -2,7 +2,7 @@
 
 #include "Folders/IMAPRemoteId.h"
 #include "Platform/Unicode.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 

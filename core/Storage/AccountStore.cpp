@@ -2,7 +2,7 @@
 
 #include "CoreModel/IdentitySource.h"
 #include "Platform/Unicode.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/Records.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "Platform/FileSystem.h"
 #include "Platform/Unicode.h"
-#include "Storage/DatabaseOpenError.h"
+#include "Database/DatabaseOpenError.h"
 #include "Storage/Schema.h"
 
 #include <sqlite3.h>

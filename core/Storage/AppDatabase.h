@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/Clock.h"
-#include "Storage/DatabaseMigrator.h"
-#include "Storage/DatabasePool.h"
+#include "Database/DatabaseMigrator.h"
+#include "Database/DatabasePool.h"
 #include "Storage/MailboxCounters.h"
 #include "Storage/StorageLocation.h"
 

@@ -3,7 +3,7 @@
 #include "Attachments/AttachmentKind.h"
 #include "MIME/MIME.h"
 #include "Platform/Unicode.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/Records.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "Coding/JsonCodingError.h"
 #include "Coding/StoredForms.h"
-#include "Storage/ColumnCoding.h"
-#include "Storage/Connection.h"
+#include "Database/ColumnCoding.h"
+#include "Database/Connection.h"
 
 #include <algorithm>
 #include <unordered_set>

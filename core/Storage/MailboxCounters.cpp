@@ -1,6 +1,6 @@
 #include "Storage/MailboxCounters.h"
 
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/MessageStore.h"
 
 namespace corvane {

@@ -2,8 +2,8 @@
 
 #include "Coding/StoredForms.h"
 #include "Platform/Unicode.h"
-#include "Storage/ColumnCoding.h"
-#include "Storage/Connection.h"
+#include "Database/ColumnCoding.h"
+#include "Database/Connection.h"
 #include "Storage/Records.h"
 
 #include <algorithm>

@@ -2,11 +2,11 @@
 
 #include "CoreModel/Attachment.h"
 #include "CoreModel/Message.h"
-#include "Storage/DatabaseValue.h"
+#include "Database/DatabaseValue.h"
 #include "Storage/MailStore.h"
 #include "Storage/MailboxSelection.h"
 #include "Storage/MessageSummary.h"
-#include "Storage/Statement.h"
+#include "Database/Statement.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Storage/MessageStore.h"
 
 #include "Platform/Clock.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/Records.h"
 #include "Storage/SearchIndex.h"
 

@@ -4,7 +4,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Unicode.h"
 #include "Storage/AttachmentStore.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/MessageListStore.h"
 #include "Storage/Records.h"
 

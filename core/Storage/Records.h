@@ -16,7 +16,7 @@
 #include "CoreModel/ServerConfig.h"
 #include "CoreModel/Setting.h"
 #include "CoreModel/SyncState.h"
-#include "Storage/RecordMapping.h"
+#include "Database/RecordMapping.h"
 
 #include <array>
 #include <string_view>

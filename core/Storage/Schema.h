@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Storage/DatabaseMigrator.h"
+#include "Database/DatabaseMigrator.h"
 
 #include <vector>
 

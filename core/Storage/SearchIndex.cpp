@@ -1,7 +1,7 @@
 #include "Storage/SearchIndex.h"
 
 #include "Coding/StoredForms.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/FTSQuery.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Storage/DatabaseValue.h"
+#include "Database/DatabaseValue.h"
 #include "Storage/SearchDocument.h"
-#include "Storage/Statement.h"
+#include "Database/Statement.h"
 
 #include <chrono>
 #include <cstdint>

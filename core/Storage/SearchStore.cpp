@@ -1,7 +1,7 @@
 #include "Storage/SearchStore.h"
 
 #include "Coding/StoredForms.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/MessageListStore.h"
 #include "Storage/SearchIndex.h"
 

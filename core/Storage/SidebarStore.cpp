@@ -1,6 +1,6 @@
 #include "Storage/SidebarStore.h"
 
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/Records.h"
 
 #include <unordered_map>

@@ -2,7 +2,7 @@
 
 #include "Auth/OAuthError.h"
 #include "Compose/DraftError.h"
-#include "Compose/Senders/SenderPolicy.h"
+#include "Senders/SenderPolicy.h"
 #include "MIME/OutgoingError.h"
 #include "Platform/CancellationError.h"
 #include "Platform/Demangle.h"
@@ -11,7 +11,7 @@
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/Graph/GraphError.h"
 #include "Providers/MailServerError.h"
-#include "Storage/DatabaseError.h"
+#include "Database/DatabaseError.h"
 
 #include <typeinfo>
 

@@ -2,7 +2,7 @@
 
 #include "Compose/Draft.h"
 #include "Compose/DraftStore.h"
-#include "Compose/Senders/SenderPolicyStore.h"
+#include "Senders/SenderPolicyStore.h"
 #include "Platform/CancellationError.h"
 #include "Platform/Clock.h"
 #include "Platform/Log.h"
@@ -12,8 +12,8 @@
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 #include "Sync/ActionFailure.h"
-#include "Sync/Ingestion/Ingestion.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Ingestion/Ingestion.h"
+#include "Queue/QueueStore.h"
 
 #include <algorithm>
 #include <cmath>

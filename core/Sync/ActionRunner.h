@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Sync/DrainResult.h"
-#include "Sync/Queue/QueuedAction.h"
+#include "Queue/QueuedAction.h"
 
 #include <chrono>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "Platform/Log.h"
 #include "Providers/InboxWatching.h"
 #include "Sync/ActionFailure.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <algorithm>
 #include <cmath>

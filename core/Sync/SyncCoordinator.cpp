@@ -7,8 +7,8 @@
 #include "Sync/ActionFailure.h"
 #include "Sync/ActionRunner.h"
 #include "Sync/InboxWatcher.h"
-#include "Sync/Ingestion/Ingestion.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Ingestion/Ingestion.h"
+#include "Queue/QueueStore.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,10 +4,10 @@
 #include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Providers/MailServerError.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/Records.h"
 #include "Storage/StorageLocation.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

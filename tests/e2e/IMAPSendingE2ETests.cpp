@@ -12,14 +12,14 @@
 #include "ScriptedSMTPServer.h"
 #include "Storage/AccountStore.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/MailStore.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
-#include "Storage/Statement.h"
+#include "Database/Statement.h"
 #include "Sync/ActionRunner.h"
-#include "Sync/Ingestion/Ingestion.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Ingestion/Ingestion.h"
+#include "Queue/QueueStore.h"
 #include "TemporaryDirectory.h"
 
 #include <gmock/gmock.h>

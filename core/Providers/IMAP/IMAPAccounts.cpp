@@ -7,7 +7,7 @@
 #include "Platform/Clock.h"
 #include "Platform/Unicode.h"
 #include "Storage/AccountStore.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 
 #include <algorithm>
 #include <optional>

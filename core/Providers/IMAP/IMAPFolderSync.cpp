@@ -1,7 +1,7 @@
 #include "Providers/IMAP/IMAPFolderSync.h"
 
 #include "Providers/IMAP/IMAPMapping.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <algorithm>
 #include <condition_variable>

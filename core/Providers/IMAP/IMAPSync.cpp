@@ -3,7 +3,7 @@
 #include "CoreModel/AccountProblem.h"
 #include "Platform/Log.h"
 #include "Providers/MailServerError.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <exception>
 #include <stdexcept>

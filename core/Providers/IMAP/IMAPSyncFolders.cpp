@@ -6,7 +6,7 @@
 #include "Providers/IMAP/IMAPFolderSync.h"
 #include "Providers/IMAP/IMAPMapping.h"
 #include "Providers/MailServerError.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <algorithm>
 #include <utility>

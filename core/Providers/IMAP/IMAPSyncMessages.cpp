@@ -5,7 +5,7 @@
 #include "Storage/AttachmentStore.h"
 #include "Storage/MessageStore.h"
 #include "Storage/ReaderStore.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <algorithm>
 #include <map>

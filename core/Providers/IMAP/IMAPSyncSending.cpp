@@ -1,13 +1,13 @@
 #include "Providers/IMAP/IMAPSync.h"
 
-#include "Compose/Senders/SenderPolicyStore.h"
+#include "Senders/SenderPolicyStore.h"
 #include "CoreModel/MailboxRole.h"
 #include "MIME/OutgoingMessage.h"
 #include "Platform/Log.h"
 #include "Providers/IMAP/IMAPMapping.h"
 #include "Providers/MailServerError.h"
 #include "Storage/MessageStore.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <exception>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "CoreModel/MailboxRole.h"
 #include "Platform/Log.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <exception>
 

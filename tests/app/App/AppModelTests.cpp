@@ -5,11 +5,11 @@
 #include "ManualClock.h"
 #include "QtEventLoop.h"
 #include "Storage/AccountStore.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Schema.h"
-#include "Sync/Ingestion/Ingestion.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Ingestion/Ingestion.h"
+#include "Queue/QueueStore.h"
 #include "TemporaryDirectory.h"
 
 #include <QSignalSpy>

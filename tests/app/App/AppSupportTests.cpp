@@ -2,8 +2,8 @@
 #include "App/WorkQueue.h"
 #include "ManualClock.h"
 #include "QtEventLoop.h"
-#include "Storage/Connection.h"
-#include "Storage/Statement.h"
+#include "Database/Connection.h"
+#include "Database/Statement.h"
 
 #include <gtest/gtest.h>
 

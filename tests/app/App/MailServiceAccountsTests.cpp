@@ -5,10 +5,10 @@
 #include "InMemorySecretStore.h"
 #include "QtEventLoop.h"
 #include "Storage/AccountStore.h"
-#include "Storage/Connection.h"
-#include "Storage/DatabaseError.h"
+#include "Database/Connection.h"
+#include "Database/DatabaseError.h"
 #include "StoreTest.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <gtest/gtest.h>
 

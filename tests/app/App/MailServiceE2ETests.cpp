@@ -10,9 +10,9 @@
 #include "QtEventLoop.h"
 #include "Security/KeychainStore.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/StorageLocation.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 #include "TemporaryDirectory.h"
 
 #include <QSignalSpy>

@@ -9,13 +9,13 @@
 #include "Providers/MailServerError.h"
 #include "QtEventLoop.h"
 #include "Storage/AccountStore.h"
-#include "Storage/DatabaseError.h"
+#include "Database/DatabaseError.h"
 #include "Storage/MessageStore.h"
-#include "Storage/RecordMapping.h"
+#include "Database/RecordMapping.h"
 #include "Storage/Records.h"
 #include "StoreTest.h"
-#include "Sync/Ingestion/Ingestion.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Ingestion/Ingestion.h"
+#include "Queue/QueueStore.h"
 
 #include <QSignalSpy>
 

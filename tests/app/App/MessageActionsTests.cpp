@@ -4,7 +4,7 @@
 #include "App/ShortcutInfo.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Queue/QueueStore.h"
 #include "Views/MessageActionState.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "App/Startup.h"
 
 #include "Storage/AppDatabase.h"
-#include "Storage/Connection.h"
-#include "Storage/DatabaseError.h"
-#include "Storage/DatabaseOpenError.h"
+#include "Database/Connection.h"
+#include "Database/DatabaseError.h"
+#include "Database/DatabaseOpenError.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "App/Translations.h"
 #include "MailServers.h"
 #include "QtEventLoop.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "TemporaryDirectory.h"
 #include "Views/Accounts/AccountSetupView.h"
 #include "Views/ApplicationWindows.h"

@@ -3,7 +3,7 @@
 #include "App/AppModel.h"
 #include "ManualClock.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "TemporaryDirectory.h"
 #include "Views/DatabaseErrorView.h"
 #include "Views/DesignTokens.h"

@@ -3,7 +3,7 @@
 #include "App/AppModel.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Queue/QueueStore.h"
 #include "Views/MainWindow.h"
 #include "Views/MessageActionsMenu.h"
 #include "Views/MultiSelectionActions.h"

@@ -8,7 +8,7 @@
 #include "StartedModel.h"
 #include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Queue/QueueStore.h"
 #include "Views/Icons.h"
 #include "Views/MainWindow.h"
 #include "Views/MessageListModel.h"

@@ -2,7 +2,7 @@
 #include "Coding/StoredForms.h"
 #include "CoreModel/ServerSecurity.h"
 #include "ForeignLocaleAndZone.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 
 #include <gtest/gtest.h>
 

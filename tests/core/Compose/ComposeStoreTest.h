@@ -6,7 +6,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
 #include "StoreTest.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Queue/QueueStore.h"
 
 #include <chrono>
 #include <cstdint>

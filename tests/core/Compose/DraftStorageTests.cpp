@@ -1,6 +1,6 @@
 #include "Compose/DraftStore.h"
 #include "ComposeStoreTest.h"
-#include "Storage/DatabaseError.h"
+#include "Database/DatabaseError.h"
 #include "Storage/StorageLocation.h"
 
 #include <gtest/gtest.h>

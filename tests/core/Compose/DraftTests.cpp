@@ -2,7 +2,7 @@
 #include "Compose/DraftRecords.h"
 #include "Compose/DraftStore.h"
 #include "ComposeStoreTest.h"
-#include "Storage/RecordDecodingError.h"
+#include "Database/RecordDecodingError.h"
 
 #include <gtest/gtest.h>
 

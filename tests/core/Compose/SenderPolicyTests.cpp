@@ -1,5 +1,5 @@
-#include "Compose/Senders/SenderPolicy.h"
-#include "Compose/Senders/SenderPolicyStore.h"
+#include "Senders/SenderPolicy.h"
+#include "Senders/SenderPolicyStore.h"
 #include "ComposeStoreTest.h"
 #include "Storage/AccountStore.h"
 

@@ -2,7 +2,7 @@
 #include "Folders/FolderRules.h"
 #include "Platform/Unicode.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/DatabaseError.h"
+#include "Database/DatabaseError.h"
 #include "Storage/MailStore.h"
 #include "TemporaryDirectory.h"
 

@@ -2,7 +2,7 @@
 #include "MIME/OutgoingError.h"
 #include "MIME/OutgoingMessage.h"
 #include "Storage/MailStore.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Queue/QueueStore.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ManualClock.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/DatabaseOpenError.h"
+#include "Database/DatabaseOpenError.h"
 #include "Storage/Schema.h"
 #include "TemporaryDirectory.h"
 

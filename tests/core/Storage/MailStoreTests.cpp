@@ -3,7 +3,7 @@
 #include "Storage/MessageStore.h"
 #include "Storage/SidebarStore.h"
 
-#include "Storage/DatabaseError.h"
+#include "Database/DatabaseError.h"
 #include "Storage/Records.h"
 #include "Storage/SearchIndex.h"
 #include "StoreTest.h"

@@ -1,6 +1,6 @@
-#include "Storage/DatabaseError.h"
-#include "Storage/DatabaseMigrator.h"
-#include "Storage/DatabasePool.h"
+#include "Database/DatabaseError.h"
+#include "Database/DatabaseMigrator.h"
+#include "Database/DatabasePool.h"
 #include "Storage/Schema.h"
 
 #include <gmock/gmock.h>

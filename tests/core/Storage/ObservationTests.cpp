@@ -1,5 +1,5 @@
-#include "Storage/DatabaseError.h"
-#include "Storage/DatabasePool.h"
+#include "Database/DatabaseError.h"
+#include "Database/DatabasePool.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "CoreModel/ServerSecurity.h"
 #include "ForeignLocaleAndZone.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/DatabaseError.h"
+#include "Database/DatabaseError.h"
 #include "Storage/Records.h"
 
 #include <gmock/gmock.h>

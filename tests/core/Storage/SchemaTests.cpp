@@ -2,8 +2,8 @@
 // catalogue (pragmas, sqlite_schema) against expectations written down here as data, and a
 // few behaviours that prove the constraints and triggers are enforced.
 #include "Storage/AppDatabase.h"
-#include "Storage/DatabaseError.h"
-#include "Storage/DatabaseMigrator.h"
+#include "Database/DatabaseError.h"
+#include "Database/DatabaseMigrator.h"
 
 #include <gtest/gtest.h>
 

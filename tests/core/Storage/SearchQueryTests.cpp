@@ -1,7 +1,7 @@
 #include "MessageListFixture.h"
 #include "Storage/MessageStore.h"
 #include "Storage/SearchStore.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include "Storage/SearchIndex.h"
 #include "Storage/SearchQuery.h"

@@ -2,14 +2,14 @@
 
 #include "Auth/OAuthError.h"
 #include "Compose/DraftError.h"
-#include "Compose/Senders/SenderPolicy.h"
+#include "Senders/SenderPolicy.h"
 #include "MIME/OutgoingError.h"
 #include "Platform/CancellationError.h"
 #include "Platform/URLError.h"
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/Graph/GraphError.h"
 #include "Providers/MailServerError.h"
-#include "Storage/DatabaseError.h"
+#include "Database/DatabaseError.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
 #include "Sync/ActionRunner.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Queue/QueueStore.h"
 
 #include "Compose/DraftRecords.h"
 #include "FakeEngine.h"

@@ -3,7 +3,7 @@
 #include "Storage/AccountStore.h"
 #include "StoreTest.h"
 #include "Sync/InboxWatcher.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <gtest/gtest.h>
 

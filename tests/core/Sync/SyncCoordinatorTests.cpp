@@ -3,11 +3,11 @@
 #include "FakeWatchingEngine.h"
 #include "Providers/MailServerError.h"
 #include "Storage/AccountStore.h"
-#include "Storage/RecordMapping.h"
+#include "Database/RecordMapping.h"
 #include "Storage/Records.h"
 #include "StoreTest.h"
-#include "Sync/Ingestion/Ingestion.h"
-#include "Sync/Queue/QueueStore.h"
+#include "Ingestion/Ingestion.h"
+#include "Queue/QueueStore.h"
 #include "Sync/SyncCoordinator.h"
 
 #include <gtest/gtest.h>

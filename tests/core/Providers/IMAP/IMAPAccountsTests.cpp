@@ -3,10 +3,10 @@
 #include "Providers/IMAP/IMAPAccounts.h"
 #include "Providers/MailServerError.h"
 #include "Storage/AccountStore.h"
-#include "Storage/Connection.h"
+#include "Database/Connection.h"
 #include "Storage/Records.h"
 #include "StoreTest.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

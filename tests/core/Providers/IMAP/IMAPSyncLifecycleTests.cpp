@@ -5,7 +5,7 @@
 #include "Security/KeychainStore.h"
 #include "Storage/AccountStore.h"
 #include "StoreTest.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Compose/Senders/SenderPolicy.h"
+#include "Senders/SenderPolicy.h"
 #include "CoreModel/Account.h"
 #include "MIME/OutgoingMessage.h"
 #include "Providers/IMAP/IMAPSync.h"
@@ -6,7 +6,7 @@
 #include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
 #include "StoreTest.h"
-#include "Sync/Ingestion/Ingestion.h"
+#include "Ingestion/Ingestion.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
