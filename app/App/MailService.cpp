@@ -5,10 +5,12 @@
 #include "Platform/Demangle.h"
 #include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
+#include "Providers/FolderManaging.h"
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/Graph/GraphError.h"
 #include "Providers/IMAP/IMAPCredentials.h"
 #include "Providers/MailServerError.h"
+#include "Database/Connection.h"
 #include "Storage/MessageStore.h"
 #include "Storage/ReaderStore.h"
 #include "Ingestion/Ingestion.h"
@@ -17,7 +19,9 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <limits>
+#include <set>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
@@ -47,6 +51,19 @@ std::optional<ServerEndpoint> endpoint(const std::string& host, std::int64_t por
         return std::nullopt;
     }
     return ServerEndpoint{.host = host, .port = static_cast<std::uint16_t>(port), .security = security};
+}
+
+// The action with `from` set, for the cases that move a message out of a mailbox.
+MailAction withSource(MailAction action, std::int64_t from)
+{
+    std::visit(
+        [from](auto& value) {
+            if constexpr (requires { value.from; }) {
+                value.from = from;
+            }
+        },
+        action.value);
+    return action;
 }
 
 // "corvane::DatabaseError" -> "DatabaseError".
@@ -233,6 +250,18 @@ std::shared_ptr<AccountSyncEngine> MailService::resolveEngine(std::int64_t accou
     return built;
 }
 
+bool MailService::managesFolders(std::int64_t accountId)
+{
+    return dynamic_cast<FolderManaging*>(engine(accountId).get()) != nullptr;
+}
+
+std::shared_ptr<FolderManaging> MailService::folderManager(std::int64_t accountId)
+{
+    const std::shared_ptr<AccountSyncEngine> built = resolveEngine(accountId);
+    auto* folders = dynamic_cast<FolderManaging*>(built.get());
+    return folders ? std::shared_ptr<FolderManaging>(built, folders) : nullptr;
+}
+
 std::optional<IMAPAccounts::Settings> MailService::serverSettings(std::int64_t accountId) const
 {
     std::optional<Account> account;
@@ -300,6 +329,44 @@ void MailService::perform(MailAction action, std::int64_t messageId)
             return;
         }
         coordinator_->trigger(message->accountId, false);
+    });
+}
+
+void MailService::perform(
+    MailAction action, std::vector<std::int64_t> messageIds, std::optional<std::int64_t> shownMailbox)
+{
+    storeWork_.post([this, action = std::move(action), ids = std::move(messageIds), shownMailbox](std::stop_token) {
+        std::set<std::int64_t> accounts;
+        for (const std::int64_t id : ids) {
+            MailAction placed = action;
+            std::optional<Message> message;
+            try {
+                store_.database()->reader().read([&](Connection& db) {
+                    message = MessageStore::message(db, id);
+                    if (message && shownMailbox) {
+                        const std::vector<std::int64_t> links = MessageStore::mailboxIds(db, id);
+                        if (std::find(links.begin(), links.end(), *shownMailbox) != links.end()) {
+                            placed = withSource(std::move(placed), *shownMailbox);
+                        }
+                    }
+                });
+            } catch (...) {
+                Log::error(logCategory, "Kunde inte läsa meddelandet för en åtgärd: " + code(std::current_exception()));
+                continue;
+            }
+            if (!message) {
+                continue;
+            }
+            try {
+                QueueStore(store_).enqueue(placed, message->accountId, id);
+                accounts.insert(message->accountId);
+            } catch (...) {
+                Log::error(logCategory, "Kunde inte köa åtgärd: " + code(std::current_exception()));
+            }
+        }
+        for (const std::int64_t accountId : accounts) {
+            coordinator_->trigger(accountId, false);
+        }
     });
 }
 

@@ -36,6 +36,7 @@
 
 namespace corvane {
 
+class FolderManaging;
 class QueueStore;
 
 class AccountSyncEngine;
@@ -107,6 +108,12 @@ public:
     // and then nothing is cached and the next call tries again. Reads the store: any thread but
     // the GUI thread.
     std::shared_ptr<AccountSyncEngine> resolveEngine(std::int64_t accountId);
+    // Whether the account's engine manages folders; false while it has none yet, and then
+    // enginesChanged() follows once one is built.
+    bool managesFolders(std::int64_t accountId);
+    // The account's engine as a folder manager, built on first use; nothing when the account has
+    // no engine or its engine manages no folders. Reads the store: any thread but the GUI thread.
+    std::shared_ptr<FolderManaging> folderManager(std::int64_t accountId);
     // The stored settings of an IMAP or iCloud account; nothing when the account or its server
     // row is missing or cannot be read. One short read on a reader connection.
     std::optional<IMAPAccounts::Settings> serverSettings(std::int64_t accountId) const;
@@ -118,6 +125,10 @@ public:
     // Queues the action for the message's account and wakes it; a message that is gone queues
     // nothing. Never reports to the caller: a failed enqueue is logged.
     void perform(MailAction action, std::int64_t messageId);
+    // The same for each message in order. A move, archive or trash takes as its source the shown
+    // mailbox for a message linked to it, and none for any other (a search over every account
+    // lists messages of other mailboxes); the links are read on the store worker.
+    void perform(MailAction action, std::vector<std::int64_t> messageIds, std::optional<std::int64_t> shownMailbox);
     // Failed sends back to pending, then every account woken.
     void retryFailedSends();
     // Failed sends dropped, their drafts back to editing.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CoreModel/Mailbox.h"
-#include "Storage/AccountTree.h"
+#include "CoreModel/AccountTree.h"
 
 #include <cstdint>
 #include <optional>

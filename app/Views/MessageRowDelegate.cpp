@@ -2,7 +2,7 @@
 
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
-#include "Views/MessageListModel.h"
+#include "App/MessageList/MessageListModel.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreModel/PendingOperation.h"
+#include "CoreModel/QueueSummary.h"
 #include "Storage/MailStore.h"
 #include "Queue/MailAction.h"
 #include "Queue/QueuePayload.h"
@@ -21,13 +22,7 @@ class Connection;
 // runner's bookkeeping, and the local application and replay of queued actions.
 class QueueStore {
 public:
-    struct QueueSummary {
-        // Pending or running entries of every account.
-        std::int64_t waiting = 0;
-        std::int64_t failedSends = 0;
-
-        friend bool operator==(const QueueSummary&, const QueueSummary&) = default;
-    };
+    using QueueSummary = corvane::QueueSummary;
 
     explicit QueueStore(MailStore store);
 

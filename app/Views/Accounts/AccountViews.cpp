@@ -1,7 +1,7 @@
 #include "Views/Accounts/AccountViews.h"
 
 #include "App/MailService.h"
-#include "Views/Accounts/AccountsPane.h"
+#include "App/Accounts/AccountsPane.h"
 #include "Views/Accounts/ReconnectButton.h"
 #include "Views/DesignTokens.h"
 
@@ -99,8 +99,8 @@ AccountsSettingsView::AccountsSettingsView(AppModel& model, OpenAccountSetup ope
     column->addWidget(addPanel);
     column->addStretch(1);
 
-    connect(&model_, &AppModel::accountTreesChanged, this, &AccountsSettingsView::refresh);
-    connect(&model_, &AppModel::stateChanged, this, [this] {
+    connect(&model_.sidebar(), &SidebarState::accountTreesChanged, this, &AccountsSettingsView::refresh);
+    connect(&model_.context(), &AppContext::stateChanged, this, [this] {
         if (isVisible()) {
             observeProblems();
         }
@@ -125,10 +125,10 @@ void AccountsSettingsView::hideEvent(QHideEvent* event)
 
 void AccountsSettingsView::observeProblems()
 {
-    problemQuery_ = model_.problems();
+    problemQuery_ = model_.reads().problems();
     if (problemQuery_) {
         // A failed read delivers nothing: the last statuses stay on screen.
-        problemQuery_->onValue(this, [this](const AppModel::Problems& problems) {
+        problemQuery_->onValue(this, [this](const LiveReads::Problems& problems) {
             problems_ = problems;
             refresh();
         });
@@ -145,7 +145,7 @@ void AccountsSettingsView::refresh()
         delete item;
     }
 
-    const std::vector<AccountsPane::Row> rows = AccountsPane::rows(model_.accountTrees(), problems_);
+    const std::vector<AccountsPane::Row> rows = AccountsPane::rows(model_.sidebar().accountTrees(), problems_);
     if (rows.empty()) {
         auto* empty = new QLabel(qtTrId("settings.accounts.empty"), list_);
         empty->setObjectName(QStringLiteral("empty"));
@@ -238,7 +238,7 @@ void AccountsSettingsView::requestRemoval(const Account& account)
 
 void AccountsSettingsView::confirmRemoval()
 {
-    MailService* mail = model_.mail();
+    MailService* mail = model_.context().mail();
     if (!pendingRemoval_ || !mail) {
         return;
     }

@@ -1,6 +1,6 @@
 #include "App/Translations.h"
 #include "QtEventLoop.h"
-#include "Views/Accounts/AccountsPane.h"
+#include "App/Accounts/AccountsPane.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -5,7 +5,7 @@
 #include "QtEventLoop.h"
 #include "StartedModel.h"
 #include "Queue/QueueStore.h"
-#include "Views/MessageActionState.h"
+#include "App/MessageList/MessageActionState.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "CoreModel/AccountStatus.h"
 #include "CoreModel/MailboxRole.h"
 #include "QtEventLoop.h"
-#include "Views/SidebarRows.h"
+#include "App/Sidebar/SidebarRows.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -214,7 +214,7 @@ TEST_F(SidebarRowsTest, FooterTakesTheFirstMatchingRuleWithLocaleCounts)
     using Kind = SidebarRows::FooterStatus::Kind;
     using Statuses = std::optional<std::map<std::int64_t, Status>>;
     struct Case {
-        QueueStore::QueueSummary queue;
+        QueueSummary queue;
         Statuses statuses;
         Kind kind;
         QString text;

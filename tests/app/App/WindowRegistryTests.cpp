@@ -1,4 +1,4 @@
-#include "App/WindowRegistry.h"
+#include "Views/WindowRegistry.h"
 
 #include <QApplication>
 #include <QLabel>

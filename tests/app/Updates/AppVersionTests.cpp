@@ -1,4 +1,4 @@
-#include "Updates/AppVersion.h"
+#include "App/Updates/AppVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Updates/UpdateController.h"
+#include "App/Updates/UpdateController.h"
 
 #include "HttpsStubServer.h"
 #include "Platform/URLSession.h"

@@ -1,4 +1,4 @@
-#include "Updates/UpdateFeed.h"
+#include "App/Updates/UpdateFeed.h"
 
 #include <gtest/gtest.h>
 

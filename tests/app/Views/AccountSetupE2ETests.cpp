@@ -11,7 +11,7 @@
 #include "TemporaryDirectory.h"
 #include "Views/Accounts/AccountSetupView.h"
 #include "Views/ApplicationWindows.h"
-#include "Views/MessageListModel.h"
+#include "App/MessageList/MessageListModel.h"
 #include "Views/MessageListView.h"
 #include "Views/Reader/ReaderSchemes.h"
 #include "Views/SidebarModel.h"

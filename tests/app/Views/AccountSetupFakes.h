@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Accounts/AccountSetupFlow.h"
+#include "App/Accounts/AccountSetupFlow.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "AccountSetupFakes.h"
-#include "Views/Accounts/AccountSetupFlow.h"
-#include "Views/Accounts/AccountSetupTarget.h"
+#include "App/Accounts/AccountSetupFlow.h"
+#include "App/Accounts/AccountSetupTarget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "AccountSetupFakes.h"
-#include "App/WindowRegistry.h"
+#include "Views/WindowRegistry.h"
 #include "Views/Accounts/AccountSetupView.h"
 #include "Views/Accounts/PasswordGuide.h"
 #include "WidgetLookup.h"

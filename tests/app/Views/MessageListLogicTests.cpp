@@ -4,10 +4,10 @@
 #include "App/Translations.h"
 #include "ManualClock.h"
 #include "QtEventLoop.h"
-#include "Views/MessageListFeed.h"
-#include "Views/MessageListModel.h"
-#include "Views/MessageListPresentation.h"
-#include "Views/MessageRow.h"
+#include "App/MessageList/MessageListFeed.h"
+#include "App/MessageList/MessageListModel.h"
+#include "App/MessageList/MessageListPresentation.h"
+#include "App/MessageList/MessageRow.h"
 
 #include <QCoreApplication>
 #include <QMimeData>

@@ -11,7 +11,7 @@
 #include "Queue/QueueStore.h"
 #include "Views/Icons.h"
 #include "Views/MainWindow.h"
-#include "Views/MessageListModel.h"
+#include "App/MessageList/MessageListModel.h"
 #include "Views/MessageListView.h"
 #include "Views/MessageRowDelegate.h"
 

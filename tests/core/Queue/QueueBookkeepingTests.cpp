@@ -177,7 +177,7 @@ TEST_F(QueueBookkeepingTest, FailActionKeepsOnlySendsForTheUser)
     EXPECT_EQ(failed->notBefore, std::nullopt);
     EXPECT_EQ(failed->action, sendFrom(3));
     EXPECT_EQ(read([](Connection& db) { return QueueStore::queueSummary(db); }),
-        (QueueStore::QueueSummary{.waiting = 0, .failedSends = 1}));
+        (QueueSummary{.waiting = 0, .failedSends = 1}));
 
     const auto broken = addRawRow(account, undecodable);
     QueueStore(store).failAction(broken, "x");
@@ -282,7 +282,7 @@ TEST_F(QueueBookkeepingTest, UndecodableRowsAreInvisibleToListingsAndCounts)
     addRawRow(other, R"({"action":{"send":{"_0":{}}},"state":"failed"})");
 
     EXPECT_EQ(read([](Connection& db) { return QueueStore::queueSummary(db); }),
-        (QueueStore::QueueSummary{.waiting = 2, .failedSends = 1}));
+        (QueueSummary{.waiting = 2, .failedSends = 1}));
     const auto listed = QueueStore(store).queuedActions(account);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].id, pending);
@@ -316,7 +316,7 @@ TEST_F(QueueBookkeepingTest, ARowWithAColumnOfTheWrongTypeHidesOnlyItself)
         EXPECT_EQ(listed, (std::vector<std::int64_t>{seen, running, failed}));
         EXPECT_EQ(QueueStore(store).queuedActions(std::nullopt).size(), 3u);
         EXPECT_EQ(read([](Connection& db) { return QueueStore::queueSummary(db); }),
-            (QueueStore::QueueSummary{.waiting = 2, .failedSends = 1}));
+            (QueueSummary{.waiting = 2, .failedSends = 1}));
         EXPECT_EQ(
             read([&](Connection& db) { return QueueStore::messagesWithQueuedActions(db, account); }), Ids{message});
         EXPECT_EQ(QueueStore(store).recoverInterruptedActions(), std::vector<std::int64_t>{running});
