@@ -41,7 +41,7 @@ std::unique_ptr<LiveQuery<std::vector<MessageSummary>>> LiveReads::messageSummar
         }
         // Parsed at each read, so dates follow the time zone of the moment.
         return observedRead<Rows>(
-            *store,
+            store->database(),
             [text, scope, clock](Connection& db) {
                 return SearchStore::search(db, SearchQuery::parse(text), scope, searchLimit, clock->now());
             },
@@ -51,7 +51,7 @@ std::unique_ptr<LiveQuery<std::vector<MessageSummary>>> LiveReads::messageSummar
         return LiveQuery<Rows>::fixed({}, clock, "meddelandelistan");
     }
     return observedRead<Rows>(
-        *store,
+        store->database(),
         [selection = *selection, clock](
             Connection& db) { return MessageListStore::messageSummaries(db, selection, listLimit, clock->now()); },
         clock, "meddelandelistan");
@@ -64,7 +64,7 @@ std::unique_ptr<LiveQuery<std::optional<MessageDetail>>> LiveReads::messageDetai
         return nullptr;
     }
     return observedRead<std::optional<MessageDetail>>(
-        *store,
+        store->database(),
         [id](Connection& db) -> std::optional<MessageDetail> {
             std::optional<Message> message = MessageStore::message(db, id);
             if (!message) {
@@ -87,7 +87,7 @@ std::unique_ptr<LiveQuery<LiveReads::Problems>> LiveReads::problems() const
         return nullptr;
     }
     return observedRead<Problems>(
-        *store,
+        store->database(),
         [](Connection& db) {
             Problems problems;
             // Accounts in another status are never looked up, whatever rows they left behind.

@@ -3,7 +3,6 @@
 #include "App/LiveQuery.h"
 #include "Database/DatabaseObservation.h"
 #include "Storage/AppDatabase.h"
-#include "Storage/MailStore.h"
 
 #include <functional>
 #include <memory>
@@ -14,15 +13,15 @@ namespace corvane {
 
 class Connection;
 
-// A LiveQuery over the store's database: `fetch` runs on the database's observation threads, so
+// A LiveQuery over the database: `fetch` runs on the database's observation threads, so
 // it must only use its connection and what it captured by value. `subject` names the read in log
 // lines.
 template <class Value>
-std::unique_ptr<LiveQuery<Value>> observedRead(const MailStore& store, std::function<Value(Connection&)> fetch,
-    std::shared_ptr<const Clock> clock, std::string subject)
+std::unique_ptr<LiveQuery<Value>> observedRead(std::shared_ptr<AppDatabase> database,
+    std::function<Value(Connection&)> fetch, std::shared_ptr<const Clock> clock, std::string subject)
 {
     typename LiveQuery<Value>::Start start
-        = [database = store.database(), fetch = std::move(fetch)](
+        = [database = std::move(database), fetch = std::move(fetch)](
               typename LiveQuery<Value>::Deliver deliver, typename LiveQuery<Value>::Fail fail) {
               auto token = std::make_shared<ObservationToken>(
                   database->reader().template observe<Value>(fetch, std::move(deliver), std::move(fail)));

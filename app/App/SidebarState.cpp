@@ -32,7 +32,7 @@ void SidebarState::observe()
         return;
     }
     observation_ = observedRead<SidebarSnapshot>(
-        *store, [](Connection& db) { return SidebarSnapshot::read(db); }, context_.clock(), "sidopanelen");
+        store->database(), [](Connection& db) { return SidebarSnapshot::read(db); }, context_.clock(), "sidopanelen");
     connect(observation_.get(), &Observation::changed, this, &SidebarState::delivered);
 }
 

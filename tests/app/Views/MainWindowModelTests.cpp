@@ -151,12 +151,12 @@ protected:
     // The mail service builds engines in the background; folder commands wait for one.
     void waitForEngine(std::int64_t account)
     {
-        ASSERT_TRUE(processEventsUntil([&] { return model->mail()->engine(account) != nullptr; }));
+        ASSERT_TRUE(processEventsUntil([&] { return model->folders().managesFolders(account); }));
     }
 
     Mailbox loaded(std::int64_t id) const
     {
-        for (const AccountTree& tree : model->accountTrees()) {
+        for (const AccountTree& tree : model->sidebar().accountTrees()) {
             for (const Mailbox& mailbox : tree.mailboxes) {
                 if (mailbox.id == id) {
                     return mailbox;
@@ -191,13 +191,13 @@ TEST_F(MainWindowModelTest, FolderDroppedOnAValidParentMovesOnce)
     SidebarModel* rows = window->sidebar()->rows();
     ASSERT_TRUE(rows->canDropMimeData(&data, Qt::MoveAction, -1, 0, target));
     EXPECT_TRUE(rows->dropMimeData(&data, Qt::MoveAction, -1, 0, target));
-    model->waitForFolderWork();
+    model->folders().waitForFolderWork();
     EXPECT_EQ(engine->folderCalls(), (std::vector<std::string>{"move 7 " + std::to_string(projects)}));
 
     // A folder is no parent of itself.
     const QModelIndex itself = rowOf(7);
     rows->dropMimeData(&data, Qt::MoveAction, -1, 0, itself);
-    model->waitForFolderWork();
+    model->folders().waitForFolderWork();
     EXPECT_EQ(engine->folderCalls().size(), 1u);
 }
 
@@ -224,8 +224,8 @@ TEST_F(MainWindowModelTest, AFolderMayMoveUnderAnyFolderButItselfItsOwnSubfolder
         return result;
     };
     // Another account's folders are never offered; on Gmail only labels take sublabels.
-    EXPECT_EQ(ids(model->folderParents(loaded(acme))), (std::vector<std::int64_t>{inbox, archive}));
-    EXPECT_EQ(ids(model->folderParents(loaded(gmailLabel))), (std::vector<std::int64_t>{label}));
+    EXPECT_EQ(ids(model->folders().folderParents(loaded(acme))), (std::vector<std::int64_t>{inbox, archive}));
+    EXPECT_EQ(ids(model->folders().folderParents(loaded(gmailLabel))), (std::vector<std::int64_t>{label}));
 }
 
 TEST_F(MainWindowModelTest, CollapsedFolderStaysCollapsedWhenTheSidebarChanges)
@@ -240,7 +240,7 @@ TEST_F(MainWindowModelTest, CollapsedFolderStaysCollapsedWhenTheSidebarChanges)
     ASSERT_TRUE(tree->isExpanded(index));
     tree->collapse(index);
 
-    QSignalSpy trees(model.get(), &AppModel::accountTreesChanged);
+    QSignalSpy trees(&model->sidebar(), &SidebarState::accountTreesChanged);
     addMessage(account, year, "New in 2024");
     addMailbox(account, "Receipts");
     ASSERT_TRUE(processEventsUntil([&] { return trees.count() > 0; }));
@@ -272,7 +272,7 @@ TEST_F(MainWindowModelTest, NameSheetValidatesAndHandsTheNameOnAsTyped)
 {
     const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
     showWindow();
-    model->setFolderSheet(FolderSheet{.kind = FolderSheet::Create{account, std::nullopt}});
+    model->folders().setFolderSheet(FolderSheet{.kind = FolderSheet::Create{account, std::nullopt}});
     FolderNameSheet* sheet = dialogs().nameSheet();
     ASSERT_NE(sheet, nullptr);
     auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("name"));
@@ -302,15 +302,15 @@ TEST_F(MainWindowModelTest, NameSheetValidatesAndHandsTheNameOnAsTyped)
     name->setText(QStringLiteral("   "));
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_TRUE(sheet->isVisible());
-    model->waitForFolderWork();
+    model->folders().waitForFolderWork();
     EXPECT_TRUE(engine->folderCalls().empty());
 
     name->setText(QStringLiteral("  Receipts "));
     QTest::keyClick(name, Qt::Key_Return);
     processPendingEvents();
-    EXPECT_EQ(model->folderSheet(), std::nullopt);
+    EXPECT_EQ(model->folders().folderSheet(), std::nullopt);
     EXPECT_EQ(dialogs().nameSheet(), nullptr);
-    model->waitForFolderWork();
+    model->folders().waitForFolderWork();
     EXPECT_EQ(engine->folderCalls(), (std::vector<std::string>{"create   Receipts  nil"}));
 }
 
@@ -320,7 +320,7 @@ TEST_F(MainWindowModelTest, RenameSheetStartsWithTheNameAndAFailedCreateShowsThe
     const std::int64_t projects = addMailbox(account, "Projects");
     showWindow();
     const Mailbox mailbox = loaded(projects);
-    model->setFolderSheet(FolderSheet{.kind = FolderSheet::Rename{mailbox}});
+    model->folders().setFolderSheet(FolderSheet{.kind = FolderSheet::Rename{mailbox}});
     FolderNameSheet* sheet = dialogs().nameSheet();
     ASSERT_NE(sheet, nullptr);
     auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("name"));
@@ -329,20 +329,20 @@ TEST_F(MainWindowModelTest, RenameSheetStartsWithTheNameAndAFailedCreateShowsThe
     EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("save"))->isEnabled());
 
     // A new request replaces the open sheet.
-    model->setFolderSheet(FolderSheet{.kind = FolderSheet::Create{account, mailbox}});
+    model->folders().setFolderSheet(FolderSheet{.kind = FolderSheet::Create{account, mailbox}});
     ASSERT_NE(dialogs().nameSheet(), sheet);
     sheet = dialogs().nameSheet();
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("parentPath"))->text(), QStringLiteral("Projects"));
     sheet->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("fail here"));
     sheet->findChild<QPushButton*>(QStringLiteral("save"))->click();
-    model->waitForFolderWork();
+    model->folders().waitForFolderWork();
     ASSERT_TRUE(processEventsUntil([&] { return dialogs().errorAlert() != nullptr; }));
-    EXPECT_EQ(model->folderSheet(), std::nullopt);
+    EXPECT_EQ(model->folders().folderSheet(), std::nullopt);
     QMessageBox* alert = dialogs().errorAlert();
-    EXPECT_EQ(alert->informativeText(), *model->folderError());
+    EXPECT_EQ(alert->informativeText(), *model->folders().folderError());
     alert->findChild<QPushButton*>(QStringLiteral("ok"))->click();
     processPendingEvents();
-    EXPECT_EQ(model->folderError(), std::nullopt);
+    EXPECT_EQ(model->folders().folderError(), std::nullopt);
 }
 
 TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
@@ -365,16 +365,16 @@ TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
     waitForEngine(account);
     const Mailbox mailbox = loaded(projects);
     for (const bool confirm : {false, true}) {
-        model->requestDeleteFolder(mailbox);
-        model->waitForFolderWork();
+        model->folders().requestDeleteFolder(mailbox);
+        model->folders().waitForFolderWork();
         ASSERT_TRUE(processEventsUntil([&] { return dialogs().deleteConfirmation() != nullptr; }));
         QMessageBox* box = dialogs().deleteConfirmation();
         EXPECT_EQ(box->text(), QStringLiteral("Delete the folder “Projects”?"));
         EXPECT_EQ(box->informativeText(), qtTrId("folders.delete.message ").arg(QStringLiteral("1")));
         box->findChild<QPushButton*>(QString::fromLatin1(confirm ? "confirm" : "cancel"))->click();
         processPendingEvents();
-        EXPECT_EQ(model->pendingFolderDeletion(), std::nullopt);
-        model->waitForFolderWork();
+        EXPECT_EQ(model->folders().pendingFolderDeletion(), std::nullopt);
+        model->folders().waitForFolderWork();
         EXPECT_EQ(engine->folderCalls(),
             confirm ? std::vector<std::string>{"delete " + std::to_string(projects)} : std::vector<std::string>{});
         ASSERT_TRUE(processEventsUntil([&] { return dialogs().deleteConfirmation() == nullptr; }));
@@ -421,7 +421,7 @@ TEST_F(MainWindowModelTest, Screenshots)
     QueueStore(*store).failAction(*queued, "550 mailbox unavailable");
     Ingestion(*store).setProblem(AccountProblem::reauthRequired, home);
     settle();
-    ASSERT_TRUE(processEventsUntil([&] { return model->accountTrees().size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return model->sidebar().accountTrees().size() == 2; }));
     settle();
     saveShot(*window, "main-window-two-accounts");
     // The header of the account that needs signing in again draws its one mark; the other none.
