@@ -3,7 +3,6 @@
 #include "App/AppModel.h"
 
 #include "Providers/AccountSyncEngine.h"
-#include "Providers/FolderManaging.h"
 
 namespace corvane {
 
@@ -39,7 +38,11 @@ bool AppModel::canPerform(ShortcutAction action) const
         return true;
     case ShortcutAction::newFolder: {
         const std::optional<std::int64_t> accountId = folderAccountId();
-        return accountId && mail_ && dynamic_cast<FolderManaging*>(mail_->engine(*accountId).get()) != nullptr;
+        if (!accountId || !mail_) {
+            return false;
+        }
+        const std::shared_ptr<AccountSyncEngine> engine = mail_->engine(*accountId);
+        return engine && engine->folderManagement() != nullptr;
     }
     }
     return false;

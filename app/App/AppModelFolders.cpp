@@ -46,7 +46,7 @@ std::string parentPath(const std::string& path)
 
 bool managesFolders(const std::shared_ptr<AccountSyncEngine>& engine)
 {
-    return dynamic_cast<FolderManaging*>(engine.get()) != nullptr;
+    return engine && engine->folderManagement() != nullptr;
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ void AppModel::runFolder(std::int64_t accountId, std::function<void(FolderManagi
                 // The service outlives this queue: shutdown() cancels the queue first.
                 engine = mail ? mail->resolveEngine(accountId) : nullptr;
             }
-            if (auto* folders = dynamic_cast<FolderManaging*>(engine.get())) {
+            if (FolderManaging* folders = engine ? engine->folderManagement() : nullptr) {
                 operation(*folders);
             } else {
                 failure = qtTrId("folders.error.unavailable");

@@ -1,25 +1,18 @@
 #include "App/MailService.h"
 
-#include "Auth/OAuthError.h"
-#include "Platform/Ascii.h"
-#include "Platform/Demangle.h"
+#include "App/OAuthClients.h"
 #include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
-#include "Providers/Gmail/GmailError.h"
-#include "Providers/Graph/GraphError.h"
-#include "Providers/IMAP/IMAPCredentials.h"
 #include "Providers/MailServerError.h"
+#include "Queue/QueueStore.h"
 #include "Storage/MessageStore.h"
 #include "Storage/ReaderStore.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
+#include "Sync/ErrorCode.h"
 #include "Sync/SystemNetworkStatus.h"
 
 #include <QMetaObject>
 
-#include <limits>
 #include <string_view>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -40,23 +33,14 @@ SyncCoordinator::Policy coordinatorPolicy()
     };
 }
 
-std::optional<ServerEndpoint> endpoint(const std::string& host, std::int64_t port, ServerSecurity security)
+// The client through which a removed Gmail account's grant is revoked; none when Google sign-in
+// is not configured in this build.
+std::optional<OAuthProvider> googleProvider()
 {
-    // A port the row cannot mean must not turn into another one.
-    if (port < 0 || port > std::numeric_limits<std::uint16_t>::max()) {
+    if (!OAuthClients::isGoogleConfigured()) {
         return std::nullopt;
     }
-    return ServerEndpoint{.host = host, .port = static_cast<std::uint16_t>(port), .security = security};
-}
-
-// "corvane::DatabaseError" -> "DatabaseError".
-std::string typeName(const std::type_info& type)
-{
-    std::string name = demangledName(type).value_or(type.name());
-    if (const auto separator = name.rfind("::"); separator != std::string::npos) {
-        name.erase(0, separator + 2);
-    }
-    return name;
+    return OAuthProvider::google(std::string(OAuthClients::googleClientId()));
 }
 
 }  // namespace
@@ -74,21 +58,26 @@ MailService::Services MailService::Services::system()
 MailService::MailService(MailStore store, Services services, QObject* parent)
     : QObject(parent)
     , store_(std::move(store))
-    , buildEngine_(std::move(services.buildEngine))
-    , keychain_(keychainService, std::move(services.secrets))
-    , verifyIMAP_(std::move(services.verifyIMAP))
-    , verifySMTP_(std::move(services.verifySMTP))
-{
+    , engines_(store_, KeychainStore(keychainService, services.secrets), std::move(services.buildEngine),
+          [this](std::int64_t) {
+              QMetaObject::invokeMethod(
+                  this, [this] { emit enginesChanged(); }, Qt::QueuedConnection);
+          })
     // Both callbacks run on the coordinator's threads; shutdown() stops those before the service goes.
-    coordinator_ = std::make_unique<SyncCoordinator>(
-        store_, coordinatorPolicy(), std::move(services.network),
-        [this](std::int64_t accountId) { return resolveEngine(accountId); },
-        [this](std::int64_t accountId, SyncCoordinator::Status status) {
-            QMetaObject::invokeMethod(
-                this, [this, accountId, mapped = statusFor(status)] { update(accountId, mapped); },
-                Qt::QueuedConnection);
-        },
-        std::move(services.clock));
+    , coordinator_(std::make_unique<SyncCoordinator>(
+          store_, coordinatorPolicy(), std::move(services.network),
+          [this](std::int64_t accountId) { return resolveEngine(accountId); },
+          [this](std::int64_t accountId, SyncCoordinator::Status status) {
+              QMetaObject::invokeMethod(
+                  this, [this, accountId, mapped = statusFor(status)] { update(accountId, mapped); },
+                  Qt::QueuedConnection);
+          },
+          std::move(services.clock)))
+    , accountSetup_(store_, KeychainStore(keychainService, services.secrets), *coordinator_, engines_,
+          AccountSetup::networkCheck(std::move(services.verifyIMAP), std::move(services.verifySMTP)))
+    , accountRemoval_(
+          store_, KeychainStore(keychainService, services.secrets), *coordinator_, engines_, googleProvider())
+{
 }
 
 MailService::~MailService()
@@ -155,20 +144,17 @@ void MailService::shutdown()
     if (shutDown_.exchange(true)) {
         return;
     }
+    // No engine is handed out from here on; the passes that hold one are stopped below.
+    engines_.shutdown();
     storeWork_.finish();
     coordinator_->stop();
     engineWork_.cancel();
-    std::lock_guard guard(enginesMutex_);
-    engines_.clear();
 }
 
 std::shared_ptr<AccountSyncEngine> MailService::engine(std::int64_t accountId)
 {
-    {
-        std::lock_guard guard(enginesMutex_);
-        if (const auto found = engines_.find(accountId); found != engines_.end()) {
-            return found->second;
-        }
+    if (std::shared_ptr<AccountSyncEngine> cached = engines_.cachedEngine(accountId)) {
+        return cached;
     }
     if (requestedEngines_.insert(accountId).second) {
         const bool posted = storeWork_.post([this, accountId](std::stop_token) {
@@ -186,88 +172,12 @@ std::shared_ptr<AccountSyncEngine> MailService::engine(std::int64_t accountId)
 
 std::shared_ptr<AccountSyncEngine> MailService::resolveEngine(std::int64_t accountId)
 {
-    if (shutDown_) {
-        return nullptr;
-    }
-    {
-        std::lock_guard guard(enginesMutex_);
-        if (const auto found = engines_.find(accountId); found != engines_.end()) {
-            return found->second;
-        }
-    }
-
-    std::optional<Account> account;
-    try {
-        account = Ingestion(store_).account(accountId);
-    } catch (...) {
-        Log::error(logCategory, "Kunde inte läsa kontot för dess motor: " + code(std::current_exception()));
-        return nullptr;
-    }
-    if (!account) {
-        return nullptr;
-    }
-    ProviderEngines::Request request{.account = *account, .store = store_};
-    if (account->kind == AccountKind::imap || account->kind == AccountKind::icloud) {
-        request.settings = serverSettings(accountId);
-        if (!request.settings) {
-            return nullptr;
-        }
-        request.serverSavesSent = Ascii::lowercased(request.settings->smtp.host) == gmailSubmissionHost;
-        request.credentials = credentialsFor(*request.settings);
-    }
-    // Built outside the lock: another thread may build one for the account meanwhile, and the
-    // first one cached is the one every caller gets.
-    std::shared_ptr<AccountSyncEngine> built = buildEngine_(request);
-    if (!built) {
-        return nullptr;
-    }
-    {
-        std::lock_guard guard(enginesMutex_);
-        const auto [entry, inserted] = engines_.try_emplace(accountId, built);
-        if (!inserted) {
-            return entry->second;
-        }
-    }
-    QMetaObject::invokeMethod(
-        this, [this] { emit enginesChanged(); }, Qt::QueuedConnection);
-    return built;
+    return engines_.engine(accountId);
 }
 
 std::optional<IMAPAccounts::Settings> MailService::serverSettings(std::int64_t accountId) const
 {
-    std::optional<Account> account;
-    std::optional<ServerConfig> config;
-    try {
-        const Ingestion ingestion(store_);
-        account = ingestion.account(accountId);
-        config = ingestion.serverConfig(accountId);
-    } catch (...) {
-        Log::error(logCategory, "Kunde inte läsa serverinställningarna: " + code(std::current_exception()));
-        return std::nullopt;
-    }
-    if (!account || !config) {
-        return std::nullopt;
-    }
-    const auto imap = endpoint(config->imapHost, config->imapPort, config->imapSecurity);
-    const auto smtp = endpoint(config->smtpHost, config->smtpPort, config->smtpSecurity);
-    if (!imap || !smtp) {
-        Log::error(logCategory, "Kontot " + std::to_string(accountId) + " har ett ogiltigt portnummer");
-        return std::nullopt;
-    }
-    return IMAPAccounts::Settings{
-        .email = account->email,
-        .displayName = account->displayName,
-        .kind = account->kind,
-        .imap = *imap,
-        .smtp = *smtp,
-        .username = config->username,
-    };
-}
-
-ProviderEngines::Credentials MailService::credentialsFor(const IMAPAccounts::Settings& settings) const
-{
-    return IMAPCredentials::fromKeychain(
-        keychain_, IMAPAccounts::passwordKey(settings.kind, settings.email), settings.username);
+    return engines_.serverSettings(accountId);
 }
 
 void MailService::sync(std::optional<std::int64_t> accountId)
@@ -385,31 +295,7 @@ void MailService::cancelScheduledSend(std::int64_t accountId, std::string ref, Q
 
 std::string MailService::code(std::exception_ptr error)
 {
-    if (!error) {
-        return "okänt fel";
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const GmailError& gmail) {
-        return gmail.description();
-    } catch (const OAuthError& oauth) {
-        // what() is "OAuthError.case(values)"; the case and its values are the code.
-        std::string text = oauth.what();
-        constexpr std::string_view prefix = "OAuthError.";
-        if (text.starts_with(prefix)) {
-            text.erase(0, prefix.size());
-        }
-        return text;
-    } catch (const GraphError& graph) {
-        return graph.description();
-    } catch (const MailServerError& server) {
-        return std::string(server.logCode());
-    } catch (const std::exception& other) {
-        return typeName(typeid(other));
-    } catch (...) {
-        const std::type_info* type = currentExceptionType();
-        return type ? typeName(*type) : "okänt fel";
-    }
+    return errorCode(error);
 }
 
 void MailService::waitForStoreWork()

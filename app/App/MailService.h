@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Accounts/AccountRemoval.h"
+#include "Accounts/AccountSetup.h"
 #include "App/AsyncResult.h"
-#include "App/ProviderEngines.h"
 #include "App/WorkQueue.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/Attachment.h"
@@ -10,11 +11,11 @@
 #include "Platform/Clock.h"
 #include "Platform/SecretStore.h"
 #include "Providers/IMAP/IMAPAccounts.h"
-#include "Providers/IMAP/KnownProvider.h"
-#include "Security/KeychainStore.h"
-#include "Storage/MailStore.h"
-#include "Sync/NetworkStatusSource.h"
 #include "Queue/MailAction.h"
+#include "Storage/MailStore.h"
+#include "Sync/EngineRegistry.h"
+#include "Sync/NetworkStatusSource.h"
+#include "Sync/ProviderEngines.h"
 #include "Sync/SyncCoordinator.h"
 
 #include <QObject>
@@ -26,7 +27,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,8 +76,6 @@ public:
 
     // The keychain service of IMAP passwords and OAuth tokens.
     static constexpr const char* keychainService = "app.corvane.Corvane";
-    // The SMTP host of Gmail, which files sent mail itself.
-    static constexpr std::string_view gmailSubmissionHost = knownProviderHosts(KnownProvider::gmail).smtp;
 
     // Builds the coordinator without starting anything.
     MailService(MailStore store, Services services, QObject* parent = nullptr);
@@ -103,12 +101,9 @@ public:
     // The account's engine when it has been built; otherwise nothing now, and enginesChanged()
     // once it has been. Views ask while drawing and ask again on that signal.
     std::shared_ptr<AccountSyncEngine> engine(std::int64_t accountId);
-    // The account's engine, built and cached on first use; nothing for an account without one,
-    // and then nothing is cached and the next call tries again. Reads the store: any thread but
-    // the GUI thread.
+    // The account's engine (EngineRegistry::engine). Reads the store: any thread but the GUI thread.
     std::shared_ptr<AccountSyncEngine> resolveEngine(std::int64_t accountId);
-    // The stored settings of an IMAP or iCloud account; nothing when the account or its server
-    // row is missing or cannot be read. One short read on a reader connection.
+    // EngineRegistry::serverSettings. One short read on a reader connection.
     std::optional<IMAPAccounts::Settings> serverSettings(std::int64_t accountId) const;
 
     // Wakes the coordinator for the account (every account without one) and makes a sync due now.
@@ -138,24 +133,14 @@ public:
     // Adding and removing accounts (MailServiceAccounts.cpp). Both answer on the GUI thread as the
     // calls above do; the work runs on an engine worker.
 
-    // Checks the logins of both servers, then stores the password in the keychain and the account
-    // with its servers and default identity, and answers the saved account. An account of the same
-    // kind and address is updated and keeps its colour; its engine and coordinator state are
-    // dropped so the next sync uses the new settings. A failed check stores nothing. The error of
-    // the check or the save reaches `done` unchanged. The password is forgotten once it is stored.
+    // AccountSetup::addIMAPAccount. The password is forgotten once it is stored.
     void addIMAPAccount(IMAPAccounts::Settings settings, std::string password, QObject* receiver, Done<Account> done);
     // True from the start of an add until its answer; one flag for all of them, with no count.
     bool isAddingAccount() const noexcept { return isAddingAccount_; }
-    // Forgets the account in the coordinator, closes its engine and deletes its rows; only then
-    // removes its password or tokens (revoking a Gmail grant when Google sign-in is configured).
-    // A failed row deletion reaches `done` and leaves the secrets in place; a failure with the
-    // secrets is logged, and the removal still succeeds. An account without an id is left alone.
+    // AccountRemoval::removeAccount; on success the account's sync status goes too.
     void removeAccount(const Account& account, QObject* receiver, Done<std::monostate> done);
-    // The first palette colour no existing account has (exact text), or, when all ten are taken,
-    // the colour at the number of accounts modulo ten.
-    static std::string nextColor(const std::vector<Account>& existing);
 
-    // The short code of an error in the service's log lines; never a secret.
+    // The short code of an error in the service's log lines (errorCode); never a secret.
     static std::string code(std::exception_ptr error);
 
     // Blocks until the store work queued before the call has finished. For tests and quitting.
@@ -171,7 +156,6 @@ private:
     void forEachFailedAction(
         std::string_view failureText, const std::function<void(const QueueStore&, std::int64_t)>& change) const;
     void update(std::int64_t accountId, SyncStatus status);
-    ProviderEngines::Credentials credentialsFor(const IMAPAccounts::Settings& settings) const;
 
     // Runs `work` on an engine worker and hands its result to `done` on the GUI thread.
     template <class Value, class Work>
@@ -181,24 +165,19 @@ private:
     template <class Value, class Work, class Finish>
     void runEngineWork(QObject* receiver, Done<Value> done, Work work, Finish finish);
     void setAddingAccount(bool adding);
-    // Takes the account's engine out of the cache and closes its connection; on a worker.
-    void dropEngine(std::int64_t accountId);
 
     const MailStore store_;
-    const ProviderEngines::Builder buildEngine_;
-    const KeychainStore keychain_;
-    const NetworkIMAPClient::Options verifyIMAP_;
-    const NetworkSMTPClient::Options verifySMTP_;
     std::map<std::int64_t, SyncStatus> syncStatus_;
     bool isAddingAccount_ = false;
 
-    std::mutex enginesMutex_;
-    std::map<std::int64_t, std::shared_ptr<AccountSyncEngine>> engines_;
+    EngineRegistry engines_;
     // Accounts whose engine a view asked for and a worker is building; GUI thread only.
     std::set<std::int64_t> requestedEngines_;
     std::atomic<bool> shutDown_ = false;
 
     std::unique_ptr<SyncCoordinator> coordinator_;
+    const AccountSetup accountSetup_;
+    const AccountRemoval accountRemoval_;
     // One thread, so queued actions reach the store in the order the user gave them.
     WorkQueue storeWork_{"lagringskön", 1};
     WorkQueue engineWork_{"motorkön", 4};

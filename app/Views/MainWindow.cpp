@@ -7,7 +7,7 @@
 #include "App/AppModel.h"
 #include "App/DatabaseFailure.h"
 #include "App/ShortcutInfo.h"
-#include "Providers/FolderManaging.h"
+#include "Providers/AccountSyncEngine.h"
 #include "Views/FolderDialogs.h"
 #include "Views/Icons.h"
 #include "Views/MessageListView.h"
@@ -275,7 +275,11 @@ void MainWindow::newFolder()
 {
     const std::optional<std::int64_t> accountId = model_->folderAccountId();
     MailService* mail = model_->mail();
-    if (!accountId || !mail || !dynamic_cast<FolderManaging*>(mail->engine(*accountId).get())) {
+    if (!accountId || !mail) {
+        return;
+    }
+    const std::shared_ptr<AccountSyncEngine> engine = mail->engine(*accountId);
+    if (!engine || !engine->folderManagement()) {
         return;
     }
     model_->setFolderSheet(FolderSheet{.kind = FolderSheet::Create{*accountId, std::nullopt}});

@@ -2,7 +2,6 @@
 
 #include "App/DragPayload.h"
 #include "Providers/AccountSyncEngine.h"
-#include "Providers/FolderManaging.h"
 #include "Views/Accounts/ReauthBanner.h"
 #include "Views/DesignTokens.h"
 #include "Views/FolderMenu.h"
@@ -254,7 +253,8 @@ void SidebarView::refresh()
     if (MailService* mail = model_.mail()) {
         input.syncStatus = mail->syncStatus();
         input.managesFolders = [mail](std::int64_t accountId) {
-            return dynamic_cast<FolderManaging*>(mail->engine(accountId).get()) != nullptr;
+            const std::shared_ptr<AccountSyncEngine> engine = mail->engine(accountId);
+            return engine && engine->folderManagement() != nullptr;
         };
     }
     input.canManage = [this](const Mailbox& mailbox) { return model_.canManage(mailbox); };
