@@ -213,6 +213,24 @@ void MailService::perform(MailAction action, std::int64_t messageId)
     });
 }
 
+void MailService::perform(
+    MailAction action, std::vector<std::int64_t> messageIds, std::optional<std::int64_t> shownMailbox)
+{
+    storeWork_.post(
+        [this, action = std::move(action), messageIds = std::move(messageIds), shownMailbox](std::stop_token) {
+            std::set<std::int64_t> accounts;
+            try {
+                accounts = QueueStore(store_).enqueueForMessages(action, messageIds, shownMailbox);
+            } catch (...) {
+                Log::error(logCategory, "Kunde inte köa åtgärd: " + code(std::current_exception()));
+                return;
+            }
+            for (const std::int64_t accountId : accounts) {
+                coordinator_->trigger(accountId, false);
+            }
+        });
+}
+
 void MailService::retryFailedSends()
 {
     storeWork_.post([this](std::stop_token) {

@@ -113,6 +113,10 @@ public:
     // Queues the action for the message's account and wakes it; a message that is gone queues
     // nothing. Never reports to the caller: a failed enqueue is logged.
     void perform(MailAction action, std::int64_t messageId);
+    // The action on the listed messages (QueueStore::enqueueForMessages: each placement's origin is
+    // `shownMailbox` where the message is in it) in one write on the store worker, then their
+    // accounts woken. Never reports to the caller: a failed enqueue is logged and queues nothing.
+    void perform(MailAction action, std::vector<std::int64_t> messageIds, std::optional<std::int64_t> shownMailbox);
     // Failed sends back to pending, then every account woken.
     void retryFailedSends();
     // Failed sends dropped, their drafts back to editing.
