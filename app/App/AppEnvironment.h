@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/MailService.h"
+#include "App/MailServiceServices.h"
 #include "Platform/Clock.h"
 #include "Providers/IMAP/DiscoveredSettings.h"
 #include "Storage/AppDatabase.h"

@@ -7,8 +7,8 @@
 
 namespace corvane {
 
-// Folder management that an account's engine may offer beside its sync interface; the
-// application model looks for it on the engine and offers no folder commands without it.
+// Folder management that an account's engine may offer beside its sync interface, reached through
+// AccountSyncEngine::folderManagement(); the application offers no folder commands without it.
 //
 // Every operation blocks (run it on a worker thread, never the GUI thread) and, in order:
 // validates with FolderRules for the engine's own account, throwing FolderError before any

@@ -2,10 +2,10 @@
 
 #include "CoreModel/PendingOperation.h"
 #include "CoreModel/QueueSummary.h"
-#include "Storage/MailStore.h"
 #include "Queue/MailAction.h"
 #include "Queue/QueuePayload.h"
 #include "Queue/QueuedAction.h"
+#include "Storage/MailStore.h"
 
 #include <chrono>
 #include <cstdint>
@@ -65,6 +65,15 @@ public:
     // The static form in one write of its own, on the store's clock, with no start time.
     std::optional<std::int64_t> enqueue(
         const MailAction& action, std::int64_t accountId, std::optional<std::int64_t> messageId) const;
+    // What the user did to messages of a list that shows `shownMailbox` (nothing for a view that
+    // is no single mailbox), in one write on the store's clock with no start time: each message
+    // that still exists is applied and queued for its own account, in the order given. A
+    // placement's origin is the shown mailbox for a message linked to it and none for any other
+    // (the action's own origin is not read), so no engine takes a folder the message is not in for
+    // its source. A move or label to a mailbox of another account, or to none, leaves the message
+    // alone. Returns the accounts of the messages acted on, to be woken.
+    std::set<std::int64_t> enqueueForMessages(const MailAction& action, const std::vector<std::int64_t>& messageIds,
+        std::optional<std::int64_t> shownMailbox) const;
     // The one action standing for the earlier and then the later one: a chain of placements keeps
     // the first one's origin and ends where the last one ends.
     static MailAction merged(const MailAction& earlier, const MailAction& later);

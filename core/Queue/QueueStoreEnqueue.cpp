@@ -1,9 +1,11 @@
 #include "Queue/QueueStore.h"
 
-#include "Senders/SenderPolicyStore.h"
 #include "Database/Connection.h"
+#include "Senders/SenderPolicyStore.h"
+#include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace corvane {
@@ -31,6 +33,44 @@ bool messageExists(Connection& db, std::int64_t messageId)
     Statement statement = db.prepare("SELECT 1 FROM message WHERE id = ?");
     statement.bind(1, messageId);
     return statement.step();
+}
+
+// The account of the row `query` selects by id.
+std::optional<std::int64_t> accountOf(Connection& db, const char* query, std::int64_t id)
+{
+    Statement statement = db.prepare(query);
+    statement.bind(1, id);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    return statement.columnInt64(0);
+}
+
+// The mailbox a move or label puts the message in; nothing for every other action.
+std::optional<std::int64_t> destination(const MailAction& action)
+{
+    if (const auto* move = std::get_if<MailAction::Move>(&action.value)) {
+        return move->to;
+    }
+    if (const auto* label = std::get_if<MailAction::Label>(&action.value)) {
+        return label->mailboxId;
+    }
+    return std::nullopt;
+}
+
+// The same action with `from` as a placement's origin; any other action unchanged.
+MailAction withOrigin(const MailAction& action, std::optional<std::int64_t> from)
+{
+    if (const auto* move = std::get_if<MailAction::Move>(&action.value)) {
+        return MailAction::move(from, move->to);
+    }
+    if (std::holds_alternative<MailAction::Archive>(action.value)) {
+        return MailAction::archive(from);
+    }
+    if (std::holds_alternative<MailAction::Trash>(action.value)) {
+        return MailAction::trash(from);
+    }
+    return action;
 }
 
 // Folds the action into the message's pending entries and returns what is to be queued in their
@@ -116,6 +156,35 @@ std::optional<std::int64_t> QueueStore::enqueue(
 {
     return store_.database()->writer().write(
         [&](Connection& db) { return enqueue(db, action, accountId, messageId, std::nullopt, store_.clock().now()); });
+}
+
+std::set<std::int64_t> QueueStore::enqueueForMessages(const MailAction& action,
+    const std::vector<std::int64_t>& messageIds, std::optional<std::int64_t> shownMailbox) const
+{
+    return store_.database()->writer().write([&](Connection& db) {
+        const TimePoint now = store_.clock().now();
+        const std::optional<std::int64_t> target = destination(action);
+        const std::optional<std::int64_t> targetAccount
+            = target ? accountOf(db, "SELECT account_id FROM mailbox WHERE id = ?", *target) : std::nullopt;
+        std::set<std::int64_t> accounts;
+        for (const std::int64_t messageId : messageIds) {
+            const std::optional<std::int64_t> accountId
+                = accountOf(db, "SELECT account_id FROM message WHERE id = ?", messageId);
+            if (!accountId || (target && targetAccount != accountId)) {
+                continue;
+            }
+            std::optional<std::int64_t> origin;
+            if (shownMailbox && action.isPlacement()) {
+                const std::vector<std::int64_t> links = MessageStore::mailboxIds(db, messageId);
+                if (std::find(links.begin(), links.end(), *shownMailbox) != links.end()) {
+                    origin = shownMailbox;
+                }
+            }
+            enqueue(db, withOrigin(action, origin), *accountId, messageId, std::nullopt, now);
+            accounts.insert(*accountId);
+        }
+        return accounts;
+    });
 }
 
 }  // namespace corvane

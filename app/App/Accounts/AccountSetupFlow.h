@@ -3,7 +3,7 @@
 #include "App/AsyncResult.h"
 #include "CoreModel/Account.h"
 #include "Providers/IMAP/DiscoveredSettings.h"
-#include "Providers/IMAP/IMAPAccounts.h"
+#include "Providers/IMAP/IMAPAccountSettings.h"
 #include "Providers/IMAP/KnownProvider.h"
 #include "Providers/MailServerError.h"
 #include "App/Accounts/AccountSetupTarget.h"

@@ -45,7 +45,7 @@ public:
     // shared with other engines; it is only used by send.
     IMAPSync(std::int64_t accountId, MailStore store, std::int64_t initialCount, bool serverSavesSent,
         std::shared_ptr<SMTPClient> smtp, CredentialsSource credentials, ClientFactory makeClient);
-    // Closes nothing: the main connection is closed by disconnect().
+    // Closes nothing: the main connection is closed by close().
     ~IMAPSync() override;
     IMAPSync(const IMAPSync&) = delete;
     IMAPSync& operator=(const IMAPSync&) = delete;
@@ -103,9 +103,9 @@ public:
     // Subfolders first, deepest first; messages that only the deleted folders held go too.
     void deleteFolder(const Mailbox& folder) override;
 
-    // Waits for the operation in progress, then closes the main connection. The application
-    // calls it when the account is removed.
-    void disconnect() noexcept;
+    // Waits for the operation in progress, then closes the main connection.
+    void close() noexcept override;
+    FolderManaging* folderManagement() noexcept override { return this; }
 
 private:
     // Where a stored message lives on the server, from its remote id.

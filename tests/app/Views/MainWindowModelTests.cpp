@@ -3,12 +3,12 @@
 #include "App/AppModel.h"
 #include "FakeEngine.h"
 #include "Folders/FolderStore.h"
+#include "Ingestion/Ingestion.h"
 #include "Providers/FolderManaging.h"
 #include "QtEventLoop.h"
+#include "Queue/QueueStore.h"
 #include "StartedModel.h"
 #include "Storage/AccountStore.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
 #include "Views/Accounts/ReauthBanner.h"
 #include "Views/FolderDialogs.h"
 #include "Views/MainWindow.h"
@@ -42,6 +42,8 @@ namespace fs = std::filesystem;
 // Records the folder operations; a name starting with "fail" is refused as a duplicate would be.
 class FolderEngine : public FakeEngine, public FolderManaging {
 public:
+    FolderManaging* folderManagement() noexcept override { return this; }
+
     void createFolder(const std::string& name, const std::optional<Mailbox>& parent) override
     {
         record("create " + name + " " + (parent ? std::to_string(*parent->id) : "nil"));

@@ -1,4 +1,4 @@
-#include "App/ProviderEngines.h"
+#include "Sync/ProviderEngines.h"
 
 #include <utility>
 

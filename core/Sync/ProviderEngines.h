@@ -14,7 +14,7 @@
 
 namespace corvane {
 
-// The one place where a provider engine is constructed for an account. The mail service decides
+// The one place where a provider engine is constructed for an account. The engine registry decides
 // which account gets an engine and gathers what it needs; the builder only constructs. An engine is
 // cheap to construct: it opens no connection before its first operation.
 struct ProviderEngines {
