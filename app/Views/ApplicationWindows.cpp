@@ -15,6 +15,7 @@ ApplicationWindows::ApplicationWindows(AppModel& model)
         })
     , mainWindow_(model)
 {
+    registry_.setMainWindow(&mainWindow_);
     mainWindow_.sidebar()->setOpenAccountSetup(
         [this](const AccountSetupTarget& target) { registry_.openAccountSetup(target); });
     SettingsView::addCommand(mainWindow_, [this] { registry_.openSettings(); });

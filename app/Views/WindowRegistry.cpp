@@ -46,7 +46,7 @@ QWidget* WindowRegistry::openCompose(std::int64_t draftId)
 {
     QPointer<QWidget>& window = slot(composeWindows_, draftId);
     if (!window) {
-        window = makeWindow(composeContent_ ? composeContent_(draftId) : nullptr);
+        window = makeWindow(composeContent_ ? composeContent_(draftId) : nullptr, false);
         window->setWindowTitle(qtTrId("compose.windowTitle"));
         window->resize(composeSize);
     }
@@ -57,10 +57,11 @@ QWidget* WindowRegistry::openAccountSetup(const AccountSetupTarget& target)
 {
     QPointer<QWidget>& window = slot(accountSetupWindows_, target);
     if (!window) {
-        window = makeWindow(accountSetupContent_ ? accountSetupContent_(target) : nullptr);
+        window = makeWindow(accountSetupContent_ ? accountSetupContent_(target) : nullptr, true);
         window->setWindowTitle(qtTrId("account.setup.windowTitle"));
         // Sized by its content, and never larger.
         window->layout()->setSizeConstraint(QLayout::SetFixedSize);
+        centreOnMain(window);
     }
     return present(window);
 }
@@ -68,8 +69,9 @@ QWidget* WindowRegistry::openAccountSetup(const AccountSetupTarget& target)
 QWidget* WindowRegistry::openSettings()
 {
     if (!settingsWindow_) {
-        settingsWindow_ = makeWindow(settingsContent_ ? settingsContent_() : nullptr);
+        settingsWindow_ = makeWindow(settingsContent_ ? settingsContent_() : nullptr, true);
         settingsWindow_->setWindowTitle(qtTrId("settings.windowTitle"));
+        centreOnMain(settingsWindow_);
     }
     return present(settingsWindow_);
 }
@@ -82,10 +84,11 @@ QWidget* WindowRegistry::present(QWidget* window)
     return window;
 }
 
-QWidget* WindowRegistry::makeWindow(QWidget* content)
+QWidget* WindowRegistry::makeWindow(QWidget* content, bool overMain) const
 {
-    // A top-level window has no parent to own it: it owns itself and goes when it is closed.
-    auto* window = new QWidget(nullptr, Qt::Window);
+    // A window over the main one is its child, which makes the main window its transient parent;
+    // either way it goes when it is closed.
+    auto* window = new QWidget(overMain ? mainWindow_.data() : nullptr, Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     auto* body = new QVBoxLayout(window);
     body->setContentsMargins(QMargins());
@@ -95,6 +98,15 @@ QWidget* WindowRegistry::makeWindow(QWidget* content)
         body->addStretch();
     }
     return window;
+}
+
+void WindowRegistry::centreOnMain(QWidget* window) const
+{
+    if (!mainWindow_) {
+        return;
+    }
+    window->adjustSize();
+    window->move(mainWindow_->geometry().center() - window->rect().center());
 }
 
 }  // namespace corvane

@@ -35,6 +35,10 @@ public:
     // Closes every window still open.
     ~WindowRegistry() override;
 
+    // The window the account-setup and settings windows open over: each new one gets it as its
+    // transient parent (the window manager keeps it above and with it) and is centred on it.
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+
     QWidget* openCompose(std::int64_t draftId);
     QWidget* openAccountSetup(const AccountSetupTarget& target = {});
     QWidget* openSettings();
@@ -42,8 +46,11 @@ public:
 private:
     // Shows `window` at the front and returns it.
     static QWidget* present(QWidget* window);
-    // A top-level window holding `content`, or an empty body when there is none.
-    static QWidget* makeWindow(QWidget* content);
+    // A top-level window holding `content`, or an empty body when there is none; over the main
+    // window when `overMain` and there is one.
+    QWidget* makeWindow(QWidget* content, bool overMain) const;
+    // Centres a new window on the main window, once its size is known.
+    void centreOnMain(QWidget* window) const;
 
     ComposeContent composeContent_;
     AccountSetupContent accountSetupContent_;
@@ -51,6 +58,7 @@ private:
     std::map<std::int64_t, QPointer<QWidget>> composeWindows_;
     std::map<AccountSetupTarget, QPointer<QWidget>> accountSetupWindows_;
     QPointer<QWidget> settingsWindow_;
+    QPointer<QWidget> mainWindow_;
 };
 
 }  // namespace corvane

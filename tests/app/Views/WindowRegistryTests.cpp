@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,33 @@ TEST(WindowRegistryTest, OneSettingsWindowAndNoneLeftOpenByTheRegistry)
     processDeferredDeletes();
     EXPECT_TRUE(settings.isNull());
     EXPECT_TRUE(compose.isNull());
+}
+
+TEST(WindowRegistryTest, SetupAndSettingsWindowsOpenOverTheMainWindowCentredOnIt)
+{
+    QWidget main;
+    main.setGeometry(300, 200, 1000, 700);
+    main.show();
+    WindowRegistry registry({}, [](const AccountSetupTarget&) { return new QLabel(QStringLiteral("setup")); },
+        [] {
+            auto* pane = new QLabel(QStringLiteral("settings"));
+            pane->setFixedSize(640, 520);
+            return pane;
+        });
+    registry.setMainWindow(&main);
+
+    const AccountSetupTarget reenter{.accountId = 4};
+    for (QWidget* window : {registry.openAccountSetup(), registry.openAccountSetup(reenter), registry.openSettings()}) {
+        ASSERT_TRUE(window->isWindow());
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->transientParent(), main.windowHandle());
+        // Within a window frame's few pixels of the main window's centre.
+        const QPoint offset = window->geometry().center() - main.geometry().center();
+        EXPECT_LE(offset.manhattanLength(), 8) << window->windowTitle().toStdString();
+    }
+
+    // Compose windows stand on their own.
+    EXPECT_EQ(registry.openCompose(1)->windowHandle()->transientParent(), nullptr);
 }
 
 }  // namespace
