@@ -90,6 +90,8 @@ FolderNameSheet::FolderNameSheet(FolderActions& folders, const SidebarState& sid
     column->addWidget(name_);
 
     validation_->setObjectName(QStringLiteral("validation"));
+    // The sheet has a fixed width; the warning takes the lines it needs.
+    validation_->setWordWrap(true);
     QPalette danger = validation_->palette();
     danger.setColor(QPalette::WindowText, DesignTokens::color(CVColor::statusDanger));
     validation_->setPalette(danger);
@@ -118,7 +120,12 @@ FolderNameSheet::FolderNameSheet(FolderActions& folders, const SidebarState& sid
 void FolderNameSheet::nameChanged()
 {
     const bool valid = FolderActions::isValidName(name_->text());
-    validation_->setVisible(!name_->text().isEmpty() && !valid);
+    const bool warns = !name_->text().isEmpty() && !valid;
+    if (warns != validation_->isVisibleTo(this)) {
+        validation_->setVisible(warns);
+        // Taller or shorter by the warning's wrapped lines.
+        adjustSize();
+    }
     save_->setEnabled(valid);
 }
 

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -301,6 +302,12 @@ TEST_F(MainWindowModelTest, NameSheetValidatesAndHandsTheNameOnAsTyped)
         EXPECT_EQ(save->isEnabled(), testCase.valid) << testCase.text.toStdString();
         EXPECT_EQ(validation->isVisibleTo(sheet), testCase.warns) << testCase.text.toStdString();
     }
+    // The warning wraps within the sheet's width: none of it is cut off.
+    sheet->layout()->activate();
+    EXPECT_LE(validation->minimumSizeHint().width(), validation->width());
+    const QRect needed = validation->fontMetrics().boundingRect(
+        QRect(0, 0, validation->width(), 0), Qt::TextWordWrap, validation->text());
+    EXPECT_LE(needed.height(), validation->height());
     name->setText(QStringLiteral("   "));
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_TRUE(sheet->isVisible());
