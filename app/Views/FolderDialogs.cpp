@@ -4,6 +4,7 @@
 #include "App/MailboxName.h"
 #include "App/SidebarState.h"
 #include "CoreModel/AccountKind.h"
+#include "Views/Alerts.h"
 #include "Views/DesignTokens.h"
 
 #include <QDialogButtonBox>
@@ -212,12 +213,9 @@ void FolderDialogs::showDeletion()
     if (!deletion || confirmation_) {
         return;
     }
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, deleteTitle(*deletion), deleteTitle(*deletion), QMessageBox::NoButton, window_);
+    QMessageBox* box = Alerts::warning(deleteTitle(*deletion), message(*deletion), window_);
     box->setObjectName(QStringLiteral("folderDeleteConfirmation"));
     box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(message(*deletion));
     QPushButton* confirm
         = box->addButton(deletion->isLabel ? qtTrId("folders.deleteLabel.confirm") : qtTrId("folders.delete.confirm"),
             QMessageBox::DestructiveRole);
@@ -250,12 +248,9 @@ void FolderDialogs::showError()
         error_->setInformativeText(*error);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, qtTrId("folders.error.title"), qtTrId("folders.error.title"),
-        QMessageBox::NoButton, window_);
+    QMessageBox* box = Alerts::warning(qtTrId("folders.error.title"), *error, window_);
     box->setObjectName(QStringLiteral("folderErrorAlert"));
     box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(*error);
     QPushButton* ok = box->addButton(qtTrId("folders.ok"), QMessageBox::RejectRole);
     ok->setObjectName(QStringLiteral("ok"));
     box->setEscapeButton(ok);

@@ -3,6 +3,7 @@
 #include "App/MailService.h"
 #include "App/Accounts/AccountsPane.h"
 #include "Views/Accounts/ReconnectButton.h"
+#include "Views/Alerts.h"
 #include "Views/DesignTokens.h"
 
 #include <QFrame>
@@ -209,11 +210,10 @@ void AccountsSettingsView::requestRemoval(const Account& account)
         confirmation_->close();
     }
     pendingRemoval_ = account;
-    const QString title = AccountsPane::confirmationTitle(pendingRemoval_);
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    QMessageBox* box = Alerts::warning(AccountsPane::confirmationTitle(pendingRemoval_),
+        qtTrId("settings.accounts.removeConfirm.message"), this);
     box->setObjectName(QStringLiteral("removeConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(qtTrId("settings.accounts.removeConfirm.message"));
     QPushButton* confirm
         = box->addButton(qtTrId("settings.accounts.removeConfirm.button"), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
@@ -253,10 +253,9 @@ void AccountsSettingsView::confirmRemoval()
 void AccountsSettingsView::showRemovalFailure(const Account& account)
 {
     const QString title = qtTrId("settings.accounts.removeFailed.title ").arg(QString::fromStdString(account.email));
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    QMessageBox* box = Alerts::warning(title, qtTrId("settings.accounts.removeFailed.message"), this);
     box->setObjectName(QStringLiteral("removeFailed"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(qtTrId("settings.accounts.removeFailed.message"));
     box->addButton(qtTrId("account.ok"), QMessageBox::AcceptRole);
     box->open();
 }

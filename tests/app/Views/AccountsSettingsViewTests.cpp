@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -109,7 +110,9 @@ TEST_F(AccountsSettingsViewTest, ConfirmingARemovalClosesTheDialogAtOnceAndTheRo
 
     button(anna, "remove")->click();
     ASSERT_NE(view->confirmation(), nullptr);
-    EXPECT_EQ(view->confirmation()->windowTitle(), QStringLiteral("Remove the account anna@example.org?"));
+    // The whole question is the alert's text; its title bar holds only the application's name.
+    EXPECT_EQ(view->confirmation()->text(), QStringLiteral("Remove the account anna@example.org?"));
+    EXPECT_EQ(view->confirmation()->windowTitle(), QGuiApplication::applicationDisplayName());
     EXPECT_EQ(view->pendingRemoval(), anna);
 
     answerConfirmation("confirm");
@@ -172,7 +175,8 @@ TEST_F(AccountsSettingsViewTest, ARemovalTheDatabaseRefusesIsShownAndCancellingR
         failure = view->findChild<QMessageBox*>(QStringLiteral("removeFailed"));
         return failure != nullptr;
     }));
-    EXPECT_TRUE(failure->windowTitle().contains(QStringLiteral("anna@example.org")));
+    EXPECT_TRUE(failure->text().contains(QStringLiteral("anna@example.org")));
+    EXPECT_EQ(failure->windowTitle(), QGuiApplication::applicationDisplayName());
     settle();
     EXPECT_NE(row(anna), nullptr);
     EXPECT_EQ(accountCount(), 1);

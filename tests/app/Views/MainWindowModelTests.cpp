@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -379,6 +380,7 @@ TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
         ASSERT_TRUE(processEventsUntil([&] { return dialogs().deleteConfirmation() != nullptr; }));
         QMessageBox* box = dialogs().deleteConfirmation();
         EXPECT_EQ(box->text(), QStringLiteral("Delete the folder “Projects”?"));
+        EXPECT_EQ(box->windowTitle(), QGuiApplication::applicationDisplayName());
         EXPECT_EQ(box->informativeText(), qtTrId("folders.delete.message ").arg(QStringLiteral("1")));
         box->findChild<QPushButton*>(QString::fromLatin1(confirm ? "confirm" : "cancel"))->click();
         processPendingEvents();
