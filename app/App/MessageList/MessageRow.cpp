@@ -88,9 +88,26 @@ QString dayMonthFormat(const QLocale& locale, bool withYear)
     return format;
 }
 
+// The locale's short time format without seconds (and the separator before them), which some
+// locales' short format carries (the C locale's is "HH:mm:ss").
+QString hourMinuteFormat(const QLocale& locale)
+{
+    const std::vector<FormatToken> tokens = tokenize(locale.timeFormat(QLocale::ShortFormat));
+    QString format;
+    for (std::size_t index = 0; index < tokens.size(); ++index) {
+        const bool seconds = tokens[index].field && tokens[index].text.front() == u's';
+        const bool beforeSeconds = !tokens[index].field && index + 1 < tokens.size() && tokens[index + 1].field
+            && tokens[index + 1].text.front() == u's';
+        if (!seconds && !beforeSeconds) {
+            format += tokens[index].text;
+        }
+    }
+    return format;
+}
+
 QString shortTime(const QDateTime& time, const QLocale& locale)
 {
-    return locale.toString(time.time(), QLocale::ShortFormat);
+    return locale.toString(time.time(), hourMinuteFormat(locale));
 }
 
 }  // namespace
@@ -122,7 +139,7 @@ QDateTime localTime(std::chrono::system_clock::time_point time, const QTimeZone&
 QString dateStyle(const QDateTime& date, const QDateTime& now, const QLocale& locale)
 {
     if (date.toTimeZone(now.timeZone()).date() == now.date()) {
-        return locale.timeFormat(QLocale::ShortFormat);
+        return hourMinuteFormat(locale);
     }
     return dayMonthFormat(locale, false);
 }

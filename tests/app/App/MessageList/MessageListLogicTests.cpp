@@ -160,6 +160,14 @@ TEST(MessageRowTest, DateColumnShowsTheTimeTodayAndDayAndMonthOtherwiseInTheLoca
         EXPECT_EQ(MessageRow::dateText(testCase.date, now, QLocale(QStringLiteral("sv_SE"))), testCase.sv)
             << testCase.what;
     }
+    // Hour and minute in every locale, also the C locale, whose short time format has seconds.
+    for (const QLocale& locale : {QLocale::c(), QLocale(QStringLiteral("de_DE")), QLocale(QStringLiteral("fi_FI"))}) {
+        const QString today = MessageRow::dateText(at(zone, 2026, 3, 5, 19, 20), now, locale);
+        EXPECT_TRUE(today == QStringLiteral("19:20") || today == QStringLiteral("19.20")) << today.toStdString();
+        const QString snoozed = MessageRow::snoozeText(at(zone, 2026, 3, 9, 8, 0), locale);
+        EXPECT_TRUE(snoozed.endsWith(QStringLiteral(" 08:00")) || snoozed.endsWith(QStringLiteral(" 8.00")))
+            << snoozed.toStdString();
+    }
     const QLocale us(QStringLiteral("en_US"));
     EXPECT_EQ(MessageRow::snoozeText(at(zone, 2026, 3, 9, 8, 0), us), QStringLiteral("Mon Mar 9 8:00 AM"));
     EXPECT_EQ(MessageRow::abbreviatedDate(at(zone, 2026, 3, 9, 8, 0), us), QStringLiteral("Mar 9, 2026"));
