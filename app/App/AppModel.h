@@ -15,15 +15,15 @@
 #include "CoreModel/Mailbox.h"
 #include "CoreModel/MailboxRole.h"
 #include "CoreModel/Message.h"
+#include "Database/DatabaseOpenError.h"
 #include "Platform/Clock.h"
+#include "Queue/QueueStore.h"
 #include "Storage/AccountTree.h"
 #include "Storage/AppDatabase.h"
-#include "Database/DatabaseOpenError.h"
 #include "Storage/MailStore.h"
 #include "Storage/MailboxSelection.h"
 #include "Storage/MessageSummary.h"
 #include "Storage/StorageLocation.h"
-#include "Queue/QueueStore.h"
 
 #include <QObject>
 #include <QString>
@@ -329,7 +329,7 @@ private:
     // nothing for any other (a search over every account lists messages of other mailboxes).
     std::vector<std::optional<std::int64_t>> sourcesOf(const std::vector<std::int64_t>& ids) const;
     // Runs the operation on the account's folder-managing engine on the folder worker.
-    void runFolder(std::int64_t accountId, std::function<void(FolderManaging&)> operation);
+    void runFolder(std::int64_t accountId, std::function<void(FolderManaging&, std::stop_token)> operation);
 
     Environment environment_;
 

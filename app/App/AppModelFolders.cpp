@@ -152,7 +152,7 @@ bool AppModel::canCreateSubfolder(const Mailbox& mailbox) const
         && FolderRules::canContainFolders(mailbox, owner->kind);
 }
 
-void AppModel::runFolder(std::int64_t accountId, std::function<void(FolderManaging&)> operation)
+void AppModel::runFolder(std::int64_t accountId, std::function<void(FolderManaging&, std::stop_token)> operation)
 {
     if (!mail_) {
         setFolderError(qtTrId("folders.error.unavailable"));
@@ -166,7 +166,7 @@ void AppModel::runFolder(std::int64_t accountId, std::function<void(FolderManagi
     }
     setFolderBusy(true);
     QPointer<MailService> mail(mail_);
-    folderWork_.post([this, mail, accountId, built, operation = std::move(operation)](std::stop_token) {
+    folderWork_.post([this, mail, accountId, built, operation = std::move(operation)](std::stop_token stop) {
         std::shared_ptr<AccountSyncEngine> engine = built;
         std::optional<QString> failure;
         try {
@@ -175,7 +175,7 @@ void AppModel::runFolder(std::int64_t accountId, std::function<void(FolderManagi
                 engine = mail ? mail->resolveEngine(accountId) : nullptr;
             }
             if (FolderManaging* folders = engine ? engine->folderManagement() : nullptr) {
-                operation(*folders);
+                operation(*folders, stop);
             } else {
                 failure = qtTrId("folders.error.unavailable");
             }
@@ -220,19 +220,22 @@ QString AppModel::folderMessage(std::exception_ptr error)
 
 void AppModel::createFolder(std::int64_t accountId, const QString& name, const std::optional<Mailbox>& parent)
 {
-    runFolder(
-        accountId, [name = name.toStdString(), parent](FolderManaging& engine) { engine.createFolder(name, parent); });
+    runFolder(accountId, [name = name.toStdString(), parent](FolderManaging& engine, std::stop_token stop) {
+        engine.createFolder(name, parent, stop);
+    });
 }
 
 void AppModel::renameFolder(const Mailbox& folder, const QString& name)
 {
-    runFolder(folder.accountId,
-        [folder, name = name.toStdString()](FolderManaging& engine) { engine.renameFolder(folder, name); });
+    runFolder(folder.accountId, [folder, name = name.toStdString()](FolderManaging& engine, std::stop_token stop) {
+        engine.renameFolder(folder, name, stop);
+    });
 }
 
 void AppModel::moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent)
 {
-    runFolder(folder.accountId, [folder, parent](FolderManaging& engine) { engine.moveFolder(folder, parent); });
+    runFolder(folder.accountId,
+        [folder, parent](FolderManaging& engine, std::stop_token stop) { engine.moveFolder(folder, parent, stop); });
 }
 
 void AppModel::requestDeleteFolder(const Mailbox& folder)
@@ -272,7 +275,8 @@ void AppModel::deleteFolder(const Mailbox& folder)
     if (selection_ && folder.id && selection_->mailboxId() == folder.id) {
         setSelection(MailboxSelection::unifiedInbox());
     }
-    runFolder(folder.accountId, [folder](FolderManaging& engine) { engine.deleteFolder(folder); });
+    runFolder(folder.accountId,
+        [folder](FolderManaging& engine, std::stop_token stop) { engine.deleteFolder(folder, stop); });
 }
 
 bool AppModel::handleDrop(const QStringList& texts, const std::optional<Mailbox>& target, std::int64_t accountId)
