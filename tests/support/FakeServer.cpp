@@ -112,7 +112,8 @@ json FakeServer::control(const std::string& command, const json& payload) const
 std::vector<FakeServer::Request> FakeServer::requests() const
 {
     std::vector<Request> result;
-    for (const json& entry : control("requests").at("requests")) {
+    const json answer = control("requests");
+    for (const json& entry : answer.at("requests")) {
         Request request;
         request.requestLine = entry.at("requestLine").get<std::string>();
         request.method = entry.at("method").get<std::string>();
