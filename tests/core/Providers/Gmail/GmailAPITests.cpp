@@ -384,6 +384,8 @@ TEST_F(GmailAPITest, createsRenamesAndDeletesLabels)
     EXPECT_EQ(sent[1].requestLine, "PATCH " + root + "labels/" + created.id + " HTTP/1.1");
     EXPECT_EQ(sent[1].bodyJson(), json::parse(R"({"name":"Kunder/Acme AB"})"));
     EXPECT_EQ(sent[2].requestLine, "DELETE " + root + "labels/" + created.id + " HTTP/1.1");
+    EXPECT_EQ(sent[2].header("Content-Type"), std::nullopt);
+    EXPECT_EQ(sent[2].body, "");
 }
 
 TEST_F(GmailAPITest, putsEachIdIntoThePathAsOneEscapedSegment)
