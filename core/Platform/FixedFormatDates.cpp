@@ -44,7 +44,10 @@ std::optional<std::chrono::system_clock::time_point> parse(std::string_view text
     int32_t position = 0;
     const UDate milliseconds = udat_parse(format.get(), reinterpret_cast<const UChar*>(text16.data()),
         static_cast<int32_t>(text16.size()), &position, &status);
-    if (U_FAILURE(status) || position != static_cast<int32_t>(text16.size()) || !std::isfinite(milliseconds)) {
+    // The clock counts in nanoseconds and ends in 2262; a later year does not fit.
+    const double limit = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::duration::max()).count());
+    if (U_FAILURE(status) || position != static_cast<int32_t>(text16.size()) || !(std::abs(milliseconds) < limit)) {
         return std::nullopt;
     }
     return std::chrono::system_clock::time_point(

@@ -166,6 +166,15 @@ void FakeServer::injectStatus(int status, int count, std::optional<std::string> 
     inject(fault);
 }
 
+void FakeServer::injectAnswer(int status, std::string body, int count) const
+{
+    Fault fault;
+    fault.status = status;
+    fault.count = count;
+    fault.body = std::move(body);
+    inject(fault);
+}
+
 void FakeServer::injectDrop(int count) const
 {
     Fault fault;

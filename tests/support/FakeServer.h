@@ -81,6 +81,8 @@ public:
 
     void inject(const Fault& fault) const;
     void injectStatus(int status, int count = 1, std::optional<std::string> reason = std::nullopt) const;
+    // The next `count` requests get `status` with exactly `body`.
+    void injectAnswer(int status, std::string body, int count = 1) const;
     void injectDrop(int count = 1) const;
     void clearFaults() const;
     // Only these bearer tokens pass from now on; nothing means any token does.

@@ -4,6 +4,7 @@
 
 #include "Auth/OAuthError.h"
 #include "Coding/Base64.h"
+#include "Coding/JsonCodingError.h"
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/Gmail/GmailPartWalk.h"
 #include "Providers/Gmail/GmailSearch.h"
@@ -118,6 +119,18 @@ protected:
             }
         }
         return running.get();
+    }
+
+    // The next `count` requests fail with `status`: with `body` when given, else with the
+    // server's error object for `reason`.
+    static void failNext(int status, const std::optional<std::string>& reason, const std::optional<std::string>& body,
+        int count = 1)
+    {
+        if (body) {
+            server->injectAnswer(status, *body, count);
+        } else {
+            server->injectStatus(status, count, reason);
+        }
     }
 
     static GmailError gmailError(const std::function<void()>& call)
@@ -402,6 +415,13 @@ TEST_F(GmailAPITest, putsEachIdIntoThePathAsOneEscapedSegment)
     EXPECT_TRUE(requests().empty());
 }
 
+TEST_F(GmailAPITest, refusesABodyThatIsNotUTF8BeforeSendingIt)
+{
+    EXPECT_THROW(api().createLabel("Kunder \xff"), JsonCodingError);
+    EXPECT_TRUE(requests().empty());
+    EXPECT_TRUE(tokenForces().empty());
+}
+
 TEST_F(GmailAPITest, refreshesTheTokenOnceOnA401AndResendsAtOnce)
 {
     server->acceptTokens(std::vector<std::string>{"token-2"});
@@ -462,12 +482,7 @@ TEST_F(GmailAPITest, retriesRateLimitsAndServerFailuresWithTheWrittenWaits)
     for (const RetryCase& row : cases) {
         SCOPED_TRACE(row.name);
         server->reset();
-        FakeServer::Fault fault;
-        fault.status = row.status;
-        fault.reason = row.reason;
-        fault.body = row.body;
-        fault.count = 10;
-        server->inject(fault);
+        failNext(row.status, row.reason, row.body, 10);
 
         const GmailError error = withWaits(
             [&] { return gmailError([&] { api(row.maxRetries).profile(); }); }, row.waits);
@@ -521,11 +536,7 @@ TEST_F(GmailAPITest, mapsOtherFailuresAtOnce)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.status);
         server->reset();
-        FakeServer::Fault fault;
-        fault.status = row.status;
-        fault.reason = row.reason;
-        fault.body = row.body;
-        server->inject(fault);
+        failNext(row.status, row.reason, row.body);
 
         EXPECT_EQ(withWaits([&] { return gmailError([&] { api().profile(); }); }, {}), row.expected);
         EXPECT_EQ(requests().size(), 1u);
@@ -535,10 +546,7 @@ TEST_F(GmailAPITest, mapsOtherFailuresAtOnce)
 TEST_F(GmailAPITest, keepsErrorTextsToTheStatusAndTheReason)
 {
     // A server that echoes what it was sent must not get the token or the body into the error.
-    FakeServer::Fault fault;
-    fault.status = 400;
-    fault.body = R"({"error":{"errors":[{"reason":"badRequest"}],"message":"Bearer token-1 raw=secret"}})";
-    server->inject(fault);
+    server->injectAnswer(400, R"({"error":{"errors":[{"reason":"badRequest"}],"message":"Bearer token-1 raw=secret"}})");
 
     const GmailError error = gmailError([&] { api().send("secret message", std::nullopt); });
 
@@ -549,10 +557,7 @@ TEST_F(GmailAPITest, anAnswerThatIsNotTheRecordIsAnInvalidResponse)
 {
     const auto answer = [&](const std::string& body) {
         server->reset();
-        FakeServer::Fault fault;
-        fault.status = 200;
-        fault.body = body;
-        server->inject(fault);
+        server->injectAnswer(200, body);
     };
 
     answer("not json");
@@ -594,10 +599,7 @@ TEST_F(GmailAPITest, decodesAttachmentDataStrictly)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.body);
         server->reset();
-        FakeServer::Fault fault;
-        fault.status = 200;
-        fault.body = row.body;
-        server->inject(fault);
+        server->injectAnswer(200, row.body);
         if (row.bytes) {
             EXPECT_EQ(api().attachment("m1", "a1"), *row.bytes);
         } else {

@@ -178,6 +178,7 @@ TEST(GmailMappingTest, parsesTheDateForms)
         {"Tue, 1 Jul 2025 10:00:00", std::nullopt},
         {"Tue, 1 Jul 2025 10:00:00 +0200 trailing", std::nullopt},
         {"Tue, 31 Feb 2025 10:00:00 +0200", std::nullopt},
+        {"1 Jan 3000 10:00:00 +0000", std::nullopt},
         {"(CEST)", std::nullopt},
         {"", std::nullopt},
     };
