@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
+
+struct GumboInternalNode;
 
 namespace corvane {
 
@@ -14,8 +17,25 @@ namespace corvane {
 // the depth of the document, so a deeply nested message cannot exhaust the stack.
 class HTMLDocument {
 public:
+    // Thrown by parse for a text that would take the parser far more work or memory than its
+    // size warrants.
+    class TooLarge : public std::runtime_error {
+    public:
+        TooLarge();
+    };
+
+    // The parser compares each attribute of a tag with every one before it.
+    static constexpr std::size_t maxAttributesPerTag = 256;
+    // The parser's memory for the tree, per byte of the text and beyond that. Dense markup
+    // needs about 60 bytes for a byte; a parse that needs more is copying elements (open
+    // formatting elements into every new paragraph), which turns kilobytes into a tree of
+    // hundreds of megabytes.
+    static constexpr std::size_t treeBytesPerInputByte = 64;
+    static constexpr std::size_t treeBytesAllowance = 1 << 20;
+
     // Parses a whole document. NUL characters are read as U+FFFD and ill-formed UTF-8 as
-    // U+FFFD per sequence. Null only when the parser gave no document.
+    // U+FFFD per sequence. Null only when the parser gave no document; throws TooLarge past the
+    // limits above. The time taken is linear in the length of the text.
     static std::unique_ptr<HTMLDocument> parse(std::string_view html);
 
     HTMLDocument(const HTMLDocument&) = delete;
@@ -42,6 +62,7 @@ private:
 
     HTMLDocument();
     HTMLNode& make(HTMLNode::Kind kind, std::string name, std::string data);
+    void copy(const GumboInternalNode& gumboDocument);
     HTMLNode* nodeAt(std::size_t index) const noexcept;
 
     std::vector<std::unique_ptr<Block>> blocks_;

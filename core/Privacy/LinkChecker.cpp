@@ -3,6 +3,7 @@
 
 #include "Platform/Unicode.h"
 #include "Privacy/PrivacyText.h"
+#include "Privacy/WebHost.h"
 
 #include <algorithm>
 
@@ -45,6 +46,19 @@ std::vector<std::string_view> labels(std::string_view host)
         }
         start = dot + 1;
     }
+}
+
+// What link text shows as an address: a dotted quad or an IPv6 literal. Text in the other IPv4
+// notations ("2.5", "v1.2") reads as a number or a version to people, not as a host.
+bool isWrittenIPAddress(std::string_view host)
+{
+    if (host.find(':') != std::string_view::npos) {
+        return true;
+    }
+    const auto parts = labels(host);
+    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
+        return !part.empty() && part.size() <= 3 && std::all_of(part.begin(), part.end(), isDigit);
+    });
 }
 
 bool isAsciiLetter(char32_t c)
@@ -107,7 +121,7 @@ std::optional<ParsedURL> safeURL(std::string_view text)
     if (!allowedSchemes().contains(scheme)) {
         return std::nullopt;
     }
-    if ((scheme == "http" || scheme == "https") && (!url->host || url->host->empty())) {
+    if ((scheme == "http" || scheme == "https") && (!url->host || !WebHost::resolved(*url->host))) {
         return std::nullopt;
     }
     return url;
@@ -129,11 +143,12 @@ std::optional<LinkWarning> check(const ParsedURL& url, std::string_view text)
     if (scheme != "http" && scheme != "https") {
         return std::nullopt;
     }
-    if (!url.host || url.host->empty()) {
+    const auto resolved = url.host ? WebHost::resolved(*url.host) : std::nullopt;
+    if (!resolved) {
         return std::nullopt;
     }
-    const std::string host = PrivacyText::lowercased(*url.host);
-    if (const auto shown = shownHost(text); shown && !sameSite(*shown, host)) {
+    const std::string& host = *resolved;
+    if (const auto shown = shownHost(text); shown && !sameSite(WebHost::resolved(*shown).value_or(*shown), host)) {
         return LinkWarning{LinkWarning::Reason::textMismatch, url.text, host, shown};
     }
     const auto parts = labels(host);
@@ -142,6 +157,9 @@ std::optional<LinkWarning> check(const ParsedURL& url, std::string_view text)
     }
     if (isIPAddress(host)) {
         return LinkWarning{LinkWarning::Reason::ipAddress, url.text, host, std::nullopt};
+    }
+    if (url.userInfo) {
+        return LinkWarning{LinkWarning::Reason::userInfo, url.text, host, std::nullopt};
     }
     return std::nullopt;
 }
@@ -175,7 +193,7 @@ std::optional<std::string> shownHost(std::string_view text)
         return std::nullopt;
     }
     std::string host = PrivacyText::lowercased(*url->host);
-    if (!isIPAddress(host) && !looksLikeHostName(host)) {
+    if (!isWrittenIPAddress(host) && !looksLikeHostName(host)) {
         return std::nullopt;
     }
     if (commonFileExtensions().contains(labels(host).back())) {
@@ -218,13 +236,7 @@ bool sameSite(std::string_view shown, std::string_view actual)
 
 bool isIPAddress(std::string_view host)
 {
-    if (host.find(':') != std::string_view::npos) {
-        return true;
-    }
-    const auto parts = labels(host);
-    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
-        return !part.empty() && part.size() <= 3 && std::all_of(part.begin(), part.end(), isDigit);
-    });
+    return host.find(':') != std::string_view::npos || WebHost::endsInNumber(Ascii::lowercased(host));
 }
 
 }  // namespace corvane::LinkChecker
