@@ -2,6 +2,7 @@
 
 #include "HTML/GumboArena.h"
 #include "HTML/HTMLTagScan.h"
+#include "HTML/OpenElements.h"
 #include "Platform/Ascii.h"
 #include "Platform/Unicode.h"
 
@@ -79,25 +80,53 @@ std::string mismatchedEndTag(const GumboNode& node)
     return endName == nameInTag(element.original_tag) ? std::string() : endName;
 }
 
-// The HTML standard's special elements: an end tag of another name is not looked for beyond one.
-bool isSpecial(std::string_view name)
+// The HTML standard's special elements, by namespace: the search for the element that an end tag
+// closes stops at one.
+bool isSpecial(const GumboElement& element)
 {
-    static constexpr std::array<std::string_view, 83> names{"address", "applet", "area", "article", "aside", "base",
-        "basefont", "bgsound", "blockquote", "body", "br", "button", "caption", "center", "col", "colgroup", "dd",
-        "details", "dir", "div", "dl", "dt", "embed", "fieldset", "figcaption", "figure", "footer", "form", "frame",
-        "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img",
-        "input", "keygen", "li", "link", "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes",
-        "noscript", "object", "ol", "p", "param", "plaintext", "pre", "script", "search", "section", "select",
-        "source", "style", "summary", "table", "tbody", "td", "template", "textarea", "tfoot", "th", "thead",
-        "title", "tr", "track", "ul", "wbr", "xmp"};
-    return std::find(names.begin(), names.end(), name) != names.end();
+    using Table = std::array<bool, GUMBO_TAG_LAST + 1>;
+    const auto table = [](std::initializer_list<const char*> names) {
+        Table result{};
+        for (const char* name : names) {
+            result[gumbo_tag_enum(name)] = true;
+        }
+        result[GUMBO_TAG_UNKNOWN] = false;
+        return result;
+    };
+    static const Table html = table({"address", "applet", "area", "article", "aside", "base", "basefont", "bgsound",
+        "blockquote", "body", "br", "button", "caption", "center", "col", "colgroup", "dd", "details", "dir", "div",
+        "dl", "dt", "embed", "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2",
+        "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li",
+        "link", "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes", "noscript", "object", "ol",
+        "p", "param", "plaintext", "pre", "script", "search", "section", "select", "source", "style", "summary",
+        "table", "tbody", "td", "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul", "wbr",
+        "xmp"});
+    static const Table mathML = table({"mi", "mo", "mn", "ms", "mtext", "annotation-xml"});
+    static const Table svg = table({"foreignobject", "desc", "title"});
+    switch (element.tag_namespace) {
+    case GUMBO_NAMESPACE_HTML:
+        return html[element.tag];
+    case GUMBO_NAMESPACE_MATHML:
+        return mathML[element.tag];
+    case GUMBO_NAMESPACE_SVG:
+        return svg[element.tag];
+    }
+    return false;
+}
+
+OpenElements::Role roleOf(const GumboElement& element)
+{
+    if (element.tag == GUMBO_TAG_UNKNOWN && element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+        return OpenElements::Role::unknown;
+    }
+    return isSpecial(element) ? OpenElements::Role::special : OpenElements::Role::ordinary;
 }
 
 // An element of gumbo's tree on the way from the document to the node being copied, with the
-// node of ours that its children go into.
+// depth in our open elements where its children go.
 struct Frame {
     const GumboNode* node;
-    HTMLNode* target;
+    std::size_t depth;
 };
 
 // Ends the innermost element of `path`. When gumbo closed it with the end tag of another unknown
@@ -105,38 +134,19 @@ struct Frame {
 // name, unless a special element comes first (then it changes nothing). The elements it closes
 // stay open in gumbo's tree, so whatever gumbo puts into them from now on goes after the element
 // closed.
-void closeElement(std::vector<Frame>& path)
+void closeElement(std::vector<Frame>& path, OpenElements& open)
 {
     const Frame closing = path.back();
     path.pop_back();
-    if (closing.node->type != GUMBO_NODE_ELEMENT) {
-        return;
-    }
-    const std::string endName = mismatchedEndTag(*closing.node);
-    if (endName.empty()) {
-        return;
-    }
-    // Where content goes now, and what is open around it.
-    HTMLNode* matched = closing.target;
-    while (matched->isElement() && matched->name() != endName && !isSpecial(matched->name())) {
-        matched = matched->parent();
-    }
-    if (!matched->isElement() || matched->name() != endName) {
-        return;
-    }
-    // Targets grow shallower towards the document: those at or below the matched element are the
-    // ones it closes.
-    HTMLNode* const after = matched->parent();
-    HTMLNode* open = closing.target;
-    for (auto frame = path.rbegin(); frame != path.rend(); ++frame) {
-        while (open != frame->target && open != matched) {
-            open = open->parent();
+    if (closing.node->type == GUMBO_NODE_ELEMENT) {
+        const std::string endName = mismatchedEndTag(*closing.node);
+        const auto closed = endName.empty() ? std::nullopt : open.closedBy(endName);
+        // Frames further out never put their content deeper than the frames inside them.
+        for (auto frame = path.rbegin(); closed && frame != path.rend() && frame->depth >= *closed; ++frame) {
+            frame->depth = *closed - 1;
         }
-        if (open != frame->target) {
-            break;
-        }
-        frame->target = after;
     }
+    open.popTo(path.back().depth);
 }
 
 bool isTopLevelName(std::string_view name)
@@ -224,7 +234,8 @@ std::unique_ptr<HTMLDocument> HTMLDocument::parse(std::string_view html)
 // goes where a browser puts it: after the element the end tag names.
 void HTMLDocument::copy(const GumboNode& gumboDocument)
 {
-    std::vector<Frame> path{{&gumboDocument, root_}};
+    OpenElements open(*root_);
+    std::vector<Frame> path{{&gumboDocument, 0}};
     // Null marks the end of the innermost element of `path`.
     std::vector<const GumboNode*> stack;
     const auto pushChildren = [&stack](const GumboVector& children) {
@@ -237,10 +248,10 @@ void HTMLDocument::copy(const GumboNode& gumboDocument)
         const GumboNode* node = stack.back();
         stack.pop_back();
         if (node == nullptr) {
-            closeElement(path);
+            closeElement(path, open);
             continue;
         }
-        HTMLNode& parent = *path.back().target;
+        HTMLNode& parent = open.at(path.back().depth);
         switch (node->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
@@ -252,7 +263,8 @@ void HTMLDocument::copy(const GumboNode& gumboDocument)
                 copy.attributes_.push_back({attribute->name, attribute->value});
             }
             parent.appendChild(copy);
-            path.push_back({node, &copy});
+            open.push(copy, roleOf(element));
+            path.push_back({node, open.depth()});
             stack.push_back(nullptr);
             pushChildren(element.children);
             break;

@@ -14,7 +14,9 @@ namespace corvane {
 
 // A parsed HTML document, built as browsers build it (HTML5 tree construction), in a mutable
 // tree of our own. The parser's output is copied at once and released; nothing here recurses on
-// the depth of the document, so a deeply nested message cannot exhaust the stack.
+// the depth of the document, so a deeply nested message cannot exhaust the stack. Gumbo matches
+// the end tag of an element of unknown name (Office's "v:oval") to any open element of unknown
+// name; the copy moves what that left inside the wrong element to where a browser has it.
 class HTMLDocument {
 public:
     // Thrown by parse for a text that would take the parser far more work or memory than its
@@ -35,7 +37,7 @@ public:
 
     // Parses a whole document. NUL characters are read as U+FFFD and ill-formed UTF-8 as
     // U+FFFD per sequence. Null only when the parser gave no document; throws TooLarge past the
-    // limits above. The time taken is linear in the length of the text.
+    // limits above.
     static std::unique_ptr<HTMLDocument> parse(std::string_view html);
 
     HTMLDocument(const HTMLDocument&) = delete;

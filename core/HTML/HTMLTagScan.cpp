@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 
 namespace corvane::HTMLTagScan {
 
@@ -116,12 +115,16 @@ std::size_t mostAttributesInOneTag(std::string_view html)
     std::size_t most = 0;
     std::size_t index = 0;
     while (index < html.size()) {
+        // Skip what changes nothing: text outside any tag, and the inside of a quoted value.
         if (live == 0) {
-            const void* found = std::memchr(html.data() + index, '<', html.size() - index);
-            if (found == nullptr) {
-                break;
-            }
-            index = static_cast<std::size_t>(static_cast<const char*>(found) - html.data());
+            index = html.find('<', index);
+        } else if (live == 1U << doubleQuotedValue) {
+            index = html.find_first_of("\"<", index);
+        } else if (live == 1U << singleQuotedValue) {
+            index = html.find_first_of("'<", index);
+        }
+        if (index == std::string_view::npos) {
+            break;
         }
         const char c = html[index];
         std::array<std::size_t, stateCount> next{};
