@@ -34,20 +34,6 @@ std::optional<ParsedURL> parseLeniently(const std::string& text)
     return ParsedURL::parse(PercentEncoding::encode(text, keptInAddress));
 }
 
-std::vector<std::string_view> labels(std::string_view host)
-{
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = host.find('.', start);
-        result.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (dot == std::string_view::npos) {
-            return result;
-        }
-        start = dot + 1;
-    }
-}
-
 // What link text shows as an address: a dotted quad or an IPv6 literal. Text in the other IPv4
 // notations ("2.5", "v1.2") reads as a number or a version to people, not as a host.
 bool isWrittenIPAddress(std::string_view host)
@@ -55,7 +41,7 @@ bool isWrittenIPAddress(std::string_view host)
     if (host.find(':') != std::string_view::npos) {
         return true;
     }
-    const auto parts = labels(host);
+    const auto parts = WebHost::labels(host);
     return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
         return !part.empty() && part.size() <= 3 && std::all_of(part.begin(), part.end(), isDigit);
     });
@@ -69,7 +55,7 @@ bool isAsciiLetter(char32_t c)
 // ^([a-z0-9\-\p{L}]+\.)+([a-z]{2,24}|xn--[a-z0-9\-]+|\p{L}{2,})$
 bool looksLikeHostName(std::string_view host)
 {
-    const std::vector<std::string_view> parts = labels(host);
+    const std::vector<std::string_view> parts = WebHost::labels(host);
     if (parts.size() < 2) {
         return false;
     }
@@ -151,7 +137,7 @@ std::optional<LinkWarning> check(const ParsedURL& url, std::string_view text)
     if (const auto shown = shownHost(text); shown && !sameSite(WebHost::resolved(*shown).value_or(*shown), host)) {
         return LinkWarning{LinkWarning::Reason::textMismatch, url.text, host, shown};
     }
-    const auto parts = labels(host);
+    const auto parts = WebHost::labels(host);
     if (std::any_of(parts.begin(), parts.end(), [](std::string_view label) { return label.starts_with("xn--"); })) {
         return LinkWarning{LinkWarning::Reason::punycode, url.text, host, std::nullopt};
     }
@@ -196,7 +182,7 @@ std::optional<std::string> shownHost(std::string_view text)
     if (!isWrittenIPAddress(host) && !looksLikeHostName(host)) {
         return std::nullopt;
     }
-    if (commonFileExtensions().contains(labels(host).back())) {
+    if (commonFileExtensions().contains(WebHost::labels(host).back())) {
         return std::nullopt;
     }
     return host;

@@ -10,20 +10,6 @@ namespace corvane::WebHost {
 
 namespace {
 
-std::vector<std::string_view> splitOnDots(std::string_view host)
-{
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = host.find('.', start);
-        parts.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (dot == std::string_view::npos) {
-            return parts;
-        }
-        start = dot + 1;
-    }
-}
-
 // One part of an IPv4 address; values beyond 32 bits saturate, since they fail anyway.
 std::optional<std::uint64_t> parseNumber(std::string_view part)
 {
@@ -65,9 +51,23 @@ bool isForbiddenInDomain(char c)
 
 }  // namespace
 
+std::vector<std::string_view> labels(std::string_view host)
+{
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = host.find('.', start);
+        parts.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) {
+            return parts;
+        }
+        start = dot + 1;
+    }
+}
+
 bool endsInNumber(std::string_view asciiHost)
 {
-    std::vector<std::string_view> parts = splitOnDots(asciiHost);
+    std::vector<std::string_view> parts = labels(asciiHost);
     if (parts.back().empty()) {
         if (parts.size() == 1) {
             return false;
@@ -83,7 +83,7 @@ bool endsInNumber(std::string_view asciiHost)
 
 std::optional<std::uint32_t> parseIPv4(std::string_view asciiHost)
 {
-    std::vector<std::string_view> parts = splitOnDots(asciiHost);
+    std::vector<std::string_view> parts = labels(asciiHost);
     if (parts.back().empty() && parts.size() > 1) {
         parts.pop_back();
     }

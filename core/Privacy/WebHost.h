@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The host of a web address in the form the web engine resolves it, as the URL standard's host
 // parser reads it. Link warnings and titles judge this form, never the text as written, which a
@@ -14,6 +15,9 @@ namespace corvane::WebHost {
 // that ends in a number read as an IPv4 address and written as four decimal parts; an IPv6
 // literal (a host with ":") lower-cased. Nothing when the engine refuses the host.
 std::optional<std::string> resolved(std::string_view host);
+
+// The dot-separated labels of a host, empty ones included; they borrow from `host`.
+std::vector<std::string_view> labels(std::string_view host);
 
 // The URL standard's test for a host that must be an IPv4 address: its last label (a trailing
 // dot aside) is all digits or reads as a number ("0x1f").
