@@ -44,43 +44,65 @@ struct Step {
 // value never end it, so they need no states of their own.
 Step step(State state, char c)
 {
-    const auto newAttribute = [] { return Step{attributeName, true}; };
+    constexpr Step ended{};
+    constexpr Step newAttribute{attributeName, true};
     switch (state) {
     case tagOpen:
         if (isAsciiLetter(c)) {
             return {tagName};
         }
-        return {c == '/' ? endTagOpen : stateCount};
+        return c == '/' ? Step{endTagOpen} : ended;
     case endTagOpen:
-        return {isAsciiLetter(c) ? tagName : stateCount};
+        return isAsciiLetter(c) ? Step{tagName} : ended;
     case tagName:
         if (isSpace(c)) {
             return {beforeAttributeName};
         }
-        return {c == '/' ? selfClosingStartTag : c == '>' ? stateCount : tagName};
+        if (c == '/') {
+            return {selfClosingStartTag};
+        }
+        return c == '>' ? ended : Step{tagName};
     case beforeAttributeName:
         if (isSpace(c)) {
             return {beforeAttributeName};
         }
-        return c == '/' ? Step{selfClosingStartTag} : c == '>' ? Step{} : newAttribute();
+        if (c == '/') {
+            return {selfClosingStartTag};
+        }
+        return c == '>' ? ended : newAttribute;
     case attributeName:
         if (isSpace(c)) {
             return {afterAttributeName};
         }
-        return {c == '/' ? selfClosingStartTag : c == '>' ? stateCount : c == '=' ? beforeAttributeValue : attributeName};
+        if (c == '/') {
+            return {selfClosingStartTag};
+        }
+        if (c == '=') {
+            return {beforeAttributeValue};
+        }
+        return c == '>' ? ended : Step{attributeName};
     case afterAttributeName:
         if (isSpace(c)) {
             return {afterAttributeName};
         }
-        if (c == '/' || c == '>' || c == '=') {
-            return {c == '/' ? selfClosingStartTag : c == '=' ? beforeAttributeValue : stateCount};
+        if (c == '/') {
+            return {selfClosingStartTag};
         }
-        return newAttribute();
+        if (c == '=') {
+            return {beforeAttributeValue};
+        }
+        return c == '>' ? ended : newAttribute;
     case beforeAttributeValue:
         if (isSpace(c)) {
             return {beforeAttributeValue};
         }
-        return {c == '"' ? doubleQuotedValue : c == '\'' ? singleQuotedValue : c == '>' ? stateCount : unquotedValue};
+        if (c == '"') {
+            return {doubleQuotedValue};
+        }
+        if (c == '\'') {
+            return {singleQuotedValue};
+        }
+        return c == '>' ? ended : Step{unquotedValue};
     case doubleQuotedValue:
         return {c == '"' ? afterQuotedValue : doubleQuotedValue};
     case singleQuotedValue:
@@ -89,18 +111,15 @@ Step step(State state, char c)
         if (isSpace(c)) {
             return {beforeAttributeName};
         }
-        return {c == '>' ? stateCount : unquotedValue};
+        return c == '>' ? ended : Step{unquotedValue};
     case afterQuotedValue:
     case selfClosingStartTag:
         // Anything but the end of the tag is read again before an attribute name.
-        if (c == '/' && state == afterQuotedValue) {
-            return {selfClosingStartTag};
-        }
-        return c == '>' ? Step{} : step(beforeAttributeName, c);
+        return c == '>' ? ended : step(beforeAttributeName, c);
     case stateCount:
         break;
     }
-    return {};
+    return ended;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ OpenElements::OpenElements(HTMLNode& document)
 void OpenElements::push(HTMLNode& element, Role role)
 {
     const std::size_t depth = entries_.size();
-    entries_.push_back({&element, role == Role::special ? depth : entries_.back().nearestSpecial, role == Role::unknown});
+    entries_.push_back(
+        {&element, role == Role::special ? depth : entries_.back().nearestSpecial, role == Role::unknown});
     if (role == Role::unknown) {
         unknown_[element.name()].push_back(depth);
     }

@@ -29,8 +29,7 @@ const UIDNA* processor()
 
 // Errors that browsers do not hold against a name: they skip the hyphen and DNS length rules.
 constexpr std::uint32_t ignoredErrors = UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN
-    | UIDNA_ERROR_HYPHEN_3_4 | UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG
-    | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
+    | UIDNA_ERROR_HYPHEN_3_4 | UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG;
 
 }  // namespace
 

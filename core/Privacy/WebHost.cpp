@@ -125,7 +125,8 @@ std::optional<std::string> resolved(std::string_view host)
     // An ASCII name without a punycode label only needs lower case; the rest goes through IDNA,
     // which also checks that an "xn--" label decodes.
     std::string ascii = Ascii::lowercased(host);
-    const bool plain = std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
+    const bool plain
+        = std::all_of(host.begin(), host.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })
         && !ascii.starts_with("xn--") && ascii.find(".xn--") == std::string::npos;
     if (!plain) {
         auto converted = IDNA::toASCII(host);

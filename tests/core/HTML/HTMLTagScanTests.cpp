@@ -21,7 +21,7 @@ TEST(HTMLTagScanTests, CountsTheAttributesOfTheLargestTag)
         {"<p a b=1 c='2' d=\"3\"e>", 5},
         {"<p a=\"1\"b='2'c>", 3},  // no space is needed after a quoted value
         {"<p a=\"x>y\" b>", 2},    // ">" inside quotes does not end the tag
-        {"<p a=1/b>", 1},         // "/" inside an unquoted value
+        {"<p a=1/b>", 1},          // "/" inside an unquoted value
         {"<p/a/b//c>", 3},
         {"<p ==a>", 1},
         {"</p a b c>", 3},  // the parser reads attributes of end tags too

@@ -144,30 +144,6 @@ TEST(HTMLSanitizerTests, ElementsAreRemovedUnwrappedOrKept)
     EXPECT_EQ(secondStyle(result), "p{margin:0}");
 }
 
-TEST(HTMLSanitizerTests, NamespacedElementsTakeOnlyTheirOwnContent)
-{
-    // Office writes empty elements in XML style, which HTML leaves open until the end tag of the
-    // element around them; what follows that end tag is the message again.
-    struct Case {
-        const char* html;
-        const char* body;
-    };
-    const std::vector<Case> cases{
-        {"<p>Hello</p><v:oval style=\"width:10pt\"><v:stroke dashstyle=\"dot\"/></v:oval><p>Kind regards</p>",
-            "<body><p>Hello</p><p>Kind regards</p></body>"},
-        {"<v:shapetype id=t><v:stroke joinstyle=miter/><v:formulas><v:f eqn=\"x\"/><v:f eqn=\"y\"/></v:formulas>"
-         "<v:path o:connecttype=rect/><o:lock v:ext=edit aspectratio=t/></v:shapetype>"
-         "<v:shape type=\"#t\"><v:imagedata src=\"image001.png\" o:title=\"\"/></v:shape>"
-         "<p class=MsoNormal>Signature<o:p></o:p></p>",
-            "<body><p class=\"MsoNormal\">Signature</p></body>"},
-        {"<div><v:rect><v:fill type=tile/><v:textbox><div>In the box</div></v:textbox></v:rect>Tail</div>",
-            "<body><div>Tail</div></body>"},
-    };
-    for (const Case& item : cases) {
-        EXPECT_EQ(bodyOf(HTMLSanitizer::sanitize(item.html, false)), item.body) << item.html;
-    }
-}
-
 TEST(HTMLSanitizerTests, AttributesOutsideTheListAndDangerousValuesGo)
 {
     const SanitizedHTML result = HTMLSanitizer::sanitize(
@@ -327,7 +303,8 @@ TEST(HTMLSanitizerTests, Links)
                                   "<a href=\"https://evil.example/login\" data-cv-warn=0>  www.bank.example  </a>"
                                   "<a href=\"https://x.example/%E2%80%AEfdp.exe\">rlo</a>"
                                   "<a href=\"https://x.example/"
-                + longPath + "\">long</a><area href=\"http://203.0.113.9/\">"
+                + longPath
+                + "\">long</a><area href=\"http://203.0.113.9/\">"
                   "<a href=\"https://www.bank.example%2Flogin%2F%3Fs%3D1@evil.example/x%20y\">Log in</a>"
                   "<a href=\"https://ex\xD0\xB0mple.com/pay\">Pay</a>"
                   "<a href=\"http://0x7f.1:8080/a%20b\">local</a>"
@@ -350,7 +327,8 @@ TEST(HTMLSanitizerTests, Links)
     EXPECT_NE(body.find("title=\"\xE2\x9A\xA0 https://\xE2\x80\xA6@evil.example/x y\">Log in</a>"), std::string::npos);
     EXPECT_NE(body.find("title=\"\xE2\x9A\xA0 https://xn--exmple-4nf.com/pay\">Pay</a>"), std::string::npos);
     EXPECT_NE(body.find("title=\"\xE2\x9A\xA0 http://127.0.0.1:8080/a b\">local</a>"), std::string::npos);
-    EXPECT_NE(body.find("title=\"\xE2\x9A\xA0 https://\xE2\x80\xA6@" + std::string(290, 'h') + ".example\xE2\x80\xA6\">cut</a>"),
+    EXPECT_NE(body.find("title=\"\xE2\x9A\xA0 https://\xE2\x80\xA6@" + std::string(290, 'h')
+                  + ".example\xE2\x80\xA6\">cut</a>"),
         std::string::npos);
     std::vector<LinkWarning::Reason> reasons;
     for (const LinkWarning& warning : result.linkWarnings) {

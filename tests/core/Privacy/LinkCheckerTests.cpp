@@ -21,34 +21,25 @@ TEST(LinkCheckerTests, SafeURLKeepsUsableAddressesOfAllowedSchemes)
     };
     const std::vector<Case> cases{
         {"https://example.com/a?b=c#d", "https://example.com/a?b=c#d"},
-        {"  http://example.com  \n", "http://example.com"},
-        {"ht\ttp://exa\nmple.com/x", "http://example.com/x"},
+        {"  http://example.com  \n", "http://example.com"}, {"ht\ttp://exa\nmple.com/x", "http://example.com/x"},
         {"ht\xE2\x80\x8Btps://example.com", "https://example.com"},  // zero-width space in the scheme
         {"\xE2\x80\xAEhttps://example.com", "https://example.com"},  // right-to-left override
         {"https://example.com/a file.pdf", "https://example.com/a%20file.pdf"},
         {"https://exämple.com/ü", "https://ex%C3%A4mple.com/%C3%BC"},
         {"mailto:someone@example.com?subject=Hi there", "mailto:someone@example.com?subject=Hi%20there"},
-        {"tel:+46 8 123", "tel:+46%208%20123"},
-        {"HTTPS://EXAMPLE.COM", "HTTPS://EXAMPLE.COM"},
-        {"javascript:alert(1)", std::nullopt},
-        {"JavaScript:alert(1)", std::nullopt},
-        {"file:///etc/passwd", std::nullopt},
-        {"data:text/html,x", std::nullopt},
-        {"http:/no-host", std::nullopt},
-        {"http://", std::nullopt},
-        {"https:example.com", std::nullopt},
-        {"//example.com/x", std::nullopt},
-        {"/relative", std::nullopt},
-        {"", std::nullopt},
-        {" \t ", std::nullopt},
+        {"tel:+46 8 123", "tel:+46%208%20123"}, {"HTTPS://EXAMPLE.COM", "HTTPS://EXAMPLE.COM"},
+        {"javascript:alert(1)", std::nullopt}, {"JavaScript:alert(1)", std::nullopt},
+        {"file:///etc/passwd", std::nullopt}, {"data:text/html,x", std::nullopt}, {"http:/no-host", std::nullopt},
+        {"http://", std::nullopt}, {"https:example.com", std::nullopt}, {"//example.com/x", std::nullopt},
+        {"/relative", std::nullopt}, {"", std::nullopt}, {" \t ", std::nullopt},
         {"https://example.com/100%", std::nullopt},
         // Hosts the web engine refuses to open.
-        {"http://1000.0.0.1/", std::nullopt},
-        {"http://1.2.3.256/", std::nullopt},
-        {"https://evil.example%2Fbank.example/", std::nullopt},
-        {"https://xn--a.example/", std::nullopt},
-        {"https://\xCC\x81" "a.example/", std::nullopt},  // a label that begins with a combining mark
-        {"https://a\xD7\x90.example/", std::nullopt},       // Latin and Hebrew in one label
+        {"http://1000.0.0.1/", std::nullopt}, {"http://1.2.3.256/", std::nullopt},
+        {"https://evil.example%2Fbank.example/", std::nullopt}, {"https://xn--a.example/", std::nullopt},
+        {"https://\xCC\x81"
+         "a.example/",
+            std::nullopt},                             // a label that begins with a combining mark
+        {"https://a\xD7\x90.example/", std::nullopt},  // Latin and Hebrew in one label
     };
     for (const Case& item : cases) {
         const auto url = LinkChecker::safeURL(item.input);
@@ -200,8 +191,8 @@ TEST(LinkCheckerTests, CheckGivesTheFirstWarning)
         {"https://shop.example/item", "v1.2", std::nullopt},
         // A user name in front of the host.
         {"https://www.bank.example%2Flogin@evil.example/", "Log in",
-            LinkWarning{Reason::userInfo, "https://www.bank.example%2Flogin@evil.example/", "evil.example",
-                std::nullopt}},
+            LinkWarning{
+                Reason::userInfo, "https://www.bank.example%2Flogin@evil.example/", "evil.example", std::nullopt}},
         {"https://www.bank.example%2Flogin@evil.example/", "www.bank.example",
             LinkWarning{Reason::textMismatch, "https://www.bank.example%2Flogin@evil.example/", "evil.example",
                 std::string("www.bank.example")}},
