@@ -48,13 +48,22 @@ std::string_view cleanInput(std::string_view html, std::string& storage)
     return storage;
 }
 
-std::string nameInTag(GumboStringPiece tag)
+// The name in a tag as the tokenizer reads it: from an ASCII letter after "<" (or "</") up to
+// white space, "/" or ">", lower-cased. Empty when the text is not such a tag: gumbo's record
+// of where a tag stands is sometimes off (after a "</>" it takes that in too), and such an
+// element is better unwrapped than written out with a name that reads as other markup.
+std::string nameInTag(GumboStringPiece tag, bool endTag)
 {
-    if (tag.length < 2 || tag.data[0] != '<') {
+    std::string_view text(tag.data == nullptr ? "" : tag.data, tag.length);
+    const std::string_view opening = endTag ? "</" : "<";
+    if (!text.starts_with(opening)) {
         return {};
     }
-    gumbo_tag_from_original_text(&tag);
-    return Ascii::lowercased(std::string_view(tag.data == nullptr ? "" : tag.data, tag.length));
+    text.remove_prefix(opening.size());
+    if (text.empty() || !(Ascii::isLower(text.front()) || Ascii::isUpper(text.front()))) {
+        return {};
+    }
+    return Ascii::lowercased(text.substr(0, text.find_first_of(" \t\n\f\r/>")));
 }
 
 std::string elementName(const GumboElement& element)
@@ -62,7 +71,7 @@ std::string elementName(const GumboElement& element)
     if (element.tag != GUMBO_TAG_UNKNOWN) {
         return gumbo_normalized_tagname(element.tag);
     }
-    return nameInTag(element.original_tag);
+    return nameInTag(element.original_tag, false);
 }
 
 // The name in the end tag that closed an element of unknown name, when it is another name.
@@ -72,12 +81,11 @@ std::string mismatchedEndTag(const GumboNode& node)
 {
     const GumboElement& element = node.v.element;
     if (element.tag != GUMBO_TAG_UNKNOWN || element.tag_namespace != GUMBO_NAMESPACE_HTML
-        || (node.parse_flags & GUMBO_INSERTION_IMPLICIT_END_TAG) != 0 || element.original_end_tag.length < 3
-        || element.original_end_tag.data[1] != '/') {
+        || (node.parse_flags & GUMBO_INSERTION_IMPLICIT_END_TAG) != 0) {
         return {};
     }
-    std::string endName = nameInTag(element.original_end_tag);
-    return endName == nameInTag(element.original_tag) ? std::string() : endName;
+    std::string endName = nameInTag(element.original_end_tag, true);
+    return endName == nameInTag(element.original_tag, false) ? std::string() : endName;
 }
 
 // The HTML standard's special elements, by namespace: the search for the element that an end tag

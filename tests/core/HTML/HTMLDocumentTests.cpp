@@ -117,6 +117,7 @@ TEST(HTMLDocumentTests, EndTagsOfUnknownElementsCloseTheElementTheyName)
         {"<v:oval><v:stroke dashstyle=\"dot\"/></v:oval><p>Kind regards</p>",
             "<body><v:oval><v:stroke dashstyle=\"dot\"></v:stroke></v:oval><p>Kind regards</p></body>"},
         {"<V:Oval><v:stroke/></v:OVAL>after", "<body><v:oval><v:stroke></v:stroke></v:oval>after</body>"},
+        {"<v:oval><v:stroke/></v:oval\n class=x>after", "<body><v:oval><v:stroke></v:stroke></v:oval>after</body>"},
         {"<v:shapetype><v:stroke/><v:formulas><v:f/><v:f/></v:formulas><v:path/><o:lock/></v:shapetype><p>after</p>",
             "<body><v:shapetype><v:stroke><v:formulas><v:f><v:f></v:f></v:f></v:formulas><v:path><o:lock></o:lock>"
             "</v:path></v:stroke></v:shapetype><p>after</p></body>"},

@@ -144,6 +144,16 @@ TEST(HTMLSanitizerTests, ElementsAreRemovedUnwrappedOrKept)
     EXPECT_EQ(secondStyle(result), "p{margin:0}");
 }
 
+TEST(HTMLSanitizerTests, AnElementWhoseTagCannotBeReadBackIsUnwrapped)
+{
+    // After "</>" gumbo records the next tag's text from there; its name read from that text was
+    // written out as "<><x-y</script>", which reads back as other markup.
+    EXPECT_EQ(bodyOf(HTMLSanitizer::sanitize("<p>a</><x-y</script>No</p>", false)), "<body><p>aNo</p></body>");
+    // A name read as the tokenizer reads it writes back as itself.
+    EXPECT_EQ(bodyOf(HTMLSanitizer::sanitize("<p>a<x-y</script>b</x-y<>c</p>", false)),
+        "<body><p>a<x-y<>b</x-y<>c</p></body>");
+}
+
 TEST(HTMLSanitizerTests, AttributesOutsideTheListAndDangerousValuesGo)
 {
     const SanitizedHTML result = HTMLSanitizer::sanitize(
