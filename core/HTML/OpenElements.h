@@ -37,7 +37,7 @@ public:
 private:
     struct Entry {
         HTMLNode* node;
-        std::size_t nearestSpecial;  // the depth of the nearest special element at or above this one
+        std::size_t nearestSpecial;  // the depth of the nearest special element here or nearer the document
         bool indexed;
     };
     std::vector<Entry> entries_;
