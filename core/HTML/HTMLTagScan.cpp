@@ -71,16 +71,6 @@ Step step(State state, char c)
         }
         return c == '>' ? ended : newAttribute;
     case attributeName:
-        if (isSpace(c)) {
-            return {afterAttributeName};
-        }
-        if (c == '/') {
-            return {selfClosingStartTag};
-        }
-        if (c == '=') {
-            return {beforeAttributeValue};
-        }
-        return c == '>' ? ended : Step{attributeName};
     case afterAttributeName:
         if (isSpace(c)) {
             return {afterAttributeName};
@@ -91,7 +81,11 @@ Step step(State state, char c)
         if (c == '=') {
             return {beforeAttributeValue};
         }
-        return c == '>' ? ended : newAttribute;
+        if (c == '>') {
+            return ended;
+        }
+        // Another character goes on with the name, or after a space begins the next attribute.
+        return state == attributeName ? Step{attributeName} : newAttribute;
     case beforeAttributeValue:
         if (isSpace(c)) {
             return {beforeAttributeValue};
