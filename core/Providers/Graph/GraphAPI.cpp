@@ -56,18 +56,6 @@ public:
     }
 };
 
-// "https://host:port" of an absolute https URL, the scheme and host lower-cased; nothing for any
-// other URL.
-std::optional<std::string> httpsOrigin(std::string_view url)
-{
-    const std::optional<ParsedURL> parsed = ParsedURL::parse(url);
-    if (!parsed || Ascii::lowercased(parsed->scheme) != "https" || !parsed->host || parsed->host->empty()) {
-        return std::nullopt;
-    }
-    const std::string_view rest = url.substr(parsed->scheme.size() + 3);
-    return "https://" + Ascii::lowercased(rest.substr(0, rest.find_first_of("/?#")));
-}
-
 }  // namespace
 
 const std::vector<std::string>& GraphAPI::messageFields()
@@ -114,6 +102,16 @@ std::string GraphAPI::url(const std::string& path, const Query& query) const
 {
     // URLQuery escapes "+" too: Graph reads a bare "+" in a query as a space.
     return base_ + path + (query.empty() ? std::string() : "?" + URLQuery::build(query));
+}
+
+std::optional<std::string> GraphAPI::httpsOrigin(std::string_view url)
+{
+    const std::optional<ParsedURL> parsed = ParsedURL::parse(url);
+    if (!parsed || Ascii::lowercased(parsed->scheme) != "https" || !parsed->host || parsed->host->empty()) {
+        return std::nullopt;
+    }
+    const std::string_view rest = url.substr(parsed->scheme.size() + 3);
+    return "https://" + Ascii::lowercased(rest.substr(0, rest.find_first_of("/?#")));
 }
 
 std::string GraphAPI::sameHost(const std::string& link) const

@@ -131,6 +131,8 @@ private:
     static std::string segment(std::string_view id);
     // `base_` with `path` (already escaped) and the query.
     std::string url(const std::string& path, const Query& query) const;
+    // "https://host:port" of an absolute https URL, lower-cased; nothing for any other URL.
+    static std::optional<std::string> httpsOrigin(std::string_view url);
     // A link from the server, refused as invalidResponse unless it is https on base's host.
     std::string sameHost(const std::string& link) const;
     // The answer body of a 2xx after retries, refreshes and error mapping. With a body (even an

@@ -5,8 +5,6 @@
 #include "Coding/Base64.h"
 #include "Coding/StoredForms.h"
 #include "Platform/FileNames.h"
-#include "Platform/ParsedURL.h"
-#include "Platform/Ascii.h"
 #include "Providers/Graph/GraphError.h"
 #include "Providers/Graph/GraphRequestBodies.h"
 
@@ -23,15 +21,6 @@ const std::string emptyMessage = StoredForms::writeJson({{"subject", ""}});
 bool isShownInline(const MIME::OutgoingAttachment& attachment, const std::optional<std::string>& html)
 {
     return attachment.contentId && html && html->find("cid:" + *attachment.contentId) != std::string::npos;
-}
-
-// Upload URLs carry their own authorisation, but the bytes go only over https.
-void requireHttps(const std::string& uploadUrl)
-{
-    const std::optional<ParsedURL> parsed = ParsedURL::parse(uploadUrl);
-    if (!parsed || Ascii::lowercased(parsed->scheme) != "https" || !parsed->host || parsed->host->empty()) {
-        throw GraphError::invalidResponse();
-    }
 }
 
 }  // namespace
@@ -102,7 +91,10 @@ void GraphAPI::uploadLarge(const std::string& bytes, const std::string& name, bo
         url("me/messages/" + segment(draftId) + "/attachments/createUploadSession", {}),
         StoredForms::writeJson(request), stop)
                                       .uploadUrl;
-    requireHttps(uploadUrl);
+    // Upload URLs carry their own authorisation, but the bytes go only over https.
+    if (!httpsOrigin(uploadUrl)) {
+        throw GraphError::invalidResponse();
+    }
     const std::string total = std::to_string(bytes.size());
     for (std::size_t start = 0; start < bytes.size();) {
         const std::size_t end = std::min(start + uploadChunkBytes, bytes.size());
