@@ -144,7 +144,8 @@ bool FolderActions::canCreateSubfolder(const Mailbox& mailbox) const
     return owner && managesFolders(mailbox.accountId) && FolderRules::canContainFolders(mailbox, owner->kind);
 }
 
-void FolderActions::runFolder(std::int64_t accountId, std::function<void(FolderManaging&)> operation)
+void FolderActions::runFolder(
+    std::int64_t accountId, std::function<void(FolderManaging&, std::stop_token)> operation)
 {
     MailService* mail = context_.mail();
     if (!mail) {
@@ -153,13 +154,13 @@ void FolderActions::runFolder(std::int64_t accountId, std::function<void(FolderM
     }
     setFolderBusy(true);
     QPointer<MailService> service(mail);
-    work_.post([this, service, accountId, operation = std::move(operation)](std::stop_token) {
+    work_.post([this, service, accountId, operation = std::move(operation)](std::stop_token stop) {
         std::optional<QString> failure;
         try {
             // The service outlives this worker: the model stops it before the service.
             const std::shared_ptr<FolderManaging> folders = service ? service->folderManager(accountId) : nullptr;
             if (folders) {
-                operation(*folders);
+                operation(*folders, stop);
             } else {
                 failure = qtTrId("folders.error.unavailable");
             }
@@ -209,19 +210,22 @@ QString FolderActions::folderMessage(std::exception_ptr error)
 
 void FolderActions::createFolder(std::int64_t accountId, const QString& name, const std::optional<Mailbox>& parent)
 {
-    runFolder(accountId,
-        [name = name.toStdString(), parent](FolderManaging& engine) { engine.createFolder(name, parent); });
+    runFolder(accountId, [name = name.toStdString(), parent](FolderManaging& engine, std::stop_token stop) {
+        engine.createFolder(name, parent, stop);
+    });
 }
 
 void FolderActions::renameFolder(const Mailbox& folder, const QString& name)
 {
-    runFolder(folder.accountId,
-        [folder, name = name.toStdString()](FolderManaging& engine) { engine.renameFolder(folder, name); });
+    runFolder(folder.accountId, [folder, name = name.toStdString()](FolderManaging& engine, std::stop_token stop) {
+        engine.renameFolder(folder, name, stop);
+    });
 }
 
 void FolderActions::moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent)
 {
-    runFolder(folder.accountId, [folder, parent](FolderManaging& engine) { engine.moveFolder(folder, parent); });
+    runFolder(folder.accountId,
+        [folder, parent](FolderManaging& engine, std::stop_token stop) { engine.moveFolder(folder, parent, stop); });
 }
 
 void FolderActions::requestDeleteFolder(const Mailbox& folder)
@@ -261,7 +265,8 @@ void FolderActions::deleteFolder(const Mailbox& folder)
     if (folder.id && list_.selectedMailboxId() == folder.id) {
         list_.setSelection(MailboxSelection::unifiedInbox());
     }
-    runFolder(folder.accountId, [folder](FolderManaging& engine) { engine.deleteFolder(folder); });
+    runFolder(folder.accountId,
+        [folder](FolderManaging& engine, std::stop_token stop) { engine.deleteFolder(folder, stop); });
 }
 
 bool FolderActions::handleDrop(const QStringList& texts, const std::optional<Mailbox>& target, std::int64_t accountId)

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace corvane {
@@ -89,7 +90,8 @@ signals:
 private:
     void setFolderBusy(bool busy);
     // Runs the operation on the account's folder-managing engine on the worker.
-    void runFolder(std::int64_t accountId, std::function<void(FolderManaging&)> operation);
+    // The operation gets the worker's stop token, so shutdown() ends it promptly.
+    void runFolder(std::int64_t accountId, std::function<void(FolderManaging&, std::stop_token)> operation);
 
     AppContext& context_;
     ListSelection& list_;

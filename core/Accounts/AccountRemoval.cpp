@@ -46,7 +46,7 @@ void AccountRemoval::removeAccount(const Account& account, std::stop_token stop)
         AccountStore(store_).deleteAccount(id);
     } catch (...) {
         Log::error(
-            logCategory, "Kunde inte ta bort konto " + std::to_string(id) + ": " + errorCode(std::current_exception()));
+            logCategory, "Kunde inte ta bort " + Log::accountText(id) + ": " + errorCode(std::current_exception()));
         throw;
     }
     // A pass that was under way may have cached a new engine meanwhile.
@@ -56,7 +56,7 @@ void AccountRemoval::removeAccount(const Account& account, std::stop_token stop)
 
 void AccountRemoval::removeSecrets(const Account& account, std::stop_token stop) const
 {
-    const std::string idText = std::to_string(*account.id);
+    const std::string accountText = Log::accountText(*account.id);
     switch (account.kind) {
     case AccountKind::imap:
     case AccountKind::icloud:
@@ -64,7 +64,7 @@ void AccountRemoval::removeSecrets(const Account& account, std::stop_token stop)
             keychain_.remove(IMAPAccounts::passwordKey(account.kind, account.email));
         } catch (...) {
             Log::error(logCategory,
-                "Kunde inte ta bort lösenordet för konto " + idText + ": " + errorCode(std::current_exception()));
+                "Kunde inte ta bort lösenordet för " + accountText + ": " + errorCode(std::current_exception()));
         }
         break;
     case AccountKind::gmail:
@@ -75,7 +75,7 @@ void AccountRemoval::removeSecrets(const Account& account, std::stop_token stop)
             }
         } catch (...) {
             Log::error(logCategory,
-                "Kunde inte återkalla behörigheten för konto " + idText + ": " + errorCode(std::current_exception()));
+                "Kunde inte återkalla behörigheten för " + accountText + ": " + errorCode(std::current_exception()));
         }
         break;
     case AccountKind::graph:
@@ -86,7 +86,7 @@ void AccountRemoval::removeSecrets(const Account& account, std::stop_token stop)
         TokenVault(keychain_).remove(account.kind, account.email);
     } catch (...) {
         Log::error(logCategory,
-            "Kunde inte ta bort nycklarna för konto " + idText + ": " + errorCode(std::current_exception()));
+            "Kunde inte ta bort nycklarna för " + accountText + ": " + errorCode(std::current_exception()));
     }
 }
 

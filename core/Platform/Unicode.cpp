@@ -1,5 +1,6 @@
 #include "Platform/Unicode.h"
 
+#include "Platform/Ascii.h"
 #include "Platform/TextSegments.h"
 
 #include <unicode/uchar.h>
@@ -8,6 +9,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -141,6 +143,17 @@ std::optional<std::string> lowercased(std::string_view utf8)
     });
 }
 
+std::string lowercasedOrAscii(std::string_view text)
+{
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return Ascii::lowercased(text);
+    }
+    if (auto lower = lowercased(text)) {
+        return std::move(*lower);
+    }
+    return Ascii::lowercased(text);
+}
+
 std::string lowercasedRepairing(std::string_view text)
 {
     if (auto lower = lowercased(text)) {
@@ -184,18 +197,35 @@ bool isWhitespaceOrNewline(char32_t scalar)
     return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
 }
 
-std::string trimmed(std::string_view utf8)
+namespace {
+
+template <class Trimmed>
+std::string trimmedBy(std::string_view utf8, Trimmed isTrimmed)
 {
     const std::u32string text = scalars(utf8);
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isWhitespaceOrNewline(text[begin])) {
+    while (begin < end && isTrimmed(text[begin])) {
         ++begin;
     }
-    while (end > begin && isWhitespaceOrNewline(text[end - 1])) {
+    while (end > begin && isTrimmed(text[end - 1])) {
         --end;
     }
     return Unicode::utf8(std::u32string_view(text).substr(begin, end - begin));
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view utf8)
+{
+    return trimmedBy(utf8, isWhitespaceOrNewline);
+}
+
+std::string trimmedSpacesAndTabs(std::string_view utf8)
+{
+    return trimmedBy(utf8, [](char32_t scalar) {
+        return scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
+    });
 }
 
 bool isControlOrFormat(char32_t scalar)

@@ -21,6 +21,9 @@ std::optional<std::string> lowercased(std::string_view utf8);
 // The same for text from outside that may not be UTF-8: each ill-formed sequence becomes U+FFFD
 // first, so there is always text.
 std::string lowercasedRepairing(std::string_view text);
+// lowercased(), and for text that is not valid UTF-8 the ASCII lower case, so that its ASCII
+// letters still compare without regard to case. ASCII text takes a shortcut to the same result.
+std::string lowercasedOrAscii(std::string_view text);
 
 // Full Unicode default case folding (ß to ss), independent of the user's locale: the form in
 // which texts are compared without regard to case. Nothing when the input is not valid UTF-8.
@@ -40,6 +43,8 @@ bool isWhitespaceOrNewline(char32_t scalar);
 // The text without white space and line ends (as isWhitespaceOrNewline) at either end; invalid
 // UTF-8 becomes U+FFFD on the way.
 std::string trimmed(std::string_view utf8);
+// The text without space separators (Zs) and tabs at either end; line breaks stay.
+std::string trimmedSpacesAndTabs(std::string_view utf8);
 // General category Cc (control) or Cf (format: zero-width spaces and joiners, bidi marks …).
 bool isControlOrFormat(char32_t scalar);
 // General category letter (L*).

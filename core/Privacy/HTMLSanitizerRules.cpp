@@ -6,6 +6,7 @@
 #include "Privacy/LinkChecker.h"
 #include "Privacy/PrivacyText.h"
 #include "Privacy/TrackerDetector.h"
+#include "Privacy/WebHost.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -112,8 +113,8 @@ std::string renameReservedNames(std::string_view text)
 {
     std::string result(text);
     for (std::size_t index = 0; index + 3 <= result.size(); ++index) {
-        if (Ascii::toLower(result[index]) == 'c' && Ascii::toLower(result[index + 1]) == 'v'
-            && result[index + 2] == '-' && (index == 0 || !isNameCharacter(text[index - 1]))) {
+        if (Ascii::toLower(result[index]) == 'c' && Ascii::toLower(result[index + 1]) == 'v' && result[index + 2] == '-'
+            && (index == 0 || !isNameCharacter(text[index - 1]))) {
             result[index + 2] = '_';
         }
     }
@@ -138,7 +139,7 @@ bool isDangerousValue(std::string_view value)
         std::u32string scalars = Unicode::scalars(value);
         std::erase_if(
             scalars, [](char32_t c) { return Unicode::isWhitespaceOrNewline(c) || Unicode::isControlOrFormat(c); });
-        compact = PrivacyText::lowercased(Unicode::utf8(scalars));
+        compact = Unicode::lowercasedOrAscii(Unicode::utf8(scalars));
     }
     for (std::string_view prefix :
         {"javascript:", "vbscript:", "data:text", "data:application", "data:image/svg", "livescript:", "mocha:"}) {
@@ -259,7 +260,7 @@ bool sanitizeImage(HTMLNode& element, State& state)
         if (tracker && remote) {
             ++state.trackersBlocked;
             if (remote->host && !remote->host->empty()) {
-                state.trackerHosts.push_back(PrivacyText::lowercased(*remote->host));
+                state.trackerHosts.push_back(Unicode::lowercasedOrAscii(*remote->host));
             }
             element.remove();
             return false;
@@ -304,17 +305,34 @@ void sanitizeLink(HTMLNode& element, State& state)
 
 std::string displayURL(const ParsedURL& url)
 {
+    // The scheme and the host the engine will use are written out in full and never decoded: a
+    // "%2F" in a user name must not turn into a slash that makes the rest read as the host. A
+    // user name is only hinted at (the link carries a warning for it).
+    std::string head;
+    std::string_view rest = url.text;
+    const auto host = url.host ? WebHost::resolved(*url.host) : std::nullopt;
+    const std::size_t slashes = url.text.find("//");
+    if (host && slashes != std::string::npos) {
+        head = url.scheme + "://" + (url.userInfo ? "\xE2\x80\xA6@" : "");
+        head += host->find(':') == std::string::npos ? *host : "[" + *host + "]";
+        if (!url.port.empty()) {
+            head += ":" + url.port;
+        }
+        rest.remove_prefix(std::min(rest.size(), rest.find_first_of("/?#", slashes + 2)));
+    }
     // Decoding can bring back direction marks and line breaks that safeURL removed.
-    const std::string text = PrivacyText::withoutControlOrFormat(PercentEncoding::decode(url.text).value_or(url.text));
+    const std::string text
+        = head + PrivacyText::withoutControlOrFormat(PercentEncoding::decode(rest).value_or(std::string(rest)));
     static constexpr std::size_t limit = 300;
     if (text.size() <= limit) {
         return text;
     }
     const auto characters = TextSegments::graphemes(text);
-    if (characters.size() <= limit) {
+    const std::size_t kept = std::max(limit, TextSegments::graphemes(head).size());
+    if (characters.size() <= kept) {
         return text;
     }
-    const auto end = characters[limit - 1].data() + characters[limit - 1].size();
+    const auto end = characters[kept - 1].data() + characters[kept - 1].size();
     return std::string(text.data(), static_cast<std::size_t>(end - text.data())) + "\xE2\x80\xA6";
 }
 

@@ -1,8 +1,9 @@
 #include "Privacy/LinkChecker.h"
-#include "Platform/Ascii.h"
 
+#include "Platform/Ascii.h"
 #include "Platform/Unicode.h"
 #include "Privacy/PrivacyText.h"
+#include "Privacy/WebHost.h"
 
 #include <algorithm>
 
@@ -10,10 +11,7 @@ namespace corvane::LinkChecker {
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+using Ascii::isDigit;
 
 // The characters of URL paths, queries and fragments, with the separators that join them; the
 // rest is percent-encoded before a second try at reading an address.
@@ -33,36 +31,36 @@ std::optional<ParsedURL> parseLeniently(const std::string& text)
     return ParsedURL::parse(PercentEncoding::encode(text, keptInAddress));
 }
 
-std::vector<std::string_view> labels(std::string_view host)
+// What link text shows as an address: a dotted quad or an IPv6 literal. Text in the other IPv4
+// notations ("2.5", "v1.2") reads as a number or a version to people, not as a host.
+bool isWrittenIPAddress(std::string_view host)
 {
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = host.find('.', start);
-        result.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (dot == std::string_view::npos) {
-            return result;
-        }
-        start = dot + 1;
+    if (host.find(':') != std::string_view::npos) {
+        return true;
     }
+    const auto parts = WebHost::labels(host);
+    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
+        return !part.empty() && part.size() <= 3 && std::all_of(part.begin(), part.end(), isDigit);
+    });
 }
 
-bool isAsciiLetter(char32_t c)
+// Host names reach here lower-cased.
+bool isAsciiLowerOrDigit(char32_t c)
 {
-    return c >= 'a' && c <= 'z';
+    return c < 0x80 && (Ascii::isLower(static_cast<char>(c)) || Ascii::isDigit(static_cast<char>(c)));
 }
 
 // ^([a-z0-9\-\p{L}]+\.)+([a-z]{2,24}|xn--[a-z0-9\-]+|\p{L}{2,})$
 bool looksLikeHostName(std::string_view host)
 {
-    const std::vector<std::string_view> parts = labels(host);
+    const std::vector<std::string_view> parts = WebHost::labels(host);
     if (parts.size() < 2) {
         return false;
     }
     for (std::size_t index = 0; index + 1 < parts.size(); ++index) {
         const std::u32string label = Unicode::scalars(parts[index]);
         const bool valid = !label.empty() && std::all_of(label.begin(), label.end(), [](char32_t c) {
-            return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || Unicode::isLetter(c);
+            return isAsciiLowerOrDigit(c) || c == '-' || Unicode::isLetter(c);
         });
         if (!valid) {
             return false;
@@ -72,9 +70,8 @@ bool looksLikeHostName(std::string_view host)
     if (last.size() >= 2 && std::all_of(last.begin(), last.end(), [](char32_t c) { return Unicode::isLetter(c); })) {
         return true;
     }
-    return last.size() > 4 && last.substr(0, 4) == U"xn--" && std::all_of(last.begin() + 4, last.end(), [](char32_t c) {
-        return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-';
-    });
+    return last.size() > 4 && last.substr(0, 4) == U"xn--"
+        && std::all_of(last.begin() + 4, last.end(), [](char32_t c) { return isAsciiLowerOrDigit(c) || c == '-'; });
 }
 
 }  // namespace
@@ -107,7 +104,7 @@ std::optional<ParsedURL> safeURL(std::string_view text)
     if (!allowedSchemes().contains(scheme)) {
         return std::nullopt;
     }
-    if ((scheme == "http" || scheme == "https") && (!url->host || url->host->empty())) {
+    if ((scheme == "http" || scheme == "https") && (!url->host || !WebHost::resolved(*url->host))) {
         return std::nullopt;
     }
     return url;
@@ -119,7 +116,7 @@ std::optional<LinkWarning> check(const ParsedURL& url, std::string_view text)
     if (scheme == "mailto") {
         std::string_view target = std::string_view(url.text).substr(std::min<std::size_t>(7, url.text.size()));
         target = target.substr(0, target.find('?'));
-        const std::string address = PrivacyText::lowercased(PercentEncoding::decode(target).value_or(std::string()));
+        const std::string address = Unicode::lowercasedOrAscii(PercentEncoding::decode(target).value_or(std::string()));
         const auto shown = emailAddress(text);
         if (shown && *shown != address) {
             return LinkWarning{LinkWarning::Reason::textMismatch, url.text, address, shown};
@@ -129,19 +126,23 @@ std::optional<LinkWarning> check(const ParsedURL& url, std::string_view text)
     if (scheme != "http" && scheme != "https") {
         return std::nullopt;
     }
-    if (!url.host || url.host->empty()) {
+    const auto resolved = url.host ? WebHost::resolved(*url.host) : std::nullopt;
+    if (!resolved) {
         return std::nullopt;
     }
-    const std::string host = PrivacyText::lowercased(*url.host);
-    if (const auto shown = shownHost(text); shown && !sameSite(*shown, host)) {
+    const std::string& host = *resolved;
+    if (const auto shown = shownHost(text); shown && !sameSite(WebHost::resolved(*shown).value_or(*shown), host)) {
         return LinkWarning{LinkWarning::Reason::textMismatch, url.text, host, shown};
     }
-    const auto parts = labels(host);
+    const auto parts = WebHost::labels(host);
     if (std::any_of(parts.begin(), parts.end(), [](std::string_view label) { return label.starts_with("xn--"); })) {
         return LinkWarning{LinkWarning::Reason::punycode, url.text, host, std::nullopt};
     }
     if (isIPAddress(host)) {
         return LinkWarning{LinkWarning::Reason::ipAddress, url.text, host, std::nullopt};
+    }
+    if (url.userInfo) {
+        return LinkWarning{LinkWarning::Reason::userInfo, url.text, host, std::nullopt};
     }
     return std::nullopt;
 }
@@ -165,7 +166,7 @@ std::optional<std::string> shownHost(std::string_view text)
     if (candidate.empty() || candidate.find(' ') != std::string::npos) {
         return std::nullopt;
     }
-    const std::string lower = PrivacyText::lowercased(candidate);
+    const std::string lower = Unicode::lowercasedOrAscii(candidate);
     if (candidate.find('@') != std::string::npos && !lower.starts_with("http")) {
         return std::nullopt;
     }
@@ -174,11 +175,11 @@ std::optional<std::string> shownHost(std::string_view text)
     if (!url || !url->host || url->host->empty()) {
         return std::nullopt;
     }
-    std::string host = PrivacyText::lowercased(*url->host);
-    if (!isIPAddress(host) && !looksLikeHostName(host)) {
+    std::string host = Unicode::lowercasedOrAscii(*url->host);
+    if (!isWrittenIPAddress(host) && !looksLikeHostName(host)) {
         return std::nullopt;
     }
-    if (commonFileExtensions().contains(labels(host).back())) {
+    if (commonFileExtensions().contains(WebHost::labels(host).back())) {
         return std::nullopt;
     }
     return host;
@@ -186,7 +187,7 @@ std::optional<std::string> shownHost(std::string_view text)
 
 std::optional<std::string> emailAddress(std::string_view text)
 {
-    const std::string address = PrivacyText::lowercased(PrivacyText::trimmed(text));
+    const std::string address = Unicode::lowercasedOrAscii(PrivacyText::trimmed(text));
     const std::u32string scalars = Unicode::scalars(address);
     if (std::any_of(scalars.begin(), scalars.end(), [](char32_t c) { return Unicode::isWhitespaceOrNewline(c); })) {
         return std::nullopt;
@@ -218,13 +219,7 @@ bool sameSite(std::string_view shown, std::string_view actual)
 
 bool isIPAddress(std::string_view host)
 {
-    if (host.find(':') != std::string_view::npos) {
-        return true;
-    }
-    const auto parts = labels(host);
-    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
-        return !part.empty() && part.size() <= 3 && std::all_of(part.begin(), part.end(), isDigit);
-    });
+    return host.find(':') != std::string_view::npos || WebHost::endsInNumber(Ascii::lowercased(host));
 }
 
 }  // namespace corvane::LinkChecker

@@ -2,6 +2,7 @@
 
 #include "Database/Connection.h"
 #include "Senders/SenderPolicyStore.h"
+#include "Storage/AppDatabase.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 
@@ -115,8 +116,9 @@ MailAction QueueStore::merged(const MailAction& earlier, const MailAction& later
     return later;
 }
 
-std::optional<std::int64_t> QueueStore::enqueue(Connection& db, const MailAction& action, std::int64_t accountId,
-    std::optional<std::int64_t> messageId, std::optional<TimePoint> notBefore, TimePoint now)
+std::optional<std::int64_t> QueueStore::enqueue(Connection& db, MailboxCounters::Changes& counters,
+    const MailAction& action, std::int64_t accountId, std::optional<std::int64_t> messageId,
+    std::optional<TimePoint> notBefore, TimePoint now)
 {
     if (const auto* send = std::get_if<MailAction::Send>(&action.value)) {
         // Before anything is written, so a refused sender leaves no trace.
@@ -132,7 +134,7 @@ std::optional<std::int64_t> QueueStore::enqueue(Connection& db, const MailAction
         // alone. On folder accounts that is the same as applying the merged action; on Gmail,
         // where a move swaps only the label it names, the merged move would leave the label in
         // between behind (a move from A to B and back would show the message under B for good).
-        applyLocally(db, action, accountId, *messageId);
+        applyLocally(db, action, accountId, *messageId, counters);
         if (const auto* move = std::get_if<MailAction::Move>(&queued.value); move && move->from == move->to) {
             // The user's moves cancel out: the server has nothing to do.
             return std::nullopt;
@@ -154,14 +156,15 @@ std::optional<std::int64_t> QueueStore::enqueue(Connection& db, const MailAction
 std::optional<std::int64_t> QueueStore::enqueue(
     const MailAction& action, std::int64_t accountId, std::optional<std::int64_t> messageId) const
 {
-    return store_.database()->writer().write(
-        [&](Connection& db) { return enqueue(db, action, accountId, messageId, std::nullopt, store_.clock().now()); });
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+        return enqueue(db, counters, action, accountId, messageId, std::nullopt, store_.clock().now());
+    });
 }
 
 std::set<std::int64_t> QueueStore::enqueueForMessages(const MailAction& action,
     const std::vector<std::int64_t>& messageIds, std::optional<std::int64_t> shownMailbox) const
 {
-    return store_.database()->writer().write([&](Connection& db) {
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         const TimePoint now = store_.clock().now();
         const std::optional<std::int64_t> target = destination(action);
         const std::optional<std::int64_t> targetAccount
@@ -180,7 +183,7 @@ std::set<std::int64_t> QueueStore::enqueueForMessages(const MailAction& action,
                     origin = shownMailbox;
                 }
             }
-            enqueue(db, withOrigin(action, origin), *accountId, messageId, std::nullopt, now);
+            enqueue(db, counters, withOrigin(action, origin), *accountId, messageId, std::nullopt, now);
             accounts.insert(*accountId);
         }
         return accounts;

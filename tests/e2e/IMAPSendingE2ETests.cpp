@@ -319,10 +319,10 @@ TEST_F(IMAPSendingE2ETest, FoldersAreCreatedRenamedWithTheirChildrenAndDeletedDe
 {
     auto engine = makeEngine();
     engine->sync({});
-    engine->createFolder("Räkningar", std::nullopt);
+    engine->createFolder("Räkningar", std::nullopt, {});
     EXPECT_THAT(serverMailboxes(), Contains("Räkningar"));
     EXPECT_THAT(mailboxRemoteIds(), Contains("R&AOQ-kningar"));
-    EXPECT_THROW(engine->createFolder("räkningar", std::nullopt), FolderError);
+    EXPECT_THROW(engine->createFolder("räkningar", std::nullopt, {}), FolderError);
 
     servers->dovecot().doveadm(
         {"mailbox", "create", "-u", servers->dovecot().user(), "Work", "Work/Sub", "Work/Sub/Deep", "Workshop"});
@@ -332,7 +332,7 @@ TEST_F(IMAPSendingE2ETest, FoldersAreCreatedRenamedWithTheirChildrenAndDeletedDe
     servers->dovecot().save("Workshop", incoming("w4"));
     engine->sync({});
 
-    engine->renameFolder(mailbox("Work"), "Clients 2024");
+    engine->renameFolder(mailbox("Work"), "Clients 2024", {});
     EXPECT_THAT(serverMailboxes(), AllOf(Contains("Clients 2024/Sub/Deep"), Not(Contains("Work"))));
     const auto mailboxes = mailboxRemoteIds();
     EXPECT_THAT(mailboxes,
@@ -348,7 +348,7 @@ TEST_F(IMAPSendingE2ETest, FoldersAreCreatedRenamedWithTheirChildrenAndDeletedDe
 
     engine->close();
     servers->dovecot().clearRawlog();
-    engine->deleteFolder(mailbox("Clients 2024"));
+    engine->deleteFolder(mailbox("Clients 2024"), {});
     const std::string log = servers->dovecot().rawlog();
     const auto deep = log.find("DELETE \"Clients 2024/Sub/Deep\"");
     const auto sub = log.find("DELETE \"Clients 2024/Sub\"\r");

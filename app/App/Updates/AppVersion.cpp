@@ -8,15 +8,8 @@ namespace corvane {
 
 namespace {
 
-constexpr bool isDigit(char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
-
-constexpr bool isLetter(char c) noexcept
-{
-    return Ascii::isLower(c) || Ascii::isUpper(c);
-}
+using Ascii::isDigit;
+using Ascii::isLetter;
 
 // A run of digits as a number; none when it is empty or too long to hold.
 std::optional<std::uint64_t> number(std::string_view digits)

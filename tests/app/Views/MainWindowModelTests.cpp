@@ -46,22 +46,25 @@ class FolderEngine : public FakeEngine, public FolderManaging {
 public:
     FolderManaging* folderManagement() noexcept override { return this; }
 
-    void createFolder(const std::string& name, const std::optional<Mailbox>& parent) override
+    void createFolder(const std::string& name, const std::optional<Mailbox>& parent, std::stop_token) override
     {
         record("create " + name + " " + (parent ? std::to_string(*parent->id) : "nil"));
         if (name.starts_with("fail")) {
             throw std::runtime_error("refused");
         }
     }
-    void renameFolder(const Mailbox& folder, const std::string& name) override
+    void renameFolder(const Mailbox& folder, const std::string& name, std::stop_token) override
     {
         record("rename " + std::to_string(*folder.id) + " " + name);
     }
-    void moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent) override
+    void moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent, std::stop_token) override
     {
         record("move " + std::to_string(*folder.id) + " " + (parent ? std::to_string(*parent->id) : "nil"));
     }
-    void deleteFolder(const Mailbox& folder) override { record("delete " + std::to_string(*folder.id)); }
+    void deleteFolder(const Mailbox& folder, std::stop_token) override
+    {
+        record("delete " + std::to_string(*folder.id));
+    }
 
     std::vector<std::string> folderCalls() const
     {

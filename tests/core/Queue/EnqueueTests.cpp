@@ -1,5 +1,6 @@
 #include "Queue/QueueStore.h"
 #include "QueueStoreTest.h"
+#include "Storage/MailboxCounters.h"
 
 #include "Database/DatabaseError.h"
 #include "Senders/SenderPolicy.h"
@@ -194,16 +195,17 @@ TEST_F(EnqueueTest, TheStaticFormRunsInTheCallersTransactionWithItsStartTime)
     const auto later = now + 2h;
 
     // A caller that gives up after enqueueing takes the local change and the row back with it.
-    EXPECT_THROW(write([&](Connection& db) {
-        QueueStore::enqueue(db, MailAction::setSeen(true), account, message, later, now);
+    EXPECT_THROW(store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+        QueueStore::enqueue(db, counters, MailAction::setSeen(true), account, message, later, now);
         throw std::runtime_error("caller failed");
     }),
         std::runtime_error);
     EXPECT_TRUE(rows().empty());
     EXPECT_FALSE(isSeen(message));
+    EXPECT_EQ(counters(boxes.a), Counters(1, 1));
 
-    const auto id = write([&](Connection& db) {
-        return QueueStore::enqueue(db, MailAction::setSeen(true), account, message, later, now);
+    const auto id = store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+        return QueueStore::enqueue(db, counters, MailAction::setSeen(true), account, message, later, now);
     });
     ASSERT_TRUE(id);
     const auto queued = entry(*id);
@@ -311,14 +313,14 @@ TEST_F(EnqueueTest, ActionsOnMailInTheScreenerLeaveTheCountersAsARecountDoes)
     write([&](Connection& db) {
         db.execute("UPDATE message SET screener_state = 'pending' WHERE id = ?", waiting);
         db.execute("UPDATE message SET screener_state = 'blocked' WHERE id = ?", blocked);
-        MessageStore::recount(db, all);
+        MailboxCounters::recount(db, all);
     });
     const auto expectRecountChangesNothing = [&] {
         std::map<std::int64_t, Counters> stored;
         for (const std::int64_t mailbox : all) {
             stored[mailbox] = counters(mailbox);
         }
-        write([&](Connection& db) { MessageStore::recount(db, all); });
+        write([&](Connection& db) { MailboxCounters::recount(db, all); });
         for (const std::int64_t mailbox : all) {
             EXPECT_EQ(counters(mailbox), stored[mailbox]) << "mailbox " << mailbox;
         }
@@ -342,16 +344,21 @@ TEST_F(EnqueueTest, ActionsOnMailInTheScreenerLeaveTheCountersAsARecountDoes)
     }
 }
 
-TEST_F(EnqueueTest, CountersStayAtZeroWhenTheStoredOnesWereAlreadyLow)
+// Counters that another writer left wrong are not adjusted by what the action changed (that would
+// keep them wrong, or floor them at 0) but counted again.
+TEST_F(EnqueueTest, StoredCountersThatDisagreeWithTheRowsAreCountedAgain)
 {
     const Boxes boxes = world(AccountKind::imap);
     const std::int64_t message = addMessage(account, false, {boxes.a});
+    addMessage(account, false, {boxes.a});
     write([&](Connection& db) { db.execute("UPDATE mailbox SET unread_count = 0, total_count = 0"); });
 
     QueueStore(store).enqueue(MailAction::setSeen(true), account, message);
+    EXPECT_EQ(counters(boxes.a), Counters(1, 2));
     QueueStore(store).enqueue(MailAction::move(boxes.a, boxes.b), account, message);
-    EXPECT_EQ(counters(boxes.a), Counters(0, 0));
+    EXPECT_EQ(counters(boxes.a), Counters(1, 1));
     EXPECT_EQ(counters(boxes.b), Counters(0, 1));
+    expectCountersMatchLinks();
 }
 
 // Messages acted on in a list: the list's mailbox is the origin only of those it holds.

@@ -1,5 +1,5 @@
-#include "QueueStoreTest.h"
 #include "Queue/QueueStore.h"
+#include "QueueStoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -323,7 +323,10 @@ TEST_F(QueueBookkeepingTest, ARowWithAColumnOfTheWrongTypeHidesOnlyItself)
         EXPECT_EQ(entry(running)->state, State::pending);
         // Replay after a sync still puts the message where the readable rows left it.
         write([&](Connection& db) { db.execute("UPDATE message SET is_seen = 0 WHERE id = ?", message); });
-        EXPECT_EQ(write([&](Connection& db) { return QueueStore::reapplyQueuedActions(db, account, {message}); }),
+        EXPECT_EQ(store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+            QueueStore::reapplyQueuedActions(db, account, {message}, counters);
+            return counters.mailboxes();
+        }),
             Ids{inbox});
         EXPECT_TRUE(isSeen(message));
 
