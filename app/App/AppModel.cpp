@@ -80,6 +80,13 @@ AppModel::Environment AppModel::Environment::system()
 AppModel::AppModel(Environment environment, QObject* parent)
     : QObject(parent)
     , environment_(std::move(environment))
+    , reader_(new ReaderContent(
+          ReaderContent::Sources{
+              .store = [this] { return readyStore() ? std::optional(*readyStore()) : std::nullopt; },
+              .mail = [this] { return mail_; },
+              .attachmentCache = environment_.attachmentCache,
+          },
+          this))
     , noticeTimer_(environment_.clock)
 {
 }
@@ -135,6 +142,7 @@ void AppModel::start()
     emit mailChanged();
 
     observeSidebar(store);
+    reader_->start();
     // The snooze and follow-up wake loop starts here once the automation store is there.
     mail_->setAutomation();
     mail_->start();
@@ -142,6 +150,7 @@ void AppModel::start()
 
 void AppModel::shutdown()
 {
+    reader_->shutdown();
     sidebar_.reset();
     noticeTimer_.cancel();
     // Before the service, whose engines the folder work uses.
@@ -345,20 +354,6 @@ void AppModel::show(const QString& text, Notice::Style style)
                 setNotice(std::nullopt);
             }
         });
-}
-
-void AppModel::setImagesShownMessages(std::set<std::int64_t> ids)
-{
-    if (assign(imagesShownMessages_, std::move(ids))) {
-        emit imagesShownMessagesChanged();
-    }
-}
-
-void AppModel::setRemoteAllowRevision(std::int64_t revision)
-{
-    if (assign(remoteAllowRevision_, revision)) {
-        emit remoteAllowRevisionChanged();
-    }
 }
 
 void AppModel::setSelection(std::optional<MailboxSelection> selection)

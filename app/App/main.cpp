@@ -1,6 +1,7 @@
 #include "App/AppModel.h"
 #include "App/BuildSettings.h"
 #include "App/LaunchMetrics.h"
+#include "App/ReaderSelfTest.h"
 #include "App/Translations.h"
 #include "Auth/HTTPTransport.h"
 #include "Updates/UpdateController.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <optional>
 #include <string>
 
 int main(int argc, char** argv)
@@ -28,6 +30,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QString::fromUtf8(BuildSettings::applicationVersion));
     Translations::install(application, QLocale::system());
+
+    // A diagnostic mode runs before any window and ends the program.
+    if (const std::optional<int> status = ReaderSelfTest::runIfRequested(QCoreApplication::arguments())) {
+        return *status;
+    }
 
     // Started once, before the first window.
     UpdateController updates(HTTPTransport::shared(), UpdateFeed::address(BuildSettings::updateHost),
