@@ -1,5 +1,6 @@
 #include "Views/Reader/AttachmentStrip.h"
 
+#include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/Reader/AttachmentChip.h"
 #include "Views/Reader/AttachmentStripContent.h"
@@ -58,7 +59,8 @@ QWidget* AttachmentStrip::makeSaveAll(const SaveAll& saveAll, const QLocale& loc
     }
     auto* button = new QToolButton(this);
     button->setObjectName(QStringLiteral("saveAll"));
-    button->setIcon(Icons::icon(QStringLiteral("square.and.arrow.down.on.square")));
+    button->setIcon(
+        Icons::tinted(QStringLiteral("square.and.arrow.down.on.square"), DesignTokens::color(CVColor::textPrimary)));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setText(content.label);
     button->setToolTip(content.help);

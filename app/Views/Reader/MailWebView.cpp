@@ -36,7 +36,11 @@ void lockDown(QWebEngineSettings& settings)
         settings.setAttribute(off, false);
     }
     settings.setAttribute(Setting::PlaybackRequiresUserGesture, true);
-    settings.setUnknownUrlSchemePolicy(Setting::DisallowUnknownUrlSchemes);
+    // Schemes the engine does not load itself (mailto, tel, any other) are refused unless the user
+    // clicked; a click reaches the page's navigation policy, which cancels it and hands only mailto
+    // and tel to the link handler, so the engine never opens one itself. Refusing them all would
+    // drop every mailto click before the policy sees it.
+    settings.setUnknownUrlSchemePolicy(Setting::AllowUnknownUrlSchemesFromUserInteraction);
 }
 
 // Runs in the application's own world, which page script (switched off anyway) cannot see. The

@@ -15,10 +15,10 @@ class RemoteLoadBlocker;
 
 // The one kind of web view that shows mail HTML (the reader, printing and the reader self-test all
 // use it): over an off-the-record profile of its own that keeps nothing, with page script,
-// plugins, local-file access, DNS prefetch and full screen off, unknown URL schemes refused,
-// every request checked by its remote-load guard, inline parts served by the given handler and the
-// document by its own. Its context menu never offers to open, download, reload, navigate, inspect
-// or save.
+// plugins, local-file access, DNS prefetch and full screen off, unknown URL schemes refused unless
+// clicked (and then decided by the page's navigation policy), every request checked by its
+// remote-load guard, inline parts served by the given handler and the document by its own. Its
+// context menu never offers to open, download, reload, navigate, inspect or save.
 //
 // GUI thread.
 class MailWebView : public QWebEngineView {

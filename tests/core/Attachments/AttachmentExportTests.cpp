@@ -142,7 +142,7 @@ TEST(ExportNames, RiskyWhenTheStoredOrTheSavedNameRunsCode)
         // A nameless program gets the extension of its type.
         {"update", "application/x-msdownload", true},
         {"update", "application/x-ms-dos-executable", true},
-        {"update", "text/x-shellscript", true},
+        {"update", "application/x-shellscript", true},
         {"update", "application/octet-stream", false},
         {"report", "application/pdf", false},
         {"faktura.pdf.app", "application/octet-stream", true},
