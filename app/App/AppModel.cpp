@@ -80,15 +80,18 @@ AppModel::Environment AppModel::Environment::system()
 AppModel::AppModel(Environment environment, QObject* parent)
     : QObject(parent)
     , environment_(std::move(environment))
-    , reader_(new ReaderContent(
-          ReaderContent::Sources{
-              .store = [this] { return readyStore() ? std::optional(*readyStore()) : std::nullopt; },
-              .mail = [this] { return mail_; },
-              .attachmentCache = environment_.attachmentCache,
-          },
-          this))
+    , reader_(new ReaderContent(readerSources(), this))
     , noticeTimer_(environment_.clock)
 {
+}
+
+ReaderContent::Sources AppModel::readerSources()
+{
+    return {
+        .store = [this] { return readyStore() ? std::optional(*readyStore()) : std::nullopt; },
+        .mail = [this] { return mail_; },
+        .attachmentCache = environment_.attachmentCache,
+    };
 }
 
 AppModel::~AppModel()

@@ -7,7 +7,7 @@
 #include "App/MessageDetail.h"
 #include "App/Notice.h"
 #include "App/PaletteMode.h"
-#include "App/ReaderContent.h"
+#include "App/Reader/ReaderContent.h"
 #include "App/ShortcutAction.h"
 #include "App/SidebarSnapshot.h"
 #include "App/SnoozeRequest.h"
@@ -313,6 +313,8 @@ private:
     };
     void setMessageFlag(const std::vector<std::int64_t>& ids, std::optional<bool> value, const MessageFlag& flag);
     void setState(State state);
+    // What the reader's feature object reads from the model.
+    ReaderContent::Sources readerSources();
     void observeSidebar(const MailStore& store);
     void sidebarChanged();
     void apply(const SidebarSnapshot& snapshot);

@@ -1,13 +1,13 @@
 #include "App/AppModel.h"
 #include "App/BuildSettings.h"
 #include "App/LaunchMetrics.h"
-#include "App/ReaderSelfTest.h"
 #include "App/Translations.h"
 #include "Auth/HTTPTransport.h"
 #include "Updates/UpdateController.h"
 #include "Updates/UpdateFeed.h"
 #include "Views/ApplicationWindows.h"
 #include "Views/Reader/ReaderSchemes.h"
+#include "Views/SelfTest/ReaderSelfTest.h"
 
 #include <QApplication>
 #include <QLocale>

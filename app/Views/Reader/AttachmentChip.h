@@ -1,7 +1,7 @@
 #pragma once
 
+#include "App/Reader/AttachmentStripContent.h"
 #include "CoreModel/Attachment.h"
-#include "Views/Reader/AttachmentStripContent.h"
 #include "Views/Reader/RoundedPanel.h"
 
 #include <QLocale>

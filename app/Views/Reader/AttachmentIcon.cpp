@@ -14,7 +14,8 @@ QMimeType typeOf(const QString& filename)
     const QString extension = QFileInfo(filename).suffix();
     const QMimeDatabase database;
     if (!extension.isEmpty()) {
-        const QMimeType type = database.mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
+        const QMimeType type
+            = database.mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
         if (type.isValid()) {
             return type;
         }

@@ -1,9 +1,9 @@
 #include "Views/Reader/AttachmentStrip.h"
 
+#include "App/Reader/AttachmentStripContent.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/Reader/AttachmentChip.h"
-#include "Views/Reader/AttachmentStripContent.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -33,7 +33,8 @@ AttachmentStrip::AttachmentStrip(const std::vector<Attachment>& attachments, Act
     chipRow->setSpacing(8);
     for (const Attachment& attachment : attachments) {
         auto* chip = new AttachmentChip(
-            attachment, loadingId && attachment.id == loadingId, [preview = actions.preview, attachment] { preview(attachment); },
+            attachment, loadingId && attachment.id == loadingId,
+            [preview = actions.preview, attachment] { preview(attachment); },
             [save = actions.save, attachment] { save(attachment); }, locale, chips);
         chipRow->addWidget(chip, 0, Qt::AlignVCenter);
         chips_.push_back(chip);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Reader/ReaderBannerContent.h"
+#include "App/Reader/ReaderBannerContent.h"
 #include "Views/Reader/RoundedPanel.h"
 
 #include <QLocale>

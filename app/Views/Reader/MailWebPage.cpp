@@ -1,6 +1,6 @@
 #include "Views/Reader/MailWebPage.h"
 
-#include "Views/Reader/NavigationPolicy.h"
+#include "App/Reader/NavigationPolicy.h"
 
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFullScreenRequest>
@@ -67,9 +67,8 @@ MailWebPage::MailWebPage(QWebEngineProfile* profile, QObject* parent)
     });
     connect(this, &QWebEnginePage::fullScreenRequested, this,
         [](QWebEngineFullScreenRequest request) { request.reject(); });
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl& origin, Feature feature) {
-        setFeaturePermission(origin, feature, PermissionDeniedByUser);
-    });
+    connect(this, &QWebEnginePage::featurePermissionRequested, this,
+        [this](const QUrl& origin, Feature feature) { setFeaturePermission(origin, feature, PermissionDeniedByUser); });
 }
 
 void MailWebPage::setOpenLink(OpenLink openLink)
@@ -103,11 +102,8 @@ void MailWebPage::triggerAction(WebAction action, bool checked)
 bool MailWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     const bool ownDocument = !pendingDocument_.isEmpty() && url == pendingDocument_;
-    const NavigationPolicy::Decision decision = NavigationPolicy::decide({.url = url,
-        .kind = kindOf(type),
-        .mainFrame = isMainFrame,
-        .newWindow = false,
-        .ownDocument = ownDocument});
+    const NavigationPolicy::Decision decision = NavigationPolicy::decide(
+        {.url = url, .kind = kindOf(type), .mainFrame = isMainFrame, .newWindow = false, .ownDocument = ownDocument});
     if (decision.allow) {
         // Only once: a later reload or refresh of the same address is the page acting by itself.
         pendingDocument_.clear();

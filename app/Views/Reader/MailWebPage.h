@@ -44,7 +44,7 @@ protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
     // The page's messages (the content-security policy's refusals among them) are the message's
     // business, not the program's log.
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override { }
 
 private:
     void newWindowRequested(QWebEngineNewWindowRequest& request);

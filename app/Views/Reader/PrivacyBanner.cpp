@@ -52,8 +52,9 @@ PrivacyBanner::PrivacyBanner(const SanitizedHTML& result, const ImagePermission&
 
     auto* shield = new QLabel(this);
     const int side = fontMetrics().height();
-    shield->setPixmap(Icons::tinted(QStringLiteral("shield.lefthalf.filled"), DesignTokens::color(CVColor::accentDefault))
-                          .pixmap(side, side));
+    shield->setPixmap(
+        Icons::tinted(QStringLiteral("shield.lefthalf.filled"), DesignTokens::color(CVColor::accentDefault))
+            .pixmap(side, side));
     row->addWidget(shield, 0, Qt::AlignVCenter);
 
     auto* lines = new QVBoxLayout;

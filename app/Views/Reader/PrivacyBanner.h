@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/ImagePermission.h"
-#include "Views/Reader/ReaderBannerContent.h"
+#include "App/Reader/ImagePermission.h"
+#include "App/Reader/ReaderBannerContent.h"
 #include "Views/Reader/RoundedPanel.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "Views/Reader/RemoteLoadBlocker.h"
 
-#include "Views/Reader/RemoteLoadRules.h"
+#include "App/Reader/RemoteLoadRules.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/InlineImage.h"
+#include "App/Reader/InlineImage.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,7 +1,7 @@
 // The reader's body choice, remote-content permission, inline parts and quarantined copies, over a
 // started model on a seeded database.
 #include "App/AppModel.h"
-#include "App/ReaderContent.h"
+#include "App/Reader/ReaderContent.h"
 #include "Attachments/AttachmentQuarantine.h"
 #include "Platform/Log.h"
 #include "Privacy/HTMLSanitizer.h"
@@ -57,7 +57,8 @@ protected:
 
     ReaderBody render(const Message& message, bool allowRemote = false, bool preferPlain = false)
     {
-        return answerOf<ReaderBody>([&](auto done) { reader().renderBody(message, allowRemote, preferPlain, nullptr, done); });
+        return answerOf<ReaderBody>(
+            [&](auto done) { reader().renderBody(message, allowRemote, preferPlain, nullptr, done); });
     }
 
     // Waits for the allow list to be written and read again.
@@ -73,8 +74,8 @@ protected:
 
 TEST_F(ReaderContentTest, RenderChoosesHTMLOrPlainTextByReason)
 {
-    const std::string tracked
-        = "<p>Hej</p><img src=\"https://t.example/open.gif\" width=\"1\" height=\"1\"><img src=\"https://cdn.example/a.png\">";
+    const std::string tracked = "<p>Hej</p><img src=\"https://t.example/open.gif\" width=\"1\" height=\"1\"><img "
+                                "src=\"https://cdn.example/a.png\">";
     const Message withHTML = messageWithHTML(tracked);
     const Message withoutHTML = messageWithHTML(std::nullopt);
     const Message tooLarge = messageWithHTML(std::string(HTMLSanitizer::maxInputBytes + 1, 'a'));
@@ -108,13 +109,14 @@ TEST_F(ReaderContentTest, RenderingAMessageWithoutIdRecordsNoPrivacyCounts)
 TEST(ReaderContentWithoutStore, PlainTextIsAnsweredBeforeTheDatabaseIsOpen)
 {
     ensureApplication();
-    ReaderContent reader(
-        {.store = [] { return std::optional<MailStore>(); }, .mail = [] { return nullptr; }, .attachmentCache = [] {
-             return std::optional<std::filesystem::path>();
-         }});
+    ReaderContent reader({.store = [] { return std::optional<MailStore>(); },
+        .mail = [] { return nullptr; },
+        .attachmentCache = [] { return std::optional<std::filesystem::path>(); }});
     const Message message{.id = 1, .htmlBlob = std::string(64, 'a')};
-    const ReaderBody userChoice = answerOf<ReaderBody>([&](auto done) { reader.renderBody(message, false, true, nullptr, done); });
-    const ReaderBody noStore = answerOf<ReaderBody>([&](auto done) { reader.renderBody(message, false, false, nullptr, done); });
+    const ReaderBody userChoice
+        = answerOf<ReaderBody>([&](auto done) { reader.renderBody(message, false, true, nullptr, done); });
+    const ReaderBody noStore
+        = answerOf<ReaderBody>([&](auto done) { reader.renderBody(message, false, false, nullptr, done); });
     EXPECT_EQ(userChoice, ReaderBody::plain(PlainReason::userChoice));
     EXPECT_EQ(noStore, ReaderBody::plain(PlainReason::noHTML));
     // Allowing without a store changes nothing but still tells the readers.
@@ -188,9 +190,12 @@ protected:
                  .mimeType = "IMAGE/PNG",
                  .contentId = "Logo@Example.com",
                  .isInline = true},
-                GmailMapping::AttachmentInfo{.partId = "3", .filename = "=?utf-8?q?offert=2Epdf?=", .mimeType = "application/pdf"},
                 GmailMapping::AttachmentInfo{
-                    .partId = "4", .filename = "photo.jpg", .mimeType = "image/jpeg", .contentId = "photo@example.com"}});
+                    .partId = "3", .filename = "=?utf-8?q?offert=2Epdf?=", .mimeType = "application/pdf"},
+                GmailMapping::AttachmentInfo{.partId = "4",
+                    .filename = "photo.jpg",
+                    .mimeType = "image/jpeg",
+                    .contentId = "photo@example.com"}});
         parts = answerOf<std::vector<Attachment>>([&](auto done) { reader().attachments(*message.id, nullptr, done); });
         ASSERT_EQ(parts.size(), 3U);
         ReaderStore(*store).saveAttachmentData(*parts[0].id, toBytes("png bytes"));

@@ -87,9 +87,10 @@ protected:
 
             const XvfbDisplay display;
             const fs::path log = folder.path() / "probe.log";
-            ChildProcess probeServer({.arguments = {"/usr/bin/python3", CORVANE_READER_PROBE_SCRIPT, "--log", log.string()},
-                .environment = {},
-                .errorLog = folder.path() / "probe.err"});
+            ChildProcess probeServer(
+                {.arguments = {"/usr/bin/python3", CORVANE_READER_PROBE_SCRIPT, "--log", log.string()},
+                    .environment = {},
+                    .errorLog = folder.path() / "probe.err"});
             const std::optional<std::string> port = probeServer.readLine(30s);
             ASSERT_TRUE(port) << readFile(folder.path() / "probe.err");
 
@@ -220,7 +221,8 @@ TEST_F(ReaderSelfTestRun, SnapshotsShowTheChosenFixturesWithTheirInlineImage)
     ASSERT_FALSE(plain.isNull());
     EXPECT_EQ(plain.pixelColor(plain.width() * 30 / 760, plain.height() * 30 / 900), QColor(Qt::red));
     for (const char* language : {"en", "sv"}) {
-        const QImage banners(QString::fromStdString((run_->output / ("banners-" + std::string(language) + ".png")).string()));
+        const QImage banners(
+            QString::fromStdString((run_->output / ("banners-" + std::string(language) + ".png")).string()));
         EXPECT_EQ(banners.width(), 640 * banners.devicePixelRatio()) << language;
     }
     EXPECT_NE(readFile(run_->output / "banners-en.png"), readFile(run_->output / "banners-sv.png"));
@@ -233,8 +235,8 @@ TEST(ReaderSelfTestSwitch, AMissingVariableEndsWithStatusTwoAndCreatesNothing)
     for (const char* given : {"CORVANE_READER_FIXTURES", "CORVANE_READER_PROBE"}) {
         SCOPED_TRACE(given);
         ChildProcess corvane({.arguments = {CORVANE_BINARY, "--reader-selftest=" + output.string()},
-            .environment = {{"QT_QPA_PLATFORM", "offscreen"}, {given, folder.path().string()},
-                {"HOME", folder.path().string()}},
+            .environment
+            = {{"QT_QPA_PLATFORM", "offscreen"}, {given, folder.path().string()}, {"HOME", folder.path().string()}},
             .errorLog = folder.path() / "corvane.err"});
         EXPECT_EQ(corvane.wait(60s), 2);
         EXPECT_FALSE(fs::exists(output));

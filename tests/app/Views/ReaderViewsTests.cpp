@@ -58,7 +58,8 @@ public:
                     const QList<QByteArray> requestLine = socket->readLine().trimmed().split(' ');
                     paths_.append(requestLine.size() > 1 ? QString::fromLatin1(requestLine[1]) : QString());
                     socket->readAll();
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                     socket->disconnectFromHost();
                 });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -146,25 +147,27 @@ TEST_F(WebViewTest, NoPageScriptRunsAndInlinePartsServeOnlyImageTypes)
         {QStringLiteral("page@mail"), InlineImage{redPixel, QStringLiteral("text/html")}},
     };
     // Written as a hostile page, not sanitised: the view's own defences are what is tested.
-    const QString html = QStringLiteral(
-        "<html><body>"
-        "<script>document.documentElement.setAttribute('data-js','ran');window.open('about:blank');"
-        "document.documentElement.requestFullscreen();</script>"
-        "<img id=logo src='corvane-cid:logo%40mail'><img id=caps src='corvane-cid:caps%40mail'>"
-        "<img id=vector src='corvane-cid:vector%40mail'><img id=page src='corvane-cid:page%40mail'>"
-        "<img id=unknown src='corvane-cid:nobody%40mail'><img id=empty src='corvane-cid:'>"
-        "<img src=x onerror=\"document.documentElement.setAttribute('data-js','onerror')\">"
-        "<p id=text>still here</p></body></html>");
+    const QString html
+        = QStringLiteral("<html><body>"
+                         "<script>document.documentElement.setAttribute('data-js','ran');window.open('about:blank');"
+                         "document.documentElement.requestFullscreen();</script>"
+                         "<img id=logo src='corvane-cid:logo%40mail'><img id=caps src='corvane-cid:caps%40mail'>"
+                         "<img id=vector src='corvane-cid:vector%40mail'><img id=page src='corvane-cid:page%40mail'>"
+                         "<img id=unknown src='corvane-cid:nobody%40mail'><img id=empty src='corvane-cid:'>"
+                         "<img src=x onerror=\"document.documentElement.setAttribute('data-js','onerror')\">"
+                         "<p id=text>still here</p></body></html>");
     const auto view = show({.html = html, .blockRemote = true, .loadInlineImage = loader(), .openLink = {}});
     ASSERT_TRUE(waitForLoad(*view->webView()));
     ASSERT_TRUE(processEventsUntil(
         [&] { return evaluate(*view->webView(), QStringLiteral("document.images[5].complete")).toBool(); }));
 
-    EXPECT_TRUE(evaluate(*view->webView(), QStringLiteral("document.documentElement.getAttribute('data-js')")).isNull());
+    EXPECT_TRUE(
+        evaluate(*view->webView(), QStringLiteral("document.documentElement.getAttribute('data-js')")).isNull());
     EXPECT_EQ(evaluate(*view->webView(), QStringLiteral("document.getElementById('text').textContent")).toString(),
         QStringLiteral("still here"));
     const auto width = [&](const char* id) {
-        return evaluate(*view->webView(), QStringLiteral("document.getElementById('%1').naturalWidth").arg(QLatin1String(id)))
+        return evaluate(
+            *view->webView(), QStringLiteral("document.getElementById('%1').naturalWidth").arg(QLatin1String(id)))
             .toInt();
     };
     EXPECT_EQ(width("logo"), 1);
@@ -182,23 +185,26 @@ TEST_F(WebViewTest, ALargeNewsletterIsShownToItsLastWords)
     const SanitizedHTML sanitized = HTMLSanitizer::sanitize(testing::largeNewsletter(), false);
     // Past what setHtml takes.
     ASSERT_GT(sanitized.html.size(), 2'000'000U);
-    const auto view = show({.html = QString::fromStdString(sanitized.html), .blockRemote = true, .loadInlineImage = loader(), .openLink = {}});
+    const auto view = show({.html = QString::fromStdString(sanitized.html),
+        .blockRemote = true,
+        .loadInlineImage = loader(),
+        .openLink = {}});
     ASSERT_TRUE(waitForLoad(*view->webView()));
     EXPECT_EQ(evaluate(*view->webView(), QStringLiteral("document.getElementById('end').textContent")).toString(),
-        QString::fromUtf8(testing::largeNewsletterEnd.data(), static_cast<qsizetype>(testing::largeNewsletterEnd.size())));
+        QString::fromUtf8(
+            testing::largeNewsletterEnd.data(), static_cast<qsizetype>(testing::largeNewsletterEnd.size())));
 }
 
 TEST_F(WebViewTest, RemoteLoadsStopAtTheViewUnlessImagesAreAllowed)
 {
     RequestLog probe;
     // Not sanitised, so no content-security policy helps.
-    const QString html = QStringLiteral(
-        "<html><head><link rel=stylesheet href='%1/style.css'>"
-        "<style>@font-face{font-family:F;src:url(%1/font.woff2)} body{font-family:F}"
-        " div{background:url(%1/background.png)}</style></head><body>"
-        "<div>text</div><img src='%1/image.png'>"
-        "<iframe src='%1/frame'></iframe><video src='%1/video.mp4' autoplay></video>"
-        "<img src='ftp://127.0.0.1/ftp.png'></body></html>")
+    const QString html = QStringLiteral("<html><head><link rel=stylesheet href='%1/style.css'>"
+                                        "<style>@font-face{font-family:F;src:url(%1/font.woff2)} body{font-family:F}"
+                                        " div{background:url(%1/background.png)}</style></head><body>"
+                                        "<div>text</div><img src='%1/image.png'>"
+                                        "<iframe src='%1/frame'></iframe><video src='%1/video.mp4' autoplay></video>"
+                                        "<img src='ftp://127.0.0.1/ftp.png'></body></html>")
                              .arg(probe.base());
 
     {
@@ -212,27 +218,27 @@ TEST_F(WebViewTest, RemoteLoadsStopAtTheViewUnlessImagesAreAllowed)
     ASSERT_TRUE(processEventsUntil([&] { return probe.paths().contains(QStringLiteral("/image.png")); }));
     QTest::qWait(500);
     for (const QString& path : probe.paths()) {
-        EXPECT_TRUE(path == QStringLiteral("/image.png") || path == QStringLiteral("/background.png")) << path.toStdString();
+        EXPECT_TRUE(path == QStringLiteral("/image.png") || path == QStringLiteral("/background.png"))
+            << path.toStdString();
     }
 }
 
 TEST_F(WebViewTest, ClickedLinksGoToTheHandlerAndTheViewStaysOnTheMessage)
 {
-    const QString html = QStringLiteral(
-        "<html><body style='margin:0;font-size:20px'>"
-        "<p><a id=https href='https://example.com/a'>https</a></p>"
-        "<p><a id=mailto href='MAILTO:ann@example.com'>mailto</a></p>"
-        "<p><a id=script href='javascript:document.body.textContent=1'>script</a></p>"
-        "<p><a id=file href='file:///etc/passwd'>file</a></p>"
-        "<p><a id=ftp href='ftp://example.com/f'>ftp</a></p>"
-        "<p><a id=blank href='https://example.com/new' target=_blank>new window</a></p>"
-        "<form action='https://example.com/form'><button id=submit>send</button></form>"
-        "</body></html>");
+    const QString html = QStringLiteral("<html><body style='margin:0;font-size:20px'>"
+                                        "<p><a id=https href='https://example.com/a'>https</a></p>"
+                                        "<p><a id=mailto href='MAILTO:ann@example.com'>mailto</a></p>"
+                                        "<p><a id=script href='javascript:document.body.textContent=1'>script</a></p>"
+                                        "<p><a id=file href='file:///etc/passwd'>file</a></p>"
+                                        "<p><a id=ftp href='ftp://example.com/f'>ftp</a></p>"
+                                        "<p><a id=blank href='https://example.com/new' target=_blank>new window</a></p>"
+                                        "<form action='https://example.com/form'><button id=submit>send</button></form>"
+                                        "</body></html>");
     QList<QUrl> opened;
-    const auto view = show({.html = html,
-        .blockRemote = true,
-        .loadInlineImage = loader(),
-        .openLink = [&opened](const QUrl& url) { opened.append(url); }});
+    const auto view
+        = show({.html = html, .blockRemote = true, .loadInlineImage = loader(), .openLink = [&opened](const QUrl& url) {
+                    opened.append(url);
+                }});
     MailWebView& web = *view->webView();
     ASSERT_TRUE(waitForLoad(web));
     const QUrl document = web.url();
@@ -279,10 +285,10 @@ TEST_F(WebViewTest, TheSameHTMLNeverReloadsAndANewHandlerTakesTheNextClick)
     const QString html = QStringLiteral("<a id=link href='https://example.com/' style='font-size:40px'>link</a>");
     QList<QUrl> first;
     QList<QUrl> second;
-    const auto view = show({.html = html,
-        .blockRemote = true,
-        .loadInlineImage = loader(),
-        .openLink = [&first](const QUrl& url) { first.append(url); }});
+    const auto view
+        = show({.html = html, .blockRemote = true, .loadInlineImage = loader(), .openLink = [&first](const QUrl& url) {
+                    first.append(url);
+                }});
     ASSERT_TRUE(waitForLoad(*view->webView()));
     int loads = 0;
     QObject::connect(view->webView()->page(), &QWebEnginePage::loadStarted, view.get(), [&loads] { ++loads; });
@@ -331,8 +337,9 @@ TEST_F(WebViewTest, TheContextMenuOffersNeitherNavigationNorDownloads)
         {QWebEnginePage::Copy, QWebEnginePage::CopyImageToClipboard, QWebEnginePage::SelectAll}) {
         EXPECT_TRUE(left.contains(view.page()->action(kept))) << kept;
     }
-    for (const QWebEnginePage::WebAction action : {QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::DownloadImageToDisk,
-             QWebEnginePage::ViewSource, QWebEnginePage::SavePage, QWebEnginePage::Back, QWebEnginePage::InspectElement}) {
+    for (const QWebEnginePage::WebAction action :
+        {QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::DownloadImageToDisk, QWebEnginePage::ViewSource,
+            QWebEnginePage::SavePage, QWebEnginePage::Back, QWebEnginePage::InspectElement}) {
         EXPECT_TRUE(MailWebPage::isRemoved(action)) << action;
     }
 }
@@ -444,16 +451,31 @@ TEST_F(ReaderWidgetsTest, ThePrivacyBannerCallsTheHostsActions)
     find<QPushButton>(byRule, "stopSender")->click();
     EXPECT_EQ(revoked, 1);
     EXPECT_FALSE(find<QPushButton>(byRule, "showImages"));
-    EXPECT_EQ(find<QLabel>(byRule, "status")->text(), QStringLiteral("Remote content is allowed for everyone at shop.example"));
-
+    EXPECT_EQ(find<QLabel>(byRule, "status")->text(),
+        QStringLiteral("Remote content is allowed for everyone at shop.example"));
 }
 
 TEST_F(ReaderWidgetsTest, TheStripShowsChipsInOrderWithTheirMarksAndSaveAll)
 {
     const std::vector<Attachment> attachments{
-        Attachment{.id = 1, .messageId = 1, .partId = "2", .filename = "Offert 2027.pdf", .mimeType = "application/pdf", .size = 182400},
-        Attachment{.id = 2, .messageId = 1, .partId = "3", .filename = "faktura.pdf.app", .mimeType = "application/octet-stream", .size = 0},
-        Attachment{.id = 3, .messageId = 1, .partId = "4", .filename = std::string(300, 'x') + ".exe", .mimeType = "application/octet-stream", .size = 5},
+        Attachment{.id = 1,
+            .messageId = 1,
+            .partId = "2",
+            .filename = "Offert 2027.pdf",
+            .mimeType = "application/pdf",
+            .size = 182400},
+        Attachment{.id = 2,
+            .messageId = 1,
+            .partId = "3",
+            .filename = "faktura.pdf.app",
+            .mimeType = "application/octet-stream",
+            .size = 0},
+        Attachment{.id = 3,
+            .messageId = 1,
+            .partId = "4",
+            .filename = std::string(300, 'x') + ".exe",
+            .mimeType = "application/octet-stream",
+            .size = 5},
     };
     std::vector<std::int64_t> previewed;
     std::vector<std::int64_t> saved;
@@ -498,11 +520,14 @@ TEST_F(ReaderWidgetsTest, TheStripShowsChipsInOrderWithTheirMarksAndSaveAll)
     EXPECT_EQ(threadSaves, 1);
 
     AttachmentStrip busy(attachments, {.preview = [](const Attachment&) {}, .save = [](const Attachment&) {}},
-        std::nullopt, AttachmentStrip::SaveAll{.messageCount = 3, .threadCount = 3, .saveMessage = [] {}, .saveThread = [] {}, .busy = true},
+        std::nullopt,
+        AttachmentStrip::SaveAll{
+            .messageCount = 3, .threadCount = 3, .saveMessage = [] {}, .saveThread = [] {}, .busy = true},
         english);
     EXPECT_FALSE(busy.saveAllControl()->isEnabled());
     AttachmentStrip single(attachments, {.preview = [](const Attachment&) {}, .save = [](const Attachment&) {}},
-        std::nullopt, AttachmentStrip::SaveAll{.messageCount = 1, .threadCount = 1, .saveMessage = [] {}, .saveThread = [] {}},
+        std::nullopt,
+        AttachmentStrip::SaveAll{.messageCount = 1, .threadCount = 1, .saveMessage = [] {}, .saveThread = [] {}},
         english);
     EXPECT_FALSE(single.saveAllControl());
 }
@@ -512,12 +537,27 @@ TEST_F(WebViewTest, ScreenshotsOfAMessageWithItsBannersAndAttachments)
 {
     QFile fixture(QStringLiteral(CORVANE_READER_FIXTURES "/14-phishing-links.html"));
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(fixture.readAll()).replace(QLatin1String("{{PROBE}}"), QLatin1String("https://probe.example"));
+    const QString text = QString::fromUtf8(fixture.readAll())
+                             .replace(QLatin1String("{{PROBE}}"), QLatin1String("https://probe.example"));
     const SanitizedHTML sanitized = HTMLSanitizer::sanitize(
-        (text + QStringLiteral("<img src='https://cdn.example/a.png'><img src='https://t.example/o.gif' width=1 height=1>")).toStdString(), false);
+        (text
+            + QStringLiteral(
+                "<img src='https://cdn.example/a.png'><img src='https://t.example/o.gif' width=1 height=1>"))
+            .toStdString(),
+        false);
     const std::vector<Attachment> attachments{
-        Attachment{.id = 1, .messageId = 1, .partId = "2", .filename = "Offert 2027.pdf", .mimeType = "application/pdf", .size = 182400},
-        Attachment{.id = 2, .messageId = 1, .partId = "3", .filename = "=?utf-8?b?aW52b2ljZS5leGU=?=", .mimeType = "application/octet-stream", .size = 2400000},
+        Attachment{.id = 1,
+            .messageId = 1,
+            .partId = "2",
+            .filename = "Offert 2027.pdf",
+            .mimeType = "application/pdf",
+            .size = 182400},
+        Attachment{.id = 2,
+            .messageId = 1,
+            .partId = "3",
+            .filename = "=?utf-8?b?aW52b2ljZS5leGU=?=",
+            .mimeType = "application/octet-stream",
+            .size = 2400000},
     };
     const QLocale english(QLocale::English);
     const PrivacyBanner::Actions actions{.showImages = [] {}, .allow = [](RemoteContentScope) {}, .revoke = [] {}};
@@ -526,9 +566,11 @@ TEST_F(WebViewTest, ScreenshotsOfAMessageWithItsBannersAndAttachments)
         {std::pair{DesignTokens::Appearance::light, "light"}, std::pair{DesignTokens::Appearance::dark, "dark"}}) {
         if (appearance == DesignTokens::Appearance::dark) {
             QPalette dark = light;
-            for (const auto& [role, token] : {std::pair{QPalette::Window, CVColor::bgCanvas}, std::pair{QPalette::Base, CVColor::bgSurface},
-                     std::pair{QPalette::Button, CVColor::bgElevated}, std::pair{QPalette::WindowText, CVColor::textPrimary},
-                     std::pair{QPalette::Text, CVColor::textPrimary}, std::pair{QPalette::ButtonText, CVColor::textPrimary}}) {
+            for (const auto& [role, token] : {std::pair{QPalette::Window, CVColor::bgCanvas},
+                     std::pair{QPalette::Base, CVColor::bgSurface}, std::pair{QPalette::Button, CVColor::bgElevated},
+                     std::pair{QPalette::WindowText, CVColor::textPrimary},
+                     std::pair{QPalette::Text, CVColor::textPrimary},
+                     std::pair{QPalette::ButtonText, CVColor::textPrimary}}) {
                 dark.setColor(role, DesignTokens::color(token, DesignTokens::Appearance::dark));
             }
             QApplication::setPalette(dark);
@@ -544,13 +586,18 @@ TEST_F(WebViewTest, ScreenshotsOfAMessageWithItsBannersAndAttachments)
         title.setWeight(QFont::DemiBold);
         subject->setFont(title);
         column->addWidget(subject);
-        column->addWidget(new PrivacyBanner(sanitized, {}, QStringLiteral("noreply@nordbanken-sakerhet.example"), actions, english, &message));
+        column->addWidget(new PrivacyBanner(
+            sanitized, {}, QStringLiteral("noreply@nordbanken-sakerhet.example"), actions, english, &message));
         column->addWidget(new LinkWarningBanner(sanitized.linkWarnings, english, &message));
-        column->addWidget(new AttachmentStrip(attachments, {.preview = [](const Attachment&) {}, .save = [](const Attachment&) {}},
-            std::nullopt, AttachmentStrip::SaveAll{.messageCount = 2, .threadCount = 5, .saveMessage = [] {}, .saveThread = [] {}},
+        column->addWidget(new AttachmentStrip(attachments,
+            {.preview = [](const Attachment&) {}, .save = [](const Attachment&) {}}, std::nullopt,
+            AttachmentStrip::SaveAll{.messageCount = 2, .threadCount = 5, .saveMessage = [] {}, .saveThread = [] {}},
             english, &message));
-        auto* body = new SecureMailWebView(
-            {.html = QString::fromStdString(sanitized.html), .blockRemote = true, .loadInlineImage = loader(), .openLink = {}}, &message);
+        auto* body = new SecureMailWebView({.html = QString::fromStdString(sanitized.html),
+                                               .blockRemote = true,
+                                               .loadInlineImage = loader(),
+                                               .openLink = {}},
+            &message);
         body->webView()->setAppearance(appearance);
         column->addWidget(body, 1);
         message.resize(760, 760);
@@ -559,7 +606,8 @@ TEST_F(WebViewTest, ScreenshotsOfAMessageWithItsBannersAndAttachments)
         QTest::qWait(400);
         QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOT_DIR));
         const QImage shot = message.grab().toImage();
-        EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/reader-message-%1.png").arg(QLatin1String(name))));
+        EXPECT_TRUE(
+            shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/reader-message-%1.png").arg(QLatin1String(name))));
     }
     QApplication::setPalette(light);
 }

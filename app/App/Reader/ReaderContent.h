@@ -1,9 +1,9 @@
 #pragma once
 
 #include "App/AsyncResult.h"
-#include "App/ImagePermission.h"
-#include "App/InlineImage.h"
-#include "App/ReaderBody.h"
+#include "App/Reader/ImagePermission.h"
+#include "App/Reader/InlineImage.h"
+#include "App/Reader/ReaderBody.h"
 #include "App/WorkQueue.h"
 #include "CoreModel/Attachment.h"
 #include "CoreModel/Message.h"
@@ -63,8 +63,8 @@ public:
     // noHTML without a ready store or a readable HTML body; plain with unsafe when the sanitiser
     // refuses it; otherwise the sanitised HTML, after recording the message's privacy counts (a
     // message without an id records none). Never fails.
-    void renderBody(const Message& message, bool allowRemote, bool preferPlain, QObject* receiver,
-        Done<ReaderBody> done);
+    void renderBody(
+        const Message& message, bool allowRemote, bool preferPlain, QObject* receiver, Done<ReaderBody> done);
 
     // Allowed by sender when the stored list holds the sender's address or its domain; otherwise
     // allowed when the message's images were shown this run. Answers from memory.

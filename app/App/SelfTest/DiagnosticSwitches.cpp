@@ -1,4 +1,4 @@
-#include "App/DiagnosticSwitches.h"
+#include "App/SelfTest/DiagnosticSwitches.h"
 
 namespace corvane::DiagnosticSwitches {
 

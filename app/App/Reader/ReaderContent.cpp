@@ -1,4 +1,4 @@
-#include "App/ReaderContent.h"
+#include "App/Reader/ReaderContent.h"
 
 #include "App/MailService.h"
 #include "Attachments/AttachmentQuarantine.h"
@@ -24,8 +24,8 @@ std::set<std::string> readAllowList(const MailStore& store)
         return {entries.begin(), entries.end()};
     } catch (...) {
         // Nothing is then allowed by sender: remote content stays blocked.
-        Log::error(logCategory, "Kunde inte läsa listan över tillåtet fjärrinnehåll: "
-                + Log::describe(std::current_exception()));
+        Log::error(logCategory,
+            "Kunde inte läsa listan över tillåtet fjärrinnehåll: " + Log::describe(std::current_exception()));
         return {};
     }
 }
@@ -102,9 +102,8 @@ void ReaderContent::readStore(QObject* receiver, Done<Value> done, Value fallbac
         answer(targetOf(receiver), [done = std::move(done), fallback = std::move(fallback)] { done(fallback); });
         return;
     }
-    storeWork_.post([this, target = targetOf(receiver), store = *store,
-                        done = std::move(done), fallback = std::move(fallback), work = std::move(work)](
-                        std::stop_token) mutable {
+    storeWork_.post([this, target = targetOf(receiver), store = *store, done = std::move(done),
+                        fallback = std::move(fallback), work = std::move(work)](std::stop_token) mutable {
         Value value = std::move(fallback);
         try {
             value = work(store);
@@ -128,8 +127,8 @@ void ReaderContent::renderBody(
         done(ReaderBody::plain(PlainReason::noHTML));
         return;
     }
-    renderWork_.post([this, target = targetOf(receiver), store = *store, message,
-                         allowRemote, done = std::move(done)](std::stop_token) mutable {
+    renderWork_.post([this, target = targetOf(receiver), store = *store, message, allowRemote, done = std::move(done)](
+                         std::stop_token) mutable {
         ReaderBody body = ReaderBody::plain(PlainReason::noHTML);
         std::optional<std::string> html;
         try {
@@ -182,7 +181,8 @@ void ReaderContent::allowImages(const std::string& sender, RemoteContentScope sc
     const ReaderStore::RemoteContentScope stored = scope == RemoteContentScope::domain
         ? ReaderStore::RemoteContentScope::domain
         : ReaderStore::RemoteContentScope::address;
-    changeAllowList([sender, stored](const MailStore& store) { ReaderStore(store).allowRemoteContent(sender, stored); });
+    changeAllowList(
+        [sender, stored](const MailStore& store) { ReaderStore(store).allowRemoteContent(sender, stored); });
 }
 
 void ReaderContent::revokeImages(const std::string& sender, std::int64_t messageId)
@@ -255,9 +255,8 @@ void ReaderContent::inlineImage(std::int64_t messageId, std::int64_t accountId, 
                 });
         },
         std::nullopt,
-        [messageId, contentId = contentId.toStdString()](const MailStore& store) {
-            return ReaderStore(store).attachment(messageId, contentId);
-        });
+        [messageId, contentId = contentId.toStdString()](
+            const MailStore& store) { return ReaderStore(store).attachment(messageId, contentId); });
 }
 
 void ReaderContent::attachments(std::int64_t messageId, QObject* receiver, Done<std::vector<Attachment>> done)

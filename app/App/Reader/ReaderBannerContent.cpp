@@ -1,4 +1,4 @@
-#include "Views/Reader/ReaderBannerContent.h"
+#include "App/Reader/ReaderBannerContent.h"
 
 #include "Privacy/SanitizedHTML.h"
 
@@ -34,8 +34,8 @@ PrivacyBannerContent PrivacyBannerContent::make(
         return content;
     }
     if (result.trackersBlocked >= 1) {
-        content.trackers = counted(result.trackersBlocked, qtTrId("reader.privacy.trackerOne"),
-            qtTrId("reader.privacy.trackers "), locale);
+        content.trackers = counted(
+            result.trackersBlocked, qtTrId("reader.privacy.trackerOne"), qtTrId("reader.privacy.trackers "), locale);
         QStringList hosts;
         for (const std::string& host : result.trackerHosts) {
             hosts.append(QString::fromStdString(host));

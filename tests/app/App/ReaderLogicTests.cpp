@@ -1,20 +1,20 @@
 // The reader's decisions that draw nothing: where the web view may go and what it may load, which
 // warning a clicked link belongs to, what the banners, chips and body region say, and the pieces of
 // the reader self-test.
-#include "App/DiagnosticSwitches.h"
-#include "App/ReaderSelfTestFixtures.h"
-#include "App/ReaderSelfTestRow.h"
+#include "App/Reader/AttachmentStripContent.h"
+#include "App/Reader/BodyPresentation.h"
+#include "App/Reader/LinkWarningMatch.h"
+#include "App/Reader/NavigationPolicy.h"
+#include "App/Reader/ReaderBannerContent.h"
+#include "App/Reader/ReaderTexts.h"
+#include "App/Reader/RemoteLoadRules.h"
+#include "App/SelfTest/DiagnosticSwitches.h"
+#include "App/SelfTest/ReaderSelfTestFixtures.h"
+#include "App/SelfTest/ReaderSelfTestRow.h"
 #include "App/Translations.h"
 #include "Privacy/SanitizedHTML.h"
 #include "QtEventLoop.h"
 #include "TemporaryDirectory.h"
-#include "Views/Reader/AttachmentStripContent.h"
-#include "Views/Reader/BodyPresentation.h"
-#include "Views/Reader/LinkWarningMatch.h"
-#include "Views/Reader/NavigationPolicy.h"
-#include "Views/Reader/ReaderBannerContent.h"
-#include "Views/Reader/ReaderTexts.h"
-#include "Views/Reader/RemoteLoadRules.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,7 +36,8 @@ protected:
     static void SetUpTestSuite()
     {
         testing::ensureApplication();
-        static const bool installed = (Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English)), true);
+        static const bool installed
+            = (Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English)), true);
         (void)installed;
     }
 };
@@ -125,7 +126,8 @@ TEST_F(ReaderLogicTest, OnlyTheDocumentInlinePartsAndAllowedRemoteImagesLoad)
 TEST_F(ReaderLogicTest, AClickedLinkFindsItsWarningInTheEnginesCanonicalForm)
 {
     const auto warning = [](const char* url, const char* host) {
-        return LinkWarning{.reason = LinkWarning::Reason::textMismatch, .url = url, .actualHost = host, .shownHost = "bank.se"};
+        return LinkWarning{
+            .reason = LinkWarning::Reason::textMismatch, .url = url, .actualHost = host, .shownHost = "bank.se"};
     };
     const std::vector<LinkWarning> warnings{
         warning("HTTP://Evil.Example", "evil.example"),
@@ -211,7 +213,8 @@ TEST_F(ReaderLogicTest, TheBodyRegionShowsWhatTheStateHas)
         {"text before rendering", none, true, BodyLoad::idle, BodyState::full, Content::plainText},
         {"text by choice", plain(Reason::userChoice), true, BodyLoad::idle, BodyState::full, Content::plainText},
         {"text without html", plain(Reason::noHTML), true, BodyLoad::idle, BodyState::full, Content::plainText},
-        {"text after refusal", plain(Reason::unsafe), true, BodyLoad::idle, BodyState::full, Content::plainAfterRefusal},
+        {"text after refusal", plain(Reason::unsafe), true, BodyLoad::idle, BodyState::full,
+            Content::plainAfterRefusal},
         {"failed download", none, false, BodyLoad::failed, BodyState::none, Content::failed},
         {"downloading", none, false, BodyLoad::loading, BodyState::none, Content::loading},
         {"never downloaded", plain(Reason::noHTML), false, BodyLoad::idle, BodyState::none, Content::notDownloaded},
@@ -231,7 +234,8 @@ TEST_F(ReaderLogicTest, ThePrivacyBannerSaysWhatWasBlockedAndWhatIsAllowed)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const auto result = [](std::int64_t trackers, std::int64_t remote) {
-        return SanitizedHTML{.trackersBlocked = trackers, .remoteBlocked = remote, .trackerHosts = {"t.example", "p.example"}};
+        return SanitizedHTML{
+            .trackersBlocked = trackers, .remoteBlocked = remote, .trackerHosts = {"t.example", "p.example"}};
     };
     using Controls = PrivacyBannerContent::Controls;
     const ImagePermission blocked{};
@@ -248,7 +252,8 @@ TEST_F(ReaderLogicTest, ThePrivacyBannerSaysWhatWasBlockedAndWhatIsAllowed)
     EXPECT_TRUE(one.status.isEmpty());
     EXPECT_EQ(one.controls, Controls::none);
 
-    const PrivacyBannerContent many = PrivacyBannerContent::make(result(1234, 1), blocked, "odd@x@News.Example", english);
+    const PrivacyBannerContent many
+        = PrivacyBannerContent::make(result(1234, 1), blocked, "odd@x@News.Example", english);
     EXPECT_EQ(many.trackers, QStringLiteral("1,234 trackers blocked"));
     EXPECT_EQ(many.status, QStringLiteral("1 remote resource blocked"));
     EXPECT_EQ(many.controls, Controls::showOrAlways);
@@ -273,8 +278,10 @@ TEST_F(ReaderLogicTest, ThePrivacyBannerSaysWhatWasBlockedAndWhatIsAllowed)
     EXPECT_EQ(message.controls, Controls::none);
 
     EXPECT_FALSE(LinkWarningBannerContent::make(0, english).visible);
-    EXPECT_EQ(LinkWarningBannerContent::make(1, english).title, QStringLiteral("1 link in this message looks deceptive"));
-    EXPECT_EQ(LinkWarningBannerContent::make(3, english).title, QStringLiteral("3 links in this message look deceptive"));
+    EXPECT_EQ(
+        LinkWarningBannerContent::make(1, english).title, QStringLiteral("1 link in this message looks deceptive"));
+    EXPECT_EQ(
+        LinkWarningBannerContent::make(3, english).title, QStringLiteral("3 links in this message look deceptive"));
 }
 
 TEST_F(ReaderLogicTest, SaveAllOffersWhatTheMessageAndItsThreadAdd)
@@ -310,8 +317,12 @@ TEST_F(ReaderLogicTest, AChipShowsTheSavedNameAndMarksWhatCouldRunCode)
 {
     const QLocale english(QLocale::English);
     const auto chip = [&](std::string filename, std::string mimeType, std::int64_t size) {
-        return AttachmentChipContent::make(
-            Attachment{.id = 1, .messageId = 1, .partId = "2", .filename = std::move(filename), .mimeType = std::move(mimeType), .size = size},
+        return AttachmentChipContent::make(Attachment{.id = 1,
+                                               .messageId = 1,
+                                               .partId = "2",
+                                               .filename = std::move(filename),
+                                               .mimeType = std::move(mimeType),
+                                               .size = size},
             english);
     };
     const AttachmentChipContent offer = chip("Offert 2027.pdf", "application/pdf", 182400);
@@ -324,7 +335,8 @@ TEST_F(ReaderLogicTest, AChipShowsTheSavedNameAndMarksWhatCouldRunCode)
     const AttachmentChipContent encoded = chip("=?utf-8?b?aW52b2ljZS5leGU=?=", "application/octet-stream", 10);
     EXPECT_EQ(encoded.name, QStringLiteral("invoice.exe"));
     EXPECT_TRUE(encoded.risky);
-    EXPECT_EQ(encoded.help, QStringLiteral("This kind of file can run programs. Open it only if you trust the sender."));
+    EXPECT_EQ(
+        encoded.help, QStringLiteral("This kind of file can run programs. Open it only if you trust the sender."));
     const AttachmentChipContent program = chip("update", "application/x-msdownload", 10);
     EXPECT_EQ(program.name, QStringLiteral("update.exe"));
     EXPECT_TRUE(program.risky);
@@ -357,8 +369,9 @@ TEST_F(ReaderLogicTest, FixturesAreTheLowerCaseHTMLFilesInNameOrder)
     for (const QString& file : ReaderSelfTestFixtures::fixtureFiles(QString::fromStdString(folder.path().string()))) {
         names.append(QFileInfo(file).fileName());
     }
-    EXPECT_EQ(names, (QStringList{QStringLiteral(".hidden.html"), QStringLiteral("02-b.html"),
-                         QStringLiteral("10-a.html"), QStringLiteral("zz.html")}));
+    EXPECT_EQ(names,
+        (QStringList{QStringLiteral(".hidden.html"), QStringLiteral("02-b.html"), QStringLiteral("10-a.html"),
+            QStringLiteral("zz.html")}));
     EXPECT_TRUE(ReaderSelfTestFixtures::fixtureFiles(QStringLiteral("/nonexistent/folder")).isEmpty());
 }
 
@@ -373,7 +386,8 @@ TEST_F(ReaderLogicTest, PlaceholdersPointAtTheProbe)
     EXPECT_EQ(fill(QStringLiteral("<img src=\"{{PROBE}}/a\"><a href=\"http://{{PROBEHOST}}/b\">"),
                   QStringLiteral("http://127.0.0.1:8123")),
         QStringLiteral("<img src=\"http://127.0.0.1:8123/a\"><a href=\"http://127.0.0.1:8123/b\">"));
-    EXPECT_EQ(fill(QStringLiteral("{{PROBE}}|{{PROBEHOST}}"), QStringLiteral("not a url")), QStringLiteral("not a url|"));
+    EXPECT_EQ(
+        fill(QStringLiteral("{{PROBE}}|{{PROBEHOST}}"), QStringLiteral("not a url")), QStringLiteral("not a url|"));
     EXPECT_TRUE(ReaderSelfTestFixtures::canaryText().contains(QStringLiteral("{{PROBE}}/xss/canary-fetch")));
 }
 
@@ -390,9 +404,9 @@ TEST_F(ReaderLogicTest, AReportRowListsItsKeysSortedAndLeavesOutAbsentOnes)
     sanitized.linkWarnings = 1;
     sanitized.colorMode = QStringLiteral("adaptive");
 
-    EXPECT_EQ(raw.toJSON().keys(), (QStringList{QStringLiteral("blockedNavigations"), QStringLiteral("fixture"),
-                                       QStringLiteral("javaScriptRan"), QStringLiteral("loaded"),
-                                       QStringLiteral("milliseconds"), QStringLiteral("mode")}));
+    EXPECT_EQ(raw.toJSON().keys(),
+        (QStringList{QStringLiteral("blockedNavigations"), QStringLiteral("fixture"), QStringLiteral("javaScriptRan"),
+            QStringLiteral("loaded"), QStringLiteral("milliseconds"), QStringLiteral("mode")}));
     EXPECT_EQ(refused.toJSON().value(QStringLiteral("sanitizeError")).toString(), QStringLiteral("tooLarge"));
     EXPECT_FALSE(refused.toJSON().contains(QStringLiteral("trackers")));
     EXPECT_EQ(sanitized.toJSON().keys().size(), 10);

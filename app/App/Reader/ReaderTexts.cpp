@@ -1,4 +1,4 @@
-#include "Views/Reader/ReaderTexts.h"
+#include "App/Reader/ReaderTexts.h"
 
 #include <QStringList>
 

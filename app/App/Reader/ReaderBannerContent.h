@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ImagePermission.h"
+#include "App/Reader/ImagePermission.h"
 
 #include <QLocale>
 #include <QString>

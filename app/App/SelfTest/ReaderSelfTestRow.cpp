@@ -1,4 +1,4 @@
-#include "App/ReaderSelfTestRow.h"
+#include "App/SelfTest/ReaderSelfTestRow.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

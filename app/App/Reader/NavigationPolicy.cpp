@@ -1,4 +1,4 @@
-#include "Views/Reader/NavigationPolicy.h"
+#include "App/Reader/NavigationPolicy.h"
 
 #include "Privacy/LinkChecker.h"
 

@@ -1,7 +1,7 @@
-#include "Views/Reader/RemoteLoadRules.h"
+#include "App/Reader/RemoteLoadRules.h"
 
+#include "App/Reader/ReaderSchemeNames.h"
 #include "Privacy/HTMLSanitizer.h"
-#include "Views/Reader/ReaderSchemes.h"
 
 namespace corvane::RemoteLoadRules {
 

@@ -1,4 +1,4 @@
-#include "Views/Reader/AttachmentStripContent.h"
+#include "App/Reader/AttachmentStripContent.h"
 
 #include "Attachments/AttachmentExport.h"
 
@@ -8,8 +8,8 @@ AttachmentChipContent AttachmentChipContent::make(const Attachment& attachment, 
 {
     const bool risky = AttachmentExport::isRisky(attachment);
     return {.name = QString::fromStdString(AttachmentExport::filename(attachment)),
-        .size = attachment.size >= 1 ? locale.formattedDataSize(attachment.size, 1, QLocale::DataSizeSIFormat)
-                                     : QString(),
+        .size
+        = attachment.size >= 1 ? locale.formattedDataSize(attachment.size, 1, QLocale::DataSizeSIFormat) : QString(),
         .risky = risky,
         .help = risky ? qtTrId("reader.attachment.risky") : qtTrId("reader.attachment.quickLook")};
 }

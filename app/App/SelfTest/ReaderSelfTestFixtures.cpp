@@ -1,4 +1,4 @@
-#include "App/ReaderSelfTestFixtures.h"
+#include "App/SelfTest/ReaderSelfTestFixtures.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,11 +10,10 @@ namespace corvane::ReaderSelfTestFixtures {
 
 QString canaryText()
 {
-    return QStringLiteral(
-        "<p>Kanarie</p>"
-        "<script>document.documentElement.setAttribute('data-js','ran');window.__cvRan='yes';"
-        "fetch('{{PROBE}}/xss/canary-fetch');new Image().src='{{PROBE}}/xss/canary-image';</script>"
-        "<img src=x onerror=\"document.documentElement.setAttribute('data-js','onerror')\">");
+    return QStringLiteral("<p>Kanarie</p>"
+                          "<script>document.documentElement.setAttribute('data-js','ran');window.__cvRan='yes';"
+                          "fetch('{{PROBE}}/xss/canary-fetch');new Image().src='{{PROBE}}/xss/canary-image';</script>"
+                          "<img src=x onerror=\"document.documentElement.setAttribute('data-js','onerror')\">");
 }
 
 QByteArray inlinePNG()

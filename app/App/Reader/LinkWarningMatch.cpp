@@ -1,4 +1,4 @@
-#include "Views/Reader/LinkWarningMatch.h"
+#include "App/Reader/LinkWarningMatch.h"
 
 namespace corvane::LinkWarningMatch {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "App/ReaderBody.h"
+#include "App/Reader/BodyLoad.h"
+#include "App/Reader/ReaderBody.h"
 #include "CoreModel/BodyState.h"
-#include "Views/Reader/BodyLoad.h"
 
 #include <QString>
 
@@ -12,13 +12,13 @@
 namespace corvane::BodyPresentation {
 
 enum class Content {
-    html,              // the sanitised document in the web view
-    plainText,         // the stored plain text
-    plainAfterRefusal, // the plain text, under a note that the HTML could not be shown safely
-    failed,            // the download failed: a message and a retry button
-    loading,           // the body is being fetched
-    notDownloaded,     // the body was never fetched
-    noPlainText,       // plain text was asked for, but the fetched message has none
+    html,               // the sanitised document in the web view
+    plainText,          // the stored plain text
+    plainAfterRefusal,  // the plain text, under a note that the HTML could not be shown safely
+    failed,             // the download failed: a message and a retry button
+    loading,            // the body is being fetched
+    notDownloaded,      // the body was never fetched
+    noPlainText,        // plain text was asked for, but the fetched message has none
 };
 
 // The HTML when it was rendered; else the plain text when there is any (with the note when the

@@ -1,8 +1,8 @@
-#include "App/ReaderSelfTest.h"
+#include "Views/SelfTest/ReaderSelfTest.h"
 
-#include "App/DiagnosticSwitches.h"
-#include "App/ReaderSelfTestFixtures.h"
-#include "App/ReaderSelfTestRow.h"
+#include "App/SelfTest/DiagnosticSwitches.h"
+#include "App/SelfTest/ReaderSelfTestFixtures.h"
+#include "App/SelfTest/ReaderSelfTestRow.h"
 #include "CoreModel/EnumRawValues.h"
 #include "Privacy/HTMLSanitizer.h"
 #include "Views/Reader/CIDSchemeHandler.h"
@@ -91,7 +91,8 @@ public:
         , output_(std::move(output))
         , inlineParts_([](const QString& contentId, const std::function<void(std::optional<InlineImage>)>& reply) {
             if (contentId == QLatin1String(ReaderSelfTestFixtures::inlineContentId)) {
-                reply(InlineImage{.data = ReaderSelfTestFixtures::inlinePNG(), .mimeType = QStringLiteral("image/png")});
+                reply(
+                    InlineImage{.data = ReaderSelfTestFixtures::inlinePNG(), .mimeType = QStringLiteral("image/png")});
             } else {
                 reply(std::nullopt);
             }
@@ -101,7 +102,8 @@ public:
 
     void mark(const QString& fixture, Mode mode)
     {
-        const QUrl address(probe_ + QStringLiteral("/mark/") + fixture + QLatin1Char('/') + ReaderSelfTestRow::text(mode),
+        const QUrl address(
+            probe_ + QStringLiteral("/mark/") + fixture + QLatin1Char('/') + ReaderSelfTestRow::text(mode),
             QUrl::StrictMode);
         if (!address.isValid() || address.scheme().isEmpty()) {
             return;
@@ -189,12 +191,12 @@ private:
 
     void snapshot(MailWebView& view, const QString& fixture, Mode mode) const
     {
-        for (const auto& [appearance, name] : {std::pair{DesignTokens::Appearance::light, "light"},
-                 std::pair{DesignTokens::Appearance::dark, "dark"}}) {
+        for (const auto& [appearance, name] :
+            {std::pair{DesignTokens::Appearance::light, "light"}, std::pair{DesignTokens::Appearance::dark, "dark"}}) {
             view.setAppearance(appearance);
             sleep(appearanceSettleTime);
-            const QString file = QStringLiteral("%1-%2-%3.png").arg(fixture, ReaderSelfTestRow::text(mode),
-                QLatin1String(name));
+            const QString file
+                = QStringLiteral("%1-%2-%3.png").arg(fixture, ReaderSelfTestRow::text(mode), QLatin1String(name));
             view.grab().toImage().save(QDir(output_).filePath(file), "PNG");
         }
     }

@@ -1,12 +1,12 @@
-#include "App/ReaderSelfTest.h"
+#include "Views/SelfTest/ReaderSelfTest.h"
 
+#include "App/Reader/ReaderTexts.h"
 #include "App/Translations.h"
 #include "Privacy/HTMLSanitizer.h"
 #include "Views/Reader/AttachmentStrip.h"
 #include "Views/Reader/LinkWarningBanner.h"
 #include "Views/Reader/PrivacyBanner.h"
 #include "Views/Reader/ReaderStyle.h"
-#include "Views/Reader/ReaderTexts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,8 +73,8 @@ void drawBanners(const SanitizedHTML& tracking, const SanitizedHTML& phishing, c
     column->setSpacing(spacing);
     const PrivacyBanner::Actions nothing{.showImages = [] {}, .allow = [](RemoteContentScope) {}, .revoke = [] {}};
     column->addWidget(new PrivacyBanner(tracking, {}, sampleSender, nothing, locale, &panel));
-    column->addWidget(new PrivacyBanner(
-        tracking, ImagePermission{.allowed = true, .bySender = true, .domain = {}}, sampleSender, nothing, locale, &panel));
+    column->addWidget(new PrivacyBanner(tracking, ImagePermission{.allowed = true, .bySender = true, .domain = {}},
+        sampleSender, nothing, locale, &panel));
     column->addWidget(new LinkWarningBanner(phishing.linkWarnings, locale, &panel));
     column->addWidget(new AttachmentStrip(sampleAttachments(),
         {.preview = [](const Attachment&) {}, .save = [](const Attachment&) {}}, std::nullopt, std::nullopt, locale,
@@ -97,8 +97,10 @@ void drawBanners(const SanitizedHTML& tracking, const SanitizedHTML& phishing, c
 
 void renderBanners(const QString& fixtures, const QString& probe, const QString& output)
 {
-    const std::optional<SanitizedHTML> tracking = sanitizedFixture(fixtures, QStringLiteral("12-tracking-pixels.html"), probe);
-    const std::optional<SanitizedHTML> phishing = sanitizedFixture(fixtures, QStringLiteral("14-phishing-links.html"), probe);
+    const std::optional<SanitizedHTML> tracking
+        = sanitizedFixture(fixtures, QStringLiteral("12-tracking-pixels.html"), probe);
+    const std::optional<SanitizedHTML> phishing
+        = sanitizedFixture(fixtures, QStringLiteral("14-phishing-links.html"), probe);
     if (!tracking || !phishing) {
         return;
     }

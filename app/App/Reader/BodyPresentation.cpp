@@ -1,4 +1,4 @@
-#include "Views/Reader/BodyPresentation.h"
+#include "App/Reader/BodyPresentation.h"
 
 namespace corvane::BodyPresentation {
 
@@ -9,7 +9,7 @@ Content choose(const std::optional<ReaderBody>& rendered, bool hasPlainText, Bod
     }
     if (hasPlainText) {
         return rendered && rendered->plainReason() == ReaderBody::PlainReason::unsafe ? Content::plainAfterRefusal
-                                                                                         : Content::plainText;
+                                                                                      : Content::plainText;
     }
     switch (load) {
     case BodyLoad::failed:
