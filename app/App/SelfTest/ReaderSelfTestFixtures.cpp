@@ -1,6 +1,7 @@
 #include "App/SelfTest/ReaderSelfTestFixtures.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -44,6 +45,12 @@ QStringList fixtureFiles(const QString& folder)
     std::stable_sort(files.begin(), files.end(),
         [](const QString& a, const QString& b) { return QFileInfo(a).fileName() < QFileInfo(b).fileName(); });
     return files;
+}
+
+QString read(const QString& path)
+{
+    QFile file(path);
+    return QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
 }
 
 QString probeHost(const QString& probe)

@@ -26,6 +26,10 @@ const QSet<QString>& snapshotFixtures();
 // name; empty when the folder cannot be listed.
 QStringList fixtureFiles(const QString& folder);
 
+// The file's text, decoded as UTF-8 with invalid sequences replaced; empty when it cannot be read
+// (such a fixture is loaded as an empty mail).
+QString read(const QString& path);
+
 // The probe's host, with ":" and its port when the URL names one; empty when `probe` is no URL
 // with a host.
 QString probeHost(const QString& probe);

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -24,6 +23,8 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace corvane::ReaderSelfTest {
@@ -67,14 +68,6 @@ std::int64_t millisecondsOf(const QElapsedTimer& timer)
     return static_cast<std::int64_t>(timer.elapsed());
 }
 
-QString readFixture(const QString& path)
-{
-    QFile file(path);
-    // An unreadable fixture is loaded as an empty mail.
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    return QString::fromUtf8(bytes);
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
@@ -111,9 +104,10 @@ public:
         QNetworkRequest request(address);
         request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(markTimeout).count()));
         QNetworkReply* reply = network_.get(request);
-        bool done = false;
-        QObject::connect(reply, &QNetworkReply::finished, reply, [&done] { done = true; });
-        waitUntil([&done] { return done; }, markTimeout + 1s);
+        // Shared, as a late answer may come after this call has given up on it.
+        const auto done = std::make_shared<bool>(false);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [done] { *done = true; });
+        waitUntil([done] { return *done; }, markTimeout + 1s);
         reply->deleteLater();
     }
 
@@ -139,16 +133,17 @@ public:
             }
         }
 
+        // Declared before the view, whose signals write them until it is gone.
+        QStringList refused;
+        bool finished = false;
         // Remote content is blocked in the modes "blocked" and "raw"; "allowed" lets only remote
         // images through.
         MailWebView view(RemoteLoadBlocker::shared(mode == Mode::allowed), &inlineParts_);
         view.setAttribute(Qt::WA_DontShowOnScreen);
         view.resize(viewSize);
         view.show();
-        QStringList refused;
         QObject::connect(view.mailPage(), &MailWebPage::navigationRefused, &view,
             [&refused](const QString& what) { refused.append(what); });
-        bool finished = false;
         QObject::connect(view.mailPage(), &QWebEnginePage::loadFinished, &view, [&finished] { finished = true; });
 
         view.showDocument(document);
@@ -177,16 +172,13 @@ private:
     // variables: a script that ran also marks the document element, which that world does see.
     static bool scriptRan(MailWebView& view)
     {
-        bool answered = false;
-        bool ran = false;
+        // Shared, as a late answer may come after this call has given up on it.
+        const auto result = std::make_shared<std::optional<QVariant>>();
         view.page()->runJavaScript(
             QStringLiteral("document.documentElement.getAttribute('data-js') || window.__cvRan || null"),
-            QWebEngineScript::ApplicationWorld, [&answered, &ran](const QVariant& result) {
-                ran = result.typeId() == QMetaType::QString;
-                answered = true;
-            });
-        waitUntil([&answered] { return answered; }, loadTimeout);
-        return ran;
+            QWebEngineScript::ApplicationWorld, [result](const QVariant& value) { *result = value; });
+        waitUntil([result] { return result->has_value(); }, loadTimeout);
+        return result->has_value() && (*result)->typeId() == QMetaType::QString;
     }
 
     void snapshot(MailWebView& view, const QString& fixture, Mode mode) const
@@ -217,12 +209,10 @@ std::optional<int> runIfRequested(const QStringList& arguments)
     if (!output) {
         return std::nullopt;
     }
-    const QByteArray fixtures = qgetenv("CORVANE_READER_FIXTURES");
-    const QByteArray probe = qgetenv("CORVANE_READER_PROBE");
     if (!qEnvironmentVariableIsSet("CORVANE_READER_FIXTURES") || !qEnvironmentVariableIsSet("CORVANE_READER_PROBE")) {
         return 2;
     }
-    run(QString::fromLocal8Bit(fixtures), QString::fromUtf8(probe), *output);
+    run(qEnvironmentVariable("CORVANE_READER_FIXTURES"), qEnvironmentVariable("CORVANE_READER_PROBE"), *output);
     return 0;
 }
 
@@ -237,7 +227,7 @@ void run(const QString& fixtures, const QString& probe, const QString& output)
     Harness harness(probe, output);
     for (const QString& file : files) {
         const QString name = QFileInfo(file).completeBaseName();
-        const QString text = ReaderSelfTestFixtures::fill(readFixture(file), probe);
+        const QString text = ReaderSelfTestFixtures::fill(ReaderSelfTestFixtures::read(file), probe);
         for (const Mode mode : {Mode::blocked, Mode::allowed, Mode::raw}) {
             harness.mark(name, mode);
             harness.load(text, name, mode);

@@ -1,6 +1,7 @@
 #include "Views/SelfTest/ReaderSelfTest.h"
 
 #include "App/Reader/ReaderTexts.h"
+#include "App/SelfTest/ReaderSelfTestFixtures.h"
 #include "App/Translations.h"
 #include "Privacy/HTMLSanitizer.h"
 #include "Views/Reader/AttachmentStrip.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -29,8 +29,7 @@ const QString sampleSender = QStringLiteral("nyheter@butiken.example");
 
 std::optional<SanitizedHTML> sanitizedFixture(const QString& fixtures, const QString& name, const QString& probe)
 {
-    QFile file(QDir(fixtures).filePath(name));
-    QString text = QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    QString text = ReaderSelfTestFixtures::read(QDir(fixtures).filePath(name));
     // Only "{{PROBE}}": the banners need no host of their own.
     text.replace(QLatin1String("{{PROBE}}"), probe);
     try {

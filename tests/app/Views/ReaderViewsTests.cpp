@@ -90,11 +90,11 @@ protected:
     // Runs in the application's world, which works with page script switched off.
     static QVariant evaluate(MailWebView& view, const QString& script)
     {
-        std::optional<QVariant> result;
+        const auto result = std::make_shared<std::optional<QVariant>>();
         view.page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [&result](const QVariant& value) { result = value; });
-        EXPECT_TRUE(processEventsUntil([&result] { return result.has_value(); }, 10s)) << script.toStdString();
-        return result.value_or(QVariant());
+            script, QWebEngineScript::ApplicationWorld, [result](const QVariant& value) { *result = value; });
+        EXPECT_TRUE(processEventsUntil([result] { return result->has_value(); }, 10s)) << script.toStdString();
+        return result->value_or(QVariant());
     }
 
     static std::unique_ptr<SecureMailWebView> show(SecureMailWebView::Content content)
@@ -285,12 +285,12 @@ TEST_F(WebViewTest, TheSameHTMLNeverReloadsAndANewHandlerTakesTheNextClick)
     const QString html = QStringLiteral("<a id=link href='https://example.com/' style='font-size:40px'>link</a>");
     QList<QUrl> first;
     QList<QUrl> second;
+    int loads = 0;
     const auto view
         = show({.html = html, .blockRemote = true, .loadInlineImage = loader(), .openLink = [&first](const QUrl& url) {
                     first.append(url);
                 }});
     ASSERT_TRUE(waitForLoad(*view->webView()));
-    int loads = 0;
     QObject::connect(view->webView()->page(), &QWebEnginePage::loadStarted, view.get(), [&loads] { ++loads; });
 
     view->update(html, [&second](const QUrl& url) { second.append(url); });
@@ -309,10 +309,10 @@ TEST_F(WebViewTest, TheSameHTMLNeverReloadsAndANewHandlerTakesTheNextClick)
 
 TEST_F(WebViewTest, AViewWithoutItsGuardShowsNothing)
 {
+    int loads = 0;
     CIDSchemeHandler inlineParts(loader());
     MailWebView view(nullptr, &inlineParts);
     view.show();
-    int loads = 0;
     QObject::connect(view.page(), &QWebEnginePage::loadStarted, &view, [&loads] { ++loads; });
     EXPECT_FALSE(view.isGuarded());
     EXPECT_FALSE(view.showDocument(QStringLiteral("<p>secret</p>")));
