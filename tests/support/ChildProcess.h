@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -10,35 +11,39 @@
 
 namespace corvane::testing {
 
-// A program the tests start and own: its standard output is a pipe the test reads lines from, its
-// standard error goes to a log file. The destructor stops it (SIGTERM) and waits for it.
+// A helper process of a test fixture (a server it starts, or the program under test), its standard
+// output and error going to a log file. The destructor stops it with SIGTERM and waits for it.
 class ChildProcess {
 public:
-    struct Options {
-        // The program (looked up on PATH when it has no "/") and its arguments.
-        std::vector<std::string> arguments;
-        // Set on top of the test's own environment.
-        std::vector<std::pair<std::string, std::string>> environment;
-        std::filesystem::path errorLog;
-    };
+    using Environment = std::vector<std::pair<std::string, std::string>>;
 
-    // Throws std::runtime_error when the program cannot be started.
-    explicit ChildProcess(Options options);
+    // `arguments[0]` is the program's full path; `environment` is set on top of the test's own.
+    // Throws std::runtime_error when it cannot start.
+    ChildProcess(
+        const std::vector<std::string>& arguments, std::filesystem::path log, const Environment& environment = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // The next line of standard output without its line end, or nothing when none came in time or
-    // the output ended.
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout);
-    // The exit status once the program has ended, or nothing when it is still running after the
-    // timeout (it is left running) or was ended by a signal.
+    // Polls `ready` with growing pauses until it holds. Throws std::runtime_error, with the log,
+    // when the process exits first or `timeout` passes; the process is stopped then.
+    void waitUntil(const std::function<bool()>& ready, const std::string& what,
+        std::chrono::seconds timeout = std::chrono::seconds(30));
+
+    // The exit status once the process has ended; nothing when it was ended by a signal, or is
+    // still running after `timeout` (it is left running then).
     std::optional<int> wait(std::chrono::milliseconds timeout);
 
+    std::string log() const;
+    // The first line of the log that is a decimal number: what a server that picks its own port or
+    // display prints once it is ready. Nothing before it has.
+    std::optional<std::string> numberLine() const;
+
 private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-    std::string buffered_;
+    void stop() noexcept;
+
+    std::filesystem::path log_;
+    pid_t process_ = -1;
 };
 
 }  // namespace corvane::testing

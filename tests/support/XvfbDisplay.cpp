@@ -1,6 +1,5 @@
 #include "XvfbDisplay.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <unistd.h>
@@ -9,16 +8,12 @@ namespace corvane::testing {
 
 XvfbDisplay::XvfbDisplay()
 {
-    // -displayfd makes Xvfb choose a free display and write its number once it accepts clients.
-    server_ = std::make_unique<ChildProcess>(ChildProcess::Options{
-        .arguments = {"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-        .environment = {},
-        .errorLog = folder_.path() / "xvfb.log"});
-    const std::optional<std::string> number = server_->readLine(std::chrono::seconds(30));
-    if (!number || number->empty()) {
-        throw std::runtime_error("Xvfb did not start (is the xvfb package installed?)");
-    }
-    name_ = ":" + *number;
+    // -displayfd makes Xvfb choose a free display and print its number once it accepts clients.
+    server_ = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen",
+                                                 "0", "1280x1024x24", "-nolisten", "tcp"},
+        folder_.path() / "xvfb.log");
+    server_->waitUntil([this] { return server_->numberLine().has_value(); }, "Xvfb (from the xvfb package)");
+    name_ = ":" + *server_->numberLine();
 }
 
 void XvfbDisplay::useForThisProcess() const

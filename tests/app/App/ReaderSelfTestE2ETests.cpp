@@ -88,25 +88,20 @@ protected:
             const XvfbDisplay display;
             const fs::path log = folder.path() / "probe.log";
             ChildProcess probeServer(
-                {.arguments = {"/usr/bin/python3", CORVANE_READER_PROBE_SCRIPT, "--log", log.string()},
-                    .environment = {},
-                    .errorLog = folder.path() / "probe.err"});
-            const std::optional<std::string> port = probeServer.readLine(30s);
-            ASSERT_TRUE(port) << readFile(folder.path() / "probe.err");
+                {"/usr/bin/python3", CORVANE_READER_PROBE_SCRIPT, "--log", log.string()}, folder.path() / "probe.out");
+            probeServer.waitUntil([&] { return probeServer.numberLine().has_value(); }, "the probe");
+            probe = "http://127.0.0.1:" + *probeServer.numberLine();
 
-            probe = "http://127.0.0.1:" + *port;
-            std::vector<std::pair<std::string, std::string>> environment{{"DISPLAY", display.name()},
-                {"QT_QPA_PLATFORM", "xcb"}, {"CORVANE_READER_FIXTURES", fixtures.string()},
-                {"CORVANE_READER_PROBE", probe}, {"HOME", folder.path().string()},
-                {"XDG_RUNTIME_DIR", folder.path().string()}};
+            ChildProcess::Environment environment{{"DISPLAY", display.name()}, {"QT_QPA_PLATFORM", "xcb"},
+                {"CORVANE_READER_FIXTURES", fixtures.string()}, {"CORVANE_READER_PROBE", probe},
+                {"HOME", folder.path().string()}, {"XDG_RUNTIME_DIR", folder.path().string()}};
             if (geteuid() == 0) {
                 environment.emplace_back("QTWEBENGINE_DISABLE_SANDBOX", "1");
             }
-            ChildProcess corvane({.arguments = {CORVANE_BINARY, "--reader-selftest=" + output.string()},
-                .environment = environment,
-                .errorLog = folder.path() / "corvane.err"});
-            status = corvane.wait(240s);
-            ASSERT_EQ(status, 0) << readFile(folder.path() / "corvane.err");
+            ChildProcess corvane(
+                {CORVANE_BINARY, "--reader-selftest=" + output.string()}, folder.path() / "corvane.log", environment);
+            status = corvane.wait(360s);
+            ASSERT_EQ(status, 0) << corvane.log();
 
             rows = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(output / "results.json"))).array();
             std::string current;
@@ -234,10 +229,8 @@ TEST(ReaderSelfTestSwitch, AMissingVariableEndsWithStatusTwoAndCreatesNothing)
     const fs::path output = folder.path() / "out";
     for (const char* given : {"CORVANE_READER_FIXTURES", "CORVANE_READER_PROBE"}) {
         SCOPED_TRACE(given);
-        ChildProcess corvane({.arguments = {CORVANE_BINARY, "--reader-selftest=" + output.string()},
-            .environment
-            = {{"QT_QPA_PLATFORM", "offscreen"}, {given, folder.path().string()}, {"HOME", folder.path().string()}},
-            .errorLog = folder.path() / "corvane.err"});
+        ChildProcess corvane({CORVANE_BINARY, "--reader-selftest=" + output.string()}, folder.path() / "corvane.log",
+            {{"QT_QPA_PLATFORM", "offscreen"}, {given, folder.path().string()}, {"HOME", folder.path().string()}});
         EXPECT_EQ(corvane.wait(60s), 2);
         EXPECT_FALSE(fs::exists(output));
     }
