@@ -8,10 +8,12 @@
 #include "Auth/HTTPTransport.h"
 #include "Views/ApplicationWindows.h"
 #include "Views/Reader/ReaderSchemes.h"
+#include "Views/SelfTest/ReaderSelfTest.h"
 
 #include <QApplication>
 #include <QLocale>
 
+#include <optional>
 #include <string>
 
 int main(int argc, char** argv)
@@ -29,6 +31,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QString::fromUtf8(BuildSettings::applicationVersion));
     Translations::install(application, QLocale::system());
+
+    // A diagnostic mode runs before any window and ends the program.
+    if (const std::optional<int> status = ReaderSelfTest::runIfRequested(QCoreApplication::arguments())) {
+        return *status;
+    }
 
     // Started once, before the first window.
     UpdateController updates(HTTPTransport::shared(), UpdateFeed::address(BuildSettings::updateHost),

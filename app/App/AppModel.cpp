@@ -16,7 +16,14 @@ AppModel::AppModel(AppEnvironment environment)
     , notices_(context_)
     , commands_(context_, list_, sidebar_, messageActions_, folders_)
     , accountSetup_(context_)
+    , reader_(ReaderContent::Sources{
+          .store = [this] { return context_.state().store(); },
+          .mail = [this] { return context_.mail(); },
+          .attachmentCache = context_.environment().attachmentCache,
+      })
 {
+    // The reader reads its stored allow list once the database is open.
+    QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
 }
 
 AppModel::~AppModel()
@@ -27,6 +34,7 @@ AppModel::~AppModel()
 void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
+    reader_.shutdown();
     accountSetup_.shutdown();
     folders_.shutdown();
     notices_.shutdown();

@@ -8,6 +8,7 @@
 #include "App/LiveReads.h"
 #include "App/MessageActions.h"
 #include "App/Notices.h"
+#include "App/Reader/ReaderContent.h"
 #include "App/SidebarState.h"
 
 namespace corvane {
@@ -52,6 +53,8 @@ public:
     Notices& notices() noexcept { return notices_; }
     Commands& commands() noexcept { return commands_; }
     AccountSetupServices& accountSetup() noexcept { return accountSetup_; }
+    // The reader's body, remote-content permission, inline parts and attachment copies.
+    ReaderContent& reader() noexcept { return reader_; }
 
 private:
     AppContext context_;
@@ -63,6 +66,7 @@ private:
     Notices notices_;
     Commands commands_;
     AccountSetupServices accountSetup_;
+    ReaderContent reader_;
 };
 
 }  // namespace corvane
