@@ -90,8 +90,7 @@ void AppContext::start()
             try {
                 opened->dataDirectory = environment.dataLocation().directory;
             } catch (...) {
-                Log::warning(
-                    "app", "Datamappen kunde inte hittas igen: " + Log::describe(std::current_exception()));
+                Log::warning("app", "Datamappen kunde inte hittas igen: " + Log::describe(std::current_exception()));
             }
         }
         QMetaObject::invokeMethod(
@@ -134,7 +133,8 @@ void AppContext::waitForOpen()
 void AppContext::storeFailed(QString detail)
 {
     if (state_.kind() == State::Kind::ready) {
-        setState(State::failed(DatabaseFailure{.reason = DatabaseFailure::Reason::other, .details = detail.toStdString()}));
+        setState(
+            State::failed(DatabaseFailure{.reason = DatabaseFailure::Reason::other, .details = detail.toStdString()}));
     }
 }
 

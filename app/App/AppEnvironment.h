@@ -36,8 +36,7 @@ struct AppEnvironment {
     // answers nothing. Server settings for an address (nothing when none were found), and the
     // other host names a server's certificate is valid for.
     std::function<std::optional<DiscoveredSettings>(const std::string& email, std::stop_token stop)> discoverServers;
-    std::function<std::vector<std::string>(const std::string& host, int port, std::stop_token stop)>
-        certificateHosts;
+    std::function<std::vector<std::string>(const std::string& host, int port, std::stop_token stop)> certificateHosts;
 
     // The user's data and cache folders, the real database, QSettings, the system clock, and the
     // machine's network, engines, keychain, HTTPS, DNS and certificate checks.

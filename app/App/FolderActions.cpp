@@ -144,8 +144,7 @@ bool FolderActions::canCreateSubfolder(const Mailbox& mailbox) const
     return owner && managesFolders(mailbox.accountId) && FolderRules::canContainFolders(mailbox, owner->kind);
 }
 
-void FolderActions::runFolder(
-    std::int64_t accountId, std::function<void(FolderManaging&, std::stop_token)> operation)
+void FolderActions::runFolder(std::int64_t accountId, std::function<void(FolderManaging&, std::stop_token)> operation)
 {
     MailService* mail = context_.mail();
     if (!mail) {

@@ -63,7 +63,8 @@ MailService::Core::Core(MailService& service, MailStore opened, Services service
           [this](std::int64_t accountId) { return engines.engine(accountId); },
           [&service](std::int64_t accountId, SyncCoordinator::Status status) {
               QMetaObject::invokeMethod(
-                  &service, [&service, accountId, mapped = syncStatusFor(status)] { service.update(accountId, mapped); },
+                  &service,
+                  [&service, accountId, mapped = syncStatusFor(status)] { service.update(accountId, mapped); },
                   Qt::QueuedConnection);
           },
           std::move(services.clock))

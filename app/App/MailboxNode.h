@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CoreModel/Mailbox.h"
 #include "CoreModel/AccountTree.h"
+#include "CoreModel/Mailbox.h"
 
 #include <cstdint>
 #include <optional>

@@ -30,8 +30,8 @@ void Notices::show(const QString& text, Notice::Style style)
     setNotice(std::move(notice));
     // Only this notice is cleared: a newer one restarts the timer, and one cleared by another
     // writer stays cleared.
-    timer_.start(Clock::after(context_.clock()->now(), std::chrono::duration<double>(noticeLifetime).count()),
-        [this, id] {
+    timer_.start(
+        Clock::after(context_.clock()->now(), std::chrono::duration<double>(noticeLifetime).count()), [this, id] {
             if (notice_ && notice_->id == id) {
                 setNotice(std::nullopt);
             }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Views/WindowRegistry.h"
 #include "Views/MainWindow.h"
+#include "Views/WindowRegistry.h"
 
 namespace corvane {
 

@@ -38,7 +38,8 @@ QString count(std::int64_t value)
 
 }  // namespace
 
-FolderNameSheet::FolderNameSheet(FolderActions& folders, const SidebarState& sidebar, FolderSheet sheet, QWidget* parent)
+FolderNameSheet::FolderNameSheet(
+    FolderActions& folders, const SidebarState& sidebar, FolderSheet sheet, QWidget* parent)
     : QDialog(parent)
     , folders_(folders)
     , sheet_(std::move(sheet))

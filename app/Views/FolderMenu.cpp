@@ -40,7 +40,8 @@ void populate(QMenu& menu, FolderActions& folders, const Mailbox& mailbox)
     }
     menu.addSeparator();
     QAction* remove = menu.addAction(mailbox.isLabel ? qtTrId("folders.deleteLabel") : qtTrId("folders.delete"));
-    QObject::connect(remove, &QAction::triggered, &folders, [&folders, mailbox] { folders.requestDeleteFolder(mailbox); });
+    QObject::connect(
+        remove, &QAction::triggered, &folders, [&folders, mailbox] { folders.requestDeleteFolder(mailbox); });
 }
 
 }  // namespace corvane::FolderMenu

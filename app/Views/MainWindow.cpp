@@ -107,8 +107,8 @@ QWidget* MainWindow::workingWindow()
     ListSelection* list = &model_->list();
     connect(archive, &QAction::triggered, this, [actions, list] { actions->archive(list->selectedRows()); });
     connect(trash, &QAction::triggered, this, [actions, list] { actions->trash(list->selectedRows()); });
-    connect(flag, &QAction::triggered, this,
-        [actions, list] { actions->setFlagged(list->selectedRows(), std::nullopt); });
+    connect(
+        flag, &QAction::triggered, this, [actions, list] { actions->setFlagged(list->selectedRows(), std::nullopt); });
     auto* search = new QLineEdit(toolbar_);
     search->setObjectName(QStringLiteral("search"));
     search->setClearButtonEnabled(true);

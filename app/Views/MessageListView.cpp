@@ -3,10 +3,10 @@
 #include "App/AppModel.h"
 #include "App/DragPayload.h"
 #include "App/LaunchMetrics.h"
+#include "App/MessageList/MessageListModel.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/MessageActionsMenu.h"
-#include "App/MessageList/MessageListModel.h"
 #include "Views/MessageRowDelegate.h"
 
 #include <QContextMenuEvent>

@@ -2,9 +2,9 @@
 
 #include "App/MailboxName.h"
 #include "App/MessageActions.h"
+#include "App/MessageList/MessageActionState.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
-#include "App/MessageList/MessageActionState.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +14,7 @@
 
 namespace corvane {
 
-MultiSelectionActions::MultiSelectionActions(
-    MessageActions& actions, std::vector<MessageSummary> rows, QWidget* parent)
+MultiSelectionActions::MultiSelectionActions(MessageActions& actions, std::vector<MessageSummary> rows, QWidget* parent)
     : QWidget(parent)
     , actions_(&actions)
     , rows_(std::move(rows))

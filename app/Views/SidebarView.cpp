@@ -2,12 +2,12 @@
 
 #include "App/DragPayload.h"
 #include "App/MailService.h"
+#include "App/Sidebar/SidebarRows.h"
 #include "Views/Accounts/ReauthBanner.h"
 #include "Views/DesignTokens.h"
 #include "Views/FolderMenu.h"
 #include "Views/Icons.h"
 #include "Views/SidebarModel.h"
-#include "App/Sidebar/SidebarRows.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "CoreModel/Attachment.h"
-#include "CoreModel/Message.h"
-#include "Database/DatabaseValue.h"
-#include "Storage/MailStore.h"
 #include "CoreModel/MailboxSelection.h"
+#include "CoreModel/Message.h"
 #include "CoreModel/MessageSummary.h"
+#include "Database/DatabaseValue.h"
 #include "Database/Statement.h"
+#include "Storage/MailStore.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "App/Accounts/AccountSetupTarget.h"
 #include "App/AsyncResult.h"
 #include "CoreModel/Account.h"
 #include "Providers/IMAP/DiscoveredSettings.h"
 #include "Providers/IMAP/IMAPAccountSettings.h"
 #include "Providers/IMAP/KnownProvider.h"
 #include "Providers/MailServerError.h"
-#include "App/Accounts/AccountSetupTarget.h"
 
 #include <QString>
 #include <QStringList>

@@ -46,34 +46,34 @@ AccountSetupFlow::Services AccountSetupServices::services()
     const AppEnvironment& environment = context_.environment();
     AccountSetupFlow::Services services;
     services.available = [this] { return context_.mail() != nullptr; };
-    services.discover = [this, &environment](
-                            std::string email, std::function<void(std::optional<DiscoveredSettings>)> done) {
-        run<std::optional<DiscoveredSettings>>(
-            [&environment, email](std::stop_token stop) -> std::optional<DiscoveredSettings> {
-                return environment.discoverServers ? environment.discoverServers(email, stop) : std::nullopt;
-            },
-            std::move(done));
-    };
-    services.storedSettings = [this](std::int64_t accountId,
-                                  std::function<void(std::optional<IMAPAccounts::Settings>)> done) {
-        MailService* mail = context_.mail();
-        if (!mail) {
-            done(std::nullopt);
-            return;
-        }
-        // The service outlives this worker: the model stops the worker first.
-        run<std::optional<IMAPAccounts::Settings>>(
-            [mail, accountId](std::stop_token) { return mail->serverSettings(accountId); }, std::move(done));
-    };
-    services.certificateHosts = [this, &environment](
-                                    std::string host, int port, std::function<void(std::vector<std::string>)> done) {
-        run<std::vector<std::string>>(
-            [&environment, host, port](std::stop_token stop) {
-                return environment.certificateHosts ? environment.certificateHosts(host, port, stop)
-                                                    : std::vector<std::string>();
-            },
-            std::move(done));
-    };
+    services.discover
+        = [this, &environment](std::string email, std::function<void(std::optional<DiscoveredSettings>)> done) {
+              run<std::optional<DiscoveredSettings>>(
+                  [&environment, email](std::stop_token stop) -> std::optional<DiscoveredSettings> {
+                      return environment.discoverServers ? environment.discoverServers(email, stop) : std::nullopt;
+                  },
+                  std::move(done));
+          };
+    services.storedSettings
+        = [this](std::int64_t accountId, std::function<void(std::optional<IMAPAccounts::Settings>)> done) {
+              MailService* mail = context_.mail();
+              if (!mail) {
+                  done(std::nullopt);
+                  return;
+              }
+              // The service outlives this worker: the model stops the worker first.
+              run<std::optional<IMAPAccounts::Settings>>(
+                  [mail, accountId](std::stop_token) { return mail->serverSettings(accountId); }, std::move(done));
+          };
+    services.certificateHosts
+        = [this, &environment](std::string host, int port, std::function<void(std::vector<std::string>)> done) {
+              run<std::vector<std::string>>(
+                  [&environment, host, port](std::stop_token stop) {
+                      return environment.certificateHosts ? environment.certificateHosts(host, port, stop)
+                                                          : std::vector<std::string>();
+                  },
+                  std::move(done));
+          };
     // Without a mail service (the database is not open) the flow offers no sign-in; this answers
     // only a call that raced the shutdown.
     services.signIn = [this](IMAPAccounts::Settings settings, std::string password,

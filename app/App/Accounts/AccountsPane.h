@@ -1,11 +1,11 @@
 #pragma once
 
+#include "App/Accounts/AccountSetupTarget.h"
+#include "App/Accounts/ReconnectControl.h"
 #include "CVTokens.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/AccountProblem.h"
 #include "CoreModel/AccountTree.h"
-#include "App/Accounts/AccountSetupTarget.h"
-#include "App/Accounts/ReconnectControl.h"
 
 #include <QString>
 

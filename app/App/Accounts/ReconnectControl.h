@@ -1,8 +1,8 @@
 #pragma once
 
+#include "App/Accounts/AccountSetupTarget.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/AccountProblem.h"
-#include "App/Accounts/AccountSetupTarget.h"
 
 #include <QString>
 

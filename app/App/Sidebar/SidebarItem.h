@@ -3,8 +3,8 @@
 #include "App/MailService.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/AccountProblem.h"
-#include "CoreModel/Mailbox.h"
 #include "CoreModel/AccountTree.h"
+#include "CoreModel/Mailbox.h"
 #include "CoreModel/MailboxSelection.h"
 #include "CoreModel/QueueSummary.h"
 

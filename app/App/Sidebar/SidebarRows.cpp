@@ -1,10 +1,10 @@
 #include "App/Sidebar/SidebarRows.h"
 
+#include "App/Accounts/ReconnectControl.h"
 #include "App/MailboxName.h"
 #include "App/MailboxNode.h"
 #include "CoreModel/AccountStatus.h"
 #include "CoreModel/MailboxRole.h"
-#include "App/Accounts/ReconnectControl.h"
 
 #include <QLocale>
 
@@ -108,8 +108,8 @@ std::vector<AccountMark> marks(const Account& account, std::optional<MailService
     return marks;
 }
 
-FooterStatus footer(const QueueSummary& queue,
-    const std::optional<std::map<std::int64_t, MailService::SyncStatus>>& syncStatus)
+FooterStatus footer(
+    const QueueSummary& queue, const std::optional<std::map<std::int64_t, MailService::SyncStatus>>& syncStatus)
 {
     const QLocale locale;
     const auto any = [&](MailService::SyncStatus wanted) {

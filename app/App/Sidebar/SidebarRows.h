@@ -25,8 +25,8 @@ struct FooterStatus {
 
     friend bool operator==(const FooterStatus&, const FooterStatus&) = default;
 };
-FooterStatus footer(const QueueSummary& queue,
-    const std::optional<std::map<std::int64_t, MailService::SyncStatus>>& syncStatus);
+FooterStatus footer(
+    const QueueSummary& queue, const std::optional<std::map<std::int64_t, MailService::SyncStatus>>& syncStatus);
 
 // The account's display name, or its address when the name is empty.
 QString accountName(const Account& account);

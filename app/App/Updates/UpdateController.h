@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Auth/HTTPTransport.h"
 #include "App/Updates/UpdateFeed.h"
+#include "Auth/HTTPTransport.h"
 
 #include <QObject>
 

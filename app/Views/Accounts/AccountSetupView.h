@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Views/WindowRegistry.h"
 #include "App/Accounts/AccountSetupFlow.h"
 #include "Views/Accounts/PasswordGuide.h"
+#include "Views/WindowRegistry.h"
 
 #include <QWidget>
 

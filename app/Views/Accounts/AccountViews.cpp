@@ -1,7 +1,7 @@
 #include "Views/Accounts/AccountViews.h"
 
-#include "App/MailService.h"
 #include "App/Accounts/AccountsPane.h"
+#include "App/MailService.h"
 #include "Views/Accounts/ReconnectButton.h"
 #include "Views/Alerts.h"
 #include "Views/DesignTokens.h"
@@ -210,8 +210,8 @@ void AccountsSettingsView::requestRemoval(const Account& account)
         confirmation_->close();
     }
     pendingRemoval_ = account;
-    QMessageBox* box = Alerts::warning(AccountsPane::confirmationTitle(pendingRemoval_),
-        qtTrId("settings.accounts.removeConfirm.message"), this);
+    QMessageBox* box = Alerts::warning(
+        AccountsPane::confirmationTitle(pendingRemoval_), qtTrId("settings.accounts.removeConfirm.message"), this);
     box->setObjectName(QStringLiteral("removeConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* confirm

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/AppModel.h"
 #include "App/Accounts/AccountSetupTarget.h"
+#include "App/AppModel.h"
 
 #include <QMessageBox>
 #include <QPointer>

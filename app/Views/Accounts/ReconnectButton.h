@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Views/Accounts/AccountViews.h"
 #include "App/Accounts/ReconnectControl.h"
+#include "Views/Accounts/AccountViews.h"
 
 #include <QPushButton>
 

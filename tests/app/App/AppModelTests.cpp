@@ -1,17 +1,17 @@
 #include "App/AppEnvironment.h"
 #include "App/AppModel.h"
+#include "Database/Connection.h"
+#include "Database/DatabaseOpenError.h"
 #include "FakeEngine.h"
 #include "FakeNetworkStatus.h"
 #include "InMemorySecretStore.h"
+#include "Ingestion/Ingestion.h"
 #include "ManualClock.h"
 #include "QtEventLoop.h"
+#include "Queue/QueueStore.h"
 #include "Storage/AccountStore.h"
-#include "Database/Connection.h"
-#include "Database/DatabaseOpenError.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Schema.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
 #include "TemporaryDirectory.h"
 
 #include <QSignalSpy>
@@ -87,8 +87,8 @@ protected:
     // The open on the model's worker has finished and its result has reached the state.
     void waitForStart()
     {
-        EXPECT_TRUE(processEventsUntil(
-            [&] { return model->context().state().kind() != AppModel::State::Kind::loading; }));
+        EXPECT_TRUE(
+            processEventsUntil([&] { return model->context().state().kind() != AppModel::State::Kind::loading; }));
     }
 
     // The store the started model opened, also while its state is failed.

@@ -1,12 +1,12 @@
 #include "App/DatabaseFailure.h"
 #include "App/ObservedRead.h"
 #include "App/WorkQueue.h"
-#include "ManualClock.h"
-#include "QtEventLoop.h"
 #include "Database/Connection.h"
 #include "Database/DatabaseError.h"
 #include "Database/DatabaseOpenError.h"
 #include "Database/Statement.h"
+#include "ManualClock.h"
+#include "QtEventLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "App/MailService.h"
 #include "App/MailServiceServices.h"
-#include "Sync/SyncCoordinator.h"
 #include "Database/Connection.h"
 #include "FakeNetworkStatus.h"
 #include "MailServers.h"
@@ -11,6 +10,7 @@
 #include "Security/KeychainStore.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/StorageLocation.h"
+#include "Sync/SyncCoordinator.h"
 #include "TemporaryDirectory.h"
 
 #include <QSignalSpy>

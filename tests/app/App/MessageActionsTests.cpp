@@ -1,11 +1,11 @@
 // The model's message actions and command set on a seeded database: what reaches the queue, the
 // selection afterwards, the account in view and the command table.
 #include "App/AppModel.h"
+#include "App/MessageList/MessageActionState.h"
 #include "App/ShortcutInfo.h"
 #include "QtEventLoop.h"
-#include "StartedModel.h"
-#include "App/MessageList/MessageActionState.h"
 #include "Queue/QueueStore.h"
+#include "StartedModel.h"
 #include "Storage/MessageStore.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // started model on a seeded database.
 #include "App/AppModel.h"
 #include "App/Reader/ReaderContent.h"
-#include "Storage/MessageStore.h"
 #include "Attachments/AttachmentQuarantine.h"
 #include "Platform/Log.h"
 #include "Privacy/HTMLSanitizer.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
 #include "Storage/AttachmentStore.h"
+#include "Storage/MessageStore.h"
 #include "Storage/ReaderStore.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // The main window's logic that draws nothing: the folder forest, drag texts and the sidebar rows.
 #include "App/DragPayload.h"
 #include "App/MailboxNode.h"
+#include "App/Sidebar/SidebarRows.h"
 #include "App/Translations.h"
 #include "CoreModel/AccountStatus.h"
 #include "CoreModel/MailboxRole.h"
 #include "QtEventLoop.h"
-#include "App/Sidebar/SidebarRows.h"
 
 #include <QCoreApplication>
 #include <QLocale>

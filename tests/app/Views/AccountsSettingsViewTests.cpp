@@ -1,11 +1,11 @@
 // The accounts pane, the add-account entries and the settings command over a started model.
 #include "App/AppModel.h"
+#include "Database/Connection.h"
 #include "FakeEngine.h"
+#include "Ingestion/Ingestion.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
 #include "Storage/AccountStore.h"
-#include "Database/Connection.h"
-#include "Ingestion/Ingestion.h"
 #include "Views/Accounts/AccountViews.h"
 #include "Views/Accounts/ReauthBanner.h"
 #include "Views/Accounts/ReconnectButton.h"
@@ -15,9 +15,9 @@
 #include "Views/SidebarView.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>

@@ -57,8 +57,8 @@ TEST(MainWindowTest, DatabaseOfANewerBuildShowsTheErrorViewWithQuit)
     });
     AppModel model(unopened(location));
     model.start();
-    ASSERT_TRUE(testing::processEventsUntil(
-        [&] { return model.context().state().kind() != AppModel::State::Kind::loading; }));
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return model.context().state().kind() != AppModel::State::Kind::loading; }));
     ASSERT_EQ(model.context().state().kind(), AppModel::State::Kind::failed);
 
     MainWindow window(model);
@@ -147,8 +147,8 @@ TEST(MainWindowTest, WindowShowsItsLoadingStateWhileASlowMigrationRunsOnAWorker)
     EXPECT_FALSE(working->isVisible());
 
     release.set_value();
-    ASSERT_TRUE(testing::processEventsUntil(
-        [&] { return model.context().state().kind() != AppModel::State::Kind::loading; }));
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return model.context().state().kind() != AppModel::State::Kind::loading; }));
     EXPECT_EQ(model.context().state().kind(), AppModel::State::Kind::ready);
     EXPECT_TRUE(working->isVisible());
     EXPECT_FALSE(loading->isVisible());

@@ -2,8 +2,8 @@
 // command keys, the context menu's items and the multi-selection pane.
 #include "App/AppModel.h"
 #include "QtEventLoop.h"
-#include "StartedModel.h"
 #include "Queue/QueueStore.h"
+#include "StartedModel.h"
 #include "Views/MainWindow.h"
 #include "Views/MessageActionsMenu.h"
 #include "Views/MultiSelectionActions.h"

@@ -3,15 +3,15 @@
 // context menu's and the drag's ids, the failure state, and screenshots.
 #include "App/AppModel.h"
 #include "App/DragPayload.h"
+#include "App/MessageList/MessageListModel.h"
 #include "FakeEngine.h"
 #include "QtEventLoop.h"
+#include "Queue/QueueStore.h"
 #include "StartedModel.h"
 #include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
-#include "Queue/QueueStore.h"
 #include "Views/Icons.h"
 #include "Views/MainWindow.h"
-#include "App/MessageList/MessageListModel.h"
 #include "Views/MessageListView.h"
 #include "Views/MessageRowDelegate.h"
 

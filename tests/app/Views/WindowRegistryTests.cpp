@@ -86,7 +86,8 @@ TEST(WindowRegistryTest, SetupAndSettingsWindowsOpenOverTheMainWindowCentredOnIt
     QWidget main;
     main.setGeometry(300, 200, 1000, 700);
     main.show();
-    WindowRegistry registry({}, [](const AccountSetupTarget&) { return new QLabel(QStringLiteral("setup")); },
+    WindowRegistry registry(
+        {}, [](const AccountSetupTarget&) { return new QLabel(QStringLiteral("setup")); },
         [] {
             auto* pane = new QLabel(QStringLiteral("settings"));
             pane->setFixedSize(640, 520);

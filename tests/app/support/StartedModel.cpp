@@ -1,7 +1,7 @@
 #include "StartedModel.h"
 
-#include "QtEventLoop.h"
 #include "FakeNetworkStatus.h"
+#include "QtEventLoop.h"
 #include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
 

@@ -1,6 +1,6 @@
+#include "App/Accounts/AccountsPane.h"
 #include "App/Translations.h"
 #include "QtEventLoop.h"
-#include "App/Accounts/AccountsPane.h"
 
 #include <QCoreApplication>
 #include <QLocale>

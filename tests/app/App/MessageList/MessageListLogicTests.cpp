@@ -1,13 +1,13 @@
 // The message list's logic without widgets: title, empty states, account mark, date column,
 // rows kept by id and the feed's generations.
 #include "App/DragPayload.h"
-#include "App/Translations.h"
-#include "ManualClock.h"
-#include "QtEventLoop.h"
 #include "App/MessageList/MessageListFeed.h"
 #include "App/MessageList/MessageListModel.h"
 #include "App/MessageList/MessageListPresentation.h"
 #include "App/MessageList/MessageRow.h"
+#include "App/Translations.h"
+#include "ManualClock.h"
+#include "QtEventLoop.h"
 
 #include <QCoreApplication>
 #include <QMimeData>
