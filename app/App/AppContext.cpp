@@ -100,6 +100,10 @@ void AppContext::start()
 
 void AppContext::finishOpening(std::shared_ptr<Opened> opened)
 {
+    // A model shut down while the database opened starts nothing.
+    if (shutDown_) {
+        return;
+    }
     if (!opened->store) {
         setState(State::failed(opened->failure, opened->databaseError));
         return;
@@ -119,6 +123,7 @@ void AppContext::finishOpening(std::shared_ptr<Opened> opened)
 
 void AppContext::shutdown()
 {
+    shutDown_ = true;
     opening_.finish();
     if (mail_) {
         mail_->shutdown();

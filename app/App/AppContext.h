@@ -107,6 +107,7 @@ private:
     std::shared_ptr<const Clock> clock_;
     State state_ = State::loading();
     bool started_ = false;
+    bool shutDown_ = false;
     std::shared_ptr<const MailStore> store_;
     // A child of the context; shut down before it goes.
     MailService* mail_ = nullptr;

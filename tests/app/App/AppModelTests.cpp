@@ -209,6 +209,18 @@ TEST_F(AppModelTest, StartOpensTheDatabaseOnceEmptiesTheAttachmentCacheAndStarts
     EXPECT_TRUE(processEventsUntil([&] { return queue.count() > 0; }));
 }
 
+TEST_F(AppModelTest, ModelShutDownWhileTheDatabaseOpensStartsNothingAfterwards)
+{
+    model = std::make_unique<AppModel>(environment());
+    model->start();
+    // The open is on the worker or done there; its result has not reached the GUI thread yet.
+    model->shutdown();
+    processPendingEvents();
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(model->context().state().kind(), AppModel::State::Kind::loading);
+    EXPECT_EQ(model->context().mail(), nullptr);
+}
+
 TEST_F(AppModelTest, ModelIsReadyWithoutDataDirectoryWhenTheSecondLookupFails)
 {
     dataLookupsAvailable = 1;
