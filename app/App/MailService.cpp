@@ -47,6 +47,14 @@ std::optional<OAuthProvider> googleProvider()
     return OAuthProvider::google(std::string(OAuthClients::googleClientId()));
 }
 
+std::optional<OAuthProvider> microsoftProvider()
+{
+    if (!OAuthClients::isMicrosoftConfigured()) {
+        return std::nullopt;
+    }
+    return OAuthProvider::microsoft(std::string(OAuthClients::microsoftClientId()));
+}
+
 }  // namespace
 
 // The callbacks run on the registry's and the coordinator's threads; shutdown() stops those before
@@ -94,11 +102,12 @@ MailService::SyncStatus syncStatusFor(const SyncCoordinator::Status& status) noe
 
 MailService::Services MailService::Services::system()
 {
+    auto clock = std::make_shared<SystemClock>();
     return Services{
         .network = std::make_shared<SystemNetworkStatus>(),
-        .buildEngine = ProviderEngines::builder(),
+        .buildEngine = ProviderEngines::builder({}, {}, {.oauth = microsoftProvider(), .clock = clock}),
         .secrets = nullptr,
-        .clock = std::make_shared<SystemClock>(),
+        .clock = clock,
     };
 }
 

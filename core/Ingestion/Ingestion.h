@@ -106,6 +106,14 @@ public:
     // checked in the same write; returns how many were (spared ones included).
     std::int64_t removeFromSingleFolder(
         std::int64_t accountId, const std::vector<std::string>& remoteIds, std::int64_t mailboxId) const;
+    // Takes the messages with these remote ids out of the mailbox, except those a queued action
+    // that has not failed still names; returns how many were linked to it (spared ones included).
+    // The messages stay, with their bodies, threads and reminders, for another folder to claim.
+    std::int64_t unlinkFromMailbox(
+        std::int64_t accountId, const std::vector<std::string>& remoteIds, std::int64_t mailboxId) const;
+    // Deletes, as deleteRemoteMessages does, the account's messages that no folder holds any more
+    // (links to label mailboxes do not count); returns how many were deleted.
+    std::int64_t deleteMessagesWithoutFolder(std::int64_t accountId) const;
     // Writes the server's flags (answered included, false too) where they differ, then re-applies
     // the queued actions of the changed messages and recounts.
     void updateFlags(std::int64_t accountId, const std::map<std::string, RemoteFlags>& flags) const;
@@ -125,6 +133,9 @@ public:
     void saveBody(std::int64_t messageId, const std::string& text, const std::optional<std::string>& html,
         const std::vector<GmailMapping::AttachmentInfo>& attachments) const;
     void setAnswered(std::int64_t messageId) const;
+    // The message's List-Unsubscribe header and its List-Unsubscribe-Post companion, as sent.
+    void setListUnsubscribe(
+        std::int64_t messageId, const std::string& header, const std::optional<std::string>& post) const;
     std::optional<std::string> remoteThreadId(std::int64_t threadId) const;
     // The search texts of a message; the snippet stands in for an absent body. No attachment names.
     static SearchDocument document(const Message& message, const std::optional<std::string>& body);

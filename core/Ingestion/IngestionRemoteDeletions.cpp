@@ -17,8 +17,8 @@ struct StoredRow {
 
 // Deletes the account's messages with these remote ids, sparing those that a queued action
 // still names (it must run first; a later sync deletes them); records what that takes from the
-// mailbox counters and recounts the threads.
-void deleteSparingQueued(Connection& db, MailboxCounters::Changes& mailboxes, std::int64_t accountId,
+// mailbox counters and recounts the threads. Returns how many were deleted.
+std::int64_t deleteSparingQueued(Connection& db, MailboxCounters::Changes& mailboxes, std::int64_t accountId,
     const std::vector<std::string>& remoteIds)
 {
     const std::set<std::int64_t> queued = QueueStore::messagesWithQueuedActions(db, accountId);
@@ -27,6 +27,7 @@ void deleteSparingQueued(Connection& db, MailboxCounters::Changes& mailboxes, st
     Statement links = db.prepare("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?");
     Statement remove = db.prepare("DELETE FROM message WHERE id = ?");
     std::set<std::int64_t> threads;
+    std::int64_t deleted = 0;
     for (const std::string& remoteId : remoteIds) {
         select.reset();
         select.bindAll(accountId, remoteId);
@@ -52,8 +53,10 @@ void deleteSparingQueued(Connection& db, MailboxCounters::Changes& mailboxes, st
         remove.reset();
         remove.bind(1, row.id);
         remove.run();
+        ++deleted;
     }
     MessageStore::recountThreads(db, threads);
+    return deleted;
 }
 
 }  // namespace
@@ -93,6 +96,58 @@ std::int64_t Ingestion::removeFromSingleFolder(
             deleteSparingQueued(db, counters, accountId, stillLinked);
         }
         return static_cast<std::int64_t>(stillLinked.size());
+    });
+}
+
+std::int64_t Ingestion::unlinkFromMailbox(
+    std::int64_t accountId, const std::vector<std::string>& remoteIds, std::int64_t mailboxId) const
+{
+    if (remoteIds.empty()) {
+        return 0;
+    }
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) -> std::int64_t {
+        const std::set<std::int64_t> queued = QueueStore::messagesWithQueuedActions(db, accountId);
+        Statement linked = db.prepare("SELECT m.id, m.is_seen = 0 AND m.screener_state IS NOT 'pending' "
+                                      "FROM message m JOIN message_mailbox mm ON mm.message_id = m.id "
+                                      "WHERE m.account_id = ? AND m.remote_id = ? AND mm.mailbox_id = ?");
+        Statement unlink = db.prepare("DELETE FROM message_mailbox WHERE message_id = ? AND mailbox_id = ?");
+        std::int64_t unlinked = 0;
+        for (const std::string& remoteId : remoteIds) {
+            linked.reset();
+            linked.bindAll(accountId, remoteId, mailboxId);
+            if (!linked.step()) {
+                continue;
+            }
+            const std::int64_t messageId = linked.columnInt64(0);
+            const bool unread = linked.columnInt64(1) != 0;
+            linked.reset();
+            ++unlinked;
+            // A queued action runs first; the next sync brings the server's placement again.
+            if (queued.contains(messageId)) {
+                continue;
+            }
+            unlink.reset();
+            unlink.bindAll(messageId, mailboxId);
+            unlink.run();
+            counters.unlinked(mailboxId, unread);
+        }
+        return unlinked;
+    });
+}
+
+std::int64_t Ingestion::deleteMessagesWithoutFolder(std::int64_t accountId) const
+{
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) -> std::int64_t {
+        Statement orphans = db.prepare("SELECT m.remote_id FROM message m WHERE m.account_id = ? AND NOT EXISTS "
+                                       "(SELECT 1 FROM message_mailbox mm JOIN mailbox b ON b.id = mm.mailbox_id "
+                                       "WHERE mm.message_id = m.id AND b.is_label = 0)");
+        orphans.bind(1, accountId);
+        std::vector<std::string> remoteIds;
+        while (orphans.step()) {
+            remoteIds.push_back(orphans.columnText(0));
+        }
+        orphans.reset();
+        return remoteIds.empty() ? 0 : deleteSparingQueued(db, counters, accountId, remoteIds);
     });
 }
 

@@ -67,4 +67,13 @@ void Ingestion::setAnswered(std::int64_t messageId) const
         [&](Connection& db) { db.execute("UPDATE message SET is_answered = 1 WHERE id = ?", messageId); });
 }
 
+void Ingestion::setListUnsubscribe(
+    std::int64_t messageId, const std::string& header, const std::optional<std::string>& post) const
+{
+    store_.database()->writer().write([&](Connection& db) {
+        db.execute("UPDATE message SET list_unsubscribe = ?, list_unsubscribe_post = ? WHERE id = ?", header, post,
+            messageId);
+    });
+}
+
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace corvane {
 
@@ -20,6 +21,8 @@ struct QueuePayload {
     // Stored as "sendAttempted": true, left out while false, so readers that do not know the key
     // read the row as before.
     bool sendAttempted = false;
+    // Stored as "remoteDraftId" when present: the server draft a provider builds a send in.
+    std::optional<std::string> remoteDraftId;
 
     friend bool operator==(const QueuePayload&, const QueuePayload&) = default;
 };

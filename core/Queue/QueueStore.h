@@ -83,6 +83,12 @@ public:
     // Claims a pending row (running, one more attempt, no start time; a send is marked as tried
     // for good); false when the row is gone, undecodable or not pending.
     bool markRunning(std::int64_t id) const;
+    // Records (or with nothing clears) the server draft on the account's queued sends of the
+    // message with this Message-ID.
+    void setRemoteDraft(
+        std::int64_t accountId, const std::string& messageIdHeader, const std::optional<std::string>& draftId) const;
+    // The server draft recorded on a queued send of the message; nothing when none is.
+    std::optional<std::string> remoteDraft(std::int64_t accountId, const std::string& messageIdHeader) const;
     // Deletes the row whatever it holds.
     void completeAction(std::int64_t id) const;
     // Back to pending, not before the store clock's now plus the delay; a failure that does not

@@ -47,7 +47,8 @@ RowChange changeEntry(Connection& db, std::int64_t id, Change&& change)
             .action = entry->action,
             .state = entry->state,
             .notBefore = entry->notBefore,
-            .sendAttempted = entry->sendAttempted});
+            .sendAttempted = entry->sendAttempted,
+            .remoteDraftId = entry->remoteDraftId});
         row->attempts = entry->attempts;
         row->lastError = entry->lastError;
         update(db, *row);
@@ -112,6 +113,34 @@ bool QueueStore::markRunning(std::int64_t id) const
             return RowChange::write;
         }) == RowChange::write;
     });
+}
+
+void QueueStore::setRemoteDraft(
+    std::int64_t accountId, const std::string& messageIdHeader, const std::optional<std::string>& draftId) const
+{
+    store_.database()->writer().write([&](Connection& db) {
+        for (const QueuedAction& queued : queuedActions(db, accountId)) {
+            const auto* send = std::get_if<MailAction::Send>(&queued.action.value);
+            if (!send || send->message.messageId != messageIdHeader) {
+                continue;
+            }
+            changeEntry(db, queued.id, [&](QueuedAction& entry) {
+                entry.remoteDraftId = draftId;
+                return RowChange::write;
+            });
+        }
+    });
+}
+
+std::optional<std::string> QueueStore::remoteDraft(std::int64_t accountId, const std::string& messageIdHeader) const
+{
+    for (const QueuedAction& queued : queuedActions(accountId)) {
+        const auto* send = std::get_if<MailAction::Send>(&queued.action.value);
+        if (send && send->message.messageId == messageIdHeader && queued.remoteDraftId) {
+            return queued.remoteDraftId;
+        }
+    }
+    return std::nullopt;
 }
 
 void QueueStore::completeAction(std::int64_t id) const

@@ -175,6 +175,7 @@ QueuePayload decodePayload(const json& object)
         payload.notBefore = dateFromReferenceSeconds(*notBefore);
     }
     payload.sendAttempted = optionalMember<bool>(object, "sendAttempted").value_or(false);
+    payload.remoteDraftId = optionalMember<std::string>(object, "remoteDraftId");
     return payload;
 }
 
@@ -198,6 +199,9 @@ std::string QueueStore::encode(const QueuePayload& payload)
     }
     if (payload.sendAttempted) {
         object["sendAttempted"] = true;
+    }
+    if (payload.remoteDraftId) {
+        object["remoteDraftId"] = *payload.remoteDraftId;
     }
     return StoredForms::writeJson(object);
 }
@@ -225,6 +229,7 @@ std::optional<QueuedAction> QueueStore::decode(const PendingOperation& row)
         .lastError = row.lastError,
         .createdAt = row.createdAt,
         .sendAttempted = payload.sendAttempted,
+        .remoteDraftId = std::move(payload.remoteDraftId),
     };
 }
 

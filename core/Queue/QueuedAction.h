@@ -34,6 +34,9 @@ struct QueuedAction {
     // A send that has been claimed before: it may have reached the server even when that attempt
     // was not counted (an authentication failure takes it back, the user's retry resets the count).
     bool sendAttempted = false;
+    // A send that a provider builds as a server draft before sending it: that draft's id, recorded
+    // before the send request, so a later try can ask the server what became of it.
+    std::optional<std::string> remoteDraftId;
 
     friend bool operator==(const QueuedAction&, const QueuedAction&) = default;
 

@@ -112,6 +112,9 @@ std::shared_ptr<AccountSyncEngine> EngineRegistry::build(std::int64_t accountId)
         request.credentials = IMAPCredentials::fromKeychain(keychain_,
             IMAPAccounts::passwordKey(request.settings->kind, request.settings->email), request.settings->username);
     }
+    if (account->kind == AccountKind::gmail || account->kind == AccountKind::graph) {
+        request.tokens = TokenVault(keychain_);
+    }
     return build_(request);
 }
 

@@ -1,5 +1,10 @@
 #include "Sync/ProviderEngines.h"
 
+#include "Auth/AccessTokenSource.h"
+#include "Auth/OAuthClient.h"
+#include "Providers/Graph/GraphAPI.h"
+#include "Providers/Graph/GraphSync.h"
+
 #include <utility>
 
 namespace corvane {
@@ -20,12 +25,32 @@ std::shared_ptr<AccountSyncEngine> imapEngine(
         request.credentials, std::move(makeClient));
 }
 
+std::shared_ptr<AccountSyncEngine> graphEngine(const ProviderEngines::Request& request,
+    const ProviderEngines::GraphOptions& options)
+{
+    if (!request.account.id || !request.tokens || !options.oauth) {
+        return nullptr;
+    }
+    const std::shared_ptr<const Clock> clock = options.clock ? options.clock : std::make_shared<SystemClock>();
+    const HTTPTransport http = options.http.value_or(HTTPTransport::shared());
+    // The engine's client holds the source, which holds the clock it reads.
+    auto tokens = std::make_shared<AccessTokenSource>(
+        OAuthClient(*options.oauth, http), *request.tokens, AccountKind::graph, request.account.email, *clock);
+    GraphAPI::TokenFunction token = [tokens, clock](bool force, std::stop_token stop) {
+        return tokens->accessToken(force, std::move(stop));
+    };
+    GraphAPI api(http, GraphSync::maxRetries, std::nullopt, std::move(token), *clock,
+        options.base.empty() ? std::string(GraphAPI::productionBase) : options.base);
+    return std::make_shared<GraphSync>(*request.account.id, request.store, std::move(api));
+}
+
 }  // namespace
 
-ProviderEngines::Builder ProviderEngines::builder(NetworkIMAPClient::Options imap, NetworkSMTPClient::Options smtp)
+ProviderEngines::Builder ProviderEngines::builder(
+    NetworkIMAPClient::Options imap, NetworkSMTPClient::Options smtp, GraphOptions graph)
 {
-    return
-        [imap = std::move(imap), smtp = std::move(smtp)](const Request& request) -> std::shared_ptr<AccountSyncEngine> {
+    return [imap = std::move(imap), smtp = std::move(smtp), graph = std::move(graph)](
+               const Request& request) -> std::shared_ptr<AccountSyncEngine> {
             switch (request.account.kind) {
             case AccountKind::imap:
             case AccountKind::icloud:
@@ -34,8 +59,7 @@ ProviderEngines::Builder ProviderEngines::builder(NetworkIMAPClient::Options ima
                 // GmailSync once the Google OAuth client is configured.
                 return nullptr;
             case AccountKind::graph:
-                // GraphSync once the Microsoft OAuth client is configured.
-                return nullptr;
+                return graphEngine(request, graph);
             }
             return nullptr;
         };

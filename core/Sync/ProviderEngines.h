@@ -1,6 +1,10 @@
 #pragma once
 
+#include "Auth/HTTPTransport.h"
+#include "Auth/OAuthProvider.h"
+#include "Auth/TokenVault.h"
 #include "CoreModel/Account.h"
+#include "Platform/Clock.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/IMAP/IMAPAccounts.h"
 #include "Providers/IMAP/IMAPSync.h"
@@ -30,6 +34,19 @@ struct ProviderEngines {
         std::optional<IMAPAccounts::Settings> settings;
         bool serverSavesSent = false;
         Credentials credentials;
+        // Gmail and Microsoft accounts: the vault that holds their tokens.
+        std::optional<TokenVault> tokens;
+    };
+
+    // How Microsoft accounts reach Graph. Without an OAuth client they get no engine.
+    struct GraphOptions {
+        std::optional<OAuthProvider> oauth;
+        // Carries the token refreshes and the Graph requests.
+        std::optional<HTTPTransport> http;
+        // The REST root; only tests point it elsewhere.
+        std::string base;
+        // Token expiry and request backoff; the system clock when absent.
+        std::shared_ptr<const Clock> clock;
     };
 
     // Nothing for an account that cannot have an engine (yet).
@@ -38,7 +55,8 @@ struct ProviderEngines {
     // The engines of this build. Each IMAP connection gets a new client made with `imap`, each
     // submission one made with `smtp` (certificates are always verified; tests add their own
     // root there).
-    static Builder builder(NetworkIMAPClient::Options imap = {}, NetworkSMTPClient::Options smtp = {});
+    static Builder builder(
+        NetworkIMAPClient::Options imap = {}, NetworkSMTPClient::Options smtp = {}, GraphOptions graph = {});
 };
 
 }  // namespace corvane

@@ -135,6 +135,10 @@ void FakeServer::clearRequests() const
 void FakeServer::inject(const Fault& fault) const
 {
     json payload{{"count", fault.count}, {"status", fault.status}, {"drop", fault.drop}};
+    if (fault.dropAfterHandling) {
+        payload["drop"] = true;
+        payload["afterHandling"] = true;
+    }
     if (fault.reason) {
         payload["reason"] = *fault.reason;
     }

@@ -115,6 +115,15 @@ public:
     std::string reply(const std::string& messageId, const Outgoing& message, std::stop_token stop = {}) const;
     // The sent message's id.
     std::string sendNew(const Outgoing& message, std::stop_token stop = {}) const;
+    // The steps of reply and sendNew, for a caller that keeps track of the draft in between.
+    // An empty draft (a reply draft to `replyTo` when given), with the deferred send time when
+    // given; its id.
+    std::string startDraft(const std::optional<std::string>& replyTo,
+        std::optional<std::chrono::system_clock::time_point> deferredUntil, std::stop_token stop = {}) const;
+    // The draft's subject, body, recipients and sender replaced, then its attachments added.
+    void fillDraft(const std::string& draftId, const Outgoing& message, std::stop_token stop = {}) const;
+    // Sends the draft; it stays under its id as the sent (or, deferred, the held) message.
+    void sendDraft(const std::string& draftId, std::stop_token stop = {}) const;
     // One at a time, in order; MIME::OutgoingError attachmentMissing for one without bytes, the
     // ones before it staying on the draft. An attachment is inline only when `html` refers to
     // its content id.
@@ -152,8 +161,6 @@ private:
 
     // The draft's subject, body, recipients and sender replaced.
     void patchDraft(const std::string& draftId, const Outgoing& message, std::stop_token stop) const;
-    // Attachments and the send itself: the steps a reply and a new message share.
-    void finishAndSend(const std::string& draftId, const Outgoing& message, std::stop_token stop) const;
     // An upload session, then the bytes in chunks straight to its URL, without the token.
     void uploadLarge(const std::string& bytes, const std::string& name, bool isInline,
         const std::optional<std::string>& contentId, const std::string& draftId, std::stop_token stop) const;

@@ -27,31 +27,46 @@ bool isShownInline(const MIME::OutgoingAttachment& attachment, const std::option
 
 std::string GraphAPI::reply(const std::string& messageId, const Outgoing& message, std::stop_token stop) const
 {
-    const std::string draftId
-        = fetch<GraphMessage>("POST", url("me/messages/" + segment(messageId) + "/createReply", {}), "{}", stop).id;
-    if (message.deferredUntil) {
-        send("PATCH", url("me/messages/" + segment(draftId), {}),
-            StoredForms::writeJson(GraphRequestBodies::deferral(*message.deferredUntil)), {}, stop);
-    }
-    finishAndSend(draftId, message, std::move(stop));
+    const std::string draftId = startDraft(messageId, message.deferredUntil, stop);
+    fillDraft(draftId, message, stop);
+    sendDraft(draftId, std::move(stop));
     return draftId;
 }
 
 std::string GraphAPI::sendNew(const Outgoing& message, std::stop_token stop) const
 {
-    // A deferred message gets its send time in the creating request; a reply gets it afterwards.
-    const std::string body = message.deferredUntil
-        ? StoredForms::writeJson(GraphRequestBodies::deferredSend(*message.deferredUntil))
-        : emptyMessage;
-    const std::string draftId = fetch<GraphMessage>("POST", url("me/messages", {}), body, stop).id;
-    finishAndSend(draftId, message, std::move(stop));
+    const std::string draftId = startDraft(std::nullopt, message.deferredUntil, stop);
+    fillDraft(draftId, message, stop);
+    sendDraft(draftId, std::move(stop));
     return draftId;
 }
 
-void GraphAPI::finishAndSend(const std::string& draftId, const Outgoing& message, std::stop_token stop) const
+std::string GraphAPI::startDraft(const std::optional<std::string>& replyTo,
+    std::optional<std::chrono::system_clock::time_point> deferredUntil, std::stop_token stop) const
+{
+    if (replyTo) {
+        const std::string draftId
+            = fetch<GraphMessage>("POST", url("me/messages/" + segment(*replyTo) + "/createReply", {}), "{}", stop).id;
+        // A reply draft gets its send time afterwards; a new message in the creating request.
+        if (deferredUntil) {
+            send("PATCH", url("me/messages/" + segment(draftId), {}),
+                StoredForms::writeJson(GraphRequestBodies::deferral(*deferredUntil)), {}, std::move(stop));
+        }
+        return draftId;
+    }
+    const std::string body
+        = deferredUntil ? StoredForms::writeJson(GraphRequestBodies::deferredSend(*deferredUntil)) : emptyMessage;
+    return fetch<GraphMessage>("POST", url("me/messages", {}), body, std::move(stop)).id;
+}
+
+void GraphAPI::fillDraft(const std::string& draftId, const Outgoing& message, std::stop_token stop) const
 {
     patchDraft(draftId, message, stop);
-    addAttachments(message.attachments, message.html, draftId, stop);
+    addAttachments(message.attachments, message.html, draftId, std::move(stop));
+}
+
+void GraphAPI::sendDraft(const std::string& draftId, std::stop_token stop) const
+{
     send("POST", url("me/messages/" + segment(draftId) + "/send", {}), std::string(), {}, std::move(stop));
 }
 
