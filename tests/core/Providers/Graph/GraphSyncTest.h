@@ -46,12 +46,12 @@ protected:
     }
 
     // No resends, so an injected failure reaches the engine at once.
-    GraphSync engine(int maxRetries = 0)
+    GraphAPI api(int maxRetries = 0)
     {
-        return GraphSync(accountId, store,
-            GraphAPI(server->transport(), maxRetries, std::nullopt, harness.tokenFunction(), harness.clock,
-                server->base()));
+        return GraphAPI(
+            server->transport(), maxRetries, std::nullopt, harness.tokenFunction(), harness.clock, server->base());
     }
+    GraphSync engine() { return GraphSync(accountId, store, api()); }
 
     std::int64_t mailboxId(const std::string& remoteId) const
     {
