@@ -21,7 +21,7 @@ void StartedModel::startModel(Options options)
         .attachmentCache = [cache] { return cache; },
         .userDefault = std::move(options.userDefault),
         .clock = clock,
-        .services = {.network = std::make_shared<FakeNetworkStatus>(false),
+        .services = {.network = std::make_shared<FakeNetworkStatus>(options.online),
             .buildEngine = std::move(options.buildEngine),
             .secrets = secrets,
             .clock = clock},

@@ -32,6 +32,8 @@ protected:
         std::filesystem::path dataFolder = "Corvane";
         // Below the temporary folder; none when empty.
         std::filesystem::path attachmentCache;
+        // Offline by default, so the coordinator leaves the engines alone.
+        bool online = false;
     };
 
     // Starts the model and keeps its store; a failure to reach the ready state fails the test.
