@@ -8,6 +8,7 @@
 #include "Providers/Graph/GraphMapping.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 
 namespace corvane {
@@ -161,6 +162,12 @@ SyncResult GraphSync::syncFolder(const std::string& remoteId, std::int64_t mailb
 
         const auto now = store_.clock().now();
         while (true) {
+            // The next page is on its way while this one is written; a failed write waits for it
+            // (the future's destructor) and drops it.
+            std::future<GraphDeltaPage> next;
+            if (page.nextLink) {
+                next = std::async(std::launch::async, [&, link = *page.nextLink] { return api_.delta(link, stop); });
+            }
             std::vector<RemoteMessage> records;
             std::vector<std::string> removed;
             for (const GraphMessage& message : page.messages) {
@@ -181,10 +188,10 @@ SyncResult GraphSync::syncFolder(const std::string& remoteId, std::int64_t mailb
                 // the target, in either order. The sync deletes what no folder holds at its end.
                 result.deleted += ingestion.unlinkFromMailbox(accountId_, removed, mailboxId);
             }
-            if (!page.nextLink) {
+            if (!next.valid()) {
                 break;
             }
-            page = api_.delta(*page.nextLink, stop);
+            page = next.get();
         }
         ingestion.saveMailboxSyncState(accountId_, mailboxId, page.deltaLink);
         return result;
