@@ -39,8 +39,7 @@ nlohmann::json generatedMessages(std::int64_t count)
         messages.push_back({{"subject", "Report " + std::to_string(i) + " on the quarterly figures"},
             {"from", {{"name", "Sender " + std::to_string(i % 97)}, {"address", sender}}},
             {"to", {{{"address", "anna@example.com"}}}},
-            {"conversationId", "bench-conversation-" + std::to_string(i / 4)},
-            {"isRead", i % 3 == 0},
+            {"conversationId", "bench-conversation-" + std::to_string(i / 4)}, {"isRead", i % 3 == 0},
             {"body", {{"contentType", "text"}, {"content", text}}}});
     }
     return messages;
@@ -79,7 +78,8 @@ int runGraphSync(const BenchArguments& arguments)
     server.reset({{"messages", generatedMessages(count)}});
     const SystemClock clock;
     const auto api = [&] {
-        return GraphAPI(server.transport(), GraphSync::maxRetries, std::nullopt,
+        return GraphAPI(
+            server.transport(), GraphSync::maxRetries, std::nullopt,
             [](bool, std::stop_token) { return std::string("bench-token"); }, clock, server.base());
     };
 
@@ -97,7 +97,8 @@ int runGraphSync(const BenchArguments& arguments)
     }
     const double pagingSeconds = secondsSince(started);
     if (paged != static_cast<std::size_t>(count)) {
-        throw std::runtime_error("the server held " + std::to_string(paged) + " messages, not " + std::to_string(count));
+        throw std::runtime_error(
+            "the server held " + std::to_string(paged) + " messages, not " + std::to_string(count));
     }
 
     const StorageLocation location{dataDirectory};

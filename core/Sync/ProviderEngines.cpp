@@ -33,7 +33,8 @@ std::shared_ptr<AccountSyncEngine> graphEngine(const ProviderEngines::Request& r
     }
     const std::shared_ptr<const Clock> clock = options.clock ? options.clock : std::make_shared<SystemClock>();
     const HTTPTransport http = options.http.value_or(HTTPTransport::shared());
-    // The engine's client holds the source, which holds the clock it reads.
+    // The token function keeps the source and the clock (which the source and the client read)
+    // alive as long as the engine.
     auto tokens = std::make_shared<AccessTokenSource>(
         OAuthClient(*options.oauth, http), *request.tokens, AccountKind::graph, request.account.email, *clock);
     GraphAPI::TokenFunction token = [tokens, clock](bool force, std::stop_token stop) {

@@ -3,8 +3,8 @@
 
 #include "Ingestion/Ingestion.h"
 #include "MIME/HTMLText.h"
-#include "Platform/CancellationError.h"
 #include "Platform/Ascii.h"
+#include "Platform/CancellationError.h"
 #include "Providers/Graph/GraphMapping.h"
 #include "Storage/AttachmentStore.h"
 #include "Storage/MessageStore.h"
@@ -110,8 +110,8 @@ std::string GraphSync::fetchBody(std::int64_t messageId, std::stop_token stop)
     return guarded([&] {
         const GraphMessage record = api_.messageBody(stored->remoteId, stop);
         const std::string content = record.body ? record.body->content.value_or("") : "";
-        const bool isHTML = record.body && record.body->contentType
-            && Ascii::lowercased(*record.body->contentType) == "html";
+        const bool isHTML
+            = record.body && record.body->contentType && Ascii::lowercased(*record.body->contentType) == "html";
         const std::string text = isHTML ? HTMLText::plainText(content) : content;
 
         std::vector<GmailMapping::AttachmentInfo> attachments;

@@ -41,8 +41,7 @@ bool isNotFound(const GraphError& error)
 
 }  // namespace
 
-void GraphSync::send(
-    const MIME::OutgoingMessage& message, std::optional<std::int64_t> replyingTo, std::stop_token stop)
+void GraphSync::send(const MIME::OutgoingMessage& message, std::optional<std::int64_t> replyingTo, std::stop_token stop)
 {
     SenderPolicyStore(store_).verifySender(message.from.address, accountId_);
     const MessageStore messages(store_);

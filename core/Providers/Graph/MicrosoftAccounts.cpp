@@ -28,7 +28,8 @@ Connected connect(const OAuthTokens& tokens, const MailStore& store, const Token
     const std::string& base)
 {
     // Only the fresh token: nothing to refresh, so a forced refresh asks for the same one.
-    const GraphAPI api(std::move(http), maxRetries, std::nullopt,
+    const GraphAPI api(
+        std::move(http), maxRetries, std::nullopt,
         [token = tokens.accessToken](bool, std::stop_token) { return token; }, store.clock(),
         base.empty() ? std::string(GraphAPI::productionBase) : base);
     const std::optional<std::string> address = api.me(stop).primaryAddress();

@@ -786,6 +786,30 @@ TEST_F(RemoteMessagesTest, RemovingFromASingleFolderDeletesOnlyMessagesStillLink
     expectCountersMatchRows();
 }
 
+TEST_F(RemoteMessagesTest, UnlinkingKeepsTheMessageUntilNoFolderHoldsItAndSparesQueuedOnes)
+{
+    const auto ids = Ingestion(store).applyRemoteMessages(account,
+        {remote(header("moving"), "t", {"INBOX", "Work"}), remote(header("gone"), "t", {"INBOX", "Work"}),
+            remote(header("queued"))});
+    queue(ids[2], MailAction::setSeen(true));
+    const std::int64_t thread = *stored(ids[0]).threadId;
+
+    EXPECT_EQ(Ingestion(store).unlinkFromMailbox(account, {"moving", "gone", "queued", "unknown"}, inbox), 3);
+    EXPECT_EQ(links(ids[0]), (Ids{label}));
+    EXPECT_EQ(links(ids[2]), (Ids{inbox}));
+    // Another folder claims one of them before the sync ends.
+    Ingestion(store).applyRemoteMessages(account, {remote(header("moving"), "t", {"Archive"})});
+
+    // A label is no folder: the message only a label holds goes; the queued one stays.
+    EXPECT_EQ(Ingestion(store).deleteMessagesWithoutFolder(account), 1);
+    EXPECT_TRUE(MessageStore(store).message(ids[0]));
+    EXPECT_FALSE(MessageStore(store).message(ids[1]));
+    EXPECT_TRUE(MessageStore(store).message(ids[2]));
+    EXPECT_EQ(stored(ids[0]).threadId, thread);
+    EXPECT_EQ(threadCounters(thread), Counters(1, 1));
+    expectCountersMatchRows();
+}
+
 // A sync that moves the message to another folder may race the removal from its old one:
 // whichever commits first, the message must survive in its new folder.
 TEST_F(RemoteMessagesTest, RemovalFromAFolderNeverDeletesAMessageThatMovedAwayMeanwhile)

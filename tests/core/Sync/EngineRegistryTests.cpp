@@ -3,6 +3,7 @@
 #include "FakeEngine.h"
 #include "InMemorySecretStore.h"
 #include "Ingestion/Ingestion.h"
+#include "Providers/Graph/GraphSync.h"
 #include "Providers/IMAP/IMAPSync.h"
 #include "Providers/MailServerError.h"
 #include "Storage/AccountStore.h"
@@ -177,9 +178,9 @@ TEST_F(EngineRegistryTest, AfterShutdownNoEngineIsHandedOutOrBuilt)
     EXPECT_TRUE(engine->calls().empty()) << "let go of, not closed";
 }
 
-TEST_F(EngineRegistryTest, ThisBuildGivesIMAPAndICloudAccountsWithServerSettingsAnIMAPEngine)
+TEST_F(EngineRegistryTest, ThisBuildGivesIMAPAccountsWithServerSettingsAnIMAPEngineAndMicrosoftOnesAGraphEngine)
 {
-    // The engines the application builds; constructing one contacts no server.
+    // The engines the application builds; constructing one contacts no server nor the keychain.
     EngineRegistry real{store, KeychainStore(keychainService, secrets), ProviderEngines::builder()};
 
     const auto imap = addAccount(AccountKind::imap, "a@example.com");
@@ -201,6 +202,16 @@ TEST_F(EngineRegistryTest, ThisBuildGivesIMAPAndICloudAccountsWithServerSettings
         addServerConfig(other);
         EXPECT_EQ(real.engine(other), nullptr) << toString(kind);
     }
+
+    // With the Microsoft client configured, Microsoft accounts get the Graph engine.
+    EngineRegistry withMicrosoft{store, KeychainStore(keychainService, secrets),
+        ProviderEngines::builder({}, {}, {.oauth = OAuthProvider::microsoft("00000000-0000-4000-8000-000000000001")})};
+    const auto graph = addAccount(AccountKind::graph, "d@example.com");
+    const auto graphEngine = withMicrosoft.engine(graph);
+    ASSERT_TRUE(graphEngine);
+    EXPECT_NE(dynamic_cast<GraphSync*>(graphEngine.get()), nullptr);
+    EXPECT_EQ(graphEngine->accountId(), graph);
+    EXPECT_NE(graphEngine->folderManagement(), nullptr);
 }
 
 }  // namespace

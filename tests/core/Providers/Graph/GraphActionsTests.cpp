@@ -11,9 +11,9 @@ namespace corvane {
 namespace {
 
 using nlohmann::json;
+using ::testing::ElementsAre;
 using testing::FakeServer;
 using testing::GraphSyncTest;
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
@@ -34,7 +34,7 @@ protected:
                                 {{"name", "X-Other"}, {"value", "1"}}}},
                         {"attachments",
                             {{{"name", "logo.png"}, {"contentType", "image/png"}, {"bytes", "PNGDATA"},
-                                {"contentId", "<logo@x> "}, {"isInline", true}},
+                                 {"contentId", "<logo@x> "}, {"isInline", true}},
                                 {{"name", "report.pdf"}, {"bytes", "PDFDATA"}}}}},
                     {{"subject", "Tagged"}, {"folder", "Projects"}, {"categories", {"Red"}}}}},
         });

@@ -69,8 +69,8 @@ TEST_F(GraphSendingTest, AMessageWithFiveMegabytesGoesThroughAnUploadSessionAndI
     for (std::size_t i = 0; i < bytes.size(); i += 4093) {
         bytes[i] = static_cast<char>('a' + i % 26);
     }
-    outgoing.attachments = {MIME::OutgoingAttachment{.filename = "big.bin", .mimeType = "application/octet-stream",
-        .data = toBytes(bytes)}};
+    outgoing.attachments = {MIME::OutgoingAttachment{
+        .filename = "big.bin", .mimeType = "application/octet-stream", .data = toBytes(bytes)}};
     sync->send(outgoing, std::nullopt, {});
 
     const std::vector<json> sent = messagesIn("sentitems");

@@ -14,9 +14,9 @@ void PrintTo(const GraphError& error, std::ostream* out)
 namespace {
 
 using nlohmann::json;
+using ::testing::ElementsAre;
 using testing::FakeServer;
 using testing::GraphSyncTest;
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 class GraphSyncMirrorTest : public GraphSyncTest {
@@ -25,7 +25,8 @@ protected:
     void seed()
     {
         const json seeded = server->reset({
-            {"folders", {{{"displayName", "Early"}, {"id", "AAAA-early"}}, {{"displayName", "Late"}, {"id", "zzzz-late"}}}},
+            {"folders",
+                {{{"displayName", "Early"}, {"id", "AAAA-early"}}, {{"displayName", "Late"}, {"id", "zzzz-late"}}}},
             {"categories", {{{"displayName", "Red category"}}, {{"displayName", "Blue"}}}},
             {"messages",
                 {{{"subject", "Hello"}, {"categories", {"Blue"}}}, {{"subject", "Early one"}, {"folder", "Early"}},
@@ -168,7 +169,8 @@ TEST(GraphIdentitiesTest, ThePrimaryAddressThenEachOtherLowerCaseAlias)
             "SMTP:anna@example.com", "smtp:ANNA@example.com", "smtp:berg@example.com", "X500:/o=Org/cn=anna"}};
     const std::vector<Identity> identities = GraphSync::identities(user, "row@example.com", 7);
     ASSERT_EQ(identities.size(), 2u);
-    EXPECT_EQ(identities[0], (Identity{.accountId = 7, .email = "anna@example.com", .name = "Anna", .isDefault = true}));
+    EXPECT_EQ(
+        identities[0], (Identity{.accountId = 7, .email = "anna@example.com", .name = "Anna", .isDefault = true}));
     EXPECT_EQ(identities[1], (Identity{.accountId = 7, .email = "berg@example.com", .name = "Anna"}));
 
     // A work account without mail goes by its principal name; with neither, by the account row.

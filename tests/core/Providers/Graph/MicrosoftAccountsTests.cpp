@@ -30,7 +30,8 @@ protected:
     MicrosoftAccounts::Connected connect(const json& user, const std::optional<std::string>& expected = std::nullopt)
     {
         server->reset({{"user", user}});
-        return MicrosoftAccounts::connect(tokens, store, vault, server->transport(), expected, "teal", {}, server->base());
+        return MicrosoftAccounts::connect(
+            tokens, store, vault, server->transport(), expected, "teal", {}, server->base());
     }
 
     std::int64_t accountCount() { return integer("SELECT COUNT(*) FROM account"); }
@@ -43,7 +44,8 @@ protected:
 
 TEST_F(MicrosoftAccountsTest, AWorkAccountWithoutMailIsStoredUnderItsPrincipalName)
 {
-    const auto connected = connect({{"displayName", "Anna Berg"}, {"mail", ""}, {"userPrincipalName", "Anna@Corp.example"}});
+    const auto connected
+        = connect({{"displayName", "Anna Berg"}, {"mail", ""}, {"userPrincipalName", "Anna@Corp.example"}});
     EXPECT_TRUE(connected.isNew);
     EXPECT_EQ(connected.account.kind, AccountKind::graph);
     EXPECT_EQ(connected.account.email, "Anna@Corp.example");
