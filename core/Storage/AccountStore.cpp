@@ -62,11 +62,18 @@ void AccountStore::deleteAccount(std::int64_t id) const
     // is told the mail is gone from this computer, so what the delete frees is overwritten with
     // zeros (secure_delete, for this write only), and the search index merges its segments,
     // which is when it lets go of a deleted message's words.
-    writer.write([&](Connection& db) {
+    const bool deleted = writer.write([&](Connection& db) {
         const SecureDelete secureDelete(db);
         db.execute("DELETE FROM account WHERE id = ?", id);
+        if (db.changes() == 0) {
+            return false;
+        }
         db.execute("INSERT INTO message_fts (message_fts) VALUES ('optimize')");
+        return true;
     });
+    if (!deleted) {
+        return;
+    }
     // Older copies of the rows stay where earlier writes left them: in the unused space of pages
     // still in use and in free pages, which no delete touches, and in the log. Rebuilding the
     // file and truncating the log removes them. The rows are gone already, so a failure here is
@@ -76,7 +83,7 @@ void AccountStore::deleteAccount(std::int64_t id) const
             db.execute("VACUUM");
             Statement checkpoint = db.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
             if (checkpoint.step() && checkpoint.columnInt64(0) != 0) {
-                Log::error("storage", "Loggen kunde inte tömmas efter att ett konto togs bort: en läsning pågick");
+                Log::error("storage", "Databasens WAL-logg kunde inte tömmas efter att ett konto togs bort: en läsning pågick");
             }
         });
     } catch (...) {

@@ -216,9 +216,10 @@ TEST(NetworkIMAPClientTest, AMisbehavingServerGivesAClassifiedErrorInTime)
 // A multipart body structure `levels` deep around one text part.
 std::string nestedBodyStructure(int levels)
 {
-    std::string structure = "(\"TEXT\" \"PLAIN\" (\"CHARSET\" \"us-ascii\") NIL NIL \"7BIT\" 5 1)";
+    std::string structure(static_cast<std::size_t>(levels), '(');
+    structure += "(\"TEXT\" \"PLAIN\" (\"CHARSET\" \"us-ascii\") NIL NIL \"7BIT\" 5 1)";
     for (int level = 0; level < levels; ++level) {
-        structure = "(" + structure + " \"MIXED\")";
+        structure += " \"MIXED\")";
     }
     return structure;
 }
