@@ -188,7 +188,7 @@ TEST_F(IMAPSyncScriptedServerTest, AFolderWithoutUIDValidityKeepsSyncingWithoutM
     EXPECT_EQ(column("is_flagged", 2), 1);
     EXPECT_TRUE(sent("QRESYNC (").empty());
     EXPECT_TRUE(sent("CHANGEDSINCE").empty());
-    imap.disconnect();
+    imap.close();
 }
 
 // A multipart body `levels` deep, which the MIME parser takes quadratic time over.
@@ -216,7 +216,7 @@ TEST_F(IMAPSyncScriptedServerTest, ABodyNestedTooDeeplyIsStoredAsUndecodableWith
     // Fetched and kept as undecodable, so it is not fetched again.
     EXPECT_EQ(integer("SELECT count(*) FROM message WHERE remote_id = '9:2:INBOX' AND body_state = 'partial'"), 1);
     EXPECT_EQ(integer("SELECT count(*) FROM attachment"), 0);
-    imap.disconnect();
+    imap.close();
 }
 
 }  // namespace
