@@ -71,8 +71,8 @@ void Ingestion::setListUnsubscribe(
     std::int64_t messageId, const std::string& header, const std::optional<std::string>& post) const
 {
     store_.database()->writer().write([&](Connection& db) {
-        db.execute("UPDATE message SET list_unsubscribe = ?, list_unsubscribe_post = ? WHERE id = ?", header, post,
-            messageId);
+        db.execute(
+            "UPDATE message SET list_unsubscribe = ?, list_unsubscribe_post = ? WHERE id = ?", header, post, messageId);
     });
 }
 

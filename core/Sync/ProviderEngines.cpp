@@ -25,8 +25,8 @@ std::shared_ptr<AccountSyncEngine> imapEngine(
         request.credentials, std::move(makeClient));
 }
 
-std::shared_ptr<AccountSyncEngine> graphEngine(const ProviderEngines::Request& request,
-    const ProviderEngines::GraphOptions& options)
+std::shared_ptr<AccountSyncEngine> graphEngine(
+    const ProviderEngines::Request& request, const ProviderEngines::GraphOptions& options)
 {
     if (!request.account.id || !request.tokens || !options.oauth) {
         return nullptr;
@@ -37,9 +37,8 @@ std::shared_ptr<AccountSyncEngine> graphEngine(const ProviderEngines::Request& r
     // alive as long as the engine.
     auto tokens = std::make_shared<AccessTokenSource>(
         OAuthClient(*options.oauth, http), *request.tokens, AccountKind::graph, request.account.email, *clock);
-    GraphAPI::TokenFunction token = [tokens, clock](bool force, std::stop_token stop) {
-        return tokens->accessToken(force, std::move(stop));
-    };
+    GraphAPI::TokenFunction token
+        = [tokens, clock](bool force, std::stop_token stop) { return tokens->accessToken(force, std::move(stop)); };
     GraphAPI api(http, GraphSync::maxRetries, std::nullopt, std::move(token), *clock,
         options.base.empty() ? std::string(GraphAPI::productionBase) : options.base);
     return std::make_shared<GraphSync>(*request.account.id, request.store, std::move(api));
@@ -52,18 +51,18 @@ ProviderEngines::Builder ProviderEngines::builder(
 {
     return [imap = std::move(imap), smtp = std::move(smtp), graph = std::move(graph)](
                const Request& request) -> std::shared_ptr<AccountSyncEngine> {
-            switch (request.account.kind) {
-            case AccountKind::imap:
-            case AccountKind::icloud:
-                return imapEngine(request, imap, smtp);
-            case AccountKind::gmail:
-                // GmailSync once the Google OAuth client is configured.
-                return nullptr;
-            case AccountKind::graph:
-                return graphEngine(request, graph);
-            }
+        switch (request.account.kind) {
+        case AccountKind::imap:
+        case AccountKind::icloud:
+            return imapEngine(request, imap, smtp);
+        case AccountKind::gmail:
+            // GmailSync once the Google OAuth client is configured.
             return nullptr;
-        };
+        case AccountKind::graph:
+            return graphEngine(request, graph);
+        }
+        return nullptr;
+    };
 }
 
 }  // namespace corvane
