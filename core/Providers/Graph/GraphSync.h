@@ -49,7 +49,8 @@ public:
     // the stored category mailboxes stay as they are.
     void refreshFoldersAndIdentities(std::stop_token stop);
     // One delta pass over one folder: from the stored link, else (or when the link expired) from
-    // the start of the initial window. The new link is stored after the last page only.
+    // the start of the initial window. The new link is stored after the last page only. Its
+    // `deleted` counts the messages taken out of this folder; sync()'s those deleted at its end.
     SyncResult syncFolder(const std::string& remoteId, std::int64_t mailboxId, std::stop_token stop);
 
     std::string fetchBody(std::int64_t messageId, std::stop_token stop) override;
