@@ -137,7 +137,8 @@ TEST_F(GmailSyncActionsTest, ASendWhoseAnswerIsLostIsFoundByItsMessageIdAndNotSe
     ASSERT_FALSE(searches.empty());
     EXPECT_EQ(searches.back().query(), "maxResults=1&q=rfc822msgid:out-1@example.com");
     int sent = 0;
-    for (const auto& stored : server->state().at("messages")) {
+    const json state = server->state();
+    for (const auto& stored : state.at("messages")) {
         sent += stored.at("labelIds").dump() == R"(["SENT"])" ? 1 : 0;
     }
     EXPECT_EQ(sent, 1);
