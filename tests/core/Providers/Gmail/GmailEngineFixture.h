@@ -42,7 +42,10 @@ protected:
                          .id;
     }
 
-    GmailAPI api() { return GmailAPI(server->transport(), 0, std::nullopt, harness.tokenFunction(), harness.clock, server->base()); }
+    GmailAPI api()
+    {
+        return GmailAPI(server->transport(), 0, std::nullopt, harness.tokenFunction(), harness.clock, server->base());
+    }
 
     std::unique_ptr<GmailSync> engine(int limit = GmailSync::defaultInitialMessageLimit, int concurrency = 8)
     {
@@ -132,8 +135,8 @@ protected:
 
     std::optional<std::string> problem()
     {
-        const auto values = strings(
-            "SELECT value_json FROM setting WHERE key = 'account." + std::to_string(accountId) + ".problem'");
+        const auto values
+            = strings("SELECT value_json FROM setting WHERE key = 'account." + std::to_string(accountId) + ".problem'");
         return values.empty() ? std::nullopt : std::optional<std::string>(*values.begin());
     }
 

@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         GmailEngineTest::SetUp();
-        ids = seed({message("one", {"INBOX", "UNREAD"}), message("two"), message("three"), message("four"),
-            message("five")});
+        ids = seed(
+            {message("one", {"INBOX", "UNREAD"}), message("two"), message("three"), message("four"), message("five")});
         gmail = engine();
         gmail->sync({});
         server->clearRequests();
@@ -114,15 +114,19 @@ TEST_F(GmailSyncActionsTest, MovesChangeLabelsAndNeverSendAllMail)
     gmail->move(localId(ids[2]), std::nullopt, work, {});
     gmail->setSeen(987654, true, {});
 
-    EXPECT_THAT(changes(), ::testing::ElementsAre(ids[0] + ": -INBOX -INBOX", ids[1] + ": +Label_1",
-                               ids[0] + ": +Label_1", ids[2] + ": +Label_1"));
+    EXPECT_THAT(changes(),
+        ::testing::ElementsAre(
+            ids[0] + ": -INBOX -INBOX", ids[1] + ": +Label_1", ids[0] + ": +Label_1", ids[2] + ": +Label_1"));
 }
 
 TEST_F(GmailSyncActionsTest, ASendWhoseAnswerIsLostIsFoundByItsMessageIdAndNotSentAgain)
 {
     const QueueStore queue(store);
     queue.enqueue(MailAction::send(outgoing("<out-1@example.com>")), accountId, std::nullopt);
-    server->inject({.count = 1, .drop = true, .afterHandling = true, .method = "POST",
+    server->inject({.count = 1,
+        .drop = true,
+        .afterHandling = true,
+        .method = "POST",
         .pathPrefix = "/gmail/v1/users/me/messages/send"});
 
     const DrainResult first = ActionRunner::drain(store, accountId, *gmail, clock->now());

@@ -65,9 +65,10 @@ TEST_F(GmailSyncContentTest, ABodyWithAnInlineImageAndAnAttachmentIsStored)
 
 TEST_F(GmailSyncContentTest, ALargeTextBodyComesThroughTheAttachmentsEndpointInItsCharset)
 {
-    ids = seed({{{"raw", "From: bo@example.com\r\nTo: anna@example.com\r\nSubject: Lång\r\nMIME-Version: 1.0\r\n"
-                         "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable"
-                         "\r\n\r\nH=E4lsningar fr=E5n Bo\r\n"},
+    ids = seed({{{"raw",
+                     "From: bo@example.com\r\nTo: anna@example.com\r\nSubject: Lång\r\nMIME-Version: 1.0\r\n"
+                     "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable"
+                     "\r\n\r\nH=E4lsningar fr=E5n Bo\r\n"},
         {"labelIds", {"INBOX"}}}});
     server->control("settings", {{"bodyInlineLimit", 4}});
     const auto gmail = engine();
