@@ -107,6 +107,8 @@ private:
         const std::vector<std::string>& ids, std::vector<std::string>& missing, std::stop_token stop) const;
     // The same, deleting the missing ids locally.
     std::int64_t fetchAndApply(const std::vector<std::string>& ids, std::stop_token stop) const;
+    // The remote ids of the account's mailboxes, which a message's labels are matched against.
+    std::set<std::string, std::less<>> knownMailboxes() const;
     RemoteMessage remoteMessage(const GmailMessage& message, const std::set<std::string, std::less<>>& known) const;
 
     // The stored message, when it still exists.

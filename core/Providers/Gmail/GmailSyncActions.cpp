@@ -122,10 +122,7 @@ void GmailSync::send(const MIME::OutgoingMessage& message, std::optional<std::in
         if (parent) {
             ingestion.setAnswered(*parent);
         }
-        std::set<std::string, std::less<>> known;
-        for (const auto& [remoteId, mailboxId] : ingestion.mailboxIdsByRemoteId(accountId_)) {
-            known.insert(remoteId);
-        }
+        const auto known = knownMailboxes();
         ingestion.applyRemoteMessages(accountId_, {remoteMessage(api_.messageMetadata(sent.id, stop), known)});
     });
 }

@@ -86,6 +86,15 @@ void fetchChunk(const GmailAPI& api, const std::vector<std::string>& chunk, int 
 
 }  // namespace
 
+std::set<std::string, std::less<>> GmailSync::knownMailboxes() const
+{
+    std::set<std::string, std::less<>> known;
+    for (const auto& [remoteId, mailboxId] : Ingestion(store_).mailboxIdsByRemoteId(accountId_)) {
+        known.insert(remoteId);
+    }
+    return known;
+}
+
 RemoteMessage GmailSync::remoteMessage(
     const GmailMessage& message, const std::set<std::string, std::less<>>& known) const
 {
@@ -104,10 +113,7 @@ std::int64_t GmailSync::fetchAndApply(
         return 0;
     }
     const Ingestion ingestion(store_);
-    std::set<std::string, std::less<>> known;
-    for (const auto& [remoteId, mailboxId] : ingestion.mailboxIdsByRemoteId(accountId_)) {
-        known.insert(remoteId);
-    }
+    const std::set<std::string, std::less<>> known = knownMailboxes();
     std::int64_t applied = 0;
     for (std::size_t start = 0; start < ids.size(); start += chunkSize) {
         const std::vector<std::string> chunk(ids.begin() + static_cast<std::ptrdiff_t>(start),
