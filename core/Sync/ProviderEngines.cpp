@@ -33,7 +33,7 @@ std::shared_ptr<AccountSyncEngine> gmailEngine(const ProviderEngines::Request& r
     auto tokens = std::make_shared<AccessTokenSource>(
         OAuthClient(*gmail.oauth, gmail.http), *request.tokens, AccountKind::gmail, request.account.email, clock);
     GmailAPI api(
-        gmail.http, 4, std::nullopt,
+        gmail.http, GmailAPI::defaultMaxRetries, std::nullopt,
         [tokens](bool force, std::stop_token stop) { return tokens->accessToken(force, std::move(stop)); }, clock,
         gmail.base.value_or(std::string(GmailAPI::productionBase)));
     return std::make_shared<GmailSync>(*request.account.id, request.store, std::move(api),

@@ -8,13 +8,6 @@
 
 namespace corvane::GmailAccounts {
 
-namespace {
-
-// Like the mail service's own client, but holding only the fresh access token.
-constexpr int maxRetries = 4;
-
-}  // namespace
-
 ConnectError::ConnectError(std::string expected, std::string actual)
     : std::runtime_error("differentAccount")
     , expected_(std::move(expected))
@@ -26,9 +19,10 @@ Connected connect(const OAuthTokens& tokens, const MailStore& store, const Token
     const std::optional<std::string>& expectedEmail, const std::string& color, std::stop_token stop,
     const std::string& base)
 {
+    // Like the engine's own client, but holding only the fresh access token.
     const GmailAPI api(
-        http, maxRetries, std::nullopt, [token = tokens.accessToken](bool, std::stop_token) { return token; },
-        store.clock(), base);
+        http, GmailAPI::defaultMaxRetries, std::nullopt,
+        [token = tokens.accessToken](bool, std::stop_token) { return token; }, store.clock(), base);
     const std::string address = api.profile(stop).emailAddress;
     if (expectedEmail && Unicode::lowercasedOrAscii(*expectedEmail) != Unicode::lowercasedOrAscii(address)) {
         throw ConnectError(*expectedEmail, address);
