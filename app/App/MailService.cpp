@@ -105,7 +105,8 @@ MailService::Services MailService::Services::system()
     auto clock = std::make_shared<SystemClock>();
     return Services{
         .network = std::make_shared<SystemNetworkStatus>(),
-        .buildEngine = ProviderEngines::builder({}, {}, {.oauth = microsoftProvider(), .clock = clock}),
+        .buildEngine = ProviderEngines::builder(
+            {}, {}, GmailConnection{.oauth = googleProvider()}, {.oauth = microsoftProvider(), .clock = clock}),
         .secrets = nullptr,
         .clock = clock,
     };

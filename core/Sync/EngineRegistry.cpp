@@ -111,8 +111,7 @@ std::shared_ptr<AccountSyncEngine> EngineRegistry::build(std::int64_t accountId)
         request.serverSavesSent = Ascii::lowercased(request.settings->smtp.host) == gmailSubmissionHost;
         request.credentials = IMAPCredentials::fromKeychain(keychain_,
             IMAPAccounts::passwordKey(request.settings->kind, request.settings->email), request.settings->username);
-    }
-    if (account->kind == AccountKind::gmail || account->kind == AccountKind::graph) {
+    } else {
         request.tokens = TokenVault(keychain_);
     }
     return build_(request);

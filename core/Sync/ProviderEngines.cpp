@@ -2,6 +2,7 @@
 
 #include "Auth/AccessTokenSource.h"
 #include "Auth/OAuthClient.h"
+#include "Providers/Gmail/GmailSync.h"
 #include "Providers/Graph/GraphAPI.h"
 #include "Providers/Graph/GraphSync.h"
 
@@ -23,6 +24,22 @@ std::shared_ptr<AccountSyncEngine> imapEngine(
     return std::make_shared<IMAPSync>(*request.account.id, request.store, IMAPSync::defaultInitialCount,
         request.serverSavesSent, std::make_shared<NetworkSMTPClient>(request.settings->smtp, std::move(smtp)),
         request.credentials, std::move(makeClient));
+}
+
+std::shared_ptr<AccountSyncEngine> gmailEngine(const ProviderEngines::Request& request, const GmailConnection& gmail)
+{
+    if (!request.account.id || !request.tokens || !gmail.oauth) {
+        return nullptr;
+    }
+    const Clock& clock = request.store.clock();
+    auto tokens = std::make_shared<AccessTokenSource>(
+        OAuthClient(*gmail.oauth, gmail.http), *request.tokens, AccountKind::gmail, request.account.email, clock);
+    GmailAPI api(
+        gmail.http, GmailAPI::defaultMaxRetries, std::nullopt,
+        [tokens](bool force, std::stop_token stop) { return tokens->accessToken(force, std::move(stop)); }, clock,
+        gmail.base.value_or(std::string(GmailAPI::productionBase)));
+    return std::make_shared<GmailSync>(*request.account.id, request.store, std::move(api),
+        GmailSync::defaultInitialMessageLimit, GmailSync::defaultConcurrency);
 }
 
 std::shared_ptr<AccountSyncEngine> graphEngine(
@@ -47,17 +64,16 @@ std::shared_ptr<AccountSyncEngine> graphEngine(
 }  // namespace
 
 ProviderEngines::Builder ProviderEngines::builder(
-    NetworkIMAPClient::Options imap, NetworkSMTPClient::Options smtp, GraphOptions graph)
+    NetworkIMAPClient::Options imap, NetworkSMTPClient::Options smtp, GmailConnection gmail, GraphOptions graph)
 {
-    return [imap = std::move(imap), smtp = std::move(smtp), graph = std::move(graph)](
+    return [imap = std::move(imap), smtp = std::move(smtp), gmail = std::move(gmail), graph = std::move(graph)](
                const Request& request) -> std::shared_ptr<AccountSyncEngine> {
         switch (request.account.kind) {
         case AccountKind::imap:
         case AccountKind::icloud:
             return imapEngine(request, imap, smtp);
         case AccountKind::gmail:
-            // GmailSync once the Google OAuth client is configured.
-            return nullptr;
+            return gmailEngine(request, gmail);
         case AccountKind::graph:
             return graphEngine(request, graph);
         }

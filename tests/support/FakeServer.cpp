@@ -38,10 +38,9 @@ std::optional<json> readReady(const fs::path& file)
 std::optional<std::string> FakeServer::Request::header(const std::string& name) const
 {
     for (const auto& [key, value] : headers) {
-        if (key.size() == name.size()
-            && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-               })) {
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            })) {
             return value;
         }
     }
@@ -65,10 +64,10 @@ json FakeServer::Request::bodyJson() const
 }
 
 FakeServer::FakeServer(const std::string& service)
-    : process_(std::make_unique<ChildProcess>(
-        std::vector<std::string>{python, std::string(kitDirectory) + "/" + service, "--state-dir",
-            directory_.path().string()},
-        directory_.path() / "server.log"))
+    : process_(
+        std::make_unique<ChildProcess>(std::vector<std::string>{python, std::string(kitDirectory) + "/" + service,
+                                           "--state-dir", directory_.path().string()},
+            directory_.path() / "server.log"))
 {
     const fs::path readyFile = directory_.path() / "ready.json";
     process_->waitUntil([&] { return fs::exists(readyFile); }, "the fake server " + service);
@@ -103,8 +102,8 @@ json FakeServer::control(const std::string& command, const json& payload) const
     const URLResponse response = session_->perform(request);
     json answer = json::parse(response.body, nullptr, false);
     if (response.status != 200 || answer.is_discarded()) {
-        throw std::runtime_error("fake server control " + command + " refused (" + std::to_string(response.status)
-            + "): " + response.body);
+        throw std::runtime_error(
+            "fake server control " + command + " refused (" + std::to_string(response.status) + "): " + response.body);
     }
     return answer;
 }
@@ -134,11 +133,8 @@ void FakeServer::clearRequests() const
 
 void FakeServer::inject(const Fault& fault) const
 {
-    json payload{{"count", fault.count}, {"status", fault.status}, {"drop", fault.drop}};
-    if (fault.dropAfterHandling) {
-        payload["drop"] = true;
-        payload["afterHandling"] = true;
-    }
+    json payload{
+        {"count", fault.count}, {"status", fault.status}, {"drop", fault.drop}, {"afterHandling", fault.afterHandling}};
     if (fault.reason) {
         payload["reason"] = *fault.reason;
     }

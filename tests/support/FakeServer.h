@@ -58,9 +58,8 @@ public:
         std::optional<std::string> body;
         std::vector<std::pair<std::string, std::string>> headers;
         bool drop = false;
-        // Handles the request as usual, then loses the connection instead of answering: the
-        // server did the work, the client cannot know.
-        bool dropAfterHandling = false;
+        // With `drop`: the request is carried out first and only its answer is lost.
+        bool afterHandling = false;
         std::optional<std::string> method;
         std::optional<std::string> pathPrefix;
     };

@@ -27,7 +27,7 @@ protected:
     {
         server.reset({{"messages", {{{"subject", "Welcome to Graph"}, {"from", {{"address", "bo@example.org"}}}}}}});
         ASSERT_NO_FATAL_FAILURE(
-            startModel({.buildEngine = ProviderEngines::builder({}, {},
+            startModel({.buildEngine = ProviderEngines::builder({}, {}, {},
                             {.oauth = OAuthProvider::microsoft("00000000-0000-4000-8000-000000000001"),
                                 .http = server.transport(),
                                 .base = server.base(),

@@ -205,7 +205,8 @@ TEST_F(EngineRegistryTest, ThisBuildGivesIMAPAccountsWithServerSettingsAnIMAPEng
 
     // With the Microsoft client configured, Microsoft accounts get the Graph engine.
     EngineRegistry withMicrosoft{store, KeychainStore(keychainService, secrets),
-        ProviderEngines::builder({}, {}, {.oauth = OAuthProvider::microsoft("00000000-0000-4000-8000-000000000001")})};
+        ProviderEngines::builder(
+            {}, {}, {}, {.oauth = OAuthProvider::microsoft("00000000-0000-4000-8000-000000000001")})};
     const auto graph = addAccount(AccountKind::graph, "d@example.com");
     const auto graphEngine = withMicrosoft.engine(graph);
     ASSERT_TRUE(graphEngine);

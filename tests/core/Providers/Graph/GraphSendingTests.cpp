@@ -117,7 +117,8 @@ TEST_F(GraphSendingTest, ASendWhoseAnswerWasLostIsKnownAsSentAndNotSentAgain)
 
     // Without attachments the send is the only POST under a message: it is carried out, and its
     // connection drops before the answer.
-    server->inject(FakeServer::Fault{.dropAfterHandling = true, .method = "POST", .pathPrefix = "/v1.0/me/messages/"});
+    server->inject(
+        FakeServer::Fault{.drop = true, .afterHandling = true, .method = "POST", .pathPrefix = "/v1.0/me/messages/"});
     EXPECT_ANY_THROW(sync->send(outgoing, std::nullopt, {}));
     ASSERT_THAT(messagesIn("sentitems"), SizeIs(1));
 
