@@ -1,4 +1,5 @@
 #include "Compose/DraftError.h"
+#include "Compose/DraftFiles.h"
 #include "Compose/DraftStore.h"
 #include "Compose/HeaderText.h"
 #include "ComposeStoreTest.h"
@@ -166,6 +167,41 @@ TEST_F(DraftStorageTest, FilesAreRemovedOnlyInsideTheDraftsFolder)
     DraftStore(store).draftWasSent(*storedDraft(owned).id);
     EXPECT_FALSE(fs::exists(inside));
     EXPECT_EQ(integer("SELECT count(*) FROM draft"), 0);
+}
+
+TEST_F(DraftStorageTest, ARemovedAttachmentFileMustBeTheDraftsOwn)
+{
+    const fs::path own = filesFolder("d1");
+    const fs::path other = filesFolder("d2");
+    const fs::path outside = folder.path() / "keep.txt";
+    std::ofstream(outside) << "keep";
+    fs::create_directory_symlink(folder.path(), own / "ut");
+    fs::create_symlink(outside, own / "1" / "länk.txt");
+    const DraftFiles files = DraftFiles::of(store);
+
+    const std::vector<std::pair<fs::path, std::optional<std::string>>> refused{
+        {outside, own.string()},
+        {own / ".." / ".." / "keep.txt", own.string()},
+        {own / "ut" / "keep.txt", own.string()},
+        {other / "1" / "rapport.pdf", own.string()},
+        {own / "1", own.string()},
+        {own / "1" / "rapport.pdf", std::nullopt},
+        {own / "1" / "rapport.pdf", (own / "ut").string()},
+        {"1/rapport.pdf", own.string()},
+    };
+    for (const auto& [path, directory] : refused) {
+        SCOPED_TRACE(path.string());
+        EXPECT_FALSE(files.removeFile(directory, path.string()));
+    }
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(other / "1" / "rapport.pdf"));
+    EXPECT_TRUE(fs::exists(own / "1" / "rapport.pdf"));
+
+    // A link of the draft's own goes as a link.
+    EXPECT_TRUE(files.removeFile(own.string(), (own / "1" / "länk.txt").string()));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(files.removeFile(own.string(), (own / "1" / "rapport.pdf").string()));
+    EXPECT_FALSE(fs::exists(own / "1" / "rapport.pdf"));
 }
 
 TEST_F(DraftStorageTest, UploadRecordsTheCopyAndReplacesAnOlderOne)
