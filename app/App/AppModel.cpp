@@ -133,6 +133,7 @@ void AppModel::start()
 
     mail_ = new MailService(store, environment_.services, this);
     emit mailChanged();
+    startComposing(store);
 
     observeSidebar(store);
     // The snooze and follow-up wake loop starts here once the automation store is there.
@@ -146,6 +147,7 @@ void AppModel::shutdown()
     noticeTimer_.cancel();
     // Before the service, whose engines the folder work uses.
     folderWork_.cancel();
+    stopComposing();
     if (mail_) {
         mail_->shutdown();
     }
@@ -405,13 +407,6 @@ void AppModel::setContactShowsAttachments(bool shows)
 {
     if (assign(contactShowsAttachments_, shows)) {
         emit contactShowsAttachmentsChanged();
-    }
-}
-
-void AppModel::setOpenDraftCount(std::int64_t count)
-{
-    if (assign(openDraftCount_, count)) {
-        emit openDraftCountChanged();
     }
 }
 

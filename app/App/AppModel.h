@@ -1,16 +1,20 @@
 #pragma once
 
 #include "App/ClockTimer.h"
+#include "App/DraftStarter.h"
 #include "App/FolderSheet.h"
 #include "App/LiveQuery.h"
 #include "App/MailService.h"
 #include "App/MessageDetail.h"
 #include "App/Notice.h"
+#include "App/OpenDrafts.h"
 #include "App/PaletteMode.h"
+#include "App/PendingSends.h"
 #include "App/ShortcutAction.h"
 #include "App/SidebarSnapshot.h"
 #include "App/SnoozeRequest.h"
 #include "App/WorkQueue.h"
+#include "Compose/ComposeKind.h"
 #include "CoreModel/AccountProblem.h"
 #include "CoreModel/Mailbox.h"
 #include "CoreModel/MailboxRole.h"
@@ -213,6 +217,15 @@ public:
     bool canPerform(ShortcutAction action) const;
     void perform(ShortcutAction action);
 
+    // Composing: new drafts, the drafts being written and the sends inside their undo window, each
+    // its own feature object, made at start-up; nothing before.
+    DraftStarter* draftStarter() const noexcept { return draftStarter_; }
+    OpenDrafts* openDrafts() const noexcept { return openDrafts_; }
+    PendingSends* pendingSends() const noexcept { return pendingSends_; }
+    // A new message (from the viewed account), reply, reply to all or forward of the parent; `done`
+    // gets the draft's id, or nothing (at once while the store is not ready).
+    void newDraft(ComposeKind kind, std::optional<std::int64_t> parentId, QObject* receiver, DraftStarter::Done done);
+
     // Shows a notice (text already localised), replacing the one showing; it clears itself after
     // noticeLifetime unless a newer one replaced it.
     void show(const QString& text, Notice::Style style);
@@ -236,7 +249,7 @@ public:
     const std::optional<std::filesystem::path>& dataDirectory() const noexcept { return dataDirectory_; }
     std::optional<std::int64_t> openTemplatePickerForDraft() const noexcept { return openTemplatePickerForDraft_; }
     bool contactShowsAttachments() const noexcept { return contactShowsAttachments_; }
-    std::int64_t openDraftCount() const noexcept { return openDraftCount_; }
+    std::int64_t openDraftCount() const noexcept { return openDrafts_ ? openDrafts_->count() : 0; }
     const std::vector<std::int64_t>& visibleMessageIds() const noexcept { return visibleMessageIds_; }
     const std::optional<QString>& folderError() const noexcept { return folderError_; }
     bool folderBusy() const noexcept { return folderBusy_; }
@@ -262,7 +275,6 @@ public:
     void setPreparingPrint(bool preparing);
     void setOpenTemplatePickerForDraft(std::optional<std::int64_t> draftId);
     void setContactShowsAttachments(bool shows);
-    void setOpenDraftCount(std::int64_t count);
     void setVisibleMessageIds(std::vector<std::int64_t> ids);
     void setFolderError(std::optional<QString> error);
     void setFolderBusy(bool busy);
@@ -316,6 +328,10 @@ private:
     };
     void setMessageFlag(const std::vector<std::int64_t>& ids, std::optional<bool> value, const MessageFlag& flag);
     void setState(State state);
+    // The compose features over the opened store and the mail service (AppModelCompose.cpp);
+    // stopped before the service.
+    void startComposing(const MailStore& store);
+    void stopComposing();
     void observeSidebar(const MailStore& store);
     void sidebarChanged();
     void apply(const SidebarSnapshot& snapshot);
@@ -343,13 +359,15 @@ private:
     std::set<std::int64_t> selectedMessageIds_;
     QString searchText_;
     bool isPreparingPrint_ = false;
-    // A child of the model; shut down before the model goes.
+    // Children of the model; shut down before the model goes, the mail service last.
     MailService* mail_ = nullptr;
+    DraftStarter* draftStarter_ = nullptr;
+    OpenDrafts* openDrafts_ = nullptr;
+    PendingSends* pendingSends_ = nullptr;
     bool started_ = false;
     std::optional<std::filesystem::path> dataDirectory_;
     std::optional<std::int64_t> openTemplatePickerForDraft_;
     bool contactShowsAttachments_ = false;
-    std::int64_t openDraftCount_ = 0;
     std::vector<std::int64_t> visibleMessageIds_;
     std::optional<QString> folderError_;
     bool folderBusy_ = false;

@@ -1,0 +1,54 @@
+#include "App/OpenDrafts.h"
+
+#include "App/PostedWork.h"
+#include "Compose/DraftStore.h"
+#include "Platform/Log.h"
+
+namespace corvane {
+
+OpenDrafts::OpenDrafts(MailStore store, QObject* parent)
+    : QObject(parent)
+    , store_(std::move(store))
+{
+}
+
+OpenDrafts::~OpenDrafts()
+{
+    shutdown();
+}
+
+void OpenDrafts::shutdown()
+{
+    work_.cancel();
+}
+
+void OpenDrafts::refresh()
+{
+    postWork<std::int64_t>(
+        work_, this,
+        [store = store_](std::stop_token) { return static_cast<std::int64_t>(DraftStore(store).openDrafts().size()); },
+        [this](const AsyncResult<std::int64_t>& result) {
+            if (!result.succeeded()) {
+                Log::warning("compose", "Utkasten kunde inte räknas: " + Log::describe(result.error()));
+                return;
+            }
+            if (result.value() != count_) {
+                count_ = result.value();
+                emit countChanged();
+            }
+        });
+}
+
+void OpenDrafts::drafts(QObject* receiver, std::function<void(std::vector<Draft>)> done)
+{
+    QPointer<QObject> target(receiver ? receiver : this);
+    postWork<std::vector<Draft>>(
+        work_, this, [store = store_](std::stop_token) { return DraftStore(store).openDrafts(); },
+        [target, done = std::move(done)](const AsyncResult<std::vector<Draft>>& result) {
+            if (target) {
+                done(result.succeeded() ? result.value() : std::vector<Draft>());
+            }
+        });
+}
+
+}  // namespace corvane
