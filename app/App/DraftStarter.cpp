@@ -2,10 +2,12 @@
 
 #include "App/MailService.h"
 #include "App/PostedWork.h"
+#include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 
 namespace corvane {
 
@@ -97,7 +99,9 @@ void DraftStarter::newDraft(NewDraft::Request request, QObject* receiver, Done d
             return NewDraft(store, texts(), server).create(request);
         },
         [this, target, done = std::move(done)](const AsyncResult<std::optional<std::int64_t>>& result) {
-            // create() reports its own failures and never throws.
+            if (!result.succeeded()) {
+                Log::error("compose", "Utkastet kunde inte skapas: " + Log::describe(result.error()));
+            }
             const std::optional<std::int64_t> id = result.succeeded() ? result.value() : std::nullopt;
             if (id) {
                 emit draftCreated(*id);

@@ -4,6 +4,8 @@
 #include "Compose/DraftStore.h"
 #include "Platform/Log.h"
 
+#include <QPointer>
+
 namespace corvane {
 
 OpenDrafts::OpenDrafts(MailStore store, QObject* parent)

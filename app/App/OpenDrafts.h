@@ -5,7 +5,6 @@
 #include "Storage/MailStore.h"
 
 #include <QObject>
-#include <QPointer>
 
 #include <cstdint>
 #include <functional>
