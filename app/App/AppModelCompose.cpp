@@ -29,8 +29,8 @@ void AppModel::stopComposing()
     }
 }
 
-void AppModel::newDraft(ComposeKind kind, std::optional<std::int64_t> parentId, QObject* receiver,
-    DraftStarter::Done done)
+void AppModel::newDraft(
+    ComposeKind kind, std::optional<std::int64_t> parentId, QObject* receiver, DraftStarter::Done done)
 {
     if (!draftStarter_ || !readyStore()) {
         done(std::nullopt);

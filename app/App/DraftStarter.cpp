@@ -90,8 +90,8 @@ void DraftStarter::newDraft(NewDraft::Request request, QObject* receiver, Done d
                             found->fetchBody(*message.id, stop);
                         }
                     },
-                .fetchAttachment = [engine, stop](const Attachment& attachment,
-                                       std::int64_t accountId) -> std::optional<Bytes> {
+                .fetchAttachment
+                = [engine, stop](const Attachment& attachment, std::int64_t accountId) -> std::optional<Bytes> {
                     const auto found = engine(accountId);
                     return found ? std::optional(found->fetchAttachment(attachment, stop)) : std::nullopt;
                 },

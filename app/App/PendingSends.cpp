@@ -11,8 +11,8 @@
 
 namespace corvane {
 
-PendingSends::PendingSends(MailStore store, MailService& mail, std::shared_ptr<const Clock> clock,
-    AccountLookup account, QObject* parent)
+PendingSends::PendingSends(
+    MailStore store, MailService& mail, std::shared_ptr<const Clock> clock, AccountLookup account, QObject* parent)
     : QObject(parent)
     , store_(std::move(store))
     , mail_(mail)
@@ -105,8 +105,8 @@ void PendingSends::undoSend(const PendingSend& pending, QObject* receiver, Done 
             undoing_.erase(opId);
             std::optional<std::int64_t> draftId;
             if (!result.succeeded()) {
-                Log::error("compose", "Sändningen " + std::to_string(opId)
-                        + " kunde inte ångras: " + Log::describe(result.error()));
+                Log::error("compose",
+                    "Sändningen " + std::to_string(opId) + " kunde inte ångras: " + Log::describe(result.error()));
                 emit noticeRequested(qtTrId("compose.undo.failed"));
             } else if (!result.value()) {
                 // The send had started (or is gone); the store logged which.

@@ -17,8 +17,8 @@ void FollowUpStore::insertFollowUp(Connection& db, std::int64_t accountId, const
             recipients.push_back(recipient.address);
         }
     }
-    const auto due
-        = sentAt + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(after));
+    const auto due = sentAt
+        + std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(after));
     db.execute(
         "INSERT INTO followup_reminder (account_id, message_id_header, subject, recipients_json, sent_at, due_at, "
         "state, surfaced_at, created_at) VALUES (?, ?, ?, ?, ?, ?, 'waiting', NULL, ?) "

@@ -85,8 +85,8 @@ Draft DraftStore::updateDraft(Draft draft, bool upload) const
         draft.remoteAccountId = stored->remoteAccountId;
         draft.updatedAt = store_.clock().now();
         if (stored->remoteId && stored->remoteAccountId && *stored->remoteAccountId != draft.accountId) {
-            DraftQueueRows::insert(db, *stored->remoteAccountId, MailAction::deleteDraft(*stored->remoteId),
-                store_.clock().now());
+            DraftQueueRows::insert(
+                db, *stored->remoteAccountId, MailAction::deleteDraft(*stored->remoteId), store_.clock().now());
             draft.remoteId = std::nullopt;
             draft.remoteAccountId = std::nullopt;
         }
@@ -129,8 +129,8 @@ void DraftStore::finish(std::int64_t draftId) const
               }
               removePendingDraftUploads(db, draftId);
               if (draft->remoteId && draft->remoteAccountId) {
-                  DraftQueueRows::insert(db, *draft->remoteAccountId, MailAction::deleteDraft(*draft->remoteId),
-                      store_.clock().now());
+                  DraftQueueRows::insert(
+                      db, *draft->remoteAccountId, MailAction::deleteDraft(*draft->remoteId), store_.clock().now());
               }
               deleteByKey<Draft>(db, draftId);
               return draft->filesDirectory;

@@ -169,9 +169,8 @@ std::optional<std::int64_t> NewDraft::create(const Request& request) const
         }
         const std::optional<Message> first = parent;
         parent = orElse(first, [&] { return MessageStore(store_).message(*first->id).value_or(*first); });
-        parentText = orElse(parent->snippet, [&] {
-            return MessageListStore(store_).bodyText(*parent).value_or(parent->snippet);
-        });
+        parentText = orElse(
+            parent->snippet, [&] { return MessageListStore(store_).bodyText(*parent).value_or(parent->snippet); });
 
         if (request.kind == ComposeKind::forward) {
             draft.subject = MIME::forwardSubject(parent->subject);

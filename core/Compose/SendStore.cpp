@@ -103,8 +103,8 @@ std::int64_t SendStore::sendDraft(std::int64_t id, double delay, std::optional<T
         const std::int64_t opId = DraftQueueRows::insert(
             db, draft->accountId, MailAction::send(outgoing, parent), store_.clock().now(), sendAt);
         if (followUpAfter && boundedSeconds(*followUpAfter) > 0) {
-            FollowUpStore::insertFollowUp(db, draft->accountId, outgoing, scheduledAt.value_or(sendAt),
-                boundedSeconds(*followUpAfter), now);
+            FollowUpStore::insertFollowUp(
+                db, draft->accountId, outgoing, scheduledAt.value_or(sendAt), boundedSeconds(*followUpAfter), now);
         }
         return opId;
     });
@@ -121,7 +121,8 @@ std::optional<std::int64_t> SendStore::cancelSend(std::int64_t opId) const
         const auto queued = QueueStore::decode(*row);
         const auto* send = queued ? std::get_if<MailAction::Send>(&queued->action.value) : nullptr;
         if (!send) {
-            Log::warning("compose", withdrawalRefused(opId, queued ? "raden är ingen sändning" : "raden kan inte läsas"));
+            Log::warning(
+                "compose", withdrawalRefused(opId, queued ? "raden är ingen sändning" : "raden kan inte läsas"));
             return std::nullopt;
         }
         if (queued->state != QueuedAction::State::pending) {

@@ -5,8 +5,8 @@
 #include "Compose/DraftStore.h"
 #include "Compose/SendStore.h"
 #include "Database/Connection.h"
-#include "Queue/QueueStore.h"
 #include "QtEventLoop.h"
+#include "Queue/QueueStore.h"
 #include "StartedModel.h"
 
 #include <QCoreApplication>
@@ -178,8 +178,10 @@ TEST_F(ComposeFeaturesTest, ASecondUndoWhileTheFirstRunsDoesNothing)
     queueSend(id, 10);
     const PendingSend pending = model->pendingSends()->entries().front();
     std::vector<std::optional<std::int64_t>> answers;
-    model->pendingSends()->undoSend(pending, nullptr, [&](std::optional<std::int64_t> answer) { answers.push_back(answer); });
-    model->pendingSends()->undoSend(pending, nullptr, [&](std::optional<std::int64_t> answer) { answers.push_back(answer); });
+    model->pendingSends()->undoSend(
+        pending, nullptr, [&](std::optional<std::int64_t> answer) { answers.push_back(answer); });
+    model->pendingSends()->undoSend(
+        pending, nullptr, [&](std::optional<std::int64_t> answer) { answers.push_back(answer); });
     EXPECT_TRUE(processEventsUntil([&] { return answers.size() == 2; }));
     EXPECT_EQ(answers, (std::vector<std::optional<std::int64_t>>{std::nullopt, id}));
     EXPECT_FALSE(model->notice());
@@ -188,7 +190,8 @@ TEST_F(ComposeFeaturesTest, ASecondUndoWhileTheFirstRunsDoesNothing)
 TEST_F(ComposeFeaturesTest, NewDraftsCountAmongTheOpenOnes)
 {
     std::optional<std::optional<std::int64_t>> created;
-    model->newDraft(ComposeKind::newMessage, std::nullopt, nullptr, [&](std::optional<std::int64_t> id) { created = id; });
+    model->newDraft(
+        ComposeKind::newMessage, std::nullopt, nullptr, [&](std::optional<std::int64_t> id) { created = id; });
     ASSERT_TRUE(processEventsUntil([&] { return created.has_value(); }));
     ASSERT_TRUE(*created);
     const Draft stored = *DraftStore(*store).draft(**created);

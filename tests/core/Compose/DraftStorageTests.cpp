@@ -256,7 +256,6 @@ TEST_F(DraftStorageTest, AnOrphanedUploadIsQueuedForDeletion)
             draftRow(accountB, MailAction::deleteDraft("r-9")), draftRow(accountB, MailAction::deleteDraft("r-b"))}));
 }
 
-
 TEST_F(DraftStorageTest, CreatingChecksTheSenderAndStampsBothTimes)
 {
     clock->advance(std::chrono::hours(3));
@@ -316,8 +315,8 @@ TEST_F(DraftStorageTest, MovingToAnotherAccountDeletesTheOldCopyBeforeUploading)
     EXPECT_EQ(saved.remoteId, std::nullopt);
     EXPECT_EQ(saved.remoteAccountId, std::nullopt);
     EXPECT_EQ(queueRowsWithoutIds(),
-        (std::vector{draftRow(accountA, MailAction::deleteDraft("r-a")),
-            draftRow(accountB, MailAction::saveDraft(*saved.id))}));
+        (std::vector{
+            draftRow(accountA, MailAction::deleteDraft("r-a")), draftRow(accountB, MailAction::saveDraft(*saved.id))}));
 }
 
 TEST_F(DraftStorageTest, UploadsReplaceTheWaitingOnesButNotARunningOne)

@@ -43,8 +43,9 @@ protected:
                     },
                 .forwardHeader =
                     [](const NewDraft::ForwardHeader& header) {
-                        return "Vidarebefordrat\nFrån: " + header.from + "\nDatum: " + StoredForms::formatDate(header.date)
-                            + "\nÄmne: " + header.subject + "\nTill: " + header.to;
+                        return "Vidarebefordrat\nFrån: " + header.from
+                            + "\nDatum: " + StoredForms::formatDate(header.date) + "\nÄmne: " + header.subject
+                            + "\nTill: " + header.to;
                     },
             },
             NewDraft::Server{
@@ -55,14 +56,14 @@ protected:
                             Ingestion(store).saveBody(*message.id, *serverBody, std::nullopt, {});
                         }
                     },
-                .fetchAttachment =
-                    [this](const Attachment& attachment, std::int64_t accountId) -> std::optional<Bytes> {
-                        fetchedAttachments.push_back(attachment.filename + "@" + std::to_string(accountId));
-                        if (attachment.filename == "på servern.txt") {
-                            return toBytes("från servern");
-                        }
-                        return std::nullopt;
-                    },
+                .fetchAttachment
+                = [this](const Attachment& attachment, std::int64_t accountId) -> std::optional<Bytes> {
+                    fetchedAttachments.push_back(attachment.filename + "@" + std::to_string(accountId));
+                    if (attachment.filename == "på servern.txt") {
+                        return toBytes("från servern");
+                    }
+                    return std::nullopt;
+                },
             });
     }
 
@@ -174,12 +175,10 @@ TEST_F(NewDraftTest, RepliesAndForwards)
         EXPECT_EQ(draft.references,
             each.threaded ? std::optional<std::string>("<root@acme.example> <p1@acme.example>") : std::nullopt);
         const std::string quoted = each.kind == ComposeKind::forward
-            ? "Vidarebefordrat\nFrån: Bo Berg <" + each.from + ">\nDatum: "
-                + StoredForms::formatDate(clock->now() - 2h)
+            ? "Vidarebefordrat\nFrån: Bo Berg <" + each.from + ">\nDatum: " + StoredForms::formatDate(clock->now() - 2h)
                 + "\nÄmne: Offert\nTill: Åsa <asa@example.se>, Team; Acme <team@acme.example>"
             : quoteHeader(parentId, "Bo Berg");
-        EXPECT_EQ(draft.bodyText,
-            "\n\n-- \nÅsa Berg\nExempel AB\n\n" + quoted + "\n\nHej Åsa,\n\nhär är offerten.");
+        EXPECT_EQ(draft.bodyText, "\n\n-- \nÅsa Berg\nExempel AB\n\n" + quoted + "\n\nHej Åsa,\n\nhär är offerten.");
     }
     EXPECT_EQ(fetchedBodies.size(), cases.size());
 }
@@ -205,13 +204,15 @@ TEST_F(NewDraftTest, AQuoteUsesWhatTheStoreHas)
     // No body on the server either: the snippet stands in.
     serverBody = std::nullopt;
     const std::int64_t parentId = parent();
-    EXPECT_TRUE(make(ComposeKind::reply, parentId).bodyText.ends_with(quoteHeader(parentId, "Bo Berg") + "\n\nSnippet"));
+    EXPECT_TRUE(
+        make(ComposeKind::reply, parentId).bodyText.ends_with(quoteHeader(parentId, "Bo Berg") + "\n\nSnippet"));
 
     // Neither: the header and the blank line alone. A sender without a name shows its address.
     write([&](Connection& db) {
         db.execute("UPDATE message SET snippet = '', from_name = NULL, body_blob = NULL WHERE id = ?", parentId);
     });
-    EXPECT_TRUE(make(ComposeKind::reply, parentId).bodyText.ends_with(quoteHeader(parentId, "bo@acme.example") + "\n\n"));
+    EXPECT_TRUE(
+        make(ComposeKind::reply, parentId).bodyText.ends_with(quoteHeader(parentId, "bo@acme.example") + "\n\n"));
 }
 
 TEST_F(NewDraftTest, WithoutAParentOrASenderThereIsNoDraftOrAnEmptyOne)
@@ -266,12 +267,9 @@ TEST_F(NewDraftTest, AForwardCopiesItsAttachmentsIntoItsOwnFolder)
     write([&](Connection& db) {
         for (const auto& [part, name, contentId, isInline] :
             std::vector<std::tuple<std::string, std::string, std::optional<std::string>, bool>>{
-                {"1", "rapport.pdf", std::nullopt, false},
-                {"2", "logo.png", "logo@acme.example", true},
-                {"3", "rapport.pdf", std::nullopt, false},
-                {"4", "på servern.txt", std::nullopt, false},
-                {"5", "borta.txt", std::nullopt, false},
-                {"6", "inline utan id.png", std::nullopt, true}}) {
+                {"1", "rapport.pdf", std::nullopt, false}, {"2", "logo.png", "logo@acme.example", true},
+                {"3", "rapport.pdf", std::nullopt, false}, {"4", "på servern.txt", std::nullopt, false},
+                {"5", "borta.txt", std::nullopt, false}, {"6", "inline utan id.png", std::nullopt, true}}) {
             Attachment attachment{.messageId = parentId,
                 .partId = part,
                 .filename = name,

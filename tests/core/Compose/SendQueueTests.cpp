@@ -70,7 +70,10 @@ protected:
         return {};
     }
 
-    MIME::OutgoingMessage message(std::int64_t opId) { return std::get<MailAction::Send>(queued(opId).action.value).message; }
+    MIME::OutgoingMessage message(std::int64_t opId)
+    {
+        return std::get<MailAction::Send>(queued(opId).action.value).message;
+    }
 
     std::vector<Reminder> reminders()
     {

@@ -91,13 +91,13 @@ TEST_F(StoredSenderTest, ADeletedAccountFailsAsASenderError)
         SenderError::notAnIdentityOfAccount("x@y", 404));
 }
 
-
 // One account with three identities; the default is not the account's own address.
 class SenderChoiceTest : public ::testing::Test {
 protected:
     static Identity identity(std::int64_t accountId, std::string email, bool isDefault = false)
     {
-        return Identity{.id = 1, .accountId = accountId, .email = std::move(email), .name = "Åsa", .isDefault = isDefault};
+        return Identity{
+            .id = 1, .accountId = accountId, .email = std::move(email), .name = "Åsa", .isDefault = isDefault};
     }
 
     static EmailAddress to(std::string address, std::optional<std::string> name = std::nullopt)
@@ -107,7 +107,10 @@ protected:
 
     Message parent(std::string from, std::vector<EmailAddress> toList, std::vector<EmailAddress> ccList = {}) const
     {
-        return Message{.accountId = 1, .fromName = "Bo", .fromAddr = std::move(from), .to = std::move(toList),
+        return Message{.accountId = 1,
+            .fromName = "Bo",
+            .fromAddr = std::move(from),
+            .to = std::move(toList),
             .cc = std::move(ccList)};
     }
 
@@ -197,8 +200,8 @@ TEST_F(SenderChoiceTest, ReplyRecipients)
     Message replyToOwn = parent("bo@x.se", {to("cy@x.se")});
     replyToOwn.replyTo = {to("info@example.se")};
     const std::vector<Case> cases{
-        {"reply to someone: the sender with its name", parent("bo@x.se", {to("asa@example.se"), to("cy@x.se")}),
-            false, {{to("bo@x.se", "Bo")}, {}}},
+        {"reply to someone: the sender with its name", parent("bo@x.se", {to("asa@example.se"), to("cy@x.se")}), false,
+            {{to("bo@x.se", "Bo")}, {}}},
         {"reply all: other To recipients join, own ones do not",
             parent("bo@x.se", {to("asa@example.se"), to("cy@x.se")}, {to("Info@example.se"), to("dag@x.se")}), true,
             {{to("bo@x.se", "Bo"), to("cy@x.se")}, {to("dag@x.se")}}},
@@ -212,7 +215,8 @@ TEST_F(SenderChoiceTest, ReplyRecipients)
         {"own mail to oneself keeps the own address", parent("asa@example.se", {to("Asa@Example.se")}), false,
             {{to("Asa@Example.se")}, {}}},
         {"an address stands once, at its first place, with its first name",
-            parent("bo@x.se", {to("cy@x.se", "Cy"), to("CY@x.se", "Other"), to("bo@x.se")}, {to("cy@x.se"), to("e@x.se")}),
+            parent(
+                "bo@x.se", {to("cy@x.se", "Cy"), to("CY@x.se", "Other"), to("bo@x.se")}, {to("cy@x.se"), to("e@x.se")}),
             true, {{to("bo@x.se", "Bo"), to("cy@x.se", "Cy")}, {to("e@x.se")}}},
         {"blank addresses are dropped", parent("bo@x.se", {to(" "), to("")}, {to("\n")}), true,
             {{to("bo@x.se", "Bo")}, {}}},

@@ -41,7 +41,8 @@ TEST_F(SignatureTest, AnAccountHasOneTextStoredInItsOldestRow)
     write([&](Connection& db) {
         db.execute("INSERT INTO signature (account_id, name, body, created_at) VALUES (?, 'x', 'Nyare', '2026-01-01')",
             account);
-        db.execute("INSERT INTO signature (account_id, name, body, created_at) VALUES (NULL, 'x', 'Ingen', '2026-01-01')");
+        db.execute(
+            "INSERT INTO signature (account_id, name, body, created_at) VALUES (NULL, 'x', 'Ingen', '2026-01-01')");
     });
     SignatureStore(store).setSignature("", other);
     SignatureStore(store).setSignature("Åsa", account);
@@ -54,7 +55,8 @@ class TemplateTest : public testing::ComposeStoreTest {
 protected:
     MailTemplate named(std::string name)
     {
-        return MailTemplate{.name = std::move(name), .subject = " Ämne ", .body = "Hej {förnamn}!\n", .createdAt = clock->now()};
+        return MailTemplate{
+            .name = std::move(name), .subject = " Ämne ", .body = "Hej {förnamn}!\n", .createdAt = clock->now()};
     }
 
     std::vector<std::string> names()
@@ -105,7 +107,8 @@ TEST_F(TemplateTest, ListedByNameWithoutRegardToCase)
 TEST_F(TemplateTest, ARowFromBeforeTheChangeTimeReadsItsCreationTime)
 {
     write([](Connection& db) {
-        db.execute("INSERT INTO template (name, body, created_at) VALUES ('Gammal', 'Text', '2024-05-01 10:00:00.000')");
+        db.execute(
+            "INSERT INTO template (name, body, created_at) VALUES ('Gammal', 'Text', '2024-05-01 10:00:00.000')");
     });
     const auto templates = TemplateStore(store).templates();
     ASSERT_EQ(templates.size(), 1u);
@@ -115,7 +118,8 @@ TEST_F(TemplateTest, ARowFromBeforeTheChangeTimeReadsItsCreationTime)
 
 TEST(TemplateVariables, Render)
 {
-    const TemplateVariables::Context context{.firstName = "Bo", .date = "1 mars 2026", .senderAccount = "asa@example.se"};
+    const TemplateVariables::Context context{
+        .firstName = "Bo", .date = "1 mars 2026", .senderAccount = "asa@example.se"};
     const std::string forty(40, 'x');
     struct Case {
         std::string text;
@@ -141,8 +145,8 @@ TEST(TemplateVariables, Render)
     }
     EXPECT_EQ(TemplateVariables::render("Hej {förnamn}!", {.firstName = "", .date = "", .senderAccount = ""}), "Hej !");
     // Replaced values are not scanned again.
-    EXPECT_EQ(TemplateVariables::render("{date}", {.firstName = "", .date = "{förnamn}", .senderAccount = ""}),
-        "{förnamn}");
+    EXPECT_EQ(
+        TemplateVariables::render("{date}", {.firstName = "", .date = "{förnamn}", .senderAccount = ""}), "{förnamn}");
 }
 
 TEST(TemplateVariables, FirstName)

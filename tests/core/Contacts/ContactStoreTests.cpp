@@ -149,7 +149,8 @@ TEST_F(ContactStoreTest, DetailsCountMessagesAttachmentsAndAccounts)
 {
     const auto first = mail(work, "bo@acme.example", "Bo", {address("asa@example.se")}, 72h);
     mail(work, "asa@example.se", "Åsa", {address("BO@acme.example", "Bo Berg")}, 24h);
-    const auto latest = mail(home, "cy@acme.example", "Cy", {address("asa@gmail.com")}, 1h, {address("bo@acme.example")});
+    const auto latest
+        = mail(home, "cy@acme.example", "Cy", {address("asa@gmail.com")}, 1h, {address("bo@acme.example")});
     attach(first, false, std::nullopt);
     attach(first, true, std::nullopt);
     attach(latest, true, "img1@acme.example");

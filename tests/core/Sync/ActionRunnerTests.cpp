@@ -375,9 +375,8 @@ TEST_F(ActionRunnerTest, OnlyFilesOfTheDraftsOwnFolderAreSent)
     std::filesystem::create_directories(own / "A1");
     std::ofstream(own / "A1" / "rapport.pdf") << "%PDF";
     std::ofstream(folder.path() / "secret.txt") << "secret";
-    write([&](Connection& db) {
-        db.execute("UPDATE draft SET files_directory = ? WHERE id = ?", own.string(), draft);
-    });
+    write(
+        [&](Connection& db) { db.execute("UPDATE draft SET files_directory = ? WHERE id = ?", own.string(), draft); });
     const auto withFile = [&](const std::filesystem::path& path) {
         MIME::OutgoingMessage message = outgoing(address, draft);
         message.attachments = {{.filename = "rapport.pdf", .mimeType = "application/pdf", .path = path.string()}};
