@@ -1,6 +1,7 @@
 #include "Compose/NewDraft.h"
 
 #include "Attachments/AttachmentExport.h"
+#include "Compose/DraftFiles.h"
 #include "Compose/DraftStore.h"
 #include "Compose/SignatureStore.h"
 #include "MIME/MIME.h"
@@ -208,6 +209,8 @@ std::optional<std::int64_t> NewDraft::create(const Request& request) const
                 DraftStore(store_).updateDraft(draft, false);
             } catch (...) {
                 logFailure(std::current_exception());
+                // No row names the copies: they would stay behind for good.
+                DraftFiles::of(store_).removeFolder(draft.filesDirectory);
                 return std::nullopt;
             }
         }

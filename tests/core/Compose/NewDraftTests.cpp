@@ -327,6 +327,23 @@ TEST_F(NewDraftTest, AForwardWithoutADataFolderHasNoFiles)
     EXPECT_TRUE(bare.attachments.empty());
 }
 
+TEST_F(NewDraftTest, AForwardWhoseFilesCannotBeRecordedLeavesNoCopies)
+{
+    const std::int64_t parentId = parent();
+    write([&](Connection& db) {
+        Attachment attachment{.messageId = parentId, .partId = "1", .filename = "a.pdf", .mimeType = "application/pdf"};
+        insert(db, attachment);
+        db.execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF attachments ON draft "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    });
+    ReaderStore(store).saveAttachmentData(*ReaderStore(store).attachments(parentId).at(0).id, toBytes("%PDF"));
+
+    EXPECT_EQ(starter().create(request(ComposeKind::forward, parentId)), std::nullopt);
+    // The row stays, editing, as the user will find it among the drafts.
+    EXPECT_EQ(DraftStore(store).openDrafts().size(), 1u);
+    EXPECT_TRUE(fs::is_empty(folder.path() / "drafts"));
+}
+
 TEST_F(NewDraftTest, AFailureToStoreIsLoggedAndGivesNothing)
 {
     write([](Connection& db) {
