@@ -1,6 +1,5 @@
 #include "Providers/Gmail/GmailAPI.h"
 
-#include "Auth/OAuthError.h"
 #include "Auth/URLQuery.h"
 #include "Coding/JsonCodingError.h"
 #include "Providers/Gmail/GmailError.h"
@@ -25,16 +24,48 @@ bool isRateReason(const std::optional<std::string>& reason)
         != std::end(GmailAPI::rateReasons);
 }
 
-bool isRetryableServerStatus(int status)
-{
-    return status == 500 || status == 502 || status == 503 || status == 504;
-}
+// What Gmail's answers mean: 403 carries a reason that says "slow down" or "no permission".
+class GmailRules final : public BearerPipeline::Rules {
+public:
+    void tokenFailed(const OAuthError& error) const override
+    {
+        if (error.kind() == OAuthError::Case::revoked) {
+            throw GmailError::unauthorized();
+        }
+    }
 
-void authorize(URLRequest& request, const std::string& token)
-{
-    std::erase_if(request.headers, [](const auto& header) { return header.first == "Authorization"; });
-    request.headers.emplace_back("Authorization", "Bearer " + token);
-}
+    [[noreturn]] void unauthorized() const override { throw GmailError::unauthorized(); }
+
+    bool retryable(const URLResponse& response) const override
+    {
+        const int status = response.status;
+        if (status == 403) {
+            std::optional<std::string> why = GmailAPI::reason(response.body);
+            if (why == "insufficientPermissions") {
+                throw GmailError::unauthorized();
+            }
+            if (!isRateReason(why)) {
+                throw GmailError::server(status, std::move(why));
+            }
+            return true;
+        }
+        if (status == 404) {
+            throw GmailError::notFound();
+        }
+        if (status != 429 && !BearerPipeline::isTransientServerStatus(status)) {
+            throw GmailError::server(status, GmailAPI::reason(response.body));
+        }
+        return true;
+    }
+
+    [[noreturn]] void exhausted(const URLResponse& response) const override
+    {
+        if (response.status == 429 || response.status == 403) {
+            throw GmailError::rateLimited();
+        }
+        throw GmailError::server(response.status, GmailAPI::reason(response.body));
+    }
+};
 
 }  // namespace
 
@@ -48,22 +79,14 @@ const std::vector<std::string>& GmailAPI::metadataHeaders()
 GmailAPI::GmailAPI(HTTPTransport http, int maxRetries, std::optional<RetryDelay> retryDelay, TokenFunction token,
     const Clock& clock, std::string base)
     : base_(std::move(base))
-    , http_(std::move(http))
-    , token_(std::move(token))
-    , maxRetries_(maxRetries)
-    , retryDelay_(retryDelay ? std::move(*retryDelay) : RetryDelay([clock = &clock](int attempt, std::stop_token stop) {
-        // A stop ends the wait early; the next send then fails as cancelled.
-        clock->sleepFor(backoff(attempt), std::move(stop));
-    }))
+    , pipeline_(std::move(http), std::move(token), maxRetries,
+          retryDelay ? std::move(*retryDelay) : BearerPipeline::sleepingOn(clock, &GmailAPI::backoff))
 {
 }
 
 Clock::Duration GmailAPI::backoff(int attempt)
 {
-    if (attempt < 0) {
-        return Clock::Duration::zero();
-    }
-    return firstBackoff * (1 << std::min(attempt, lastDoubling));
+    return BearerPipeline::backoff(firstBackoff, lastDoubling, attempt);
 }
 
 std::optional<std::string> GmailAPI::reason(std::string_view body)
@@ -81,17 +104,11 @@ std::optional<std::string> GmailAPI::reason(std::string_view body)
 
 std::string GmailAPI::path(std::initializer_list<std::string_view> segments)
 {
-    std::string joined;
-    for (const std::string_view segment : segments) {
-        if (segment.empty() || segment == "." || segment == "..") {
-            throw GmailError::notFound();
-        }
-        if (!joined.empty()) {
-            joined += '/';
-        }
-        joined += URLQuery::escapedPathSegment(segment);
+    std::optional<std::string> joined = URLQuery::escapedPath(segments);
+    if (!joined) {
+        throw GmailError::notFound();
     }
-    return joined;
+    return std::move(*joined);
 }
 
 std::string GmailAPI::request(const std::string& method, const std::string& path, const Query& query,
@@ -112,53 +129,8 @@ std::string GmailAPI::request(const std::string& method, const std::string& path
         request.headers.emplace_back("Content-Type", "application/json");
     }
 
-    int attempt = 0;
-    bool refreshed = false;
-    while (true) {
-        try {
-            authorize(request, token_(refreshed, stop));
-        } catch (const OAuthError& error) {
-            if (error.kind() == OAuthError::Case::revoked) {
-                throw GmailError::unauthorized();
-            }
-            throw;
-        }
-        URLResponse response = http_.send(request, stop);
-        const int status = response.status;
-        if (status >= 200 && status <= 299) {
-            return std::move(response.body);
-        }
-        bool rateLimited = status == 429;
-        if (status == 401) {
-            if (refreshed) {
-                throw GmailError::unauthorized();
-            }
-            refreshed = true;
-            continue;
-        }
-        if (status == 403) {
-            std::optional<std::string> why = reason(response.body);
-            if (why == "insufficientPermissions") {
-                throw GmailError::unauthorized();
-            }
-            if (!isRateReason(why)) {
-                throw GmailError::server(status, std::move(why));
-            }
-            rateLimited = true;
-        } else if (status == 404) {
-            throw GmailError::notFound();
-        } else if (!rateLimited && !isRetryableServerStatus(status)) {
-            throw GmailError::server(status, reason(response.body));
-        }
-        if (attempt >= maxRetries_) {
-            if (rateLimited) {
-                throw GmailError::rateLimited();
-            }
-            throw GmailError::server(status, reason(response.body));
-        }
-        retryDelay_(attempt, stop);
-        ++attempt;
-    }
+    static const GmailRules rules;
+    return pipeline_.send(std::move(request), rules, std::move(stop));
 }
 
 }  // namespace corvane

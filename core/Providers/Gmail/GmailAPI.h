@@ -2,6 +2,7 @@
 
 #include "Auth/HTTPTransport.h"
 #include "Platform/Clock.h"
+#include "Providers/BearerPipeline.h"
 #include "Providers/Gmail/GmailRecords.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -25,10 +26,8 @@ namespace corvane {
 // blocking its own; `stop` cancels a call's send and cuts its backoff short.
 class GmailAPI {
 public:
-    // An access token; `force` asks for a fresh one even when the held one looks valid.
-    using TokenFunction = std::function<std::string(bool force, std::stop_token stop)>;
-    // Waits before a retry; `attempt` counts the retries made so far (0 before the first).
-    using RetryDelay = std::function<void(int attempt, std::stop_token stop)>;
+    using TokenFunction = BearerPipeline::TokenFunction;
+    using RetryDelay = BearerPipeline::RetryDelay;
     using Query = std::vector<std::pair<std::string, std::string>>;
     using DraftRef = GmailDraftRef;
 
@@ -95,10 +94,7 @@ private:
         std::stop_token stop) const;
 
     std::string base_;
-    HTTPTransport http_;
-    TokenFunction token_;
-    int maxRetries_;
-    RetryDelay retryDelay_;
+    BearerPipeline pipeline_;
 };
 
 }  // namespace corvane

@@ -1,68 +1,19 @@
 #include "Providers/Gmail/GmailRecords.h"
 
-#include "Coding/JsonCoding.h"
+#include "Coding/JsonRecordReading.h"
 #include "Platform/Ascii.h"
 
 #include <nlohmann/json.hpp>
 
 namespace corvane {
 
-namespace {
-
 using nlohmann::json;
-
-// How one JSON value reads as a member type; a value of another shape throws JsonCodingError.
-template <class T>
-struct Reader {
-    static T read(const json& value) { return JsonCoding<T>::decode(value); }
-};
-
-template <class T>
-struct Reader<std::vector<T>> {
-    static std::vector<T> read(const json& value)
-    {
-        if (!value.is_array()) {
-            throw JsonCodingError(JsonCodingError::Reason::typeMismatch, "expected an array");
-        }
-        std::vector<T> elements;
-        elements.reserve(value.size());
-        for (const json& element : value) {
-            elements.push_back(Reader<T>::read(element));
-        }
-        return elements;
-    }
-};
-
-const json& object(const json& value)
-{
-    if (!value.is_object()) {
-        throw JsonCodingError(JsonCodingError::Reason::typeMismatch, "expected an object");
-    }
-    return value;
-}
-
-template <class T>
-T required(const json& from, const char* key)
-{
-    const auto member = from.find(key);
-    if (member == from.end()) {
-        throw JsonCodingError(JsonCodingError::Reason::missingMember, key);
-    }
-    return Reader<T>::read(*member);
-}
-
-template <class T>
-std::optional<T> optional(const json& from, const char* key)
-{
-    const auto member = from.find(key);
-    if (member == from.end() || member->is_null()) {
-        return std::nullopt;
-    }
-    return Reader<T>::read(*member);
-}
+using JsonRecords::object;
+using JsonRecords::optional;
+using JsonRecords::required;
 
 template <>
-struct Reader<GmailProfile> {
+struct JsonRecordReader<GmailProfile> {
     static GmailProfile read(const json& value)
     {
         const json& from = object(value);
@@ -71,7 +22,7 @@ struct Reader<GmailProfile> {
 };
 
 template <>
-struct Reader<GmailLabel> {
+struct JsonRecordReader<GmailLabel> {
     static GmailLabel read(const json& value)
     {
         const json& from = object(value);
@@ -82,7 +33,7 @@ struct Reader<GmailLabel> {
 };
 
 template <>
-struct Reader<GmailMessageRef> {
+struct JsonRecordReader<GmailMessageRef> {
     static GmailMessageRef read(const json& value)
     {
         const json& from = object(value);
@@ -91,7 +42,7 @@ struct Reader<GmailMessageRef> {
 };
 
 template <>
-struct Reader<GmailHeader> {
+struct JsonRecordReader<GmailHeader> {
     static GmailHeader read(const json& value)
     {
         const json& from = object(value);
@@ -100,7 +51,7 @@ struct Reader<GmailHeader> {
 };
 
 template <>
-struct Reader<GmailBody> {
+struct JsonRecordReader<GmailBody> {
     static GmailBody read(const json& value)
     {
         const json& from = object(value);
@@ -108,6 +59,8 @@ struct Reader<GmailBody> {
             optional<std::string>(from, "data")};
     }
 };
+
+namespace {
 
 // MIME trees this deep come only from hostile mail; their deeper parts are left out rather than
 // read, walked and freed by recursion as deep as the JSON.
@@ -134,13 +87,15 @@ GmailPart readPart(const json& value, int depth)
     return part;
 }
 
+}  // namespace
+
 template <>
-struct Reader<GmailPart> {
+struct JsonRecordReader<GmailPart> {
     static GmailPart read(const json& value) { return readPart(value, 0); }
 };
 
 template <>
-struct Reader<GmailMessage> {
+struct JsonRecordReader<GmailMessage> {
     static GmailMessage read(const json& value)
     {
         const json& from = object(value);
@@ -152,7 +107,7 @@ struct Reader<GmailMessage> {
 };
 
 template <>
-struct Reader<GmailHistoryRecord::MessageChange> {
+struct JsonRecordReader<GmailHistoryRecord::MessageChange> {
     static GmailHistoryRecord::MessageChange read(const json& value)
     {
         return {required<GmailMessageRef>(object(value), "message")};
@@ -160,7 +115,7 @@ struct Reader<GmailHistoryRecord::MessageChange> {
 };
 
 template <>
-struct Reader<GmailHistoryRecord> {
+struct JsonRecordReader<GmailHistoryRecord> {
     static GmailHistoryRecord read(const json& value)
     {
         using Changes = std::vector<GmailHistoryRecord::MessageChange>;
@@ -172,7 +127,7 @@ struct Reader<GmailHistoryRecord> {
 };
 
 template <>
-struct Reader<GmailHistoryPage> {
+struct JsonRecordReader<GmailHistoryPage> {
     static GmailHistoryPage read(const json& value)
     {
         const json& from = object(value);
@@ -182,7 +137,7 @@ struct Reader<GmailHistoryPage> {
 };
 
 template <>
-struct Reader<GmailSendAs> {
+struct JsonRecordReader<GmailSendAs> {
     static GmailSendAs read(const json& value)
     {
         const json& from = object(value);
@@ -193,12 +148,12 @@ struct Reader<GmailSendAs> {
 };
 
 template <>
-struct Reader<GmailDraftRef> {
+struct JsonRecordReader<GmailDraftRef> {
     static GmailDraftRef read(const json& value) { return {required<std::string>(object(value), "id")}; }
 };
 
 template <>
-struct Reader<GmailLabelList> {
+struct JsonRecordReader<GmailLabelList> {
     static GmailLabelList read(const json& value)
     {
         return {optional<std::vector<GmailLabel>>(object(value), "labels")};
@@ -206,7 +161,7 @@ struct Reader<GmailLabelList> {
 };
 
 template <>
-struct Reader<GmailMessageList> {
+struct JsonRecordReader<GmailMessageList> {
     static GmailMessageList read(const json& value)
     {
         const json& from = object(value);
@@ -215,7 +170,7 @@ struct Reader<GmailMessageList> {
 };
 
 template <>
-struct Reader<GmailSendAsList> {
+struct JsonRecordReader<GmailSendAsList> {
     static GmailSendAsList read(const json& value)
     {
         return {optional<std::vector<GmailSendAs>>(object(value), "sendAs")};
@@ -223,7 +178,7 @@ struct Reader<GmailSendAsList> {
 };
 
 template <>
-struct Reader<GmailErrorEnvelope::Inner::Item> {
+struct JsonRecordReader<GmailErrorEnvelope::Inner::Item> {
     static GmailErrorEnvelope::Inner::Item read(const json& value)
     {
         return {optional<std::string>(object(value), "reason")};
@@ -231,7 +186,7 @@ struct Reader<GmailErrorEnvelope::Inner::Item> {
 };
 
 template <>
-struct Reader<GmailErrorEnvelope::Inner> {
+struct JsonRecordReader<GmailErrorEnvelope::Inner> {
     static GmailErrorEnvelope::Inner read(const json& value)
     {
         const json& from = object(value);
@@ -241,14 +196,12 @@ struct Reader<GmailErrorEnvelope::Inner> {
 };
 
 template <>
-struct Reader<GmailErrorEnvelope> {
+struct JsonRecordReader<GmailErrorEnvelope> {
     static GmailErrorEnvelope read(const json& value)
     {
         return {optional<GmailErrorEnvelope::Inner>(object(value), "error")};
     }
 };
-
-}  // namespace
 
 std::optional<std::string> GmailPart::header(std::string_view name) const
 {
@@ -266,15 +219,7 @@ std::optional<std::string> GmailPart::header(std::string_view name) const
 template <class Record>
 std::optional<Record> readGmailRecord(std::string_view body)
 {
-    const json value = json::parse(body, nullptr, false);
-    if (value.is_discarded()) {
-        return std::nullopt;
-    }
-    try {
-        return Reader<Record>::read(value);
-    } catch (const JsonCodingError&) {
-        return std::nullopt;
-    }
+    return JsonRecords::read<Record>(body);
 }
 
 template std::optional<GmailProfile> readGmailRecord(std::string_view);

@@ -10,13 +10,11 @@
 #include "Providers/Gmail/GmailSearch.h"
 
 #include "FakeGmailServer.h"
-#include "ManualClock.h"
+#include "RESTClientHarness.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <future>
-#include <mutex>
 
 namespace corvane {
 namespace {
@@ -66,23 +64,10 @@ protected:
 
     void SetUp() override { server->reset(); }
 
-    // The token function hands out "token-1" until asked to force, then "token-2", "token-3"...
     GmailAPI api(int maxRetries = 4, std::string base = "") const
     {
-        return GmailAPI(
-            server->transport(), maxRetries, std::nullopt,
-            [this](bool force, std::stop_token) {
-                std::lock_guard guard(mutex);
-                forces.push_back(force);
-                if (force) {
-                    ++generation;
-                }
-                if (revoke) {
-                    throw OAuthError::revoked();
-                }
-                return "token-" + std::to_string(generation);
-            },
-            clock, base.empty() ? server->base() : base);
+        return GmailAPI(server->transport(), maxRetries, std::nullopt, harness.tokenFunction(), harness.clock,
+            base.empty() ? server->base() : base);
     }
 
     std::vector<FakeServer::Request> requests() const { return server->requests(); }
@@ -94,31 +79,12 @@ protected:
         return all.empty() ? FakeServer::Request{} : all.back();
     }
 
-    std::vector<bool> tokenForces() const
-    {
-        std::lock_guard guard(mutex);
-        return forces;
-    }
+    std::vector<bool> tokenForces() const { return harness.tokenForces(); }
 
-    // Runs `call` on another thread and lets each wait of `waits` pass on the manual clock,
-    // checking that the call sleeps exactly that long each time; then the call must finish
-    // without another wait.
     template <class Call>
-    auto withWaits(Call call, const std::vector<Clock::Duration>& waits)
+    auto withWaits(Call call, const std::vector<Clock::Duration>& waits) const
     {
-        auto running = std::async(std::launch::async, call);
-        for (const Clock::Duration wait : waits) {
-            EXPECT_TRUE(clock.waitForWaiters(1)) << "no wait of " << wait.count();
-            EXPECT_THAT(clock.deadlines(), ElementsAre(clock.now() + wait));
-            clock.advance(wait);
-        }
-        if (running.wait_for(20s) != std::future_status::ready) {
-            ADD_FAILURE() << "the call waits again";
-            while (running.wait_for(10ms) != std::future_status::ready) {
-                clock.advance(1min);
-            }
-        }
-        return running.get();
+        return harness.withWaits(call, waits);
     }
 
     // The next `count` requests fail with `status`: with `body` when given, else with the
@@ -145,11 +111,7 @@ protected:
     }
 
     static FakeGmailServer* server;
-    mutable testing::ManualClock clock;
-    mutable std::mutex mutex;
-    mutable std::vector<bool> forces;
-    mutable int generation = 1;
-    bool revoke = false;
+    mutable testing::RESTClientHarness harness;
 };
 
 FakeGmailServer* GmailAPITest::server = nullptr;
@@ -447,12 +409,12 @@ TEST_F(GmailAPITest, aSecond401IsUnauthorized)
 
 TEST_F(GmailAPITest, aRevokedGrantIsUnauthorizedAndOtherTokenFailuresPassThrough)
 {
-    revoke = true;
+    harness.failTokens(OAuthError::revoked());
     EXPECT_EQ(gmailError([&] { api().profile(); }), GmailError::unauthorized());
     EXPECT_TRUE(requests().empty());
 
     const GmailAPI failing(server->transport(), 4, std::nullopt,
-        [](bool, std::stop_token) -> std::string { throw OAuthError::missingRefreshToken(); }, clock, server->base());
+        [](bool, std::stop_token) -> std::string { throw OAuthError::missingRefreshToken(); }, harness.clock, server->base());
     EXPECT_THROW(failing.profile(), OAuthError);
 }
 
