@@ -1,5 +1,6 @@
 #include "App/SidebarSnapshot.h"
 
+#include "Queue/QueueStore.h"
 #include "Storage/SidebarStore.h"
 
 namespace corvane {

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Compose/ComposeKind.h"
 #include "Compose/Draft.h"
 #include "Compose/FirstBody.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/Attachment.h"
 #include "CoreModel/Bytes.h"
+#include "CoreModel/ComposeKind.h"
 #include "CoreModel/Message.h"
 #include "Storage/MailStore.h"
 

@@ -24,6 +24,9 @@ std::string lowercasedRepairing(std::string_view text);
 // Full Unicode default upper-casing (ß to SS), independent of the user's locale. Nothing when
 // the input is not valid UTF-8.
 std::optional<std::string> uppercased(std::string_view utf8);
+// lowercased(), and for text that is not valid UTF-8 the ASCII lower case, so that its ASCII
+// letters still compare without regard to case. ASCII text takes a shortcut to the same result.
+std::string lowercasedOrAscii(std::string_view text);
 
 // Full Unicode default case folding (ß to ss), independent of the user's locale: the form in
 // which texts are compared without regard to case. Nothing when the input is not valid UTF-8.
