@@ -21,6 +21,9 @@ AppModel::AppModel(AppEnvironment environment)
           .mail = [this] { return context_.mail(); },
           .attachmentCache = context_.environment().attachmentCache,
       })
+    , openDrafts_(context_)
+    , draftStarter_(context_, sidebar_, list_, openDrafts_)
+    , pendingSends_(context_, sidebar_, notices_, openDrafts_)
 {
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
@@ -34,6 +37,9 @@ AppModel::~AppModel()
 void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
+    pendingSends_.shutdown();
+    draftStarter_.shutdown();
+    openDrafts_.shutdown();
     reader_.shutdown();
     accountSetup_.shutdown();
     folders_.shutdown();
