@@ -3,6 +3,7 @@
 #include "Attachments/AttachmentExport.h"
 #include "Compose/DraftFiles.h"
 #include "Compose/DraftStore.h"
+#include "Compose/RichBodyCoding.h"
 #include "Compose/SignatureStore.h"
 #include "MIME/MIME.h"
 #include "Platform/Ascii.h"
@@ -192,7 +193,9 @@ std::optional<std::int64_t> NewDraft::create(const Request& request) const
             draft.cc = std::move(recipients.cc);
         }
     }
-    draft.bodyText = firstBody(request.kind, signature, parent, parentText).text();
+    const FirstBody body = firstBody(request.kind, signature, parent, parentText);
+    draft.bodyText = body.text();
+    draft.bodyRich = RichBodyCoding::archive(RichBody::fromFirstBody(body));
 
     try {
         draft = DraftStore(store_).createDraft(std::move(draft));

@@ -1,5 +1,6 @@
 #include "Compose/DraftStore.h"
 #include "Compose/NewDraft.h"
+#include "Compose/RichBodyCoding.h"
 #include "Compose/SignatureStore.h"
 #include "ComposeStoreTest.h"
 #include "Ingestion/Ingestion.h"
@@ -179,6 +180,13 @@ TEST_F(NewDraftTest, RepliesAndForwards)
                 + "\nÄmne: Offert\nTill: Åsa <asa@example.se>, Team; Acme <team@acme.example>"
             : quoteHeader(parentId, "Bo Berg");
         EXPECT_EQ(draft.bodyText, "\n\n-- \nÅsa Berg\nExempel AB\n\n" + quoted + "\n\nHej Åsa,\n\nhär är offerten.");
+        // The rich body carries the same text, its signature and its quote marked.
+        const auto rich = RichBodyCoding::unarchive(draft.bodyRich);
+        ASSERT_TRUE(rich);
+        EXPECT_EQ(rich->text(), draft.bodyText + "\n");
+        EXPECT_TRUE(rich->paragraphs[2].signature());
+        EXPECT_TRUE(rich->paragraphs.back().quoted());
+        EXPECT_EQ(rich->ownText(), "\n\n\n");
     }
     EXPECT_EQ(fetchedBodies.size(), cases.size());
 }
