@@ -1,0 +1,135 @@
+#include "Compose/ComposeController.h"
+
+#include "Automation/ScheduledSendError.h"
+#include "Compose/AttachmentReminder.h"
+#include "Compose/DraftError.h"
+#include "Compose/UndoSendSetting.h"
+#include "MIME/MIME.h"
+#include "Platform/Clock.h"
+#include "Senders/SenderPolicy.h"
+
+namespace corvane {
+
+namespace {
+
+// Entries split at commas outside double quotes, trimmed of horizontal blanks; empty ones left out.
+std::vector<std::string> entries(std::string_view text)
+{
+    std::vector<std::string> result;
+    std::string piece;
+    bool quoted = false;
+    const auto finish = [&] {
+        const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+        auto first = piece.begin();
+        auto last = piece.end();
+        while (first != last && blank(*first)) {
+            ++first;
+        }
+        while (last != first && blank(*(last - 1))) {
+            --last;
+        }
+        if (first != last) {
+            result.emplace_back(first, last);
+        }
+        piece.clear();
+    };
+    for (const char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+        }
+        if (c == ',' && !quoted) {
+            finish();
+        } else {
+            piece += c;
+        }
+    }
+    finish();
+    return result;
+}
+
+std::string errorKeyFor(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ScheduledSendError& failure) {
+        if (failure.kind() == ScheduledSendError::Case::timeInPast) {
+            return "compose.error.schedulePast";
+        }
+    } catch (const SenderPolicy::SenderError&) {
+        return "compose.error.sender";
+    } catch (const DraftError& failure) {
+        if (failure.kind() == DraftError::Case::noRecipients) {
+            return "compose.error.noRecipients";
+        }
+    } catch (...) {
+    }
+    return "compose.error.save";
+}
+
+}  // namespace
+
+std::vector<std::string> ComposeController::invalidRecipients() const
+{
+    std::vector<std::string> invalid;
+    for (const auto* field : {&to_, &cc_, &bcc_}) {
+        for (auto& entry : entries(*field)) {
+            if (MIME::parseAddressList(entry).empty()) {
+                invalid.push_back(std::move(entry));
+            }
+        }
+    }
+    return invalid;
+}
+
+bool ComposeController::looksLikeMissingAttachment() const
+{
+    return attachments_.empty() && inlineImages_.empty() && AttachmentReminder::mentionsAttachment(ownText());
+}
+
+bool ComposeController::send(bool confirmed)
+{
+    assign(errorKey_, std::optional<std::string>());
+    if (!invalidRecipients().empty()) {
+        assign(errorKey_, std::optional<std::string>("compose.error.invalidRecipients"));
+        return false;
+    }
+    if (MIME::parseAddressList(to_).empty() && MIME::parseAddressList(cc_).empty() && MIME::parseAddressList(bcc_).empty()) {
+        assign(errorKey_, std::optional<std::string>("compose.error.noRecipients"));
+        return false;
+    }
+    if (!ignoreMissingAttachment_ && looksLikeMissingAttachment()) {
+        assign(attachmentReminder_, true);
+        return false;
+    }
+    if (SenderPolicy::warning(selected_, expected_) && !confirmed) {
+        assign(confirmWarning_, true);
+        return false;
+    }
+    if (!services_.host.storeReady()) {
+        return false;
+    }
+    assign(isSending_, true);
+    cancelSave();
+    if (!save(false)) {
+        assign(errorKey_, std::optional<std::string>("compose.error.save"));
+        assign(isSending_, false);
+        return false;
+    }
+    const double delay = UndoSendSetting::seconds(services_.host.numberSetting(UndoSendSetting::key));
+    const std::optional<double> followUp
+        = followUpDays_ ? std::optional<double>(*followUpDays_ * 86400.0) : std::nullopt;
+    std::int64_t opId = 0;
+    try {
+        opId = services_.store.sendDraft(draftId_, delay, scheduledAt_, followUp, services_.clock.now());
+    } catch (...) {
+        assign(errorKey_, std::optional<std::string>(errorKeyFor(std::current_exception())));
+        assign(isSending_, false);
+        return false;
+    }
+    closed_ = true;
+    services_.host.didQueueSend(opId, draftId_, subject_, selected_.accountId, delay, scheduledAt_);
+    assign(isSending_, false);
+    return true;
+}
+
+}  // namespace corvane
