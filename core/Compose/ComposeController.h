@@ -165,7 +165,8 @@ private:
     std::map<std::string, DraftAttachment> inlineImages_;
     Draft draft_;
     std::optional<ComposeScheduler::Token> saveTask_;
-    std::chrono::system_clock::time_point lastUpload_ = std::chrono::system_clock::time_point::min();
+    // None until the first save with upload in this window.
+    std::optional<std::chrono::system_clock::time_point> lastUpload_;
     bool loading_ = true;
     bool closed_ = false;
     // Cleared by the destructor: a scheduled save that outlives the controller does nothing.

@@ -38,7 +38,7 @@ void ComposeController::autosave(bool uploadNow)
     if (closed_) {
         return;
     }
-    const bool upload = uploadNow || services_.clock.now() - lastUpload_ > uploadInterval;
+    const bool upload = uploadNow || !lastUpload_ || services_.clock.now() - *lastUpload_ > uploadInterval;
     save(upload);
 }
 

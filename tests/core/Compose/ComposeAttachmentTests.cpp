@@ -1,0 +1,113 @@
+#include "ComposeSessionTest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ComposeAttachmentTest : public testing::ComposeSessionTest {
+protected:
+    static std::string contents(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_F(ComposeAttachmentTest, AddsCopiesInFoldersOfTheirOwnAndRemovesThem)
+{
+    const auto draft = newDraft();
+    const auto controller = open(*draft.id);
+    const auto report = file("rapport.pdf", "%PDF-1.4");
+    controller->addFiles({report, report, file("\u202E.hidden", "x"), folder.path() / "missing.txt"}, false);
+    EXPECT_EQ(controller->errorKey(), "compose.error.attachment") << "the missing file";
+    const auto& added = controller->attachments();
+    ASSERT_EQ(added.size(), 3u);
+    EXPECT_NE(added[0].id, added[1].id);
+    EXPECT_NE(std::filesystem::path(added[0].path).parent_path(), std::filesystem::path(added[1].path).parent_path());
+    EXPECT_EQ(added[0].mimeType, "application/pdf");
+    EXPECT_EQ(added[0].size, 8);
+    EXPECT_EQ(added[2].filename, "hidden");
+    EXPECT_EQ(contents(added[1].path), "%PDF-1.4");
+    EXPECT_EQ(controller->totalAttachmentBytes(), 17);
+    scheduler.advance(1200ms);
+    EXPECT_EQ(reload(*draft.id)->attachments, added);
+    EXPECT_TRUE(reload(*draft.id)->filesDirectory);
+
+    const auto removed = added[0];
+    controller->removeAttachment(removed);
+    EXPECT_FALSE(std::filesystem::exists(removed.path));
+    scheduler.advance(300ms);
+    EXPECT_EQ(reload(*draft.id)->attachments.size(), 2u) << "saved soon, with upload";
+    EXPECT_EQ(host.kicks.size(), 2u);
+}
+
+TEST_F(ComposeAttachmentTest, ImagesGoInlineOnlyInRichTextAndShowAtMost480Wide)
+{
+    const auto draft = newDraft();
+    const auto controller = open(*draft.id);
+    controller->addFiles({png("wide.png", 960, 300), png("small.png", 100, 50), file("note.txt", "x")}, true);
+    EXPECT_EQ(controller->attachments().size(), 1u) << "a text file is an attachment";
+    ASSERT_EQ(controller->inlineImages().size(), 2u);
+    EXPECT_EQ(editor.shownSizes, (std::vector<std::pair<int, int>>{{480, 150}, {100, 50}}));
+    for (const auto& [key, image] : controller->inlineImages()) {
+        EXPECT_EQ(image.id, key);
+        EXPECT_TRUE(image.contentId->ends_with("@corvane"));
+    }
+    ASSERT_TRUE(controller->save(false));
+    const auto saved = *reload(*draft.id);
+    EXPECT_EQ(saved.attachments.size(), 3u);
+    EXPECT_EQ(saved.attachments[1].filename, "small.png") << "inline images after the files, by name";
+    EXPECT_NE(saved.bodyHtml->find("cid:" + *saved.attachments[1].contentId), std::string::npos);
+
+    const auto plain = newDraft({.isPlain = true});
+    const auto plainController = open(*plain.id);
+    plainController->addFiles({png("p.png", 10, 10)}, true);
+    EXPECT_EQ(plainController->attachments().size(), 1u) << "plain text takes no inline images";
+}
+
+TEST_F(ComposeAttachmentTest, PastedImagesAndImagesBroughtBackByUndoAreStoredAgain)
+{
+    const auto draft = newDraft();
+    const auto controller = open(*draft.id);
+    // Pasted image data: no key, no name.
+    RichBodyBuilder pasted;
+    pasted.append("Bild:\n", {});
+    pasted.appendImage({std::nullopt, "", Bytes{std::byte{1}, std::byte{2}}}, {});
+    editor.document = pasted.take();
+    ASSERT_TRUE(controller->save(false));
+    ASSERT_EQ(controller->inlineImages().size(), 1u);
+    const auto first = controller->inlineImages().begin()->second;
+    EXPECT_EQ(first.filename, "bild.png");
+    EXPECT_EQ(first.mimeType, "image/png");
+    EXPECT_EQ(first.size, 2);
+    EXPECT_EQ(editor.document.paragraphs[1].runs[0].image->key, first.id);
+
+    // The user deletes the image, the draft saves, and an undo brings the image back.
+    const RichBody withImage = editor.document;
+    editor.document = RichBody::fromText("Bild:");
+    ASSERT_TRUE(controller->save(false));
+    EXPECT_TRUE(controller->inlineImages().empty());
+    EXPECT_TRUE(reload(*draft.id)->attachments.empty());
+    EXPECT_TRUE(std::filesystem::exists(first.path)) << "kept until the draft is finished";
+    editor.document = withImage;
+    ASSERT_TRUE(controller->save(false));
+    ASSERT_EQ(controller->inlineImages().size(), 1u);
+    const auto again = controller->inlineImages().begin()->second;
+    EXPECT_NE(again.id, first.id);
+    EXPECT_NE(again.contentId, first.contentId);
+    EXPECT_EQ(contents(again.path), std::string("\x01\x02", 2));
+    const auto saved = *reload(*draft.id);
+    ASSERT_EQ(saved.attachments.size(), 1u);
+    EXPECT_NE(saved.bodyHtml->find("cid:" + *again.contentId), std::string::npos) << "the image is not dropped from the mail";
+
+    controller->discard();
+    EXPECT_FALSE(std::filesystem::exists(first.path)) << "the draft's folder goes with it";
+}
+
+}  // namespace
+}  // namespace corvane
