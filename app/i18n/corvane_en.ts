@@ -315,6 +315,30 @@
         <source>Save All %1 in Conversation</source>
         <translation>Save All %1 in Conversation</translation>
     </message>
+    <message id="compose.error.attachment">
+        <source>A file could not be attached.</source>
+        <translation>A file could not be attached.</translation>
+    </message>
+    <message id="compose.error.invalidRecipients">
+        <source>A recipient is not a valid address.</source>
+        <translation>A recipient is not a valid address.</translation>
+    </message>
+    <message id="compose.error.noRecipients">
+        <source>Add at least one recipient.</source>
+        <translation>Add at least one recipient.</translation>
+    </message>
+    <message id="compose.error.save">
+        <source>The draft could not be saved.</source>
+        <translation>The draft could not be saved.</translation>
+    </message>
+    <message id="compose.error.schedulePast">
+        <source>Choose a send time later than the undo window.</source>
+        <translation>Choose a send time later than the undo window.</translation>
+    </message>
+    <message id="compose.error.sender">
+        <source>The sender is not an address of this account.</source>
+        <translation>The sender is not an address of this account.</translation>
+    </message>
     <message id="compose.forward.date ">
         <source>Date: %1</source>
         <translation>Date: %1</translation>

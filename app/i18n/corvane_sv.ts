@@ -315,6 +315,30 @@
         <source>Save All %1 in Conversation</source>
         <translation>Spara alla %1 i konversationen</translation>
     </message>
+    <message id="compose.error.attachment">
+        <source>A file could not be attached.</source>
+        <translation>En fil kunde inte bifogas.</translation>
+    </message>
+    <message id="compose.error.invalidRecipients">
+        <source>A recipient is not a valid address.</source>
+        <translation>En mottagare är ingen giltig adress.</translation>
+    </message>
+    <message id="compose.error.noRecipients">
+        <source>Add at least one recipient.</source>
+        <translation>Lägg till minst en mottagare.</translation>
+    </message>
+    <message id="compose.error.save">
+        <source>The draft could not be saved.</source>
+        <translation>Utkastet kunde inte sparas.</translation>
+    </message>
+    <message id="compose.error.schedulePast">
+        <source>Choose a send time later than the undo window.</source>
+        <translation>Välj en sändningstid efter ångerfönstret.</translation>
+    </message>
+    <message id="compose.error.sender">
+        <source>The sender is not an address of this account.</source>
+        <translation>Avsändaren är ingen adress för det här kontot.</translation>
+    </message>
     <message id="compose.forward.date ">
         <source>Date: %1</source>
         <translation>Datum: %1</translation>
