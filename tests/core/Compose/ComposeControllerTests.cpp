@@ -3,6 +3,7 @@
 #include "Compose/SignatureStore.h"
 #include "Compose/UndoSendSetting.h"
 #include "Storage/AccountStore.h"
+#include "Storage/MessageStore.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,31 @@ TEST_F(ComposeControllerTest, SendingChecksRecipientsAttachmentsAndSenderBeforeQ
     EXPECT_EQ(second->errorKey(), "compose.error.schedulePast");
     EXPECT_EQ(reload(*later.id)->subject, "Senare");
     EXPECT_EQ(reload(*later.id)->state, Draft::State::editing);
+}
+
+TEST_F(ComposeControllerTest, AReplyFromAnotherSenderAsksBeforeSending)
+{
+    addIdentity(account, "asa@example.se", true);
+    addIdentity(account, "sales@example.se");
+    const auto parent = *MessageStore(store)
+                             .save(Message{.accountId = account,
+                                       .remoteId = "r1",
+                                       .subject = "Offert",
+                                       .fromAddr = "bo@acme.example",
+                                       .to = {{std::nullopt, "sales@example.se"}},
+                                       .date = clock->now()},
+                                 {}, {})
+                             .id;
+    const auto reply = newDraft({.to = {{std::nullopt, "bo@acme.example"}}, .kind = ComposeKind::reply, .parentMessageId = parent});
+    const auto controller = open(*reply.id);
+    ASSERT_TRUE(controller->expected());
+    EXPECT_EQ(controller->expected()->email, "sales@example.se");
+    EXPECT_FALSE(controller->send(false));
+    EXPECT_TRUE(controller->confirmWarning());
+    controller->select(*controller->expected());
+    EXPECT_FALSE(controller->confirmWarning()) << "choosing the expected sender clears the question";
+    controller->select(controller->identities().front());
+    EXPECT_TRUE(controller->send(true)) << "send anyway";
 }
 
 TEST_F(ComposeControllerTest, UndoDelayIsAWholeNumberOfFiveToThirtySeconds)
