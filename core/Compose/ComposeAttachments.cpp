@@ -108,7 +108,8 @@ void ComposeController::addFiles(const std::vector<std::filesystem::path>& files
             assign(errorKey_, std::optional<std::string>("compose.error.attachment"));
             continue;
         }
-        if (inlineInText && !isPlain_ && TypeCatalog::system().conforms(attachment->mimeType, TypeCatalog::Category::image)) {
+        if (inlineInText && !isPlain_
+            && TypeCatalog::system().conforms(attachment->mimeType, TypeCatalog::Category::image)) {
             if (const auto size = services_.host.imageSize(attachment->path)) {
                 attachment->contentId = newContentId();
                 inlineImages_[attachment->id] = *attachment;
@@ -172,20 +173,22 @@ void ComposeController::adoptImages()
             if (!directory) {
                 continue;
             }
-            const std::string name = image.filename.empty() ? std::string(pastedImageName) : safeFilename(image.filename);
+            const std::string name
+                = image.filename.empty() ? std::string(pastedImageName) : safeFilename(image.filename);
             const auto folder = *directory / Uuid::random();
             std::error_code ignored;
             std::filesystem::create_directories(folder, ignored);
             const auto file = folder / name;
             {
                 std::ofstream out(file, std::ios::binary | std::ios::trunc);
-                out.write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
+                out.write(reinterpret_cast<const char*>(image.bytes.data()),
+                    static_cast<std::streamsize>(image.bytes.size()));
                 if (!out.flush()) {
                     continue;
                 }
             }
-            DraftAttachment adopted{newId(), name, mimeTypeOf(file.filename(), "image/png"), newContentId(), file.string(),
-                static_cast<std::int64_t>(image.bytes.size())};
+            DraftAttachment adopted{newId(), name, mimeTypeOf(file.filename(), "image/png"), newContentId(),
+                file.string(), static_cast<std::int64_t>(image.bytes.size())};
             inlineImages_[adopted.id] = adopted;
             editor_->setImage(at, {adopted.id, image.filename, image.bytes});
         }

@@ -50,7 +50,10 @@ std::unique_ptr<ComposeController> ComposeController::open(std::int64_t draftId,
 }
 
 ComposeController::ComposeController(std::int64_t draftId, Services services, Draft draft)
-    : draftId_(draftId), services_(services), draft_(std::move(draft)), self_(std::make_shared<ComposeController*>(this))
+    : draftId_(draftId)
+    , services_(services)
+    , draft_(std::move(draft))
+    , self_(std::make_shared<ComposeController*>(this))
 {
 }
 
@@ -101,8 +104,8 @@ void ComposeController::load()
     if (draft_.parentMessageId) {
         try {
             if (const auto parent = services_.store.message(*draft_.parentMessageId)) {
-                const auto account = std::find_if(accounts_.begin(), accounts_.end(),
-                    [&](const Account& a) { return *a.id == parent->accountId; });
+                const auto account = std::find_if(
+                    accounts_.begin(), accounts_.end(), [&](const Account& a) { return *a.id == parent->accountId; });
                 if (account != accounts_.end()) {
                     expected_ = SenderPolicy::replyIdentity(*parent, *account, identities_);
                 }
@@ -157,10 +160,22 @@ void ComposeController::setField(std::string& field, std::string text)
     }
 }
 
-void ComposeController::setTo(std::string text) { setField(to_, std::move(text)); }
-void ComposeController::setCc(std::string text) { setField(cc_, std::move(text)); }
-void ComposeController::setBcc(std::string text) { setField(bcc_, std::move(text)); }
-void ComposeController::setSubject(std::string text) { setField(subject_, std::move(text)); }
+void ComposeController::setTo(std::string text)
+{
+    setField(to_, std::move(text));
+}
+void ComposeController::setCc(std::string text)
+{
+    setField(cc_, std::move(text));
+}
+void ComposeController::setBcc(std::string text)
+{
+    setField(bcc_, std::move(text));
+}
+void ComposeController::setSubject(std::string text)
+{
+    setField(subject_, std::move(text));
+}
 
 std::optional<Account> ComposeController::account(const Identity& identity) const
 {

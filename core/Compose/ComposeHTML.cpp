@@ -12,7 +12,8 @@ constexpr std::string_view documentStart
     = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body "
       "style=\"font-family:-apple-system,Helvetica,Arial,sans-serif;font-size:14px;line-height:1.4\">";
 constexpr std::string_view documentEnd = "</body></html>";
-constexpr std::string_view quoteStart = "<blockquote style=\"margin:0 0 0 .8ex;border-left:2px solid #ccc;padding-left:1ex\">";
+constexpr std::string_view quoteStart
+    = "<blockquote style=\"margin:0 0 0 .8ex;border-left:2px solid #ccc;padding-left:1ex\">";
 constexpr std::string_view quoteEnd = "</blockquote>";
 constexpr std::string_view signatureStart = "<div class=\"cv-signature\">";
 constexpr std::string_view signatureEnd = "</div>";
@@ -29,7 +30,8 @@ std::size_t trailingBreakLength(std::string_view text)
     if (last >= '\n' && last <= '\r') {
         return 1;
     }
-    for (const std::string_view ending : {std::string_view("\u0085"), std::string_view("\u2028"), std::string_view("\u2029")}) {
+    for (const std::string_view ending :
+        {std::string_view("\u0085"), std::string_view("\u2028"), std::string_view("\u2029")}) {
         if (text.ends_with(ending)) {
             return ending.size();
         }
@@ -189,12 +191,23 @@ std::string escape(std::string_view text)
             continue;
         }
         switch (text[at]) {
-        case '&': result += "&amp;"; break;
-        case '<': result += "&lt;"; break;
-        case '>': result += "&gt;"; break;
-        case '"': result += "&quot;"; break;
-        case '\'': result += "&#39;"; break;
-        default: result += text[at];
+        case '&':
+            result += "&amp;";
+            break;
+        case '<':
+            result += "&lt;";
+            break;
+        case '>':
+            result += "&gt;";
+            break;
+        case '"':
+            result += "&quot;";
+            break;
+        case '\'':
+            result += "&#39;";
+            break;
+        default:
+            result += text[at];
         }
     }
     return result;

@@ -93,7 +93,8 @@ bool ComposeController::send(bool confirmed)
         assign(errorKey_, std::optional<std::string>("compose.error.invalidRecipients"));
         return false;
     }
-    if (MIME::parseAddressList(to_).empty() && MIME::parseAddressList(cc_).empty() && MIME::parseAddressList(bcc_).empty()) {
+    if (MIME::parseAddressList(to_).empty() && MIME::parseAddressList(cc_).empty()
+        && MIME::parseAddressList(bcc_).empty()) {
         assign(errorKey_, std::optional<std::string>("compose.error.noRecipients"));
         return false;
     }

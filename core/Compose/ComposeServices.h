@@ -32,8 +32,10 @@ public:
     virtual Draft updateDraft(Draft draft, bool upload) = 0;
     virtual void discardDraft(std::int64_t id) = 0;
     // The queued operation's id.
-    virtual std::int64_t sendDraft(std::int64_t id, double delay, std::optional<std::chrono::system_clock::time_point> scheduledAt,
-        std::optional<double> followUpAfter, std::chrono::system_clock::time_point now) = 0;
+    virtual std::int64_t sendDraft(std::int64_t id, double delay,
+        std::optional<std::chrono::system_clock::time_point> scheduledAt, std::optional<double> followUpAfter,
+        std::chrono::system_clock::time_point now)
+        = 0;
 };
 
 // The editor's document while the window shows one.
@@ -73,8 +75,9 @@ public:
     // Wakes the account's synchronisation; nothing without a mail service.
     virtual void kick(std::int64_t accountId) = 0;
     // Shows the undo-send banner for the queued send.
-    virtual void didQueueSend(std::int64_t opId, std::int64_t draftId, const std::string& subject, std::int64_t accountId,
-        double delay, std::optional<std::chrono::system_clock::time_point> scheduledAt) = 0;
+    virtual void didQueueSend(std::int64_t opId, std::int64_t draftId, const std::string& subject,
+        std::int64_t accountId, double delay, std::optional<std::chrono::system_clock::time_point> scheduledAt)
+        = 0;
     // A new, empty files folder for a draft; none when there is no data folder.
     virtual std::optional<std::filesystem::path> newDraftDirectory() = 0;
     // The size in points of the image in the file, none when it is no image that can be loaded.

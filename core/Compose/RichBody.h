@@ -75,7 +75,6 @@ struct RichBody {
     bool empty() const { return paragraphs.empty(); }
 
     friend bool operator==(const RichBody&, const RichBody&) = default;
-
 };
 
 // Builds a body from pieces of text, splitting them into paragraphs at line feeds, carriage

@@ -22,7 +22,10 @@ constexpr std::string_view formatName = "corvane.richbody";
 constexpr int maxDepth = 6;
 
 struct Refused : std::runtime_error {
-    Refused() : std::runtime_error("refused rich body") { }
+    Refused()
+        : std::runtime_error("refused rich body")
+    {
+    }
 };
 
 void require(bool condition)
@@ -84,7 +87,8 @@ json encodeRun(const RichBody::Run& run)
     }
     if (run.image) {
         json image{{"filename", run.image->filename},
-            {"data", Base64::encode({reinterpret_cast<const char*>(run.image->bytes.data()), run.image->bytes.size()})}};
+            {"data",
+                Base64::encode({reinterpret_cast<const char*>(run.image->bytes.data()), run.image->bytes.size()})}};
         if (run.image->key) {
             image["key"] = *run.image->key;
         }
@@ -154,7 +158,8 @@ RichBody decodeBody(const json& document)
         }
         // Only an empty paragraph's one run is without text.
         require(paragraph.runs.size() == 1
-            || std::none_of(paragraph.runs.begin(), paragraph.runs.end(), [](const auto& run) { return run.text.empty(); }));
+            || std::none_of(
+                paragraph.runs.begin(), paragraph.runs.end(), [](const auto& run) { return run.text.empty(); }));
         body.paragraphs.push_back(std::move(paragraph));
     }
     return body;

@@ -4,14 +4,17 @@
 #include "Compose/SendStore.h"
 #include "Compose/SignatureStore.h"
 #include "Database/Connection.h"
-#include "Storage/AppDatabase.h"
 #include "Senders/SenderPolicyStore.h"
+#include "Storage/AppDatabase.h"
 #include "Storage/MessageStore.h"
 #include "Storage/SidebarStore.h"
 
 namespace corvane {
 
-StoredCompose::StoredCompose(MailStore store) : store_(std::move(store)) { }
+StoredCompose::StoredCompose(MailStore store)
+    : store_(std::move(store))
+{
+}
 
 std::optional<Draft> StoredCompose::draft(std::int64_t id)
 {

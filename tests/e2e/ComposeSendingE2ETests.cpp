@@ -59,7 +59,9 @@ protected:
             ServerEndpoint{"localhost", servers.dovecot().submissionsPort(), ServerSecurity::tls}, smtpOptions);
         return IMAPSync(
             accountId, store, IMAPSync::defaultInitialCount, false, std::move(smtp),
-            [this] { return MailCredentials{servers.dovecot().user(), servers.dovecot().password()}; },
+            [this] {
+                return MailCredentials{servers.dovecot().user(), servers.dovecot().password()};
+            },
             [this] {
                 NetworkIMAPClient::Options options;
                 options.trustRootFile = servers.dovecot().caFile();
@@ -139,8 +141,8 @@ TEST_F(ComposeSendingE2ETest, ARichDraftWithAnInlineImageAndAPdfArrivesAsAMailPr
     const std::string seen = reader.log();
     const auto digest = [](const std::string& bytes) { return Crypto::sha256Hex(bytes); };
 
-    for (const std::string& expected : {std::string("type multipart/mixed"), std::string("multipart multipart/alternative"),
-             std::string("multipart multipart/related"),
+    for (const std::string& expected : {std::string("type multipart/mixed"),
+             std::string("multipart multipart/alternative"), std::string("multipart multipart/related"),
              std::string("Hej Bo!\n\u2022 ett\n\u2022 tv\u00e5\nRapporten\n[logo.png]"),
              std::string("<div>Hej <b>Bo</b>!</div><ul><li>ett</li><li>tv\u00e5</li></ul>"),
              std::string("<div><a href=\"https://example.org/rapport?a=1&amp;b=2\">Rapporten</a></div>"),

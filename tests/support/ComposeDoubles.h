@@ -16,7 +16,10 @@ namespace corvane::testing {
 // Scheduled calls run when the test moves the manual clock past their time.
 class ManualScheduler final : public ComposeScheduler {
 public:
-    explicit ManualScheduler(ManualClock& clock) : clock_(clock) { }
+    explicit ManualScheduler(ManualClock& clock)
+        : clock_(clock)
+    {
+    }
 
     Token after(std::chrono::milliseconds delay, std::function<void()> call) override
     {
@@ -33,7 +36,8 @@ public:
         for (auto left = span; left.count() > 0; left -= std::chrono::milliseconds(100)) {
             clock_.advance(std::min(left, std::chrono::milliseconds(100)));
             while (true) {
-                const auto due = std::find_if(tasks_.begin(), tasks_.end(), [&](const Task& t) { return t.at <= clock_.now(); });
+                const auto due
+                    = std::find_if(tasks_.begin(), tasks_.end(), [&](const Task& t) { return t.at <= clock_.now(); });
                 if (due == tasks_.end()) {
                     break;
                 }
@@ -103,12 +107,15 @@ public:
 
     bool storeReady() const override { return ready; }
     void kick(std::int64_t accountId) override { kicks.push_back(accountId); }
-    void didQueueSend(std::int64_t opId, std::int64_t draftId, const std::string& subject, std::int64_t accountId, double delay,
-        std::optional<std::chrono::system_clock::time_point> scheduledAt) override
+    void didQueueSend(std::int64_t opId, std::int64_t draftId, const std::string& subject, std::int64_t accountId,
+        double delay, std::optional<std::chrono::system_clock::time_point> scheduledAt) override
     {
         queued.push_back({opId, draftId, subject, accountId, delay, scheduledAt});
     }
-    std::optional<std::filesystem::path> newDraftDirectory() override { return NewDraft::newDraftDirectory(dataDirectory); }
+    std::optional<std::filesystem::path> newDraftDirectory() override
+    {
+        return NewDraft::newDraftDirectory(dataDirectory);
+    }
     // PNG files are images: the width and height of their header.
     std::optional<ImageSize> imageSize(const std::filesystem::path& file) override
     {

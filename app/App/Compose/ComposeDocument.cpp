@@ -68,7 +68,10 @@ QTextCharFormat breakFormat(const RichBody::Paragraph& paragraph)
 
 }  // namespace
 
-ComposeDocument::ComposeDocument(QObject* parent) : QTextDocument(parent) { }
+ComposeDocument::ComposeDocument(QObject* parent)
+    : QTextDocument(parent)
+{
+}
 
 QVariant ComposeDocument::loadResource(int, const QUrl&)
 {
@@ -194,7 +197,8 @@ RichBody ComposeDocument::fromPastedHtml(const QString& html)
 QTextImageFormat ComposeDocument::imageFormat(const RichBody::Image& image)
 {
     const QUrl name(QStringLiteral("%1:%2").arg(QLatin1String(imageScheme)).arg(++nextImage_));
-    const QByteArray bytes(reinterpret_cast<const char*>(image.bytes.data()), static_cast<qsizetype>(image.bytes.size()));
+    const QByteArray bytes(
+        reinterpret_cast<const char*>(image.bytes.data()), static_cast<qsizetype>(image.bytes.size()));
     addResource(ImageResource, name, bytes);
     QTextImageFormat format;
     format.setName(name.toString());

@@ -4,8 +4,12 @@
 
 namespace corvane {
 
-EditorDocument::EditorDocument(ComposeDocument& document, std::function<void()> edited, std::function<QTextCursor()> cursor)
-    : document_(document), edited_(std::move(edited)), cursor_(std::move(cursor)), text_(document.toRawText())
+EditorDocument::EditorDocument(
+    ComposeDocument& document, std::function<void()> edited, std::function<QTextCursor()> cursor)
+    : document_(document)
+    , edited_(std::move(edited))
+    , cursor_(std::move(cursor))
+    , text_(document.toRawText())
 {
     connect(&document_, &QTextDocument::contentsChanged, this, &EditorDocument::contentsChanged);
 }

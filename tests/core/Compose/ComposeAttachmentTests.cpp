@@ -103,7 +103,8 @@ TEST_F(ComposeAttachmentTest, PastedImagesAndImagesBroughtBackByUndoAreStoredAga
     EXPECT_EQ(contents(again.path), std::string("\x01\x02", 2));
     const auto saved = *reload(*draft.id);
     ASSERT_EQ(saved.attachments.size(), 1u);
-    EXPECT_NE(saved.bodyHtml->find("cid:" + *again.contentId), std::string::npos) << "the image is not dropped from the mail";
+    EXPECT_NE(saved.bodyHtml->find("cid:" + *again.contentId), std::string::npos)
+        << "the image is not dropped from the mail";
 
     controller->discard();
     EXPECT_FALSE(std::filesystem::exists(first.path)) << "the draft's folder goes with it";

@@ -1,7 +1,7 @@
-#include "ComposeSessionTest.h"
 #include "Compose/RichBodyCoding.h"
 #include "Compose/SignatureStore.h"
 #include "Compose/UndoSendSetting.h"
+#include "ComposeSessionTest.h"
 #include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
 
@@ -84,12 +84,14 @@ TEST_F(ComposeControllerTest, SavesAfterAPauseAndUploadsAtMostEveryTwentySeconds
 
     // A change of sender saves after 0.3 s with upload; an edit within that time replaces it.
     addIdentity(account, "other@example.se");
-    const Identity other{std::nullopt, account, "other@example.se", "Åsa", std::nullopt, false, IdentitySource::provider};
+    const Identity other{
+        std::nullopt, account, "other@example.se", "Åsa", std::nullopt, false, IdentitySource::provider};
     controller->select(other);
     scheduler.advance(300ms);
     EXPECT_EQ(host.kicks.size(), 3u);
     EXPECT_EQ(reload(*draft.id)->fromEmail, "other@example.se");
-    controller->select(Identity{std::nullopt, account, "asa@example.se", "Åsa", std::nullopt, true, IdentitySource::provider});
+    controller->select(
+        Identity{std::nullopt, account, "asa@example.se", "Åsa", std::nullopt, true, IdentitySource::provider});
     scheduler.advance(100ms);
     controller->bodyDidChange();
     scheduler.advance(1200ms);
@@ -220,7 +222,8 @@ TEST_F(ComposeControllerTest, AReplyFromAnotherSenderAsksBeforeSending)
                                        .date = clock->now()},
                                  {}, {})
                              .id;
-    const auto reply = newDraft({.to = {{std::nullopt, "bo@acme.example"}}, .kind = ComposeKind::reply, .parentMessageId = parent});
+    const auto reply
+        = newDraft({.to = {{std::nullopt, "bo@acme.example"}}, .kind = ComposeKind::reply, .parentMessageId = parent});
     const auto controller = open(*reply.id);
     ASSERT_TRUE(controller->expected());
     EXPECT_EQ(controller->expected()->email, "sales@example.se");
@@ -234,8 +237,8 @@ TEST_F(ComposeControllerTest, AReplyFromAnotherSenderAsksBeforeSending)
 
 TEST_F(ComposeControllerTest, UndoDelayIsAWholeNumberOfFiveToThirtySeconds)
 {
-    for (const auto& [stored, seconds] : std::vector<std::pair<std::optional<double>, int>>{
-             {std::nullopt, 10}, {2, 5}, {45, 30}, {12, 12}, {7.5, 10}}) {
+    for (const auto& [stored, seconds] :
+        std::vector<std::pair<std::optional<double>, int>>{{std::nullopt, 10}, {2, 5}, {45, 30}, {12, 12}, {7.5, 10}}) {
         EXPECT_EQ(UndoSendSetting::seconds(stored), seconds);
     }
 }
@@ -252,7 +255,8 @@ TEST_F(ComposeControllerTest, ChangingTheSendersAccountSwapsTheSignatureBlock)
     const auto draft = newDraft({.bodyRich = RichBodyCoding::archive(body.take())});
     const auto controller = open(*draft.id);
     const auto& identities = controller->identities();
-    const auto workIdentity = std::find_if(identities.begin(), identities.end(), [&](const auto& i) { return i.accountId == work; });
+    const auto workIdentity
+        = std::find_if(identities.begin(), identities.end(), [&](const auto& i) { return i.accountId == work; });
     ASSERT_NE(workIdentity, identities.end());
     controller->select(*workIdentity);
     EXPECT_EQ(editor.document.text(), "Hej\n\n-- \nArbete\n\nNN skrev:\nciterat\n") << "inserted above the quote";
@@ -260,7 +264,8 @@ TEST_F(ComposeControllerTest, ChangingTheSendersAccountSwapsTheSignatureBlock)
     EXPECT_EQ(editor.document.ownText(), "Hej\n\n\n");
 
     controller->select(identities.front());
-    EXPECT_EQ(editor.document.text(), "Hej\n\n\nNN skrev:\nciterat\n") << "an account without a signature removes the block";
+    EXPECT_EQ(editor.document.text(), "Hej\n\n\nNN skrev:\nciterat\n")
+        << "an account without a signature removes the block";
 }
 
 }  // namespace

@@ -87,26 +87,30 @@ TEST(ComposeHTML, ConvertsBodies)
         {"empty", {}, start + end, "", {}},
         {"one line", RichBody::fromText("abc"), start + "<div>abc</div>" + end, "abc\n", {}},
         {"final line feed", RichBody::fromText("abc\n"), start + "<div>abc</div>" + end, "abc\n", {}},
-        {"empty line", RichBody::fromText("a\n\nb"), start + "<div>a</div><div><br></div><div>b</div>" + end, "a\n\nb\n", {}},
-        {"empty lines at the end", RichBody::fromText("a\n\n\n"), start + "<div>a</div><div><br></div><div><br></div>" + end,
-            "a\n", {}},
+        {"empty line", RichBody::fromText("a\n\nb"), start + "<div>a</div><div><br></div><div>b</div>" + end,
+            "a\n\nb\n", {}},
+        {"empty lines at the end", RichBody::fromText("a\n\n\n"),
+            start + "<div>a</div><div><br></div><div><br></div>" + end, "a\n", {}},
         {"escaping", RichBody::fromText("&<>\"'"), start + "<div>&amp;&lt;&gt;&quot;&#39;</div>" + end, "&<>\"'\n", {}},
         {"line separator", RichBody::fromText("a\u2028b"), start + "<div>a<br>b</div>" + end, "a\u2028b\n", {}},
         {"trailing line separator", RichBody::fromText("a\u2028"), start + "<div>a</div>" + end, "a\n", {}},
         {"reply", reply.take(),
-            start + "<div>Hej</div><div><br></div><div class=\"cv-signature\"><div>-- </div><div>Anna</div></div>" + quoteStart
-                + "<div>NN skrev:</div><div>&gt; x</div></blockquote>" + end,
+            start + "<div>Hej</div><div><br></div><div class=\"cv-signature\"><div>-- </div><div>Anna</div></div>"
+                + quoteStart + "<div>NN skrev:</div><div>&gt; x</div></blockquote>" + end,
             "Hej\n\n-- \nAnna\n> NN skrev:\n> > x\n", {}},
         {"list", list.take(), start + "<ul><li>ett</li><li>tv\u00e5</li></ul><div>efter</div>" + end,
             "\u2022 ett\n\u2022 tv\u00e5\nefter\n", {}},
-        {"list in a quote", quotedList.take(), start + quoteStart + "<div>NN:</div><ul><li>punkt</li></ul></blockquote>" + end,
-            "> NN:\n\u2022 punkt\n", {}},
+        {"list in a quote", quotedList.take(),
+            start + quoteStart + "<div>NN:</div><ul><li>punkt</li></ul></blockquote>" + end, "> NN:\n\u2022 punkt\n",
+            {}},
         {"quoted signature", both.take(),
             start + "<div class=\"cv-signature\">" + quoteStart + "<div>x</div></blockquote></div><div>y</div>" + end,
             "> x\ny\n", {}},
         {"images", images.take(),
             start + "<div><img src=\"cid:c1@corvane&amp;\" alt=\"\" style=\"max-width:100%\">"
-                + "<img src=\"cid:c1@corvane&amp;\" alt=\"\" style=\"max-width:100%\"></div><div><br></div><div><br></div>" + end,
+                + "<img src=\"cid:c1@corvane&amp;\" alt=\"\" "
+                  "style=\"max-width:100%\"></div><div><br></div><div><br></div>"
+                + end,
             "[a.png][a.png]\n[a.png]\n[bild]\n", {"K1", "K1"}},
         {"formatting and links", formatted.take(),
             start + "<div><a href=\"https://example.com/a?b=1&amp;c=2\"><s><u><i><b>x</b></i></u></s></a>"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ComposeDoubles.h"
-#include "ComposeStoreTest.h"
 #include "Compose/ComposeController.h"
 #include "Compose/DraftStore.h"
 #include "Compose/NewDraft.h"
 #include "Compose/StoredCompose.h"
+#include "ComposeDoubles.h"
+#include "ComposeStoreTest.h"
 
 #include <algorithm>
 #include <map>
@@ -41,7 +41,8 @@ protected:
     std::size_t uploads()
     {
         const auto rows = queueRows();
-        return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row.op == "draft"; }));
+        return static_cast<std::size_t>(
+            std::count_if(rows.begin(), rows.end(), [](const auto& row) { return row.op == "draft"; }));
     }
 
     std::optional<Draft> reload(std::int64_t id) { return DraftStore(store).draft(id); }

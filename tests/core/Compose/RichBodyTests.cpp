@@ -72,8 +72,9 @@ TEST(RichBody, SplitsParagraphsAtEveryBreakButTheLineSeparator)
 TEST(RichBody, MarksTheFirstBodysSignatureAndQuoteAndLeavesThemOutOfTheOwnText)
 {
     const auto first = FirstBody::make("Anna", nullptr, {});
-    auto body = RichBody::fromFirstBody(FirstBody{{{"Hej\n", FirstBody::Mark::none}, {"-- \nAnna\n", FirstBody::Mark::signature},
-        {"\n", FirstBody::Mark::none}, {"NN skrev:\n\n> x", FirstBody::Mark::quote}}});
+    auto body = RichBody::fromFirstBody(
+        FirstBody{{{"Hej\n", FirstBody::Mark::none}, {"-- \nAnna\n", FirstBody::Mark::signature},
+            {"\n", FirstBody::Mark::none}, {"NN skrev:\n\n> x", FirstBody::Mark::quote}}});
     ASSERT_EQ(body.paragraphs.size(), 7u);
     EXPECT_TRUE(body.paragraphs[1].signature());
     EXPECT_FALSE(body.paragraphs[3].quoted());
