@@ -8,7 +8,9 @@
 #include "App/LiveReads.h"
 #include "App/MessageActions.h"
 #include "App/Notices.h"
+#include "App/Palette/PaletteEntries.h"
 #include "App/Reader/ReaderContent.h"
+#include "App/Shortcuts/GmailKeyMonitor.h"
 #include "App/SidebarState.h"
 
 namespace corvane {
@@ -52,6 +54,10 @@ public:
     FolderActions& folders() noexcept { return folders_; }
     Notices& notices() noexcept { return notices_; }
     Commands& commands() noexcept { return commands_; }
+    // What the command palette lists.
+    const PaletteEntries& palette() const noexcept { return palette_; }
+    // The single-key style's keys.
+    GmailKeyMonitor& keyMonitor() noexcept { return keyMonitor_; }
     AccountSetupServices& accountSetup() noexcept { return accountSetup_; }
     // The reader's body, remote-content permission, inline parts and attachment copies.
     ReaderContent& reader() noexcept { return reader_; }
@@ -65,6 +71,8 @@ private:
     FolderActions folders_;
     Notices notices_;
     Commands commands_;
+    PaletteEntries palette_;
+    GmailKeyMonitor keyMonitor_;
     AccountSetupServices accountSetup_;
     ReaderContent reader_;
 };
