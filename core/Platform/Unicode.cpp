@@ -203,14 +203,21 @@ std::string searchFolded(std::string_view text)
             widthFolded.append(units, static_cast<std::size_t>(count));
         }
     }
-    // ICU's measure-then-fill calls, each on the previous result.
+    // Each step runs once into room for the usual growth, and again only when that was short.
     const auto apply = [](const std::u16string& source, auto&& transform) {
+        std::u16string result(source.size() * 2 + 8, u'\0');
         UErrorCode st = U_ZERO_ERROR;
-        const int32_t length = transform(source, nullptr, 0, st);
-        std::u16string result(static_cast<std::size_t>(std::max(length, 0)), u'\0');
-        st = U_ZERO_ERROR;
-        transform(source, result.data(), length + 1, st);
-        return U_SUCCESS(st) ? result : source;
+        int32_t length = transform(source, result.data(), static_cast<int32_t>(result.size()), st);
+        if (st == U_BUFFER_OVERFLOW_ERROR) {
+            result.assign(static_cast<std::size_t>(length), u'\0');
+            st = U_ZERO_ERROR;
+            length = transform(source, result.data(), length, st);
+        }
+        if (U_FAILURE(st)) {
+            return source;
+        }
+        result.resize(static_cast<std::size_t>(length));
+        return result;
     };
     const std::u16string folded
         = apply(widthFolded, [](const std::u16string& source, UChar* dest, int32_t capacity, UErrorCode& st) {
