@@ -46,7 +46,7 @@ CommandPalette::CommandPalette(const PaletteEntries& entries, Commands& commands
     headerRow->addWidget(icon, 0, Qt::AlignVCenter);
     query_->setObjectName(QStringLiteral("paletteQuery"));
     query_->setFrame(false);
-    query_->setPlaceholderText(qtTrId(mode == PaletteMode::move ? "palette.movePrompt" : "palette.prompt"));
+    query_->setPlaceholderText(mode == PaletteMode::move ? qtTrId("palette.movePrompt") : qtTrId("palette.prompt"));
     QFont titleFont = query_->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
     query_->setFont(titleFont);
