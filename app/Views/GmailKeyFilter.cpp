@@ -18,8 +18,9 @@ namespace corvane {
 
 GmailKeyFilter::GmailKeyFilter(GmailKeyMonitor& monitor, QObject* parent)
     : QObject(parent)
-    , monitor_(monitor)
+    , monitor_(&monitor)
 {
+    connect(&monitor, &QObject::destroyed, this, &QObject::deleteLater);
 }
 
 void GmailKeyFilter::install(GmailKeyMonitor& monitor)
@@ -46,11 +47,11 @@ bool GmailKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     // The window gets each key first and hands it to its focused widget; watching windows only
     // sees every key once.
-    if (event->type() != QEvent::KeyPress || !watched->isWindowType()) {
+    if (event->type() != QEvent::KeyPress || !watched->isWindowType() || !monitor_) {
         return false;
     }
     const auto* key = static_cast<QKeyEvent*>(event);
-    auto* window = qobject_cast<QWidget*>(monitor_.window());
+    auto* window = qobject_cast<QWidget*>(monitor_->window());
     if (key->text().isEmpty() || !window || window->windowHandle() != watched) {
         return false;
     }
@@ -59,7 +60,7 @@ bool GmailKeyFilter::eventFilter(QObject* watched, QEvent* event)
         .sheetAttached = std::any_of(dialogs.begin(), dialogs.end(), [](const QDialog* dialog) { return dialog->isVisible(); }),
         .textFocused = editsText(window->focusWidget()),
     };
-    return monitor_.handleKey(key->text(), key->modifiers(), focus);
+    return monitor_->handleKey(key->text(), key->modifiers(), focus);
 }
 
 }  // namespace corvane

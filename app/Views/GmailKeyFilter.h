@@ -1,12 +1,14 @@
 #pragma once
 
+#include "App/Shortcuts/GmailKeyMonitor.h"
+
 #include <QObject>
+#include <QPointer>
 
 class QWidget;
 
 namespace corvane {
 
-class GmailKeyMonitor;
 
 // Hands the monitor every key typed in the main window before any widget of it sees the key, and
 // swallows the ones the monitor uses. It watches the application's windows, so each key press
@@ -15,7 +17,7 @@ class GmailKeyFilter : public QObject {
     Q_OBJECT
 
 public:
-    // Installs the filter on the application the first time only; it stays for the program's life.
+    // Installs the filter on the application the first time only; it goes with the monitor.
     static void install(GmailKeyMonitor& monitor);
 
     // Whether a widget takes typed text: the single keys never reach past one.
@@ -27,7 +29,7 @@ protected:
 private:
     GmailKeyFilter(GmailKeyMonitor& monitor, QObject* parent);
 
-    GmailKeyMonitor& monitor_;
+    QPointer<GmailKeyMonitor> monitor_;
 };
 
 }  // namespace corvane

@@ -23,8 +23,10 @@ bool isOneCharacter(const QString& text)
 
 }  // namespace
 
-GmailKeyMonitor::GmailKeyMonitor(const AppContext& context, Commands& commands, const FolderActions& folders)
-    : context_(context)
+GmailKeyMonitor::GmailKeyMonitor(
+    const AppContext& context, Commands& commands, const FolderActions& folders, QObject* parent)
+    : QObject(parent)
+    , context_(context)
     , commands_(commands)
     , folders_(folders)
 {

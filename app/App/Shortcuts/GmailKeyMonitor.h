@@ -21,7 +21,9 @@ class FolderActions;
 // key, so a change of the setting takes effect with the next one.
 //
 // GUI thread only.
-class GmailKeyMonitor {
+class GmailKeyMonitor : public QObject {
+    Q_OBJECT
+
 public:
     // A "g" waits this long for its second key; at this age or older it is dropped.
     static constexpr Clock::Duration prefixTimeout = std::chrono::milliseconds(1500);
@@ -34,10 +36,11 @@ public:
         bool textFocused = false;
     };
 
-    GmailKeyMonitor(const AppContext& context, Commands& commands, const FolderActions& folders);
+    GmailKeyMonitor(
+        const AppContext& context, Commands& commands, const FolderActions& folders, QObject* parent = nullptr);
 
-    // True the first time only: the caller then installs its key filter, which stays for the
-    // life of the program.
+    // True the first time only: the caller then installs its key filter, which stays as long as
+    // this monitor (for the life of the program).
     bool install();
 
     // The main window the keys count in, handed over by that window whenever it is shown; held

@@ -73,10 +73,7 @@ class GmailKeyMonitorTest : public StartedModel {
 protected:
     void SetUp() override
     {
-        startModel({.userDefault = [this](const QString& key) {
-            const auto found = defaults.find(key);
-            return found == defaults.end() ? QVariant() : found->second;
-        }});
+        startModel({.userDefault = defaultsFrom(defaults)});
         defaults[QStringLiteral("shortcutStyle")] = QStringLiteral("gmail");
         account = addAccount("a@example.org");
         inbox = addMailbox(account, "INBOX", MailboxRole::inbox);

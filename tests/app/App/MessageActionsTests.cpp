@@ -23,10 +23,7 @@ class MessageActionsTest : public StartedModel {
 protected:
     void SetUp() override
     {
-        startModel({.userDefault = [this](const QString& key) {
-            const auto found = defaults.find(key);
-            return found == defaults.end() ? QVariant() : found->second;
-        }});
+        startModel({.userDefault = defaultsFrom(defaults)});
     }
 
     // Older the later it is added, so the list order is the order added.

@@ -21,10 +21,7 @@ class PaletteEntriesTest : public StartedModel {
 protected:
     void SetUp() override
     {
-        startModel({.userDefault = [this](const QString& key) {
-            const auto found = defaults.find(key);
-            return found == defaults.end() ? QVariant() : found->second;
-        }});
+        startModel({.userDefault = defaultsFrom(defaults)});
         Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English));
     }
 

@@ -4,6 +4,7 @@
 #include "App/AppModel.h"
 #include "QtEventLoop.h"
 #include "Queue/QueueStore.h"
+#include "Screenshot.h"
 #include "StartedModel.h"
 #include "Views/CommandPalette.h"
 #include "Views/MainWindow.h"
@@ -11,7 +12,6 @@
 #include "Views/PaletteRows.h"
 
 #include <QAbstractItemView>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -31,10 +31,7 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ASSERT_NO_FATAL_FAILURE(startModel({.userDefault = [this](const QString& key) {
-            const auto found = defaults.find(key);
-            return found == defaults.end() ? QVariant() : found->second;
-        }}));
+        ASSERT_NO_FATAL_FAILURE(startModel({.userDefault = defaultsFrom(defaults)}));
         accountA = addAccount("anna@work.example", AccountKind::imap, "indigo");
         inboxA = addMailbox(accountA, "INBOX", MailboxRole::inbox);
         archiveA = addMailbox(accountA, "Archive", MailboxRole::archive);
@@ -91,15 +88,6 @@ protected:
 
     // A key typed in the main window as the window system delivers it.
     void type(char key) { QTest::keyClick(window->windowHandle(), key); }
-
-    void saveShot(QWidget& widget, const char* name)
-    {
-        processPendingEvents();
-        const QImage shot = widget.grab().toImage();
-        ASSERT_FALSE(shot.isNull());
-        QDir().mkpath(CORVANE_SCREENSHOT_DIR);
-        EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(name))));
-    }
 
     std::map<QString, QVariant> defaults;
     std::unique_ptr<MainWindow> window;
