@@ -17,12 +17,12 @@ namespace {
 // both ways of folding are timed.
 std::vector<std::string> paletteTitles(std::size_t count)
 {
-    static const char* const commands[] = {"Archive", "Delete", "Toggle Read", "Mark as Read", "Mark as Unread",
-        "Flag", "Move To…", "Next Message", "Previous Message", "Search", "New Folder…", "Go to Inbox", "Go to Sent",
+    static const char* const commands[] = {"Archive", "Delete", "Toggle Read", "Mark as Read", "Mark as Unread", "Flag",
+        "Move To…", "Next Message", "Previous Message", "Search", "New Folder…", "Go to Inbox", "Go to Sent",
         "Go to Drafts", "Go to Archive", "Go to Trash", "Go to All Inboxes"};
-    static const char* const folders[] = {"Inbox", "Sent", "Drafts", "Archive", "Trash", "Spam", "Projects",
-        "Clients", "Invoices", "Receipts", "Travel", "Kunder/Åtgärder", "Fakturor/Betalda", "Resor/Göteborg",
-        "Möten/Protokoll", "Family/Photos", "Newsletters", "Work/Reports/Quarterly"};
+    static const char* const folders[] = {"Inbox", "Sent", "Drafts", "Archive", "Trash", "Spam", "Projects", "Clients",
+        "Invoices", "Receipts", "Travel", "Kunder/Åtgärder", "Fakturor/Betalda", "Resor/Göteborg", "Möten/Protokoll",
+        "Family/Photos", "Newsletters", "Work/Reports/Quarterly"};
     std::vector<std::string> titles(std::begin(commands), std::end(commands));
     for (std::size_t index = 0; titles.size() < count; ++index) {
         const std::string folder = folders[index % std::size(folders)];

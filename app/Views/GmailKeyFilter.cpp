@@ -57,7 +57,8 @@ bool GmailKeyFilter::eventFilter(QObject* watched, QEvent* event)
     }
     const QList<QDialog*> dialogs = window->findChildren<QDialog*>();
     const GmailKeyMonitor::Focus focus{
-        .sheetAttached = std::any_of(dialogs.begin(), dialogs.end(), [](const QDialog* dialog) { return dialog->isVisible(); }),
+        .sheetAttached
+        = std::any_of(dialogs.begin(), dialogs.end(), [](const QDialog* dialog) { return dialog->isVisible(); }),
         .textFocused = editsText(window->focusWidget()),
     };
     return monitor_->handleKey(key->text(), key->modifiers(), focus);

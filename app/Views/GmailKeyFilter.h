@@ -9,7 +9,6 @@ class QWidget;
 
 namespace corvane {
 
-
 // Hands the monitor every key typed in the main window before any widget of it sees the key, and
 // swallows the ones the monitor uses. It watches the application's windows, so each key press
 // reaches it once, on its window, after the menus' shortcuts had their turn.

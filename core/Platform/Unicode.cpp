@@ -221,8 +221,8 @@ std::string searchFolded(std::string_view text)
     };
     const std::u16string folded
         = apply(widthFolded, [](const std::u16string& source, UChar* dest, int32_t capacity, UErrorCode& st) {
-              return u_strFoldCase(dest, capacity, source.data(), static_cast<int32_t>(source.size()),
-                  U_FOLD_CASE_DEFAULT, &st);
+              return u_strFoldCase(
+                  dest, capacity, source.data(), static_cast<int32_t>(source.size()), U_FOLD_CASE_DEFAULT, &st);
           });
     const auto normalizeBy = [&apply](const UNormalizer2* normalizer, const std::u16string& source) {
         return apply(source, [normalizer](const std::u16string& src, UChar* dest, int32_t capacity, UErrorCode& st) {

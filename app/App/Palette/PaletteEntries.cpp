@@ -54,11 +54,13 @@ std::vector<PaletteItem> PaletteEntries::shown(PaletteMode mode, const QString& 
 
 std::vector<PaletteItem> PaletteEntries::commandItems() const
 {
-    const bool gmailStyle = ShortcutInfo::singleKeyStyle(context_.userDefault(QString::fromLatin1(ShortcutInfo::styleKey)));
+    const bool gmailStyle
+        = ShortcutInfo::singleKeyStyle(context_.userDefault(QString::fromLatin1(ShortcutInfo::styleKey)));
     std::vector<PaletteItem> items;
     for (const ShortcutInfo& info : ShortcutInfo::all()) {
         const ShortcutAction action = info.action;
-        if (action == ShortcutAction::palette || std::ranges::find(awaitingTheirWindow, action) != std::end(awaitingTheirWindow)
+        if (action == ShortcutAction::palette
+            || std::ranges::find(awaitingTheirWindow, action) != std::end(awaitingTheirWindow)
             || !commands_.canPerform(action)) {
             continue;
         }
@@ -127,7 +129,8 @@ std::vector<PaletteItem> PaletteEntries::moveItems() const
             .subtitle = subtitle,
             .systemImage = MailboxName::symbol(mailbox.role),
             // The selection as it is when the entry is chosen.
-            .run = [messages = &messages_, list = &list_, id = *mailbox.id] { messages->move(list->selectedRows(), id); },
+            .run
+            = [messages = &messages_, list = &list_, id = *mailbox.id] { messages->move(list->selectedRows(), id); },
         });
     }
     return items;

@@ -64,7 +64,8 @@ TEST(GmailKeysTest, MapsEachKeyAndTheGoToPairs)
     };
     for (const auto& testCase : cases) {
         const GmailKeys::Result result = GmailKeys::action(QString::fromUtf8(testCase.key), testCase.pending);
-        EXPECT_EQ(result.action, testCase.action) << testCase.key << " after " << testCase.pending.value_or("-").toStdString();
+        EXPECT_EQ(result.action, testCase.action)
+            << testCase.key << " after " << testCase.pending.value_or("-").toStdString();
         EXPECT_EQ(result.pending, testCase.newPending) << testCase.key;
     }
 }
@@ -80,9 +81,8 @@ protected:
         archive = addMailbox(account, "Archive", MailboxRole::archive);
         settle();
         for (int row = 0; row < 4; ++row) {
-            rows.push_back(addMessage(account, inbox, [this](Message& message) {
-                message.date = clock->now() - std::chrono::minutes(messages);
-            }));
+            rows.push_back(addMessage(account, inbox,
+                [this](Message& message) { message.date = clock->now() - std::chrono::minutes(messages); }));
         }
         show(rows);
         monitor().setWindow(&window);

@@ -69,7 +69,8 @@ protected:
 
     static const PaletteItem& item(const std::vector<PaletteItem>& items, const QString& id)
     {
-        const auto found = std::find_if(items.begin(), items.end(), [&id](const PaletteItem& item) { return item.id == id; });
+        const auto found
+            = std::find_if(items.begin(), items.end(), [&id](const PaletteItem& item) { return item.id == id; });
         EXPECT_NE(found, items.end()) << id.toStdString();
         return *found;
     }
@@ -136,8 +137,9 @@ TEST_F(PaletteEntriesTest, TypingNarrowsAndRanksThenAddsTheSearchEntryLast)
     std::vector<PaletteItem> items = shown(PaletteMode::commands, QStringLiteral("arch"));
     // "Archive" begins with the token; the go-to entries only have a word that does, in their
     // order; "Search" holds it inside a word.
-    EXPECT_EQ(ids(items), (std::vector<QString>{"action-archive", "action-goArchive", go(archiveA), go(allMailH),
-                              "action-search", "search"}));
+    EXPECT_EQ(ids(items),
+        (std::vector<QString>{
+            "action-archive", "action-goArchive", go(archiveA), go(allMailH), "action-search", "search"}));
     EXPECT_EQ(items.back().title, "Search for “arch”");
 
     items = shown(PaletteMode::commands, QStringLiteral("  proj\t"));

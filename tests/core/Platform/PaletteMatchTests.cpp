@@ -83,8 +83,8 @@ TEST(PaletteMatchTest, FoldsCaseDiacriticsAndWidthOnly)
 
 TEST(PaletteMatchTest, FilterKeepsMatchesBestFirstAndTiesInGivenOrder)
 {
-    const std::vector<std::string> titles{"Go to Sent", "Archive", "Go to Archive", "Mark as read", "Search archive",
-        "Go to Inbox", "Go to Ärenden"};
+    const std::vector<std::string> titles{
+        "Go to Sent", "Archive", "Go to Archive", "Mark as read", "Search archive", "Go to Inbox", "Go to Ärenden"};
     const auto filtered = [&titles](std::string_view query) {
         std::vector<std::string> result;
         for (const std::size_t position : PaletteMatch::ranking(titles, query)) {
