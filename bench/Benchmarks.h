@@ -14,5 +14,6 @@ int runSanitize(const BenchArguments& arguments);
 int runIMAPSync(const BenchArguments& arguments);
 int runGmailSync(const BenchArguments& arguments);
 int runGraphSync(const BenchArguments& arguments);
+int runPalette(const BenchArguments& arguments);
 
 }  // namespace corvane::bench

@@ -15,6 +15,8 @@ AppModel::AppModel(AppEnvironment environment)
     , folders_(context_, list_, sidebar_, messageActions_)
     , notices_(context_)
     , commands_(context_, list_, sidebar_, messageActions_, folders_)
+    , palette_(context_, commands_, list_, sidebar_, messageActions_)
+    , keyMonitor_(context_, commands_, folders_)
     , accountSetup_(context_)
     , reader_(ReaderContent::Sources{
           .store = [this] { return context_.state().store(); },

@@ -11,7 +11,9 @@
 #include "App/LiveReads.h"
 #include "App/MessageActions.h"
 #include "App/Notices.h"
+#include "App/Palette/PaletteEntries.h"
 #include "App/Reader/ReaderContent.h"
+#include "App/Shortcuts/GmailKeyMonitor.h"
 #include "App/SidebarState.h"
 
 #include <cstdint>
@@ -59,6 +61,10 @@ public:
     FolderActions& folders() noexcept { return folders_; }
     Notices& notices() noexcept { return notices_; }
     Commands& commands() noexcept { return commands_; }
+    // What the command palette lists.
+    const PaletteEntries& palette() const noexcept { return palette_; }
+    // The single-key style's keys.
+    GmailKeyMonitor& keyMonitor() noexcept { return keyMonitor_; }
     AccountSetupServices& accountSetup() noexcept { return accountSetup_; }
     // The reader's body, remote-content permission, inline parts and attachment copies.
     ReaderContent& reader() noexcept { return reader_; }
@@ -81,6 +87,8 @@ private:
     FolderActions folders_;
     Notices notices_;
     Commands commands_;
+    PaletteEntries palette_;
+    GmailKeyMonitor keyMonitor_;
     AccountSetupServices accountSetup_;
     ReaderContent reader_;
     OpenDrafts openDrafts_;

@@ -567,9 +567,29 @@
         <source>%1 messages selected</source>
         <translation>%1 messages selected</translation>
     </message>
+    <message id="palette.goTo">
+        <source>Go to</source>
+        <translation>Go to</translation>
+    </message>
+    <message id="palette.movePrompt">
+        <source>Move to…</source>
+        <translation>Move to…</translation>
+    </message>
+    <message id="palette.noResults">
+        <source>No results</source>
+        <translation>No results</translation>
+    </message>
     <message id="palette.open">
         <source>Command Palette</source>
         <translation>Command Palette</translation>
+    </message>
+    <message id="palette.prompt">
+        <source>Type a command or a mailbox…</source>
+        <translation>Type a command or a mailbox…</translation>
+    </message>
+    <message id="palette.searchFor ">
+        <source>Search for “%1”</source>
+        <translation>Search for “%1”</translation>
     </message>
     <message id="reader.attachment.quickLook">
         <source>Preview</source>

@@ -567,9 +567,29 @@
         <source>%1 messages selected</source>
         <translation>%1 meddelanden markerade</translation>
     </message>
+    <message id="palette.goTo">
+        <source>Go to</source>
+        <translation>Gå till</translation>
+    </message>
+    <message id="palette.movePrompt">
+        <source>Move to…</source>
+        <translation>Flytta till…</translation>
+    </message>
+    <message id="palette.noResults">
+        <source>No results</source>
+        <translation>Inga träffar</translation>
+    </message>
     <message id="palette.open">
         <source>Command Palette</source>
         <translation>Kommandopalett</translation>
+    </message>
+    <message id="palette.prompt">
+        <source>Type a command or a mailbox…</source>
+        <translation>Skriv ett kommando eller en brevlåda…</translation>
+    </message>
+    <message id="palette.searchFor ">
+        <source>Search for “%1”</source>
+        <translation>Sök efter ”%1”</translation>
     </message>
     <message id="reader.attachment.quickLook">
         <source>Preview</source>
