@@ -8,11 +8,10 @@
 #include "Views/Reader/LinkWarningBanner.h"
 #include "Views/Reader/PrivacyBanner.h"
 #include "Views/Reader/ReaderStyle.h"
+#include "Views/SelfTest/SnapshotImage.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -65,8 +64,6 @@ void drawBanners(const SanitizedHTML& tracking, const SanitizedHTML& phishing, c
 {
     const QLocale locale(language);
     QWidget panel;
-    panel.setAttribute(Qt::WA_DontShowOnScreen);
-    panel.setAutoFillBackground(true);
     auto* column = new QVBoxLayout(&panel);
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(spacing);
@@ -85,11 +82,7 @@ void drawBanners(const SanitizedHTML& tracking, const SanitizedHTML& phishing, c
         line->setFont(ReaderStyle::caption(line->font()));
         column->addWidget(line);
     }
-    panel.setFixedWidth(width);
-    panel.show();
-    panel.resize(width, panel.heightForWidth(width) > 0 ? panel.heightForWidth(width) : panel.sizeHint().height());
-    QApplication::processEvents();
-    panel.grab().toImage().save(file, "PNG");
+    SnapshotImage::draw(panel, width).save(file, "PNG");
 }
 
 }  // namespace
@@ -108,15 +101,12 @@ void renderBanners(const QString& fixtures, const QString& probe, const QString&
     if (!phishing->linkWarnings.empty()) {
         caption = ReaderTexts::warningMessage(phishing->linkWarnings.front());
     }
-    // Drawn in the light appearance whatever the desktop's.
-    const QPalette desktop = QApplication::palette();
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    const SnapshotImage::LightPalette light;
     for (const QString& language : Translations::languages()) {
         const Translations::LanguageOverride override(language);
         drawBanners(*tracking, *phishing, caption, language,
             QDir(output).filePath(QStringLiteral("banners-%1.png").arg(language)));
     }
-    QApplication::setPalette(desktop);
 }
 
 }  // namespace corvane::ReaderSelfTest
