@@ -10,11 +10,17 @@
 // take a missing file for a passed test. Any thread.
 namespace corvane::DiagnosticOutput {
 
+// An output that is not there, and why.
+struct Unwritten {
+    QString path;
+    QString reason;
+};
+
 // Writes `bytes` to `path` through a temporary file that then replaces the old one whole, so a
-// reader never sees half a file. Nothing when it was written; otherwise why not.
-std::optional<QString> write(const QString& path, const QByteArray& bytes);
+// reader never sees half a file. Nothing when it was written.
+std::optional<Unwritten> write(const QString& path, const QByteArray& bytes);
 
 // The one line on standard error for an output that could not be written.
-void reportUnwritten(const QString& path, const QString& reason);
+void report(const Unwritten& unwritten);
 
 }  // namespace corvane::DiagnosticOutput

@@ -82,8 +82,8 @@ int run(const KeychainStore& keychain, const QString& reportPath, const QString&
     std::fflush(stdout);
     // A switch without a path asks for standard output only.
     if (!reportPath.isEmpty()) {
-        if (const std::optional<QString> failure = DiagnosticOutput::write(reportPath, line)) {
-            DiagnosticOutput::reportUnwritten(reportPath, *failure);
+        if (const auto unwritten = DiagnosticOutput::write(reportPath, line)) {
+            DiagnosticOutput::report(*unwritten);
             return 1;
         }
     }

@@ -59,8 +59,8 @@ std::vector<Attachment> sampleAttachments()
 }
 
 // The banners as the reader shows them, in the language whose catalogue is installed.
-void drawBanners(const SanitizedHTML& tracking, const SanitizedHTML& phishing, const std::optional<QString>& caption,
-    const QString& language, const QString& file)
+std::optional<DiagnosticOutput::Unwritten> drawBanners(const SanitizedHTML& tracking, const SanitizedHTML& phishing,
+    const std::optional<QString>& caption, const QString& language, const QString& file)
 {
     const QLocale locale(language);
     QWidget panel;
@@ -82,19 +82,20 @@ void drawBanners(const SanitizedHTML& tracking, const SanitizedHTML& phishing, c
         line->setFont(ReaderStyle::caption(line->font()));
         column->addWidget(line);
     }
-    SnapshotImage::draw(panel, width).save(file, "PNG");
+    return SnapshotImage::savePNG(SnapshotImage::draw(panel, width), file);
 }
 
 }  // namespace
 
-void renderBanners(const QString& fixtures, const QString& probe, const QString& output)
+std::optional<DiagnosticOutput::Unwritten> renderBanners(
+    const QString& fixtures, const QString& probe, const QString& output)
 {
     const std::optional<SanitizedHTML> tracking
         = sanitizedFixture(fixtures, QStringLiteral("12-tracking-pixels.html"), probe);
     const std::optional<SanitizedHTML> phishing
         = sanitizedFixture(fixtures, QStringLiteral("14-phishing-links.html"), probe);
     if (!tracking || !phishing) {
-        return;
+        return std::nullopt;
     }
     // In the process's language, so both drawings carry the same line.
     std::optional<QString> caption;
@@ -104,9 +105,12 @@ void renderBanners(const QString& fixtures, const QString& probe, const QString&
     const SnapshotImage::LightPalette light;
     for (const QString& language : Translations::languages()) {
         const Translations::LanguageOverride override(language);
-        drawBanners(*tracking, *phishing, caption, language,
-            QDir(output).filePath(QStringLiteral("banners-%1.png").arg(language)));
+        if (auto unwritten = drawBanners(*tracking, *phishing, caption, language,
+                QDir(output).filePath(QStringLiteral("banners-%1.png").arg(language)))) {
+            return unwritten;
+        }
     }
+    return std::nullopt;
 }
 
 }  // namespace corvane::ReaderSelfTest

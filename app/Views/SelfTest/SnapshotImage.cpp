@@ -30,14 +30,14 @@ QImage draw(QWidget& widget, int width)
     return widget.grab().toImage();
 }
 
-std::optional<QByteArray> png(const QImage& image)
+std::optional<DiagnosticOutput::Unwritten> savePNG(const QImage& image, const QString& path)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
-        return std::nullopt;
+        return DiagnosticOutput::Unwritten{.path = path, .reason = QStringLiteral("bilden kunde inte ritas")};
     }
-    return bytes;
+    return DiagnosticOutput::write(path, bytes);
 }
 
 }  // namespace corvane::SnapshotImage

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "App/SelfTest/DiagnosticOutput.h"
+
 #include <QImage>
 #include <QPalette>
 
@@ -29,7 +30,7 @@ private:
 // that width, on the window background.
 QImage draw(QWidget& widget, int width);
 
-// The image as PNG; nothing when it cannot be encoded (a null image, for one).
-std::optional<QByteArray> png(const QImage& image);
+// Writes the image to `path` as PNG, replacing the file whole; nothing when it was written.
+std::optional<DiagnosticOutput::Unwritten> savePNG(const QImage& image, const QString& path);
 
 }  // namespace corvane::SnapshotImage

@@ -67,7 +67,8 @@ std::unique_ptr<QWidget> insetGuide(Guide guide)
     layout->setContentsMargins(style->pixelMetric(QStyle::PM_LayoutLeftMargin),
         style->pixelMetric(QStyle::PM_LayoutTopMargin), style->pixelMetric(QStyle::PM_LayoutRightMargin),
         style->pixelMetric(QStyle::PM_LayoutBottomMargin));
-    layout->addWidget(new PasswordGuide(guide, [](const QUrl&) {}, frame.get()));
+    layout->addWidget(new PasswordGuide(
+        guide, [](const QUrl&) {}, frame.get()));
     return frame;
 }
 
@@ -123,17 +124,14 @@ QString fileName(const QString& folder, const Snapshot& snapshot, const QString&
         + QStringLiteral(".png");
 }
 
-// Draws one view with a model of its own into `path`; why not, when it could not.
-std::optional<QString> render(const Snapshot& snapshot, const ModelFactory& freshModel, const QString& path)
+// Draws one view with a model of its own into `path`; nothing when it was written.
+std::optional<DiagnosticOutput::Unwritten> render(
+    const Snapshot& snapshot, const ModelFactory& freshModel, const QString& path)
 {
     const std::unique_ptr<AppModel> model = freshModel();
     const std::unique_ptr<QWidget> view = snapshot.view(*model);
     const int width = snapshot.width.value_or(std::max(view->minimumWidth(), view->sizeHint().width()));
-    const std::optional<QByteArray> png = SnapshotImage::png(SnapshotImage::draw(*view, width));
-    if (!png) {
-        return QStringLiteral("bilden kunde inte ritas");
-    }
-    return DiagnosticOutput::write(path, *png);
+    return SnapshotImage::savePNG(SnapshotImage::draw(*view, width), path);
 }
 
 }  // namespace
@@ -154,9 +152,8 @@ std::optional<int> runIfRequested(const QStringList& arguments, const ModelFacto
     for (const QString& language : Translations::languages()) {
         const LanguageScope scope(language);
         for (const Snapshot& snapshot : snapshots()) {
-            const QString path = fileName(*folder, snapshot, language);
-            if (const std::optional<QString> failure = render(snapshot, freshModel, path)) {
-                DiagnosticOutput::reportUnwritten(path, *failure);
+            if (const auto unwritten = render(snapshot, freshModel, fileName(*folder, snapshot, language))) {
+                DiagnosticOutput::report(*unwritten);
                 return 1;
             }
         }

@@ -65,7 +65,8 @@ protected:
     {
         const fs::path errors = folder_.path() / ("errors-" + std::to_string(++runs_));
         const fs::path output = folder_.path() / ("output-" + std::to_string(runs_));
-        std::vector<std::string> command{"/bin/sh", "-c", R"(exec "$@" 2>"$CORVANE_TEST_ERRORS")", "sh", CORVANE_BINARY};
+        std::vector<std::string> command{
+            "/bin/sh", "-c", R"(exec "$@" 2>"$CORVANE_TEST_ERRORS")", "sh", CORVANE_BINARY};
         command.insert(command.end(), arguments.begin(), arguments.end());
         environment.emplace_back("CORVANE_TEST_ERRORS", errors.string());
         environment.emplace_back("HOME", home_.string());
@@ -148,7 +149,8 @@ TEST_F(DiagnosticModes, OnlyTheFirstModeRuns)
     const fs::path report = folder_.path() / "keychain.txt";
     const fs::path snapshots = folder_.path() / "snapshots";
     fs::create_directory(snapshots);
-    const Run run = corvane({"--snapshot-account-setup=" + snapshots.string(), "--self-test-keychain=" + report.string()});
+    const Run run
+        = corvane({"--snapshot-account-setup=" + snapshots.string(), "--self-test-keychain=" + report.string()});
     EXPECT_EQ(run.status, 0) << run.errors;
     EXPECT_EQ(contentOf(report), okLine);
     EXPECT_TRUE(fs::is_empty(snapshots));

@@ -164,15 +164,17 @@ TEST(DiagnosticOutput, ReplacesAFileWholeAndSaysWhyItCouldNot)
     testing::TemporaryDirectory folder;
     const fs::path report = folder.path() / "report.txt";
     std::ofstream(report) << "an older and much longer report\n";
-    EXPECT_EQ(DiagnosticOutput::write(QString::fromStdString(report.string()), "OK\n"), std::nullopt);
+    EXPECT_FALSE(DiagnosticOutput::write(QString::fromStdString(report.string()), "OK\n").has_value());
     EXPECT_EQ(contentOf(report), "OK\n");
     // Nothing of the temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 
     const fs::path missing = folder.path() / "missing" / "report.txt";
-    const std::optional<QString> failure = DiagnosticOutput::write(QString::fromStdString(missing.string()), "OK\n");
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_FALSE(failure->isEmpty());
+    const QString missingPath = QString::fromStdString(missing.string());
+    const auto unwritten = DiagnosticOutput::write(missingPath, "OK\n");
+    ASSERT_TRUE(unwritten.has_value());
+    EXPECT_EQ(unwritten->path, missingPath);
+    EXPECT_FALSE(unwritten->reason.isEmpty());
     EXPECT_FALSE(fs::exists(missing.parent_path()));
     EXPECT_TRUE(DiagnosticOutput::write(QString(), "OK\n").has_value());
 }
