@@ -152,7 +152,12 @@ std::optional<int> runIfRequested(const QStringList& arguments, const ModelFacto
     for (const QString& language : Translations::languages()) {
         const LanguageScope scope(language);
         for (const Snapshot& snapshot : snapshots()) {
-            if (const auto unwritten = render(snapshot, freshModel, fileName(*folder, snapshot, language))) {
+            const QString path = fileName(*folder, snapshot, language);
+            // Without a folder the files would land in the file system's root.
+            const auto unwritten = folder->isEmpty() ? std::optional(DiagnosticOutput::Unwritten{
+                                       .path = path, .reason = QStringLiteral("ingen mapp angiven")})
+                                                     : render(snapshot, freshModel, path);
+            if (unwritten) {
                 DiagnosticOutput::report(*unwritten);
                 return 1;
             }

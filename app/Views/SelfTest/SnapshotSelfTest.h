@@ -29,7 +29,7 @@ bool requested(const QStringList& arguments);
 
 // Nothing without the switch; otherwise the snapshots are drawn and the answer is the exit status:
 // 0 when all ten files were written, 1 (with one line on standard error) at the first that could
-// not be drawn or written, for instance because DIR does not exist.
+// not be drawn or written, for instance because DIR does not exist, and at once for an empty DIR.
 std::optional<int> runIfRequested(const QStringList& arguments, const ModelFactory& freshModel);
 
 }  // namespace SnapshotSelfTest

@@ -197,6 +197,12 @@ TEST_F(DiagnosticModes, SnapshotsIntoAMissingFolderFailTheRun)
     ASSERT_EQ(lines.size(), 1u) << run.errors;
     EXPECT_NE(lines.front().find((snapshots / "address-icloud-en.png").string()), std::string::npos) << lines.front();
     EXPECT_FALSE(fs::exists(snapshots));
+
+    // An empty folder would put the files in the file system's root.
+    const Run empty = corvane({"--snapshot-account-setup="});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(linesStartingWith(empty.errors, "corvane: ").size(), 1u) << empty.errors;
+    EXPECT_FALSE(fs::exists("/address-icloud-en.png"));
 }
 
 }  // namespace
