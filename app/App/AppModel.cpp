@@ -81,6 +81,7 @@ AppModel::AppModel(Environment environment, QObject* parent)
     : QObject(parent)
     , environment_(std::move(environment))
     , noticeTimer_(environment_.clock)
+    , automation_(new AutomationActions(*this, automationWork_, environment_.clock, this))
 {
 }
 
@@ -135,7 +136,7 @@ void AppModel::start()
     emit mailChanged();
 
     observeSidebar(store);
-    // The snooze and follow-up wake loop starts here once the automation store is there.
+    // The snooze and follow-up wake loop starts here once follow-ups and snoozes are there.
     mail_->setAutomation();
     mail_->start();
 }
@@ -146,6 +147,7 @@ void AppModel::shutdown()
     noticeTimer_.cancel();
     // Before the service, whose engines the folder work uses.
     folderWork_.cancel();
+    automationWork_.cancel();
     if (mail_) {
         mail_->shutdown();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/AutomationActions.h"
 #include "App/ClockTimer.h"
 #include "App/FolderSheet.h"
 #include "App/LiveQuery.h"
@@ -208,6 +209,9 @@ public:
     // viewed account is the unified inbox.
     void goTo(MailboxRole role);
 
+    // Rules on demand and the screener's decisions (AutomationActions).
+    AutomationActions& automation() noexcept { return *automation_; }
+
     // The command set (AppModelCommands.cpp): whether a command can run now, and running it.
     // A command whose preconditions do not hold does nothing.
     bool canPerform(ShortcutAction action) const;
@@ -374,6 +378,10 @@ private:
     // Folder operations block on servers and the store, so they leave the GUI thread; one at a
     // time keeps them in the order the user gave them.
     WorkQueue folderWork_{"mappkön", 1};
+    // The automation's store writes, likewise one at a time.
+    WorkQueue automationWork_{"automationskön", 1};
+    // A child of the model, made with it.
+    AutomationActions* automation_ = nullptr;
 };
 
 }  // namespace corvane

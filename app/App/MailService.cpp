@@ -1,6 +1,7 @@
 #include "App/MailService.h"
 
 #include "Auth/OAuthError.h"
+#include "Automation/AfterSyncAutomation.h"
 #include "Platform/Ascii.h"
 #include "Platform/Demangle.h"
 #include "Platform/Log.h"
@@ -140,14 +141,11 @@ void MailService::start()
 
 void MailService::setAutomation()
 {
-    coordinator_->setAfterSync([](std::int64_t) {
-        // Screening new mail (the blocked-sender moves it queued), the rules on new mail (the
-        // actions they queued) and the follow-up pass come with the automation store, each
-        // counting 0 on failure; until then both counts are 0. True drains the account again.
-        const std::int64_t screenedMoves = 0;
-        const std::int64_t ruleActions = 0;
-        return screenedMoves + ruleActions > 0;
-    });
+    // On the coordinator's threads, with the store alone; true drains the account again.
+    coordinator_->setAfterSync(
+        [automation = AfterSyncAutomation(store_)](std::int64_t accountId) {
+            return automation.run(accountId).queuedActions();
+        });
 }
 
 void MailService::shutdown()
