@@ -49,7 +49,6 @@ public:
     // sender and returns the moves of blocked senders' mail it queued. One write; the first run
     // only places the cursor, and nothing happens while the screener is off.
     std::int64_t screenNewMail(std::int64_t accountId, TimePoint now) const;
-    static std::int64_t screenNewMail(Connection& db, std::int64_t accountId, TimePoint now);
     // The addresses of every account and identity, normalised.
     static std::unordered_set<std::string> ownAddresses(Connection& db);
 

@@ -8,10 +8,12 @@
 #include "Database/Connection.h"
 #include "Queue/MailAction.h"
 #include "Queue/QueueStore.h"
+#include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
 #include "Storage/SenderAddress.h"
 
 #include <algorithm>
+#include <map>
 
 namespace corvane {
 
@@ -22,13 +24,14 @@ struct ScreenedMessage {
     std::string fromAddr;
     std::string fromName;
     std::optional<std::string> inReplyTo;
+    bool isSeen = false;
 };
 
 std::vector<ScreenedMessage> candidates(Connection& db, std::int64_t accountId, std::int64_t inbox, std::int64_t cursor)
 {
     // Walked from the message side, so only the rows above the cursor are read.
     Statement statement = db.prepare(
-        "SELECT m.id, m.from_addr, m.from_name, m.in_reply_to FROM message m NOT INDEXED "
+        "SELECT m.id, m.from_addr, m.from_name, m.in_reply_to, m.is_seen FROM message m NOT INDEXED "
         "WHERE m.id > ? AND m.account_id = ? AND m.screener_state IS NULL "
         "AND EXISTS (SELECT 1 FROM message_mailbox mm WHERE mm.message_id = m.id AND mm.mailbox_id = ?) "
         "ORDER BY m.id LIMIT ?");
@@ -36,7 +39,7 @@ std::vector<ScreenedMessage> candidates(Connection& db, std::int64_t accountId, 
     std::vector<ScreenedMessage> result;
     while (statement.step()) {
         result.push_back({statement.columnInt64(0), statement.columnText(1), statement.optionalText(2).value_or(""),
-            statement.optionalText(3)});
+            statement.optionalText(3), statement.columnInt64(4) != 0});
     }
     return result;
 }
@@ -154,54 +157,64 @@ std::optional<std::int64_t> usableFolder(Connection& db, std::int64_t accountId,
 
 std::int64_t ScreenerStore::screenNewMail(std::int64_t accountId, TimePoint now) const
 {
-    return store_.database()->writer().write([&](Connection& db) { return screenNewMail(db, accountId, now); });
-}
-
-std::int64_t ScreenerStore::screenNewMail(Connection& db, std::int64_t accountId, TimePoint now)
-{
-    const Screener::Settings settings = screenerSettings(db, accountId);
-    if (!settings.enabled) {
-        return 0;
-    }
-    const std::optional<std::int64_t> cursor
-        = NewInboxMail::advance(db, AutomationSettings::screenerCursorKey(accountId), accountId);
-    if (!cursor) {
-        return 0;
-    }
-    const std::optional<std::int64_t> inbox = NewInboxMail::inbox(db, accountId);
-    if (!inbox) {
-        return 0;
-    }
-    const std::optional<std::int64_t> folder = usableFolder(db, accountId, settings.blockedFolderId);
-
-    ScreeningRun run(db, accountId, StoredForms::formatDate(now));
-    QueueStore::Batch queue(db, accountId, now);
-    std::int64_t moves = 0;
-    std::set<std::int64_t> heldIn;
-    for (const ScreenedMessage& message : candidates(db, accountId, *inbox, *cursor)) {
-        const std::string address = SenderAddress::normalized(message.fromAddr);
-        if (address.empty() || run.isOwn(address)) {
-            continue;
+    MailboxCounters& counters = store_.database()->mailboxCounters();
+    std::map<std::int64_t, MailboxCounters::Counts> counted;
+    const std::int64_t moves = store_.database()->writer().write([&](Connection& db) -> std::int64_t {
+        const Screener::Settings settings = screenerSettings(db, accountId);
+        if (!settings.enabled) {
+            return 0;
         }
-        bool hold = false;
-        if (const std::optional<Screener::Decision> decided = run.decision(address); !decided) {
-            hold = run.recordNewSender(address, message);
-        } else if (*decided == Screener::Decision::pending || (*decided == Screener::Decision::blocked && !folder)) {
-            hold = true;
-        } else if (*decided == Screener::Decision::blocked) {
-            run.mark(message.id, "blocked");
-            if (queue.enqueue(MailAction::move(*inbox, *folder), message.id)) {
-                ++moves;
+        const std::optional<std::int64_t> cursor
+            = NewInboxMail::advance(db, AutomationSettings::screenerCursorKey(accountId), accountId);
+        if (!cursor) {
+            return 0;
+        }
+        const std::optional<std::int64_t> inbox = NewInboxMail::inbox(db, accountId);
+        if (!inbox) {
+            return 0;
+        }
+        const std::optional<std::int64_t> folder = usableFolder(db, accountId, settings.blockedFolderId);
+
+        ScreeningRun run(db, accountId, StoredForms::formatDate(now));
+        MailboxCounters::Changes changes;
+        std::vector<std::int64_t> blocked;
+        for (const ScreenedMessage& message : candidates(db, accountId, *inbox, *cursor)) {
+            const std::string address = SenderAddress::normalized(message.fromAddr);
+            if (address.empty() || run.isOwn(address)) {
+                continue;
+            }
+            bool hold = false;
+            if (const std::optional<Screener::Decision> decided = run.decision(address); !decided) {
+                hold = run.recordNewSender(address, message);
+            } else if (*decided == Screener::Decision::pending || (*decided == Screener::Decision::blocked && !folder)) {
+                hold = true;
+            } else if (*decided == Screener::Decision::blocked) {
+                run.mark(message.id, "blocked");
+                blocked.push_back(message.id);
+            }
+            if (hold) {
+                run.mark(message.id, "pending");
+                // Held mail leaves the unread count of every mailbox that links it.
+                if (!message.isSeen) {
+                    for (const std::int64_t mailbox : MessageStore::mailboxIds(db, message.id)) {
+                        changes.unreadChanged(mailbox, false);
+                    }
+                }
             }
         }
-        if (hold) {
-            run.mark(message.id, "pending");
-            const std::vector<std::int64_t> links = MessageStore::mailboxIds(db, message.id);
-            heldIn.insert(links.begin(), links.end());
+        // Counted before the moves, which adjust the counters themselves and would otherwise make
+        // the held mail's mailboxes count in full.
+        counted = counters.apply(db, changes);
+        QueueStore::Batch queue(db, accountId, now);
+        std::int64_t queued = 0;
+        for (const std::int64_t messageId : blocked) {
+            if (queue.enqueue(MailAction::move(*inbox, *folder), messageId)) {
+                ++queued;
+            }
         }
-    }
-    // Held mail leaves the unread counts of every mailbox that links it.
-    MessageStore::recount(db, heldIn);
+        return queued;
+    });
+    counters.remember(counted);
     return moves;
 }
 

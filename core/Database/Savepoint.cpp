@@ -20,7 +20,7 @@ Savepoint::Savepoint(Connection& connection, std::string_view name)
     if (!plain) {
         throw std::invalid_argument("savepoint name: letters, digits and underscores only");
     }
-    connection_.execute("SAVEPOINT " + name_);
+    connection_.prepare("SAVEPOINT " + name_).run();
 }
 
 Savepoint::~Savepoint()
@@ -30,8 +30,8 @@ Savepoint::~Savepoint()
         return;
     }
     try {
-        connection_.execute("ROLLBACK TO " + name_);
-        connection_.execute("RELEASE " + name_);
+        connection_.prepare("ROLLBACK TO " + name_).run();
+        connection_.prepare("RELEASE " + name_).run();
     } catch (const DatabaseError& error) {
         Log::error("storage", std::string("Återställningen till en sparpunkt misslyckades: ") + error.what());
     }
@@ -39,7 +39,7 @@ Savepoint::~Savepoint()
 
 void Savepoint::release()
 {
-    connection_.execute("RELEASE " + name_);
+    connection_.prepare("RELEASE " + name_).run();
     open_ = false;
 }
 

@@ -9,10 +9,11 @@ class Connection;
 
 // A savepoint inside the caller's transaction: a part of a write that can fail alone. The
 // destructor rolls the part back (and releases the savepoint) unless release() kept it; it never
-// throws. The name is a fixed identifier of the code, never outside text.
+// throws. Its statements are the connection's reusable ones, so a loop may open one per item.
 class Savepoint {
 public:
-    // Throws std::invalid_argument for a name that is not letters, digits and underscores.
+    // The name is a fixed identifier of the code, never outside text: anything but letters,
+    // digits and underscores throws std::invalid_argument.
     Savepoint(Connection& connection, std::string_view name);
     Savepoint(const Savepoint&) = delete;
     Savepoint& operator=(const Savepoint&) = delete;

@@ -7,6 +7,8 @@
 #include "StartedModel.h"
 #include "Queue/QueueStore.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <optional>
