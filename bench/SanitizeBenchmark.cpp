@@ -84,9 +84,9 @@ int generate(const fs::path& directory, std::int64_t megabytes, std::uint64_t se
 }  // namespace
 
 // Sanitises one .html file or every .html file of a folder, writing for each NAME.html the
-// document NAME.out.html and NAME.json with what the sanitiser found. Each file is sanitised
-// and, for the comparison, parsed alone (gumbo and our tree copy) three times; the fastest
-// run of each counts.
+// document NAME.out.html (when accepted) and NAME.json with what the sanitiser found. Each file is
+// sanitised and, when accepted, parsed alone (gumbo and our tree copy) for the comparison, three
+// times each; the fastest run of each counts.
 int runSanitize(const BenchArguments& arguments)
 {
     if (const auto directory = arguments.optional("generate")) {
@@ -115,7 +115,10 @@ int runSanitize(const BenchArguments& arguments)
     }
     fs::create_directories(output);
 
-    std::size_t totalBytes = 0;
+    // The ratio compares like with like: only inputs the sanitiser accepted are parsed alone. A
+    // refused input may be one the parser would take far longer on than the sanitiser's refusal.
+    std::size_t acceptedBytes = 0;
+    std::size_t refused = 0;
     double sanitizeMilliseconds = 0;
     double parseMilliseconds = 0;
     double slowest = 0;
@@ -142,15 +145,6 @@ int runSanitize(const BenchArguments& arguments)
             best = run == 0 ? elapsed : std::min(best, elapsed);
             bestCpu = run == 0 ? cpu : std::min(bestCpu, cpu);
         }
-        double bestParse = 0;
-        for (int run = 0; run < runs; ++run) {
-            const double elapsed = millisecondsOf([&] {
-                if (HTMLDocument::parse(html) == nullptr) {
-                    throw std::runtime_error("the parser gave no document for " + file.string());
-                }
-            });
-            bestParse = run == 0 ? elapsed : std::min(bestParse, elapsed);
-        }
         report["elapsedMs"] = best;
         report["trackers"] = result ? result->trackersBlocked : 0;
         report["remoteBlocked"] = result ? result->remoteBlocked : 0;
@@ -160,24 +154,44 @@ int runSanitize(const BenchArguments& arguments)
                 report["linkWarnings"].push_back(warning.toJSON());
             }
             writeFile(output / (stem + ".out.html"), result->html);
+        } else {
+            fs::remove(output / (stem + ".out.html"));
         }
         writeFile(output / (stem + ".json"), report.dump(2) + "\n");
 
-        totalBytes += html.size();
-        sanitizeMilliseconds += best;
-        parseMilliseconds += bestParse;
         if (best > slowest) {
             slowest = best;
             slowestCpu = bestCpu;
             slowestName = file.filename().string();
         }
+        if (!result) {
+            ++refused;
+            continue;
+        }
+        double bestParse = 0;
+        for (int run = 0; run < runs; ++run) {
+            const double elapsed = millisecondsOf([&] {
+                if (HTMLDocument::parse(html) == nullptr) {
+                    throw std::runtime_error("the parser gave no document for " + file.string());
+                }
+            });
+            bestParse = run == 0 ? elapsed : std::min(bestParse, elapsed);
+        }
+        acceptedBytes += html.size();
+        sanitizeMilliseconds += best;
+        parseMilliseconds += bestParse;
     }
-    const double megabytes = static_cast<double>(totalBytes) / 1e6;
+    std::printf("slowest: %s in %.1f ms (%.1f ms of processor time)\n", slowestName.c_str(), slowest, slowestCpu);
+    if (acceptedBytes == 0) {
+        std::printf("sanitize: %zu files, all refused\n", files.size());
+        std::fflush(stdout);
+        return 0;
+    }
+    const double megabytes = static_cast<double>(acceptedBytes) / 1e6;
     const double sanitizeRate = megabytes / (sanitizeMilliseconds / 1000);
     const double parseRate = megabytes / (parseMilliseconds / 1000);
-    std::printf("slowest: %s in %.1f ms (%.1f ms of processor time)\n", slowestName.c_str(), slowest, slowestCpu);
-    std::printf("sanitize: %zu files, %.1f MB, %.1f MB/s, parse-only %.1f MB/s, ratio %.2f\n", files.size(), megabytes,
-        sanitizeRate, parseRate, parseRate / sanitizeRate);
+    std::printf("sanitize: %zu files, %zu refused; accepted %.1f MB, %.1f MB/s, parse-only %.1f MB/s, ratio %.2f\n",
+        files.size(), refused, megabytes, sanitizeRate, parseRate, parseRate / sanitizeRate);
     std::fflush(stdout);
     return 0;
 }

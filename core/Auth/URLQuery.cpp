@@ -89,6 +89,21 @@ std::string escapedPathSegment(std::string_view segment)
     return escaped(segment, isUnreserved);
 }
 
+std::optional<std::string> escapedPath(std::initializer_list<std::string_view> segments)
+{
+    std::string joined;
+    for (const std::string_view segment : segments) {
+        if (segment.empty() || segment == "." || segment == "..") {
+            return std::nullopt;
+        }
+        if (!joined.empty()) {
+            joined += '/';
+        }
+        joined += escapedPathSegment(segment);
+    }
+    return joined;
+}
+
 std::vector<std::pair<std::string, std::optional<std::string>>> items(std::string_view url)
 {
     const std::size_t fragment = url.find('#');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,11 @@ std::string build(const std::vector<std::pair<std::string, std::string>>& items)
 
 // A path segment with everything but the unreserved characters percent-encoded.
 std::string escapedPathSegment(std::string_view segment);
+
+// The segments joined by "/", each escaped as one segment, so that an id holding "/" or "?"
+// stays one segment. Nothing when a segment is empty, "." or "..", which would name another
+// resource than the id it stands for.
+std::optional<std::string> escapedPath(std::initializer_list<std::string_view> segments);
 
 // The decoded items of the URL's query (between "?" and "#"), in order; an item without "=" has
 // no value. Empty when there is no query, or when an escape is malformed or decodes to bytes that

@@ -1,11 +1,15 @@
 #include "HTML/HTMLDocument.h"
-#include "Platform/Ascii.h"
 
+#include "HTML/GumboArena.h"
+#include "HTML/HTMLTagScan.h"
+#include "HTML/OpenElements.h"
+#include "Platform/Ascii.h"
 #include "Platform/Unicode.h"
 
 #include <gumbo.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,60 +18,6 @@
 namespace corvane {
 
 namespace {
-
-// Gumbo's own teardown recurses on the depth of the tree. Every block of a parse comes from this
-// arena instead and is freed with it, so gumbo_destroy_output is never called.
-class GumboArena {
-public:
-    GumboArena() = default;
-    GumboArena(const GumboArena&) = delete;
-    GumboArena& operator=(const GumboArena&) = delete;
-    ~GumboArena()
-    {
-        for (void* block : blocks_) {
-            std::free(block);
-        }
-    }
-
-    static void* allocate(void* userdata, std::size_t size) { return static_cast<GumboArena*>(userdata)->take(size); }
-    // Blocks are released with the arena; gumbo's many small frees during the parse cost nothing.
-    static void deallocate(void*, void*) { }
-
-private:
-    static constexpr std::size_t chunkSize = 1 << 20;
-    static constexpr std::size_t alignment = alignof(std::max_align_t);
-
-    void* take(std::size_t size)
-    {
-        size = (size + alignment - 1) & ~(alignment - 1);
-        if (size > chunkSize / 4) {
-            return newBlock(size);
-        }
-        if (size > remaining_) {
-            next_ = static_cast<char*>(newBlock(chunkSize));
-            remaining_ = chunkSize;
-        }
-        void* result = next_;
-        next_ += size;
-        remaining_ -= size;
-        return result;
-    }
-
-    void* newBlock(std::size_t size)
-    {
-        void* block = std::malloc(size == 0 ? 1 : size);
-        if (block == nullptr) {
-            // Gumbo cannot take a failed allocation, and an exception cannot cross its C frames.
-            std::abort();
-        }
-        blocks_.push_back(block);
-        return block;
-    }
-
-    std::vector<void*> blocks_;
-    char* next_ = nullptr;
-    std::size_t remaining_ = 0;
-};
 
 // NUL cannot travel through gumbo's C strings, and ill-formed UTF-8 would reach the tree's
 // names unchanged; both become U+FFFD first. Most messages need neither, so they are not copied.
@@ -98,26 +48,137 @@ std::string_view cleanInput(std::string_view html, std::string& storage)
     return storage;
 }
 
+// The name in a tag as the tokenizer reads it: from an ASCII letter after "<" (or "</") up to
+// white space, "/" or ">", lower-cased. Empty when the text is not such a tag: gumbo's record
+// of where a tag stands is sometimes off (after a "</>" it takes that in too), and such an
+// element is better unwrapped than written out with a name that reads as other markup.
+std::string nameInTag(GumboStringPiece tag, bool endTag)
+{
+    std::string_view text(tag.data == nullptr ? "" : tag.data, tag.length);
+    const std::string_view opening = endTag ? "</" : "<";
+    if (!text.starts_with(opening)) {
+        return {};
+    }
+    text.remove_prefix(opening.size());
+    if (text.empty() || !(Ascii::isLower(text.front()) || Ascii::isUpper(text.front()))) {
+        return {};
+    }
+    return Ascii::lowercased(text.substr(0, text.find_first_of(" \t\n\f\r/>")));
+}
+
 std::string elementName(const GumboElement& element)
 {
     if (element.tag != GUMBO_TAG_UNKNOWN) {
         return gumbo_normalized_tagname(element.tag);
     }
-    GumboStringPiece original = element.original_tag;
-    if (original.length < 2 || original.data[0] != '<') {
-        return {};
-    }
-    gumbo_tag_from_original_text(&original);
-    return Ascii::lowercased(std::string_view(original.data == nullptr ? "" : original.data, original.length));
+    return nameInTag(element.original_tag, false);
 }
 
-bool isTopLevelElement(const GumboNode& node)
+// The name in the end tag that closed an element of unknown name, when it is another name.
+// Gumbo matches an end tag of unknown name to the innermost open element of any unknown name
+// ("</v:oval>" closes an open "v:stroke"); a browser matches names.
+std::string mismatchedEndTag(const GumboNode& node)
 {
-    if (node.type != GUMBO_NODE_ELEMENT) {
-        return false;
+    const GumboElement& element = node.v.element;
+    if (element.tag != GUMBO_TAG_UNKNOWN || element.tag_namespace != GUMBO_NAMESPACE_HTML
+        || (node.parse_flags & GUMBO_INSERTION_IMPLICIT_END_TAG) != 0) {
+        return {};
     }
-    const GumboTag tag = node.v.element.tag;
-    return tag == GUMBO_TAG_HTML || tag == GUMBO_TAG_HEAD || tag == GUMBO_TAG_BODY || tag == GUMBO_TAG_FRAMESET;
+    std::string endName = nameInTag(element.original_end_tag, true);
+    return endName == nameInTag(element.original_tag, false) ? std::string() : endName;
+}
+
+// The HTML standard's special elements, by namespace: the search for the element that an end tag
+// closes stops at one.
+bool isSpecial(const GumboElement& element)
+{
+    using Table = std::array<bool, GUMBO_TAG_LAST + 1>;
+    const auto table = [](std::initializer_list<const char*> names) {
+        Table result{};
+        for (const char* name : names) {
+            result[gumbo_tag_enum(name)] = true;
+        }
+        result[GUMBO_TAG_UNKNOWN] = false;
+        return result;
+    };
+    static const Table html
+        = table({"address", "applet", "area", "article", "aside", "base", "basefont", "bgsound", "blockquote", "body",
+            "br", "button", "caption", "center", "col", "colgroup", "dd", "details", "dir", "div", "dl", "dt", "embed",
+            "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5",
+            "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li", "link", "listing",
+            "main", "marquee", "menu", "meta", "nav", "noembed", "noframes", "noscript", "object", "ol", "p", "param",
+            "plaintext", "pre", "script", "search", "section", "select", "source", "style", "summary", "table", "tbody",
+            "td", "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul", "wbr", "xmp"});
+    static const Table mathML = table({"mi", "mo", "mn", "ms", "mtext", "annotation-xml"});
+    static const Table svg = table({"foreignobject", "desc", "title"});
+    switch (element.tag_namespace) {
+    case GUMBO_NAMESPACE_HTML:
+        return html[element.tag];
+    case GUMBO_NAMESPACE_MATHML:
+        return mathML[element.tag];
+    case GUMBO_NAMESPACE_SVG:
+        return svg[element.tag];
+    }
+    return false;
+}
+
+OpenElements::Role roleOf(const GumboElement& element)
+{
+    if (element.tag == GUMBO_TAG_UNKNOWN && element.tag_namespace == GUMBO_NAMESPACE_HTML) {
+        return OpenElements::Role::unknown;
+    }
+    return isSpecial(element) ? OpenElements::Role::special : OpenElements::Role::ordinary;
+}
+
+// An element of gumbo's tree on the way from the document to the node being copied, with the
+// depth in our open elements where its children go.
+struct Frame {
+    const GumboNode* node;
+    std::size_t depth;
+};
+
+// Ends the innermost element of `path`. When gumbo closed it with the end tag of another unknown
+// name, that tag is applied as the HTML standard says: it closes the nearest open element of its
+// name, unless a special element comes first (then it changes nothing). The elements it closes
+// stay open in gumbo's tree, so whatever gumbo puts into them from now on goes after the element
+// closed.
+void closeElement(std::vector<Frame>& path, OpenElements& open)
+{
+    const Frame closing = path.back();
+    path.pop_back();
+    if (closing.node->type == GUMBO_NODE_ELEMENT) {
+        const std::string endName = mismatchedEndTag(*closing.node);
+        const auto closed = endName.empty() ? std::nullopt : open.closedBy(endName);
+        // Frames further out never put their content deeper than the frames inside them.
+        for (auto frame = path.rbegin(); closed && frame != path.rend() && frame->depth >= *closed; ++frame) {
+            frame->depth = *closed - 1;
+        }
+    }
+    open.popTo(path.back().depth);
+}
+
+bool isTopLevelName(std::string_view name)
+{
+    return name == "html" || name == "head" || name == "body" || name == "frameset";
+}
+
+// The deepest nesting of elements below html, head and body.
+std::size_t elementDepth(const HTMLNode& root)
+{
+    std::size_t deepest = 0;
+    std::vector<std::pair<const HTMLNode*, std::size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        for (const HTMLNode* child = node->firstChild(); child != nullptr; child = child->nextSibling()) {
+            if (child->isElement()) {
+                const std::size_t childDepth = isTopLevelName(child->name()) ? depth : depth + 1;
+                deepest = std::max(deepest, childDepth);
+                stack.emplace_back(child, childDepth);
+            }
+        }
+    }
+    return deepest;
 }
 
 }  // namespace
@@ -150,71 +211,85 @@ HTMLNode& HTMLDocument::make(HTMLNode::Kind kind, std::string name, std::string 
     return *node;
 }
 
+HTMLDocument::TooLarge::TooLarge()
+    : std::runtime_error("HTML document too large for its size")
+{
+}
+
 std::unique_ptr<HTMLDocument> HTMLDocument::parse(std::string_view html)
 {
     std::string storage;
     const std::string_view input = cleanInput(html, storage);
-
-    GumboArena arena;
-    GumboOptions options = kGumboDefaultOptions;
-    options.allocator = &GumboArena::allocate;
-    options.deallocator = &GumboArena::deallocate;
-    options.userdata = &arena;
-    // Errors are never read; recording them only costs memory.
-    options.max_errors = 0;
-    const GumboOutput* output = gumbo_parse_with_options(&options, input.data(), input.size());
+    if (HTMLTagScan::mostAttributesInOneTag(input) > maxAttributesPerTag) {
+        throw TooLarge();
+    }
+    GumboArena arena(input.size() * treeBytesPerInputByte + treeBytesAllowance);
+    const GumboOutput* output = arena.parse(input);
+    if (arena.overran()) {
+        throw TooLarge();
+    }
     if (output == nullptr || output->document == nullptr) {
         return nullptr;
     }
-
     std::unique_ptr<HTMLDocument> document(new HTMLDocument());
-    struct Pending {
-        const GumboNode* node;
-        HTMLNode* parent;
-        std::size_t parentDepth;
-    };
-    std::vector<Pending> stack;
-    const auto pushChildren = [&stack](const GumboVector& children, HTMLNode* parent, std::size_t depth) {
+    document->copy(*output->document);
+    document->depth_ = elementDepth(*document->root_);
+    return document;
+}
+
+// Copies gumbo's tree in document order with an explicit stack. Where gumbo closed an element of
+// unknown name with the end tag of another, the content it then put into still open ancestors
+// goes where a browser puts it: after the element the end tag names.
+void HTMLDocument::copy(const GumboNode& gumboDocument)
+{
+    OpenElements open(*root_);
+    std::vector<Frame> path{{&gumboDocument, 0}};
+    // Null marks the end of the innermost element of `path`.
+    std::vector<const GumboNode*> stack;
+    const auto pushChildren = [&stack](const GumboVector& children) {
         for (unsigned int index = children.length; index > 0; --index) {
-            stack.push_back({static_cast<const GumboNode*>(children.data[index - 1]), parent, depth});
+            stack.push_back(static_cast<const GumboNode*>(children.data[index - 1]));
         }
     };
-    pushChildren(output->document->v.document.children, document->root_, 0);
+    pushChildren(gumboDocument.v.document.children);
     while (!stack.empty()) {
-        const Pending pending = stack.back();
+        const GumboNode* node = stack.back();
         stack.pop_back();
-        const GumboNode& node = *pending.node;
-        switch (node.type) {
+        if (node == nullptr) {
+            closeElement(path, open);
+            continue;
+        }
+        HTMLNode& parent = open.at(path.back().depth);
+        switch (node->type) {
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE: {
-            const GumboElement& element = node.v.element;
-            HTMLNode& copy = document->make(HTMLNode::Kind::element, elementName(element), {});
+            const GumboElement& element = node->v.element;
+            HTMLNode& copy = make(HTMLNode::Kind::element, elementName(element), {});
             copy.attributes_.reserve(element.attributes.length);
             for (unsigned int index = 0; index < element.attributes.length; ++index) {
                 const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[index]);
                 copy.attributes_.push_back({attribute->name, attribute->value});
             }
-            pending.parent->appendChild(copy);
-            const std::size_t depth = isTopLevelElement(node) ? pending.parentDepth : pending.parentDepth + 1;
-            document->depth_ = std::max(document->depth_, depth);
-            pushChildren(element.children, &copy, depth);
+            parent.appendChild(copy);
+            open.push(copy, roleOf(element));
+            path.push_back({node, open.depth()});
+            stack.push_back(nullptr);
+            pushChildren(element.children);
             break;
         }
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_CDATA:
         case GUMBO_NODE_WHITESPACE:
-            pending.parent->appendChild(document->make(HTMLNode::Kind::text, {}, node.v.text.text));
+            parent.appendChild(make(HTMLNode::Kind::text, {}, node->v.text.text));
             break;
         case GUMBO_NODE_COMMENT:
-            pending.parent->appendChild(document->make(HTMLNode::Kind::comment, {}, node.v.text.text));
+            parent.appendChild(make(HTMLNode::Kind::comment, {}, node->v.text.text));
             break;
         case GUMBO_NODE_DOCUMENT:
             break;
         }
     }
-    return document;
 }
-
 HTMLNode* HTMLDocument::body() const noexcept
 {
     for (HTMLNode* html = root_->firstChild(); html != nullptr; html = html->nextSibling()) {

@@ -4,18 +4,40 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
+
+struct GumboInternalNode;
 
 namespace corvane {
 
 // A parsed HTML document, built as browsers build it (HTML5 tree construction), in a mutable
 // tree of our own. The parser's output is copied at once and released; nothing here recurses on
-// the depth of the document, so a deeply nested message cannot exhaust the stack.
+// the depth of the document, so a deeply nested message cannot exhaust the stack. Gumbo matches
+// the end tag of an element of unknown name (Office's "v:oval") to any open element of unknown
+// name; the copy moves what that left inside the wrong element to where a browser has it.
 class HTMLDocument {
 public:
+    // Thrown by parse for a text that would take the parser far more work or memory than its
+    // size warrants.
+    class TooLarge : public std::runtime_error {
+    public:
+        TooLarge();
+    };
+
+    // The parser compares each attribute of a tag with every one before it.
+    static constexpr std::size_t maxAttributesPerTag = 256;
+    // The parser's memory for the tree, per byte of the text and beyond that. Dense markup
+    // needs about 60 bytes for a byte; a parse that needs more is copying elements (open
+    // formatting elements into every new paragraph), which turns kilobytes into a tree of
+    // hundreds of megabytes.
+    static constexpr std::size_t treeBytesPerInputByte = 64;
+    static constexpr std::size_t treeBytesAllowance = 1 << 20;
+
     // Parses a whole document. NUL characters are read as U+FFFD and ill-formed UTF-8 as
-    // U+FFFD per sequence. Null only when the parser gave no document.
+    // U+FFFD per sequence. Null only when the parser gave no document; throws TooLarge past the
+    // limits above.
     static std::unique_ptr<HTMLDocument> parse(std::string_view html);
 
     HTMLDocument(const HTMLDocument&) = delete;
@@ -42,6 +64,7 @@ private:
 
     HTMLDocument();
     HTMLNode& make(HTMLNode::Kind kind, std::string name, std::string data);
+    void copy(const GumboInternalNode& gumboDocument);
     HTMLNode* nodeAt(std::size_t index) const noexcept;
 
     std::vector<std::unique_ptr<Block>> blocks_;

@@ -98,37 +98,44 @@ bool isValidScheme(std::string_view scheme)
     return true;
 }
 
-// Reads "[userinfo@]host[:port]"; the host as written, brackets removed.
-std::optional<std::string_view> hostOfAuthority(std::string_view authority)
+struct Authority {
+    std::optional<std::string_view> userInfo;
+    std::string_view host;  // as written, brackets removed
+    std::string_view port;
+};
+
+// Reads "[userinfo@]host[:port]".
+std::optional<Authority> readAuthority(std::string_view authority)
 {
+    Authority result;
     const std::size_t at = authority.find('@');
     if (at != std::string_view::npos) {
         const std::string_view userinfo = authority.substr(0, at);
         if (!consistsOf(userinfo, [](char c) { return isUnreserved(c) || isSubDelimiter(c) || c == ':'; })) {
             return std::nullopt;
         }
+        result.userInfo = userinfo;
         authority.remove_prefix(at + 1);
     }
-    std::string_view host;
     std::string_view rest;
     if (!authority.empty() && authority.front() == '[') {
         const std::size_t close = authority.find(']');
         if (close == std::string_view::npos) {
             return std::nullopt;
         }
-        host = authority.substr(1, close - 1);
+        result.host = authority.substr(1, close - 1);
         rest = authority.substr(close + 1);
-        const bool literal = !host.empty()
-            && consistsOf(host, [](char c) { return hexValue(c) >= 0 || c == ':' || c == '.'; })
-            && host.find('%') == std::string_view::npos;
+        const bool literal = !result.host.empty()
+            && consistsOf(result.host, [](char c) { return hexValue(c) >= 0 || c == ':' || c == '.'; })
+            && result.host.find('%') == std::string_view::npos;
         if (!literal) {
             return std::nullopt;
         }
     } else {
         const std::size_t colon = authority.find(':');
-        host = authority.substr(0, colon);
+        result.host = authority.substr(0, colon);
         rest = colon == std::string_view::npos ? std::string_view() : authority.substr(colon);
-        if (!consistsOf(host, [](char c) { return isUnreserved(c) || isSubDelimiter(c); })) {
+        if (!consistsOf(result.host, [](char c) { return isUnreserved(c) || isSubDelimiter(c); })) {
             return std::nullopt;
         }
     }
@@ -141,8 +148,9 @@ std::optional<std::string_view> hostOfAuthority(std::string_view authority)
                 return std::nullopt;
             }
         }
+        result.port = rest.substr(1);
     }
-    return host;
+    return result;
 }
 
 }  // namespace
@@ -185,11 +193,15 @@ std::optional<ParsedURL> ParsedURL::parse(std::string_view text)
     if (rest.substr(0, 2) == "//") {
         rest.remove_prefix(2);
         const std::size_t slash = rest.find('/');
-        const auto host = hostOfAuthority(rest.substr(0, slash));
-        if (!host) {
+        const auto authority = readAuthority(rest.substr(0, slash));
+        if (!authority) {
             return std::nullopt;
         }
-        url.host = PercentEncoding::decode(*host);
+        url.host = PercentEncoding::decode(authority->host);
+        if (authority->userInfo) {
+            url.userInfo = std::string(*authority->userInfo);
+        }
+        url.port = std::string(authority->port);
         rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
     }
     if (!consistsOf(rest, isPathCharacter)) {

@@ -15,6 +15,9 @@ struct ParsedURL {
     // Present when the reference has an authority ("//…"): percent-decoded, without the brackets
     // of an IP literal, possibly empty. Absent too when its escapes do not decode to UTF-8.
     std::optional<std::string> host;
+    // What stands before an "@" in the authority, as written (escapes not decoded).
+    std::optional<std::string> userInfo;
+    std::string port;  // the digits after the host's ":", as written; empty without one
     std::string path;  // as written
     std::optional<std::string> query;
     std::optional<std::string> fragment;

@@ -1,5 +1,6 @@
 #include "Platform/URLSession.h"
 
+#include "Platform/Ascii.h"
 #include "Platform/URLError.h"
 
 #include <curl/curl.h>
@@ -175,11 +176,17 @@ URLResponse URLSession::perform(const URLRequest& request, std::stop_token stop)
         headers.release();
         headers.reset(extended);
     };
+    bool namesContentType = false;
     for (const auto& [name, value] : request.headers) {
         addHeader(value.empty() ? name + ";" : name + ": " + value);
+        namesContentType = namesContentType || Ascii::equalsIgnoringCase(name, "Content-Type");
     }
     // Bodies go out at once, without waiting for a 100 Continue.
     addHeader("Expect:");
+    // libcurl would label any body (an empty DELETE's too) as a form otherwise.
+    if (!namesContentType) {
+        addHeader("Content-Type:");
+    }
 
     Download download;
     download.limit = request.maximumResponseBytes;

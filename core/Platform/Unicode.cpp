@@ -184,18 +184,35 @@ bool isWhitespaceOrNewline(char32_t scalar)
     return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
 }
 
-std::string trimmed(std::string_view utf8)
+namespace {
+
+template <class Trimmed>
+std::string trimmedBy(std::string_view utf8, Trimmed isTrimmed)
 {
     const std::u32string text = scalars(utf8);
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isWhitespaceOrNewline(text[begin])) {
+    while (begin < end && isTrimmed(text[begin])) {
         ++begin;
     }
-    while (end > begin && isWhitespaceOrNewline(text[end - 1])) {
+    while (end > begin && isTrimmed(text[end - 1])) {
         --end;
     }
     return Unicode::utf8(std::u32string_view(text).substr(begin, end - begin));
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view utf8)
+{
+    return trimmedBy(utf8, isWhitespaceOrNewline);
+}
+
+std::string trimmedSpacesAndTabs(std::string_view utf8)
+{
+    return trimmedBy(utf8, [](char32_t scalar) {
+        return scalar == U'\t' || u_charType(static_cast<UChar32>(scalar)) == U_SPACE_SEPARATOR;
+    });
 }
 
 bool isControlOrFormat(char32_t scalar)

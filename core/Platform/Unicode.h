@@ -40,6 +40,8 @@ bool isWhitespaceOrNewline(char32_t scalar);
 // The text without white space and line ends (as isWhitespaceOrNewline) at either end; invalid
 // UTF-8 becomes U+FFFD on the way.
 std::string trimmed(std::string_view utf8);
+// The text without space separators (Zs) and tabs at either end; line breaks stay.
+std::string trimmedSpacesAndTabs(std::string_view utf8);
 // General category Cc (control) or Cf (format: zero-width spaces and joiners, bidi marks …).
 bool isControlOrFormat(char32_t scalar);
 // General category letter (L*).

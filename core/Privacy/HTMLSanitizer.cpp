@@ -278,8 +278,15 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     if (estimatedDepth(html) > maxDepth) {
         throw Failure(Failure::Case::tooDeep);
     }
-    // HTMLDocument reads NUL as U+FFFD (and ill-formed UTF-8 the same way).
-    const std::unique_ptr<HTMLDocument> document = HTMLDocument::parse(html);
+    // HTMLDocument reads NUL as U+FFFD (and ill-formed UTF-8 the same way). It refuses a text
+    // that would cost the parser far more than its size: a tag with thousands of attributes, or
+    // markup that makes the parser build a tree many times the size of the text.
+    std::unique_ptr<HTMLDocument> document;
+    try {
+        document = HTMLDocument::parse(html);
+    } catch (const HTMLDocument::TooLarge&) {
+        throw Failure(Failure::Case::tooLarge);
+    }
     if (!document) {
         throw Failure(Failure::Case::unparsable);
     }

@@ -74,8 +74,9 @@ std::optional<ParsedURL> remoteURL(std::string_view text);
 bool sanitizeImage(HTMLNode& element, State& state);
 // An a or area element whose attributes are already sanitised.
 void sanitizeLink(HTMLNode& element, State& state);
-// A link's title: its decoded address without control or format characters, at most 300
-// characters and "…".
+// A link's title: the address with the host as the web engine resolves it, in full, and the
+// path, query and fragment decoded without control or format characters; a user name before
+// the host shows as "…@". At most 300 characters and "…", the host never cut.
 std::string displayURL(const ParsedURL& url);
 
 // A content id as written into "corvane-cid:" addresses: letters, marks and digits of any

@@ -6,6 +6,7 @@
 #include "Privacy/LinkChecker.h"
 #include "Privacy/PrivacyText.h"
 #include "Privacy/TrackerDetector.h"
+#include "Privacy/WebHost.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -304,17 +305,34 @@ void sanitizeLink(HTMLNode& element, State& state)
 
 std::string displayURL(const ParsedURL& url)
 {
+    // The scheme and the host the engine will use are written out in full and never decoded: a
+    // "%2F" in a user name must not turn into a slash that makes the rest read as the host. A
+    // user name is only hinted at (the link carries a warning for it).
+    std::string head;
+    std::string_view rest = url.text;
+    const auto host = url.host ? WebHost::resolved(*url.host) : std::nullopt;
+    const std::size_t slashes = url.text.find("//");
+    if (host && slashes != std::string::npos) {
+        head = url.scheme + "://" + (url.userInfo ? "\xE2\x80\xA6@" : "");
+        head += host->find(':') == std::string::npos ? *host : "[" + *host + "]";
+        if (!url.port.empty()) {
+            head += ":" + url.port;
+        }
+        rest.remove_prefix(std::min(rest.size(), rest.find_first_of("/?#", slashes + 2)));
+    }
     // Decoding can bring back direction marks and line breaks that safeURL removed.
-    const std::string text = PrivacyText::withoutControlOrFormat(PercentEncoding::decode(url.text).value_or(url.text));
+    const std::string text
+        = head + PrivacyText::withoutControlOrFormat(PercentEncoding::decode(rest).value_or(std::string(rest)));
     static constexpr std::size_t limit = 300;
     if (text.size() <= limit) {
         return text;
     }
     const auto characters = TextSegments::graphemes(text);
-    if (characters.size() <= limit) {
+    const std::size_t kept = std::max(limit, TextSegments::graphemes(head).size());
+    if (characters.size() <= kept) {
         return text;
     }
-    const auto end = characters[limit - 1].data() + characters[limit - 1].size();
+    const auto end = characters[kept - 1].data() + characters[kept - 1].size();
     return std::string(text.data(), static_cast<std::size_t>(end - text.data())) + "\xE2\x80\xA6";
 }
 

@@ -3,6 +3,7 @@
 
 #include "Platform/Unicode.h"
 #include "Privacy/PrivacyText.h"
+#include "Privacy/WebHost.h"
 
 #include <algorithm>
 
@@ -33,18 +34,17 @@ std::optional<ParsedURL> parseLeniently(const std::string& text)
     return ParsedURL::parse(PercentEncoding::encode(text, keptInAddress));
 }
 
-std::vector<std::string_view> labels(std::string_view host)
+// What link text shows as an address: a dotted quad or an IPv6 literal. Text in the other IPv4
+// notations ("2.5", "v1.2") reads as a number or a version to people, not as a host.
+bool isWrittenIPAddress(std::string_view host)
 {
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = host.find('.', start);
-        result.push_back(host.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (dot == std::string_view::npos) {
-            return result;
-        }
-        start = dot + 1;
+    if (host.find(':') != std::string_view::npos) {
+        return true;
     }
+    const auto parts = WebHost::labels(host);
+    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
+        return !part.empty() && part.size() <= 3 && std::all_of(part.begin(), part.end(), isDigit);
+    });
 }
 
 bool isAsciiLetter(char32_t c)
@@ -55,7 +55,7 @@ bool isAsciiLetter(char32_t c)
 // ^([a-z0-9\-\p{L}]+\.)+([a-z]{2,24}|xn--[a-z0-9\-]+|\p{L}{2,})$
 bool looksLikeHostName(std::string_view host)
 {
-    const std::vector<std::string_view> parts = labels(host);
+    const std::vector<std::string_view> parts = WebHost::labels(host);
     if (parts.size() < 2) {
         return false;
     }
@@ -107,7 +107,7 @@ std::optional<ParsedURL> safeURL(std::string_view text)
     if (!allowedSchemes().contains(scheme)) {
         return std::nullopt;
     }
-    if ((scheme == "http" || scheme == "https") && (!url->host || url->host->empty())) {
+    if ((scheme == "http" || scheme == "https") && (!url->host || !WebHost::resolved(*url->host))) {
         return std::nullopt;
     }
     return url;
@@ -129,19 +129,23 @@ std::optional<LinkWarning> check(const ParsedURL& url, std::string_view text)
     if (scheme != "http" && scheme != "https") {
         return std::nullopt;
     }
-    if (!url.host || url.host->empty()) {
+    const auto resolved = url.host ? WebHost::resolved(*url.host) : std::nullopt;
+    if (!resolved) {
         return std::nullopt;
     }
-    const std::string host = PrivacyText::lowercased(*url.host);
-    if (const auto shown = shownHost(text); shown && !sameSite(*shown, host)) {
+    const std::string& host = *resolved;
+    if (const auto shown = shownHost(text); shown && !sameSite(WebHost::resolved(*shown).value_or(*shown), host)) {
         return LinkWarning{LinkWarning::Reason::textMismatch, url.text, host, shown};
     }
-    const auto parts = labels(host);
+    const auto parts = WebHost::labels(host);
     if (std::any_of(parts.begin(), parts.end(), [](std::string_view label) { return label.starts_with("xn--"); })) {
         return LinkWarning{LinkWarning::Reason::punycode, url.text, host, std::nullopt};
     }
     if (isIPAddress(host)) {
         return LinkWarning{LinkWarning::Reason::ipAddress, url.text, host, std::nullopt};
+    }
+    if (url.userInfo) {
+        return LinkWarning{LinkWarning::Reason::userInfo, url.text, host, std::nullopt};
     }
     return std::nullopt;
 }
@@ -175,10 +179,10 @@ std::optional<std::string> shownHost(std::string_view text)
         return std::nullopt;
     }
     std::string host = PrivacyText::lowercased(*url->host);
-    if (!isIPAddress(host) && !looksLikeHostName(host)) {
+    if (!isWrittenIPAddress(host) && !looksLikeHostName(host)) {
         return std::nullopt;
     }
-    if (commonFileExtensions().contains(labels(host).back())) {
+    if (commonFileExtensions().contains(WebHost::labels(host).back())) {
         return std::nullopt;
     }
     return host;
@@ -218,13 +222,7 @@ bool sameSite(std::string_view shown, std::string_view actual)
 
 bool isIPAddress(std::string_view host)
 {
-    if (host.find(':') != std::string_view::npos) {
-        return true;
-    }
-    const auto parts = labels(host);
-    return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
-        return !part.empty() && part.size() <= 3 && std::all_of(part.begin(), part.end(), isDigit);
-    });
+    return host.find(':') != std::string_view::npos || WebHost::endsInNumber(Ascii::lowercased(host));
 }
 
 }  // namespace corvane::LinkChecker

@@ -14,11 +14,13 @@ namespace corvane {
 
 // A link in received mail that deceives or may deceive, shown in the reader's warning banner.
 struct LinkWarning {
-    enum class Reason { textMismatch, punycode, ipAddress };
+    // userInfo: the address carries a user name before its host ("https://bank.example@evil.example/"),
+    // which only serves to make it read as another site.
+    enum class Reason { textMismatch, punycode, ipAddress, userInfo };
 
     Reason reason = Reason::textMismatch;
     std::string url;                       // the link's absolute address
-    std::string actualHost;                // lower case; for a mail link the decoded address
+    std::string actualHost;                // as the web engine resolves it; for a mail link the decoded address
     std::optional<std::string> shownHost;  // what the link text shows; only for textMismatch
 
     friend bool operator==(const LinkWarning&, const LinkWarning&) = default;
@@ -32,10 +34,11 @@ struct LinkWarning {
 template <>
 struct EnumRawValues<LinkWarning::Reason> {
     static constexpr std::string_view typeName = "LinkWarning.Reason";
-    static constexpr std::array<std::pair<LinkWarning::Reason, std::string_view>, 3> cases{{
+    static constexpr std::array<std::pair<LinkWarning::Reason, std::string_view>, 4> cases{{
         {LinkWarning::Reason::textMismatch, "textMismatch"},
         {LinkWarning::Reason::punycode, "punycode"},
         {LinkWarning::Reason::ipAddress, "ipAddress"},
+        {LinkWarning::Reason::userInfo, "userInfo"},
     }};
 };
 

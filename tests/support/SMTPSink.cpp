@@ -1,20 +1,13 @@
 #include "SMTPSink.h"
 
+#include "ChildProcess.h"
 #include "LoopbackPorts.h"
-
-#include <csignal>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace corvane::testing {
 
@@ -53,48 +46,14 @@ SMTPSink::SMTPSink()
 {
     fs::create_directories(spool());
     port_ = freePort("127.0.0.1");
-    const fs::path log = directory_.path() / "sink.log";
-    const std::vector<std::string> arguments{python, std::string(fixtureDirectory) + "/smtp-sink/smtp_sink.py",
-        "--port", std::to_string(port_), "--spool", spool().string(), "--control", control().string()};
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const int spawned = posix_spawn(&process_, python, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        throw std::runtime_error("cannot start the SMTP sink (is python3-aiosmtpd installed?)");
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    auto pause = std::chrono::milliseconds(5);
-    while (!accepts("127.0.0.1", port_)) {
-        int status = 0;
-        if (waitpid(process_, &status, WNOHANG) == process_) {
-            process_ = -1;
-            throw std::runtime_error("the SMTP sink exited at start: " + readFile(log));
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(process_, SIGTERM);
-            waitpid(process_, nullptr, 0);
-            throw std::runtime_error("the SMTP sink did not start listening");
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(100));
-    }
+    process_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{python, std::string(fixtureDirectory) + "/smtp-sink/smtp_sink.py", "--port",
+            std::to_string(port_), "--spool", spool().string(), "--control", control().string()},
+        directory_.path() / "sink.log");
+    process_->waitUntil([this] { return accepts("127.0.0.1", port_); }, "the SMTP sink");
 }
 
-SMTPSink::~SMTPSink()
-{
-    if (process_ > 0) {
-        kill(process_, SIGTERM);
-        waitpid(process_, nullptr, 0);
-    }
-}
+SMTPSink::~SMTPSink() = default;
 
 void SMTPSink::refuse(Phase phase, const std::string& reply) const
 {

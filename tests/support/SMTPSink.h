@@ -5,11 +5,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace corvane::testing {
+
+class ChildProcess;
 
 // A loopback SMTP server on Debian's aiosmtpd (tests/fixtures/smtp-sink) that keeps every message
 // it receives with its envelope, and answers a chosen phase with a chosen reply on request. The
@@ -49,7 +51,7 @@ private:
 
     TemporaryDirectory directory_;
     std::uint16_t port_ = 0;
-    pid_t process_ = -1;
+    std::unique_ptr<ChildProcess> process_;
 };
 
 }  // namespace corvane::testing

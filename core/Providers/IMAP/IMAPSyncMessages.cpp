@@ -83,16 +83,18 @@ std::int64_t IMAPSync::indexAttachments(std::int64_t limit, std::stop_token stop
 
     for (const auto& [path, entries] : groups) {
         // The lock is taken once per folder, so other operations of the account run in between.
-        const std::vector<IMAPHeader> headers = withClient(stop, [&](IMAPClient& client) {
-            if (client.select(path, false, stop).uidValidity != entries.front().uidValidity) {
-                return std::vector<IMAPHeader>();
-            }
-            std::vector<std::uint32_t> uids;
-            for (const Entry& entry : entries) {
-                uids.push_back(entry.uid);
-            }
-            return client.headers(uids, stop);
-        });
+        // The lambda captures copies: clang 14 cannot capture structured bindings.
+        const std::vector<IMAPHeader> headers
+            = withClient(stop, [&, path = path, entries = entries](IMAPClient& client) {
+                  if (client.select(path, false, stop).uidValidity != entries.front().uidValidity) {
+                      return std::vector<IMAPHeader>();
+                  }
+                  std::vector<std::uint32_t> uids;
+                  for (const Entry& entry : entries) {
+                      uids.push_back(entry.uid);
+                  }
+                  return client.headers(uids, stop);
+              });
         std::map<std::uint32_t, const IMAPHeader*> byUID;
         for (const IMAPHeader& header : headers) {
             byUID.emplace(header.uid, &header);

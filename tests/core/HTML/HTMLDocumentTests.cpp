@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -102,6 +103,75 @@ TEST(HTMLDocumentTests, VeryDeepTreesAreBuiltWalkedSerialisedAndFreedWithoutRecu
         13 + repetitions * (unit.size() + std::string("</td></tr></tbody></table></div>").size()) + 4);
     EXPECT_EQ(document->elementsNamed("td").size(), static_cast<std::size_t>(repetitions));
     document.reset();
+}
+
+TEST(HTMLDocumentTests, EndTagsOfUnknownElementsCloseTheElementTheyName)
+{
+    struct Case {
+        const char* html;
+        const char* body;
+    };
+    const std::vector<Case> cases{
+        // Office writes empty elements in XML style; in HTML they stay open until the end tag of
+        // the element around them.
+        {"<v:oval><v:stroke dashstyle=\"dot\"/></v:oval><p>Kind regards</p>",
+            "<body><v:oval><v:stroke dashstyle=\"dot\"></v:stroke></v:oval><p>Kind regards</p></body>"},
+        {"<V:Oval><v:stroke/></v:OVAL>after", "<body><v:oval><v:stroke></v:stroke></v:oval>after</body>"},
+        {"<v:oval><v:stroke/></v:oval\n class=x>after", "<body><v:oval><v:stroke></v:stroke></v:oval>after</body>"},
+        {"<v:shapetype><v:stroke/><v:formulas><v:f/><v:f/></v:formulas><v:path/><o:lock/></v:shapetype><p>after</p>",
+            "<body><v:shapetype><v:stroke><v:formulas><v:f><v:f></v:f></v:f></v:formulas><v:path><o:lock></o:lock>"
+            "</v:path></v:stroke></v:shapetype><p>after</p></body>"},
+        {"<div><v:rect><v:fill/><v:textbox><div>in</div></v:textbox></v:rect>tail</div>",
+            "<body><div><v:rect><v:fill><v:textbox><div>in</div></v:textbox></v:fill></v:rect>tail</div></body>"},
+        // Known elements between them close with the element named.
+        {"<x-a><span><x-b>1</x-a>2", "<body><x-a><span><x-b>1</x-b></span></x-a>2</body>"},
+        // Matching end tags and end tags of known elements were right already.
+        {"<x-a><x-b>1</x-b>2</x-a>3", "<body><x-a><x-b>1</x-b>2</x-a>3</body>"},
+        {"<p><x-a>1</p>2", "<body><p><x-a>1</x-a></p>2</body>"},
+        // A special element stops the search: such an end tag closes nothing around it.
+        {"<x-a><div><x-b></x-b><x-c>1</x-a>2</div>3", "<body><x-a><div><x-b></x-b><x-c>1</x-c>2</div>3</x-a></body>"},
+    };
+    for (const Case& item : cases) {
+        const auto document = HTMLDocument::parse(item.html);
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(bodyHTML(*document), item.body) << item.html;
+    }
+}
+
+TEST(HTMLDocumentTests, RefusesTextThatWouldCostTheParserFarMoreThanItsSize)
+{
+    const auto attributes = [](std::size_t count) {
+        std::string text;
+        for (std::size_t index = 0; index < count; ++index) {
+            text += " a" + std::to_string(index) + "=1";
+        }
+        return text;
+    };
+    const std::string most = attributes(HTMLDocument::maxAttributesPerTag);
+    const auto accepted = HTMLDocument::parse("<p" + most + ">x</p>");
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_EQ(accepted->elementsNamed("p")[0]->attributes().size(), HTMLDocument::maxAttributesPerTag);
+    EXPECT_THROW(HTMLDocument::parse("<p" + most + " b>x</p>"), HTMLDocument::TooLarge);
+    EXPECT_THROW(HTMLDocument::parse("<p>x</p" + most + " b>"), HTMLDocument::TooLarge);
+
+    // Formatting elements left open in a closed paragraph are copied into every new one: a few
+    // kilobytes would make a tree of millions of elements. A few of them, as sloppy mail has, are
+    // fine.
+    const auto formatting = [](int elements, int paragraphs, const std::string& paragraph) {
+        std::string text = "<p>";
+        for (int index = 0; index < elements; ++index) {
+            text += "<b class=c" + std::to_string(index) + ">";
+        }
+        text += "</p>";
+        for (int index = 0; index < paragraphs; ++index) {
+            text += "<p>" + paragraph + "</p>";
+        }
+        return text;
+    };
+    const auto sloppy = HTMLDocument::parse(formatting(3, 1000, std::string(80, 'x')));
+    ASSERT_NE(sloppy, nullptr);
+    EXPECT_EQ(sloppy->elementsNamed("b").size(), 3u * 1001);
+    EXPECT_THROW(HTMLDocument::parse(formatting(900, 3000, "x")), HTMLDocument::TooLarge);
 }
 
 TEST(HTMLDocumentTests, EditsRemoveUnwrapAndChangeAttributes)

@@ -11,6 +11,8 @@ TEST(ParsedURLTests, ReadsTheParts)
     ASSERT_TRUE(url);
     EXPECT_EQ(url->scheme, "HTTPS");
     EXPECT_EQ(url->host, "ExAmple.COM");
+    EXPECT_EQ(url->userInfo, "user:pw");
+    EXPECT_EQ(url->port, "8080");
     EXPECT_EQ(url->path, "/a/b%20c");
     EXPECT_EQ(url->query, "q=1&r=/x?");
     EXPECT_EQ(url->fragment, "frag");
@@ -19,6 +21,15 @@ TEST(ParsedURLTests, ReadsTheParts)
     const auto ipv6 = ParsedURL::parse("http://[2001:db8::1]:80/");
     ASSERT_TRUE(ipv6);
     EXPECT_EQ(ipv6->host, "2001:db8::1");
+    EXPECT_EQ(ipv6->port, "80");
+    EXPECT_FALSE(ipv6->userInfo);
+
+    // The user-info stays as written: its escapes never turn into delimiters.
+    const auto hidden = ParsedURL::parse("https://www.bank.example%2Flogin@evil.example/");
+    ASSERT_TRUE(hidden);
+    EXPECT_EQ(hidden->userInfo, "www.bank.example%2Flogin");
+    EXPECT_EQ(hidden->host, "evil.example");
+    EXPECT_EQ(ParsedURL::parse("http://@a.example")->userInfo, "");
 
     const auto mail = ParsedURL::parse("mailto:a@b.example?subject=x");
     ASSERT_TRUE(mail);

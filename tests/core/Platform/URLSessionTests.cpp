@@ -62,6 +62,26 @@ TEST_F(URLSessionTest, anErrorStatusIsAnAnswerWithItsBody)
     EXPECT_EQ(received[0].header("Cookie"), "");
 }
 
+TEST_F(URLSessionTest, sendsOnlyTheHeadersTheRequestNames)
+{
+    HttpsStubServer server(certificates, [](const HttpsStubServer::Request&) { return HttpsStubServer::json(204, ""); });
+    for (const char* method : {"DELETE", "POST", "PUT"}) {
+        URLRequest request;
+        request.method = method;
+        request.url = server.url("/labels/Label_1");
+        request.body = std::string(method) == "PUT" ? "{}" : "";
+        session.perform(request);
+    }
+
+    const auto received = server.requests();
+    ASSERT_EQ(received.size(), 3u);
+    for (const auto& request : received) {
+        EXPECT_EQ(request.header("Content-Type"), "") << request.method;
+    }
+    EXPECT_EQ(received[0].method, "DELETE");
+    EXPECT_EQ(received[2].body, "{}");
+}
+
 TEST_F(URLSessionTest, followsRedirectsOnlyToHttps)
 {
     std::string target;

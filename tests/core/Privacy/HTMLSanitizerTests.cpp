@@ -88,6 +88,24 @@ TEST(HTMLSanitizerTests, DepthLimits)
     EXPECT_EQ(failureOf(hidden), Failure::Case::tooDeep);
 }
 
+TEST(HTMLSanitizerTests, TextThatWouldCostTheParserFarMoreThanItsSizeIsTooLarge)
+{
+    // Each attribute of a tag is compared with every one before it: 20,000 took seconds.
+    std::string attributes;
+    for (int index = 0; index < 20'000; ++index) {
+        attributes += " a" + std::to_string(index) + "=1";
+    }
+    EXPECT_EQ(failureOf("<p" + attributes + ">x</p>"), Failure::Case::tooLarge);
+
+    // 900 formatting elements left open, copied into each of 3,000 paragraphs: 38 KB of text made
+    // a document of 50 MB.
+    std::string formatting = "<p>";
+    for (int index = 0; index < 900; ++index) {
+        formatting += "<b class=\"c" + std::to_string(index) + "\">";
+    }
+    EXPECT_EQ(failureOf(formatting + "</p>" + repeated("<p>x</p>", 3000)), Failure::Case::tooLarge);
+}
+
 TEST(HTMLSanitizerTests, FramesetDocumentIsUnparsable)
 {
     EXPECT_EQ(failureOf("<frameset><frame src=x></frameset>"), Failure::Case::unparsable);
@@ -124,6 +142,16 @@ TEST(HTMLSanitizerTests, ElementsAreRemovedUnwrappedOrKept)
         false);
     EXPECT_EQ(bodyOf(result), "<body><p>Text\xEF\xBF\xBDwith nul</p>PressLbl<div>inner</div><b>ns</b></body>");
     EXPECT_EQ(secondStyle(result), "p{margin:0}");
+}
+
+TEST(HTMLSanitizerTests, AnElementWhoseTagCannotBeReadBackIsUnwrapped)
+{
+    // After "</>" gumbo records the next tag's text from there; its name read from that text was
+    // written out as "<><x-y</script>", which reads back as other markup.
+    EXPECT_EQ(bodyOf(HTMLSanitizer::sanitize("<p>a</><x-y</script>No</p>", false)), "<body><p>aNo</p></body>");
+    // A name read as the tokenizer reads it writes back as itself.
+    EXPECT_EQ(bodyOf(HTMLSanitizer::sanitize("<p>a<x-y</script>b</x-y<>c</p>", false)),
+        "<body><p>a<x-y<>b</x-y<>c</p></body>");
 }
 
 TEST(HTMLSanitizerTests, AttributesOutsideTheListAndDangerousValuesGo)
@@ -285,7 +313,13 @@ TEST(HTMLSanitizerTests, Links)
                                   "<a href=\"https://evil.example/login\" data-cv-warn=0>  www.bank.example  </a>"
                                   "<a href=\"https://x.example/%E2%80%AEfdp.exe\">rlo</a>"
                                   "<a href=\"https://x.example/"
-                + longPath + "\">long</a><area href=\"http://203.0.113.9/\">",
+                + longPath
+                + "\">long</a><area href=\"http://203.0.113.9/\">"
+                  "<a href=\"https://www.bank.example%2Flogin%2F%3Fs%3D1@evil.example/x%20y\">Log in</a>"
+                  "<a href=\"https://ex\xD0\xB0mple.com/pay\">Pay</a>"
+                  "<a href=\"http://0x7f.1:8080/a%20b\">local</a>"
+                  "<a href=\"https://"
+                + std::string(400, 'u') + "@" + std::string(290, 'h') + ".example/" + longPath + "\">cut</a>",
             false);
     const std::string body = bodyOf(result);
     EXPECT_NE(body.find("<a href=\"https://shop.example/%C3%A4?x=1\" title=\"https://shop.example/ä?x=1\">Shop</a>"),
@@ -299,10 +333,22 @@ TEST(HTMLSanitizerTests, Links)
     EXPECT_NE(body.find("title=\"https://x.example/fdp.exe\">rlo</a>"), std::string::npos);
     EXPECT_NE(body.find("title=\"https://x.example/" + std::string(300 - 18, 'a') + "\xE2\x80\xA6\">long</a>"),
         std::string::npos);
-    ASSERT_EQ(result.linkWarnings.size(), 2u);
-    EXPECT_EQ(result.linkWarnings[0].reason, LinkWarning::Reason::textMismatch);
+    // The title shows the host the engine opens, in full; a user name never decodes into it.
+    EXPECT_NE(body.find("title=\"\xE2\x9A\xA0 https://\xE2\x80\xA6@evil.example/x y\">Log in</a>"), std::string::npos);
+    EXPECT_NE(body.find("title=\"\xE2\x9A\xA0 https://xn--exmple-4nf.com/pay\">Pay</a>"), std::string::npos);
+    EXPECT_NE(body.find("title=\"\xE2\x9A\xA0 http://127.0.0.1:8080/a b\">local</a>"), std::string::npos);
+    EXPECT_NE(body.find("title=\"\xE2\x9A\xA0 https://\xE2\x80\xA6@" + std::string(290, 'h')
+                  + ".example\xE2\x80\xA6\">cut</a>"),
+        std::string::npos);
+    std::vector<LinkWarning::Reason> reasons;
+    for (const LinkWarning& warning : result.linkWarnings) {
+        reasons.push_back(warning.reason);
+    }
+    using Reason = LinkWarning::Reason;
+    EXPECT_EQ(reasons,
+        (std::vector<Reason>{Reason::textMismatch, Reason::ipAddress, Reason::userInfo, Reason::punycode,
+            Reason::ipAddress, Reason::userInfo}));
     EXPECT_EQ(result.linkWarnings[0].shownHost, "www.bank.example");
-    EXPECT_EQ(result.linkWarnings[1].reason, LinkWarning::Reason::ipAddress);
 }
 
 TEST(HTMLSanitizerTests, ReservedNamesAreRenamedInIdsAndClasses)
