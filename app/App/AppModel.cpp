@@ -81,7 +81,7 @@ AppModel::AppModel(Environment environment, QObject* parent)
     : QObject(parent)
     , environment_(std::move(environment))
     , noticeTimer_(environment_.clock)
-    , automation_(new AutomationActions(*this, automationWork_, environment_.clock, this))
+    , automation_(new AutomationActions(*this, environment_.clock, this))
 {
 }
 
@@ -147,7 +147,7 @@ void AppModel::shutdown()
     noticeTimer_.cancel();
     // Before the service, whose engines the folder work uses.
     folderWork_.cancel();
-    automationWork_.cancel();
+    automation_->shutdown();
     if (mail_) {
         mail_->shutdown();
     }
@@ -449,13 +449,6 @@ void AppModel::setScreenerInUse(bool inUse)
 {
     if (assign(screenerInUse_, inUse)) {
         emit screenerInUseChanged();
-    }
-}
-
-void AppModel::setAutomationRevision(std::int64_t revision)
-{
-    if (assign(automationRevision_, revision)) {
-        emit automationRevisionChanged();
     }
 }
 

@@ -250,7 +250,6 @@ public:
     std::int64_t scheduledCount() const noexcept { return scheduledCount_; }
     std::int64_t screenerPendingCount() const noexcept { return screenerPendingCount_; }
     bool screenerInUse() const noexcept { return screenerInUse_; }
-    std::int64_t automationRevision() const noexcept { return automationRevision_; }
     const std::optional<Notice>& notice() const noexcept { return notice_; }
     // The open command palette's mode; nothing while it is closed.
     std::optional<PaletteMode> palette() const noexcept { return palette_; }
@@ -272,7 +271,6 @@ public:
     void setFolderBusy(bool busy);
     void setFocusSearch(bool focus);
     void setScreenerInUse(bool inUse);
-    void setAutomationRevision(std::int64_t revision);
     void setNotice(std::optional<Notice> notice);
     void setPalette(std::optional<PaletteMode> mode);
     void setSnoozePicker(std::optional<SnoozeRequest> request);
@@ -302,7 +300,6 @@ signals:
     void scheduledCountChanged();
     void screenerPendingCountChanged();
     void screenerInUseChanged();
-    void automationRevisionChanged();
     void noticeChanged();
     void folderSheetChanged();
     void pendingFolderDeletionChanged();
@@ -363,7 +360,6 @@ private:
     std::int64_t scheduledCount_ = 0;
     std::int64_t screenerPendingCount_ = 0;
     bool screenerInUse_ = false;
-    std::int64_t automationRevision_ = 0;
     std::optional<Notice> notice_;
     std::optional<FolderSheet> folderSheet_;
     std::optional<FolderDeletion> pendingFolderDeletion_;
@@ -378,8 +374,6 @@ private:
     // Folder operations block on servers and the store, so they leave the GUI thread; one at a
     // time keeps them in the order the user gave them.
     WorkQueue folderWork_{"mappkön", 1};
-    // The automation's store writes, likewise one at a time.
-    WorkQueue automationWork_{"automationskön", 1};
     // A child of the model, made with it.
     AutomationActions* automation_ = nullptr;
 };

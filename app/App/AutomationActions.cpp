@@ -58,13 +58,22 @@ QString AutomationActions::folderTitle(std::optional<std::int64_t> mailboxId) co
     return {};
 }
 
-AutomationActions::AutomationActions(
-    AppModel& model, WorkQueue& worker, std::shared_ptr<const Clock> clock, QObject* parent)
+AutomationActions::AutomationActions(AppModel& model, std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent)
     , model_(model)
-    , worker_(worker)
     , clock_(std::move(clock))
 {
+}
+
+AutomationActions::~AutomationActions()
+{
+    shutdown();
+}
+
+void AutomationActions::shutdown()
+{
+    stopped_ = true;
+    worker_.cancel();
 }
 
 template <class Value, class Work, class Done>
@@ -83,13 +92,20 @@ void AutomationActions::run(Work work, Done done)
         }
         // Dropped with this object; the model stops the worker before it goes.
         QMetaObject::invokeMethod(
-            this, [done = std::move(done), result = std::move(*result)] { done(result); }, Qt::QueuedConnection);
+            this,
+            [this, done = std::move(done), result = std::move(*result)] {
+                if (!stopped_) {
+                    done(result);
+                }
+            },
+            Qt::QueuedConnection);
     });
 }
 
 void AutomationActions::raiseRevision()
 {
-    model_.setAutomationRevision(model_.automationRevision() + 1);
+    ++automationRevision_;
+    emit automationRevisionChanged();
 }
 
 void AutomationActions::setScreenerBlockRequest(std::optional<ScreenerBlockRequest> request)

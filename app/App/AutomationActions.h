@@ -26,19 +26,26 @@ namespace corvane {
 class AppModel;
 
 // The model's automation commands: running the rules on demand, saving a rule, switching the
-// screener, choosing its folder and deciding about senders. Each reaches the store through the
-// worker, off the GUI thread, and reports back on the GUI thread: a notice (the model's), the
-// selection where messages leave the list, the coordinator woken where actions were queued, and
-// the model's automationRevision raised so automation views reload. Nothing happens while the
-// model's store is not ready, unless a command says otherwise.
+// screener, choosing its folder and deciding about senders. Each reaches the store on its own
+// worker, off the GUI thread, one at a time in the order given, and reports back on the GUI
+// thread: a notice (the model's), the selection where messages leave the list, the coordinator
+// woken where actions were queued, and automationRevision raised so automation views reload.
+// Nothing happens while the model's store is not ready, unless a command says otherwise.
 //
-// Lives on the GUI thread; every member is called there. The model owns it and the worker, and
-// stops the worker before either goes.
+// A field whose type compares equal signals only when a new value differs. Lives on the GUI
+// thread; every member is called there.
 class AutomationActions : public QObject {
     Q_OBJECT
 
 public:
-    AutomationActions(AppModel& model, WorkQueue& worker, std::shared_ptr<const Clock> clock, QObject* parent = nullptr);
+    // Reads and changes the model's selection, sidebar values and notice.
+    AutomationActions(AppModel& model, std::shared_ptr<const Clock> clock, QObject* parent = nullptr);
+    // shutdown().
+    ~AutomationActions() override;
+
+    // Stops the worker: the write under way finishes, those queued are dropped, and no answer
+    // reaches the model afterwards.
+    void shutdown();
 
     // The rule (every enabled one without an id) over the inboxes of all active accounts; then
     // every account is woken and the matched messages are counted in a notice.
@@ -58,6 +65,9 @@ public:
     void confirmBlock(const ScreenerBlockRequest& request, std::int64_t folderId);
     void resetScreenerSender(const Screener::Sender& sender);
 
+    // Raised by one after every screener decision and switch; automation views reload on it.
+    std::int64_t automationRevision() const noexcept { return automationRevision_; }
+    // A block waiting for the folder sheet; the sheet clears it when it closes.
     const std::optional<ScreenerBlockRequest>& screenerBlockRequest() const noexcept { return screenerBlockRequest_; }
     void setScreenerBlockRequest(std::optional<ScreenerBlockRequest> request);
 
@@ -65,6 +75,7 @@ public:
     static QString saveFailure(std::exception_ptr error);
 
 signals:
+    void automationRevisionChanged();
     void screenerBlockRequestChanged();
 
 private:
@@ -80,9 +91,13 @@ private:
     QString folderTitle(std::optional<std::int64_t> mailboxId) const;
 
     AppModel& model_;
-    WorkQueue& worker_;
     const std::shared_ptr<const Clock> clock_;
+    std::int64_t automationRevision_ = 0;
     std::optional<ScreenerBlockRequest> screenerBlockRequest_;
+    // Set by shutdown(): answers still on their way to the GUI thread are dropped.
+    bool stopped_ = false;
+    // Declared last: joined before the fields above go.
+    WorkQueue worker_{"automationskön", 1};
 };
 
 }  // namespace corvane

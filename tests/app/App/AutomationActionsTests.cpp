@@ -35,8 +35,8 @@ protected:
     // Runs the event loop until the command's answer has changed the revision.
     void waitForRevision(std::int64_t before)
     {
-        EXPECT_TRUE(processEventsUntil([&] { return model->automationRevision() > before; }));
-        EXPECT_EQ(model->automationRevision(), before + 1);
+        EXPECT_TRUE(processEventsUntil([&] { return automation().automationRevision() > before; }));
+        EXPECT_EQ(automation().automationRevision(), before + 1);
     }
 
     QString waitForNotice()
@@ -80,7 +80,7 @@ TEST_F(AutomationActionsTest, ApprovingInTheScreenerListSelectsThePastTheSenders
     model->setSelection(MailboxSelection::screener());
     model->setVisibleMessageIds({held[0], held[1], other});
     model->setSelectedMessageIds({held[0]});
-    const std::int64_t revision = model->automationRevision();
+    const std::int64_t revision = automation().automationRevision();
 
     automation().approveSender(stored(held[0]));
     waitForRevision(revision);
@@ -101,14 +101,14 @@ TEST_F(AutomationActionsTest, BlockingWithoutAFolderAsksForOneAndTheAnswerBlocks
     const std::vector<std::int64_t> held = heldMail("spam@x.example", 2);
     model->setSelection(MailboxSelection::screener());
     model->setVisibleMessageIds(held);
-    const std::int64_t revision = model->automationRevision();
+    const std::int64_t revision = automation().automationRevision();
 
     automation().blockSender(stored(held[0]));
     processPendingEvents();
     ASSERT_TRUE(automation().screenerBlockRequest());
     EXPECT_EQ(*automation().screenerBlockRequest(),
         (ScreenerBlockRequest{.accountId = account, .address = "spam@x.example", .messageId = held[0]}));
-    EXPECT_EQ(model->automationRevision(), revision);
+    EXPECT_EQ(automation().automationRevision(), revision);
     EXPECT_FALSE(model->notice());
     EXPECT_EQ(screener().screenerSettings(account).blockedFolderId, std::nullopt);
 
@@ -122,7 +122,7 @@ TEST_F(AutomationActionsTest, BlockingWithoutAFolderAsksForOneAndTheAnswerBlocks
 
 TEST_F(AutomationActionsTest, ARefusedFolderShowsItsFailureAndStillRaisesTheRevision)
 {
-    const std::int64_t revision = model->automationRevision();
+    const std::int64_t revision = automation().automationRevision();
     automation().setScreenerFolder(account, inbox);
     waitForRevision(revision);
     EXPECT_EQ(model->notice()->text, qtTrId("screener.error.folder"));
@@ -138,11 +138,11 @@ TEST_F(AutomationActionsTest, RunningRulesNowCountsTheMatchedMessagesOrReportsTh
         clock->now());
     addMessage(account, inbox);
     addMessage(account, inbox);
-    const std::int64_t revision = model->automationRevision();
+    const std::int64_t revision = automation().automationRevision();
     automation().runRulesNow(std::nullopt);
     EXPECT_EQ(waitForNotice(), qtTrId("rules.ran ").arg(QLocale().toString(2)));
     EXPECT_EQ(QueueStore(*store).queuedActions(account).size(), 2u);
-    EXPECT_EQ(model->automationRevision(), revision);
+    EXPECT_EQ(automation().automationRevision(), revision);
 
     // Without its table the run fails as a whole.
     store->database()->writer().write([](Connection& db) { db.execute("ALTER TABLE rule RENAME TO rule_away"); });
@@ -154,7 +154,7 @@ TEST_F(AutomationActionsTest, RunningRulesNowCountsTheMatchedMessagesOrReportsTh
 
 TEST_F(AutomationActionsTest, SwitchingOffTheLastScreenerLeavesTheScreenerList)
 {
-    const std::int64_t revision = model->automationRevision();
+    const std::int64_t revision = automation().automationRevision();
     automation().setScreener(account, true);
     waitForRevision(revision);
     EXPECT_TRUE(model->screenerInUse());
