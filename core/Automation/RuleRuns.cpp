@@ -171,21 +171,16 @@ RuleStore::RuleRun RuleStore::applyRules(Connection& db, std::int64_t accountId,
     return run;
 }
 
-RuleStore::RuleRun RuleStore::applyRulesToNewMail(
-    Connection& db, std::int64_t accountId, std::chrono::system_clock::time_point now)
-{
-    const std::optional<std::int64_t> cursor
-        = NewInboxMail::advance(db, AutomationSettings::rulesCursorKey(accountId), accountId);
-    if (!cursor) {
-        return {};
-    }
-    return applyRules(db, accountId, cursor, std::nullopt, now);
-}
-
 RuleStore::RuleRun RuleStore::applyRulesToNewMail(std::int64_t accountId) const
 {
-    return store_.database()->writer().write(
-        [&](Connection& db) { return applyRulesToNewMail(db, accountId, store_.clock().now()); });
+    return store_.database()->writer().write([&](Connection& db) -> RuleRun {
+        const std::optional<std::int64_t> cursor
+            = NewInboxMail::advance(db, AutomationSettings::rulesCursorKey(accountId), accountId);
+        if (!cursor) {
+            return {};
+        }
+        return applyRules(db, accountId, cursor, std::nullopt, store_.clock().now());
+    });
 }
 
 RuleStore::RuleRun RuleStore::applyRulesToInbox(

@@ -60,8 +60,6 @@ public:
     // rolled back alone and logged, and the run goes on.
     static RuleRun applyRules(Connection& db, std::int64_t accountId, std::optional<std::int64_t> aboveId,
         std::optional<std::int64_t> onlyRule, std::chrono::system_clock::time_point now);
-    // The new-mail run inside the caller's write, for the after-sync automation's own callers.
-    static RuleRun applyRulesToNewMail(Connection& db, std::int64_t accountId, std::chrono::system_clock::time_point now);
 
 private:
     // Throws the RuleError of a move or label action whose target the rule may not name.

@@ -26,7 +26,7 @@ std::vector<std::int64_t> heldMessages(
     Statement statement = db.prepare("SELECT id FROM message INDEXED BY message_screener "
                                      "WHERE screener_state = 'pending' AND account_id = ?1 "
                                      "AND (?2 IS NULL OR cv_sender_address(from_addr) = ?2) ORDER BY id");
-    statement.bindAll(accountId, address);
+    statement.bindAll(accountId, address ? std::optional(SenderAddress::normalized(*address)) : std::nullopt);
     std::vector<std::int64_t> ids;
     while (statement.step()) {
         ids.push_back(statement.columnInt64(0));
