@@ -30,7 +30,9 @@ class AppModel;
 // worker, off the GUI thread, one at a time in the order given, and reports back on the GUI
 // thread: a notice (the model's), the selection where messages leave the list, the coordinator
 // woken where actions were queued, and automationRevision raised so automation views reload.
-// Nothing happens while the model's store is not ready, unless a command says otherwise.
+// Nothing happens while the model's store is not ready, unless a command says otherwise. The few
+// reads that decide what a command does (the screener folder, which listed messages share the
+// sender) are short ones on the store's reader, made at once.
 //
 // A field whose type compares equal signals only when a new value differs. Lives on the GUI
 // thread; every member is called there.
