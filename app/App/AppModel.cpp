@@ -80,9 +80,19 @@ AppModel::Environment AppModel::Environment::system()
 AppModel::AppModel(Environment environment, QObject* parent)
     : QObject(parent)
     , environment_(std::move(environment))
+    , reader_(new ReaderContent(readerSources(), this))
     , noticeTimer_(environment_.clock)
     , automation_(new AutomationActions(*this, environment_.clock, this))
 {
+}
+
+ReaderContent::Sources AppModel::readerSources()
+{
+    return {
+        .store = [this] { return readyStore() ? std::optional(*readyStore()) : std::nullopt; },
+        .mail = [this] { return mail_; },
+        .attachmentCache = environment_.attachmentCache,
+    };
 }
 
 AppModel::~AppModel()
@@ -136,6 +146,7 @@ void AppModel::start()
     emit mailChanged();
 
     observeSidebar(store);
+    reader_->start();
     // The snooze and follow-up wake loop starts here once follow-ups and snoozes are there.
     mail_->setAutomation();
     mail_->start();
@@ -143,6 +154,7 @@ void AppModel::start()
 
 void AppModel::shutdown()
 {
+    reader_->shutdown();
     sidebar_.reset();
     noticeTimer_.cancel();
     // Before the service, whose engines the folder work uses.
@@ -347,20 +359,6 @@ void AppModel::show(const QString& text, Notice::Style style)
                 setNotice(std::nullopt);
             }
         });
-}
-
-void AppModel::setImagesShownMessages(std::set<std::int64_t> ids)
-{
-    if (assign(imagesShownMessages_, std::move(ids))) {
-        emit imagesShownMessagesChanged();
-    }
-}
-
-void AppModel::setRemoteAllowRevision(std::int64_t revision)
-{
-    if (assign(remoteAllowRevision_, revision)) {
-        emit remoteAllowRevisionChanged();
-    }
 }
 
 void AppModel::setSelection(std::optional<MailboxSelection> selection)

@@ -8,6 +8,7 @@
 #include "App/MessageDetail.h"
 #include "App/Notice.h"
 #include "App/PaletteMode.h"
+#include "App/Reader/ReaderContent.h"
 #include "App/ShortcutAction.h"
 #include "App/SidebarSnapshot.h"
 #include "App/SnoozeRequest.h"
@@ -229,14 +230,14 @@ public:
     const std::vector<AccountTree>& accountTrees() const noexcept { return accountTrees_; }
     std::int64_t unifiedUnreadCount() const noexcept { return unifiedUnreadCount_; }
     const QueueSummary& queueSummary() const noexcept { return queueSummary_; }
-    const std::set<std::int64_t>& imagesShownMessages() const noexcept { return imagesShownMessages_; }
-    std::int64_t remoteAllowRevision() const noexcept { return remoteAllowRevision_; }
     const std::optional<MailboxSelection>& selection() const noexcept { return selection_; }
     const std::set<std::int64_t>& selectedMessageIds() const noexcept { return selectedMessageIds_; }
     const QString& searchText() const noexcept { return searchText_; }
     bool isPreparingPrint() const noexcept { return isPreparingPrint_; }
     // Nothing until start-up has opened the database.
     MailService* mail() const noexcept { return mail_; }
+    // The reader's body, remote-content permission, inline parts and attachment copies.
+    ReaderContent& reader() const noexcept { return *reader_; }
     const std::optional<std::filesystem::path>& dataDirectory() const noexcept { return dataDirectory_; }
     std::optional<std::int64_t> openTemplatePickerForDraft() const noexcept { return openTemplatePickerForDraft_; }
     bool contactShowsAttachments() const noexcept { return contactShowsAttachments_; }
@@ -255,8 +256,6 @@ public:
     std::optional<PaletteMode> palette() const noexcept { return palette_; }
     const std::optional<SnoozeRequest>& snoozePicker() const noexcept { return snoozePicker_; }
 
-    void setImagesShownMessages(std::set<std::int64_t> ids);
-    void setRemoteAllowRevision(std::int64_t revision);
     void setSelection(std::optional<MailboxSelection> selection);
     void setSelectedMessageIds(std::set<std::int64_t> ids);
     // Selects just that message, or nothing.
@@ -280,8 +279,6 @@ signals:
     void accountTreesChanged();
     void unifiedUnreadCountChanged();
     void queueSummaryChanged();
-    void imagesShownMessagesChanged();
-    void remoteAllowRevisionChanged();
     void selectionChanged();
     void selectedMessageIdsChanged();
     void searchTextChanged();
@@ -317,6 +314,8 @@ private:
     };
     void setMessageFlag(const std::vector<std::int64_t>& ids, std::optional<bool> value, const MessageFlag& flag);
     void setState(State state);
+    // What the reader's feature object reads from the model.
+    ReaderContent::Sources readerSources();
     void observeSidebar(const MailStore& store);
     void sidebarChanged();
     void apply(const SidebarSnapshot& snapshot);
@@ -338,14 +337,14 @@ private:
     std::vector<AccountTree> accountTrees_;
     std::int64_t unifiedUnreadCount_ = 0;
     QueueSummary queueSummary_;
-    std::set<std::int64_t> imagesShownMessages_;
-    std::int64_t remoteAllowRevision_ = 0;
     std::optional<MailboxSelection> selection_ = MailboxSelection::unifiedInbox();
     std::set<std::int64_t> selectedMessageIds_;
     QString searchText_;
     bool isPreparingPrint_ = false;
     // A child of the model; shut down before the model goes.
     MailService* mail_ = nullptr;
+    // A child of the model, made with it.
+    ReaderContent* reader_;
     bool started_ = false;
     std::optional<std::filesystem::path> dataDirectory_;
     std::optional<std::int64_t> openTemplatePickerForDraft_;

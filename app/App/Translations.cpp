@@ -11,16 +11,23 @@ namespace corvane::Translations {
 
 namespace {
 
-bool load(QCoreApplication& application, const QString& language)
+// The language's catalogue, or nothing (and a log line) when the program lacks it.
+std::unique_ptr<QTranslator> loaded(const QString& language)
 {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(catalogue(language))) {
         Log::error("app", "Översättningen " + language.toStdString() + " saknas i programmet");
-        return false;
+        return nullptr;
     }
-    translator->setParent(&application);
-    QCoreApplication::installTranslator(translator.release());
-    return true;
+    return translator;
+}
+
+void load(QCoreApplication& application, const QString& language)
+{
+    if (std::unique_ptr<QTranslator> translator = loaded(language)) {
+        translator->setParent(&application);
+        QCoreApplication::installTranslator(translator.release());
+    }
 }
 
 }  // namespace
@@ -48,6 +55,21 @@ void install(QCoreApplication& application, const QLocale& locale)
             load(application, language);
             return;
         }
+    }
+}
+
+LanguageOverride::LanguageOverride(const QString& language)
+    : translator_(loaded(language))
+{
+    if (translator_) {
+        QCoreApplication::installTranslator(translator_.get());
+    }
+}
+
+LanguageOverride::~LanguageOverride()
+{
+    if (translator_) {
+        QCoreApplication::removeTranslator(translator_.get());
     }
 }
 

@@ -7,10 +7,12 @@
 #include "Updates/UpdateFeed.h"
 #include "Views/ApplicationWindows.h"
 #include "Views/Reader/ReaderSchemes.h"
+#include "Views/SelfTest/ReaderSelfTest.h"
 
 #include <QApplication>
 #include <QLocale>
 
+#include <optional>
 #include <string>
 
 int main(int argc, char** argv)
@@ -28,6 +30,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QString::fromUtf8(BuildSettings::applicationVersion));
     Translations::install(application, QLocale::system());
+
+    // A diagnostic mode runs before any window and ends the program.
+    if (const std::optional<int> status = ReaderSelfTest::runIfRequested(QCoreApplication::arguments())) {
+        return *status;
+    }
 
     // Started once, before the first window.
     UpdateController updates(HTTPTransport::shared(), UpdateFeed::address(BuildSettings::updateHost),

@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 28> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 31> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -41,6 +41,9 @@ constexpr std::array<std::pair<const char*, const char*>, 28> symbols{{
     {"envelope.badge", "mail-unread-symbolic"},
     // The theme has no crossed-out flag; the button's text says which way it goes.
     {"flag.slash", "mail-mark-important-symbolic"},
+    {"shield.lefthalf.filled", "security-medium-symbolic"},
+    {"exclamationmark.shield", "security-low-symbolic"},
+    {"square.and.arrow.down.on.square", "document-save-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)

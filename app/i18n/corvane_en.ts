@@ -295,6 +295,26 @@
         <source>Remove Flag</source>
         <translation>Remove Flag</translation>
     </message>
+    <message id="attachments.saveAll">
+        <source>Save All</source>
+        <translation>Save All</translation>
+    </message>
+    <message id="attachments.saveAll.count ">
+        <source>Save All %1</source>
+        <translation>Save All %1</translation>
+    </message>
+    <message id="attachments.saveAll.help">
+        <source>Save the attachments to a folder</source>
+        <translation>Save the attachments to a folder</translation>
+    </message>
+    <message id="attachments.saveAll.message ">
+        <source>Save %1 from This Message</source>
+        <translation>Save %1 from This Message</translation>
+    </message>
+    <message id="attachments.saveAll.thread ">
+        <source>Save All %1 in Conversation</source>
+        <translation>Save All %1 in Conversation</translation>
+    </message>
     <message id="compose.windowTitle">
         <source>New Message</source>
         <translation>New Message</translation>
@@ -519,13 +539,121 @@
         <source>Command Palette</source>
         <translation>Command Palette</translation>
     </message>
+    <message id="reader.attachment.quickLook">
+        <source>Preview</source>
+        <translation>Preview</translation>
+    </message>
+    <message id="reader.attachment.risky">
+        <source>This kind of file can run programs. Open it only if you trust the sender.</source>
+        <translation>This kind of file can run programs. Open it only if you trust the sender.</translation>
+    </message>
+    <message id="reader.attachment.save">
+        <source>Save…</source>
+        <translation>Save…</translation>
+    </message>
+    <message id="reader.body.accessibility">
+        <source>Message body</source>
+        <translation>Message body</translation>
+    </message>
+    <message id="reader.bodyFailed">
+        <source>The message could not be downloaded.</source>
+        <translation>The message could not be downloaded.</translation>
+    </message>
+    <message id="reader.bodyNotDownloaded">
+        <source>This message has not been downloaded yet.</source>
+        <translation>This message has not been downloaded yet.</translation>
+    </message>
     <message id="reader.forward">
         <source>Forward</source>
         <translation>Forward</translation>
     </message>
+    <message id="reader.links.alert.ip ">
+        <source>The link leads to the bare address %1 instead of a name.</source>
+        <translation>The link leads to the bare address %1 instead of a name.</translation>
+    </message>
+    <message id="reader.links.alert.mismatch ">
+        <source>The link text shows %1, but the link leads to %2.</source>
+        <translation>The link text shows %1, but the link leads to %2.</translation>
+    </message>
+    <message id="reader.links.alert.punycode ">
+        <source>The link leads to %1, a name written with look-alike characters.</source>
+        <translation>The link leads to %1, a name written with look-alike characters.</translation>
+    </message>
+    <message id="reader.links.hint">
+        <source>Corvane asks before opening them.</source>
+        <translation>Corvane asks before opening them.</translation>
+    </message>
+    <message id="reader.links.warning ">
+        <source>%1 links in this message look deceptive</source>
+        <translation>%1 links in this message look deceptive</translation>
+    </message>
+    <message id="reader.links.warningOne">
+        <source>1 link in this message looks deceptive</source>
+        <translation>1 link in this message looks deceptive</translation>
+    </message>
+    <message id="reader.loadingBody">
+        <source>Downloading the message…</source>
+        <translation>Downloading the message…</translation>
+    </message>
+    <message id="reader.noPlainText">
+        <source>This message has no plain-text version.</source>
+        <translation>This message has no plain-text version.</translation>
+    </message>
     <message id="reader.noSubject">
         <source>(No Subject)</source>
         <translation>(No Subject)</translation>
+    </message>
+    <message id="reader.plainFallback">
+        <source>This message's formatting could not be shown safely, so its plain text is shown.</source>
+        <translation>This message's formatting could not be shown safely, so its plain text is shown.</translation>
+    </message>
+    <message id="reader.privacy.allowedDomain ">
+        <source>Remote content is allowed for everyone at %1</source>
+        <translation>Remote content is allowed for everyone at %1</translation>
+    </message>
+    <message id="reader.privacy.allowedMessage">
+        <source>Remote content is shown for this message</source>
+        <translation>Remote content is shown for this message</translation>
+    </message>
+    <message id="reader.privacy.allowedSender">
+        <source>Remote content is allowed for this sender</source>
+        <translation>Remote content is allowed for this sender</translation>
+    </message>
+    <message id="reader.privacy.always">
+        <source>Always…</source>
+        <translation>Always…</translation>
+    </message>
+    <message id="reader.privacy.alwaysDomain ">
+        <source>Always from everyone at %1</source>
+        <translation>Always from everyone at %1</translation>
+    </message>
+    <message id="reader.privacy.alwaysSender ">
+        <source>Always from %1</source>
+        <translation>Always from %1</translation>
+    </message>
+    <message id="reader.privacy.remoteBlocked ">
+        <source>%1 remote resources blocked</source>
+        <translation>%1 remote resources blocked</translation>
+    </message>
+    <message id="reader.privacy.remoteBlockedOne">
+        <source>1 remote resource blocked</source>
+        <translation>1 remote resource blocked</translation>
+    </message>
+    <message id="reader.privacy.showImages">
+        <source>Load remote content</source>
+        <translation>Load remote content</translation>
+    </message>
+    <message id="reader.privacy.stopSender">
+        <source>Stop allowing</source>
+        <translation>Stop allowing</translation>
+    </message>
+    <message id="reader.privacy.trackerOne">
+        <source>1 tracker blocked</source>
+        <translation>1 tracker blocked</translation>
+    </message>
+    <message id="reader.privacy.trackers ">
+        <source>%1 trackers blocked</source>
+        <translation>%1 trackers blocked</translation>
     </message>
     <message id="reader.reply">
         <source>Reply</source>

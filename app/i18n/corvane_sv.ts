@@ -295,6 +295,26 @@
         <source>Remove Flag</source>
         <translation>Ta bort flagga</translation>
     </message>
+    <message id="attachments.saveAll">
+        <source>Save All</source>
+        <translation>Spara alla</translation>
+    </message>
+    <message id="attachments.saveAll.count ">
+        <source>Save All %1</source>
+        <translation>Spara alla %1</translation>
+    </message>
+    <message id="attachments.saveAll.help">
+        <source>Save the attachments to a folder</source>
+        <translation>Spara bilagorna i en mapp</translation>
+    </message>
+    <message id="attachments.saveAll.message ">
+        <source>Save %1 from This Message</source>
+        <translation>Spara %1 från det här meddelandet</translation>
+    </message>
+    <message id="attachments.saveAll.thread ">
+        <source>Save All %1 in Conversation</source>
+        <translation>Spara alla %1 i konversationen</translation>
+    </message>
     <message id="compose.windowTitle">
         <source>New Message</source>
         <translation>Nytt meddelande</translation>
@@ -519,13 +539,121 @@
         <source>Command Palette</source>
         <translation>Kommandopalett</translation>
     </message>
+    <message id="reader.attachment.quickLook">
+        <source>Preview</source>
+        <translation>Förhandsgranska</translation>
+    </message>
+    <message id="reader.attachment.risky">
+        <source>This kind of file can run programs. Open it only if you trust the sender.</source>
+        <translation>Den här sortens fil kan köra program. Öppna den bara om du litar på avsändaren.</translation>
+    </message>
+    <message id="reader.attachment.save">
+        <source>Save…</source>
+        <translation>Spara…</translation>
+    </message>
+    <message id="reader.body.accessibility">
+        <source>Message body</source>
+        <translation>Meddelandets innehåll</translation>
+    </message>
+    <message id="reader.bodyFailed">
+        <source>The message could not be downloaded.</source>
+        <translation>Meddelandet kunde inte hämtas.</translation>
+    </message>
+    <message id="reader.bodyNotDownloaded">
+        <source>This message has not been downloaded yet.</source>
+        <translation>Meddelandet har inte hämtats än.</translation>
+    </message>
     <message id="reader.forward">
         <source>Forward</source>
         <translation>Vidarebefordra</translation>
     </message>
+    <message id="reader.links.alert.ip ">
+        <source>The link leads to the bare address %1 instead of a name.</source>
+        <translation>Länken leder till den nakna adressen %1 i stället för ett namn.</translation>
+    </message>
+    <message id="reader.links.alert.mismatch ">
+        <source>The link text shows %1, but the link leads to %2.</source>
+        <translation>Länktexten visar %1, men länken leder till %2.</translation>
+    </message>
+    <message id="reader.links.alert.punycode ">
+        <source>The link leads to %1, a name written with look-alike characters.</source>
+        <translation>Länken leder till %1, ett namn skrivet med tecken som liknar andra.</translation>
+    </message>
+    <message id="reader.links.hint">
+        <source>Corvane asks before opening them.</source>
+        <translation>Corvane frågar innan de öppnas.</translation>
+    </message>
+    <message id="reader.links.warning ">
+        <source>%1 links in this message look deceptive</source>
+        <translation>%1 länkar i meddelandet ser vilseledande ut</translation>
+    </message>
+    <message id="reader.links.warningOne">
+        <source>1 link in this message looks deceptive</source>
+        <translation>1 länk i meddelandet ser vilseledande ut</translation>
+    </message>
+    <message id="reader.loadingBody">
+        <source>Downloading the message…</source>
+        <translation>Hämtar meddelandet…</translation>
+    </message>
+    <message id="reader.noPlainText">
+        <source>This message has no plain-text version.</source>
+        <translation>Meddelandet har ingen version i ren text.</translation>
+    </message>
     <message id="reader.noSubject">
         <source>(No Subject)</source>
         <translation>(Inget ämne)</translation>
+    </message>
+    <message id="reader.plainFallback">
+        <source>This message's formatting could not be shown safely, so its plain text is shown.</source>
+        <translation>Meddelandets formatering kunde inte visas säkert, så dess rena text visas.</translation>
+    </message>
+    <message id="reader.privacy.allowedDomain ">
+        <source>Remote content is allowed for everyone at %1</source>
+        <translation>Fjärrinnehåll är tillåtet för alla på %1</translation>
+    </message>
+    <message id="reader.privacy.allowedMessage">
+        <source>Remote content is shown for this message</source>
+        <translation>Fjärrinnehåll visas för det här meddelandet</translation>
+    </message>
+    <message id="reader.privacy.allowedSender">
+        <source>Remote content is allowed for this sender</source>
+        <translation>Fjärrinnehåll är tillåtet för den här avsändaren</translation>
+    </message>
+    <message id="reader.privacy.always">
+        <source>Always…</source>
+        <translation>Alltid…</translation>
+    </message>
+    <message id="reader.privacy.alwaysDomain ">
+        <source>Always from everyone at %1</source>
+        <translation>Alltid från alla på %1</translation>
+    </message>
+    <message id="reader.privacy.alwaysSender ">
+        <source>Always from %1</source>
+        <translation>Alltid från %1</translation>
+    </message>
+    <message id="reader.privacy.remoteBlocked ">
+        <source>%1 remote resources blocked</source>
+        <translation>%1 fjärresurser blockerade</translation>
+    </message>
+    <message id="reader.privacy.remoteBlockedOne">
+        <source>1 remote resource blocked</source>
+        <translation>1 fjärresurs blockerad</translation>
+    </message>
+    <message id="reader.privacy.showImages">
+        <source>Load remote content</source>
+        <translation>Läs in fjärrinnehåll</translation>
+    </message>
+    <message id="reader.privacy.stopSender">
+        <source>Stop allowing</source>
+        <translation>Sluta tillåta</translation>
+    </message>
+    <message id="reader.privacy.trackerOne">
+        <source>1 tracker blocked</source>
+        <translation>1 spårare blockerad</translation>
+    </message>
+    <message id="reader.privacy.trackers ">
+        <source>%1 trackers blocked</source>
+        <translation>%1 spårare blockerade</translation>
     </message>
     <message id="reader.reply">
         <source>Reply</source>

@@ -115,6 +115,12 @@ std::string filename(const Attachment& attachment, const TypeCatalog& catalog)
     return safe;
 }
 
+bool isRisky(const Attachment& attachment, const TypeCatalog& catalog)
+{
+    return AttachmentQuarantine::isRisky(attachment.filename)
+        || AttachmentQuarantine::isRisky(filename(attachment, catalog));
+}
+
 std::optional<std::string> preferredExtension(std::string_view mimeType, const TypeCatalog& catalog)
 {
     std::string_view first;

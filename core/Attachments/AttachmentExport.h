@@ -73,6 +73,12 @@ Result saveAll(const std::vector<Attachment>& attachments, const std::filesystem
 // MIME type when it has none.
 std::string filename(const Attachment& attachment, const TypeCatalog& catalog = TypeCatalog::system());
 
+// Whether opening the attachment could run code: its stored name or the name it is shown and saved
+// under (filename()) has a risky extension. Both count, since a decoded name ("=?utf-8?b?…?=" that
+// reads invoice.exe) or an added extension (a nameless application/x-msdownload) is what lands
+// on disk.
+bool isRisky(const Attachment& attachment, const TypeCatalog& catalog = TypeCatalog::system());
+
 // The usual extension of a MIME type (parameters ignored); none for application/octet-stream
 // and for types the catalogue does not know.
 std::optional<std::string> preferredExtension(

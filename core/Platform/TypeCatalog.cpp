@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <fstream>
+#include <utility>
 
 namespace corvane {
 
@@ -44,6 +45,14 @@ void forEachRecord(const std::filesystem::path& file, char separator, Handler ha
     }
 }
 
+// Names that mailers give Windows programs and that older shared-mime-info releases (Debian 12's)
+// do not list, so such a part would get no extension and pass as a harmless file. Newer
+// releases know them; a database that does wins.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> fallbackAliases{{
+    {"application/x-msdownload", "application/x-ms-dos-executable"},
+    {"application/x-msdos-program", "application/x-ms-dos-executable"},
+}};
+
 }  // namespace
 
 TypeCatalog::TypeCatalog(const std::filesystem::path& mimeDirectory)
@@ -54,6 +63,12 @@ TypeCatalog::TypeCatalog(const std::filesystem::path& mimeDirectory)
     readGlobs(mimeDirectory / "globs2");
     readSubclasses(mimeDirectory / "subclasses");
     readGenericIcons(mimeDirectory / "generic-icons");
+    for (const auto& [name, target] : fallbackAliases) {
+        const std::string type(name);
+        if (!knownTypes_.contains(type) && !aliases_.contains(type) && knownTypes_.contains(std::string(target))) {
+            aliases_.emplace(type, std::string(target));
+        }
+    }
 }
 
 const TypeCatalog& TypeCatalog::system()

@@ -13,19 +13,16 @@
 
 namespace corvane {
 
-namespace {
-
-// The text after the last "@" of the lower-cased sender; nothing when there is none or it is empty.
-std::optional<std::string> domainOf(const std::string& lowercasedSender)
+ReaderStore::RemoteContentEntries ReaderStore::remoteContentEntries(const std::string& sender)
 {
-    const std::size_t at = lowercasedSender.rfind('@');
-    if (at == std::string::npos || at + 1 == lowercasedSender.size()) {
-        return std::nullopt;
+    // Full Unicode lower case, so "ÅSA@Exempel.se" and "åsa@exempel.se" meet in one entry.
+    RemoteContentEntries entries{.address = Unicode::lowercasedRepairing(sender), .domain = std::nullopt};
+    const std::size_t at = entries.address.rfind('@');
+    if (at != std::string::npos && at + 1 < entries.address.size()) {
+        entries.domain = entries.address.substr(at);
     }
-    return lowercasedSender.substr(at + 1);
+    return entries;
 }
-
-}  // namespace
 
 ReaderStore::ReaderStore(MailStore store)
     : store_(std::move(store))
@@ -89,28 +86,22 @@ std::optional<Attachment> ReaderStore::attachment(std::int64_t messageId, const 
 
 bool ReaderStore::isRemoteContentAllowed(const std::string& sender) const
 {
-    // Full Unicode lower case, so "ÅSA@Exempel.se" and "åsa@exempel.se" meet in one entry.
-    const std::string address = Unicode::lowercasedRepairing(sender);
-    const std::optional<std::string> domain = domainOf(address);
-    const std::string domainEntry = domain ? "@" + *domain : address;
+    const RemoteContentEntries entries = remoteContentEntries(sender);
     return store_.database()->reader().read([&](Connection& db) {
         Statement statement
             = db.prepare("SELECT EXISTS (SELECT 1 FROM remote_content_allow WHERE sender_or_domain IN (?, ?))");
-        statement.bindAll(address, domainEntry);
+        statement.bindAll(entries.address, entries.domain.value_or(entries.address));
         return statement.step() && statement.columnInt64(0) != 0;
     });
 }
 
 void ReaderStore::allowRemoteContent(const std::string& sender, RemoteContentScope scope) const
 {
-    std::string entry = Unicode::lowercasedRepairing(sender);
-    if (scope == RemoteContentScope::domain) {
-        const std::optional<std::string> domain = domainOf(entry);
-        if (!domain) {
-            return;
-        }
-        entry = "@" + *domain;
+    const RemoteContentEntries entries = remoteContentEntries(sender);
+    if (scope == RemoteContentScope::domain && !entries.domain) {
+        return;
     }
+    const std::string& entry = scope == RemoteContentScope::domain ? *entries.domain : entries.address;
     const auto now = store_.clock().now();
     store_.database()->writer().write([&](Connection& db) {
         db.execute("INSERT OR IGNORE INTO remote_content_allow (sender_or_domain, created_at) VALUES (?, ?)", entry,
@@ -120,14 +111,10 @@ void ReaderStore::allowRemoteContent(const std::string& sender, RemoteContentSco
 
 void ReaderStore::revokeRemoteContent(const std::string& sender) const
 {
-    const std::string text = Unicode::lowercasedRepairing(sender);
-    const std::optional<std::string> domain = domainOf(text);
+    const RemoteContentEntries entries = remoteContentEntries(sender);
     store_.database()->writer().write([&](Connection& db) {
-        if (domain) {
-            db.execute("DELETE FROM remote_content_allow WHERE sender_or_domain IN (?, ?)", text, "@" + *domain);
-        } else {
-            db.execute("DELETE FROM remote_content_allow WHERE sender_or_domain = ?", text);
-        }
+        db.execute("DELETE FROM remote_content_allow WHERE sender_or_domain IN (?, ?)", entries.address,
+            entries.domain.value_or(entries.address));
     });
 }
 

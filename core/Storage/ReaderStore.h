@@ -18,6 +18,14 @@ class ReaderStore {
 public:
     enum class RemoteContentScope { address, domain };
 
+    // The allow-list entries that speak for a sender: its address in full Unicode lower case, and
+    // "@" with the text after its last "@" when that text is not empty.
+    struct RemoteContentEntries {
+        std::string address;
+        std::optional<std::string> domain;
+    };
+    static RemoteContentEntries remoteContentEntries(const std::string& sender);
+
     explicit ReaderStore(MailStore store);
 
     // Nothing when the bytes are not stored (no key, or no file); an unreadable file throws.

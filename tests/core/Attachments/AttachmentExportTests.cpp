@@ -131,6 +131,27 @@ TEST(ExportNames, DisplayNameDecodesComposesAndAddsTheTypesExtension)
     EXPECT_EQ(preferredExtension(";;application/pdf"), "pdf");
 }
 
+TEST(ExportNames, RiskyWhenTheStoredOrTheSavedNameRunsCode)
+{
+    const std::vector<std::tuple<std::string, std::string, bool>> cases{
+        {"invoice.pdf", "application/pdf", false},
+        {"invoice.exe", "application/pdf", true},
+        // Decodes to invoice.exe: the name on disk runs, though the stored one has no extension.
+        {"=?utf-8?b?aW52b2ljZS5leGU=?=", "application/octet-stream", true},
+        {"=?utf-8?q?invoice=2Eexe?=", "application/pdf", true},
+        // A nameless program gets the extension of its type.
+        {"update", "application/x-msdownload", true},
+        {"update", "application/x-ms-dos-executable", true},
+        {"update", "application/x-shellscript", true},
+        {"update", "application/octet-stream", false},
+        {"report", "application/pdf", false},
+        {"faktura.pdf.app", "application/octet-stream", true},
+    };
+    for (const auto& [stored, mimeType, risky] : cases) {
+        EXPECT_EQ(isRisky(attachment(1, stored, mimeType)), risky) << stored << " " << mimeType;
+    }
+}
+
 class SaveAllTest : public ::testing::Test {
 protected:
     Result save(const std::vector<Attachment>& attachments, const fs::path& folder)

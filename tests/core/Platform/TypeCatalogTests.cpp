@@ -164,6 +164,26 @@ TEST(TypeCatalog, PreferredExtensionFollowsTheTypesOwnOrder)
     EXPECT_EQ(catalog.preferredExtension("../../image/jpeg"), std::nullopt);
 }
 
+TEST(TypeCatalog, WindowsProgramNamesMeanTheExecutableWhereTheDatabaseLacksThem)
+{
+    testing::TemporaryDirectory directory;
+    std::ofstream(directory.path() / "types") << "application/x-ms-dos-executable\n";
+    std::ofstream(directory.path() / "globs2") << "50:application/x-ms-dos-executable:*.exe\n";
+    const TypeCatalog lacking(directory.path());
+    EXPECT_EQ(lacking.typeForMimeType("Application/X-MSDownload"), "application/x-ms-dos-executable");
+    EXPECT_EQ(lacking.preferredExtension("application/x-msdos-program"), "exe");
+
+    // A database that names the type itself keeps its own meaning.
+    std::ofstream(directory.path() / "types", std::ios::app) << "application/x-msdownload\n";
+    std::ofstream(directory.path() / "globs2", std::ios::app) << "50:application/x-msdownload:*.dll\n";
+    const TypeCatalog knowing(directory.path());
+    EXPECT_EQ(knowing.typeForMimeType("application/x-msdownload"), "application/x-msdownload");
+    EXPECT_EQ(knowing.preferredExtension("application/x-msdownload"), "dll");
+
+    // Without the executable type there is nothing to point at.
+    EXPECT_EQ(TypeCatalog("/nonexistent/mime").typeForMimeType("application/x-msdownload"), std::nullopt);
+}
+
 TEST(TypeCatalog, SystemCatalogueReadsSharedMimeInfo)
 {
     const TypeCatalog& system = TypeCatalog::system();

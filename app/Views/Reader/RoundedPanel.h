@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace corvane {
+
+// A widget drawn on a filled rounded rectangle: the reader's banners and attachment chips.
+class RoundedPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    RoundedPanel(QColor fill, qreal radius, QWidget* parent = nullptr);
+
+    QColor fill() const { return fill_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+    qreal radius_;
+};
+
+}  // namespace corvane

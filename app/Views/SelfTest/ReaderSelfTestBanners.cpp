@@ -1,0 +1,122 @@
+#include "Views/SelfTest/ReaderSelfTest.h"
+
+#include "App/Reader/ReaderTexts.h"
+#include "App/SelfTest/ReaderSelfTestFixtures.h"
+#include "App/Translations.h"
+#include "Privacy/HTMLSanitizer.h"
+#include "Views/Reader/AttachmentStrip.h"
+#include "Views/Reader/LinkWarningBanner.h"
+#include "Views/Reader/PrivacyBanner.h"
+#include "Views/Reader/ReaderStyle.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <vector>
+
+namespace corvane::ReaderSelfTest {
+
+namespace {
+
+constexpr int width = 640;
+constexpr int inset = 20;
+constexpr int spacing = 12;
+const QString sampleSender = QStringLiteral("nyheter@butiken.example");
+
+std::optional<SanitizedHTML> sanitizedFixture(const QString& fixtures, const QString& name, const QString& probe)
+{
+    QString text = ReaderSelfTestFixtures::read(QDir(fixtures).filePath(name));
+    // Only "{{PROBE}}": the banners need no host of their own.
+    text.replace(QLatin1String("{{PROBE}}"), probe);
+    try {
+        return HTMLSanitizer::sanitize(text.toStdString(), false);
+    } catch (const HTMLSanitizer::Failure&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<Attachment> sampleAttachments()
+{
+    return {
+        Attachment{.id = 1,
+            .messageId = 1,
+            .partId = "2",
+            .filename = "Offert 2027.pdf",
+            .mimeType = "application/pdf",
+            .size = 182400,
+            .quarantined = true},
+        Attachment{.id = 2,
+            .messageId = 1,
+            .partId = "3",
+            .filename = "faktura.pdf.app",
+            .mimeType = "application/octet-stream",
+            .size = 2400000,
+            .quarantined = true},
+    };
+}
+
+// The banners as the reader shows them, in the language whose catalogue is installed.
+void drawBanners(const SanitizedHTML& tracking, const SanitizedHTML& phishing, const std::optional<QString>& caption,
+    const QString& language, const QString& file)
+{
+    const QLocale locale(language);
+    QWidget panel;
+    panel.setAttribute(Qt::WA_DontShowOnScreen);
+    panel.setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(&panel);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(spacing);
+    const PrivacyBanner::Actions nothing{.showImages = [] {}, .allow = [](RemoteContentScope) {}, .revoke = [] {}};
+    column->addWidget(new PrivacyBanner(tracking, {}, sampleSender, nothing, locale, &panel));
+    column->addWidget(new PrivacyBanner(tracking, ImagePermission{.allowed = true, .bySender = true, .domain = {}},
+        sampleSender, nothing, locale, &panel));
+    column->addWidget(new LinkWarningBanner(phishing.linkWarnings, locale, &panel));
+    column->addWidget(new AttachmentStrip(sampleAttachments(),
+        {.preview = [](const Attachment&) {}, .save = [](const Attachment&) {}}, std::nullopt, std::nullopt, locale,
+        &panel));
+    if (caption) {
+        auto* line = new QLabel(*caption, &panel);
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        line->setFont(ReaderStyle::caption(line->font()));
+        column->addWidget(line);
+    }
+    panel.setFixedWidth(width);
+    panel.show();
+    panel.resize(width, panel.heightForWidth(width) > 0 ? panel.heightForWidth(width) : panel.sizeHint().height());
+    QApplication::processEvents();
+    panel.grab().toImage().save(file, "PNG");
+}
+
+}  // namespace
+
+void renderBanners(const QString& fixtures, const QString& probe, const QString& output)
+{
+    const std::optional<SanitizedHTML> tracking
+        = sanitizedFixture(fixtures, QStringLiteral("12-tracking-pixels.html"), probe);
+    const std::optional<SanitizedHTML> phishing
+        = sanitizedFixture(fixtures, QStringLiteral("14-phishing-links.html"), probe);
+    if (!tracking || !phishing) {
+        return;
+    }
+    // In the process's language, so both drawings carry the same line.
+    std::optional<QString> caption;
+    if (!phishing->linkWarnings.empty()) {
+        caption = ReaderTexts::warningMessage(phishing->linkWarnings.front());
+    }
+    // Drawn in the light appearance whatever the desktop's.
+    const QPalette desktop = QApplication::palette();
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    for (const QString& language : Translations::languages()) {
+        const Translations::LanguageOverride override(language);
+        drawBanners(*tracking, *phishing, caption, language,
+            QDir(output).filePath(QStringLiteral("banners-%1.png").arg(language)));
+    }
+    QApplication::setPalette(desktop);
+}
+
+}  // namespace corvane::ReaderSelfTest
