@@ -6,13 +6,13 @@
 #include "Automation/ScreenerError.h"
 #include "Coding/StoredForms.h"
 #include "Database/Connection.h"
+#include "Platform/Ascii.h"
 #include "Queue/MailAction.h"
 #include "Queue/QueueStore.h"
 #include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
 #include "Storage/SenderAddress.h"
 
-#include <algorithm>
 #include <map>
 
 namespace corvane {
@@ -42,11 +42,6 @@ std::vector<ScreenedMessage> candidates(Connection& db, std::int64_t accountId, 
             statement.optionalText(3), statement.columnInt64(4) != 0});
     }
     return result;
-}
-
-bool isAscii(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // One run over an account's new mail, its statements prepared once: each message costs a
@@ -104,7 +99,7 @@ private:
     {
         // The usage table keeps addresses lower-cased in ASCII only: its key finds those, and
         // only an address with other letters needs the normalised form of every row.
-        if (exists(wroteTo_, address) || (!isAscii(address) && exists(wroteToUnicode_, address))) {
+        if (exists(wroteTo_, address) || (!Ascii::isAscii(address) && exists(wroteToUnicode_, address))) {
             return true;
         }
         if (!inReplyTo || inReplyTo->empty()) {

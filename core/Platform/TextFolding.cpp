@@ -7,16 +7,10 @@
 #include <unicode/unorm2.h>
 #include <unicode/utf16.h>
 
-#include <algorithm>
 
 namespace corvane::TextFolding {
 
 namespace {
-
-bool isAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // A full-width or half-width form becomes its ordinary form (Ａ to A, ｶ to カ).
 void appendWidthFolded(std::u32string& out, char32_t scalar, const UNormalizer2* compatibility)
@@ -49,7 +43,7 @@ bool isNonspacingMark(char32_t scalar)
 std::string folded(std::string_view text)
 {
     // Most addresses and subjects are ASCII, which has no marks or width forms to fold.
-    if (isAscii(text)) {
+    if (Ascii::isAscii(text)) {
         return Ascii::lowercased(text);
     }
     const std::string repaired = Unicode::utf8(Unicode::scalars(text));
