@@ -119,7 +119,7 @@ int runIMAPSync(const BenchArguments& arguments)
     started = std::chrono::steady_clock::now();
     const SyncResult result = engine.sync({});
     const double syncSeconds = secondsSince(started);
-    engine.disconnect();
+    engine.close();
     if (result.updated != count) {
         throw std::runtime_error(
             "the sync stored " + std::to_string(result.updated) + " messages, not " + std::to_string(count));

@@ -2,10 +2,11 @@
 
 #include "BenchTiming.h"
 #include "Coding/StoredForms.h"
+#include "Ingestion/Ingestion.h"
 #include "Storage/MailStore.h"
+#include "Storage/MailboxCounters.h"
 #include "Storage/MessageListStore.h"
 #include "Storage/MessageStore.h"
-#include "Ingestion/Ingestion.h"
 
 #include <cstdio>
 #include <set>
@@ -61,7 +62,7 @@ void addAutomationRows(MailStore& store, std::chrono::system_clock::time_point n
         while (all.step()) {
             mailboxes.insert(all.columnInt64(0));
         }
-        MessageStore::recount(db, mailboxes);
+        MailboxCounters::recount(db, mailboxes);
         // Due follow-ups on 70 sent messages.
         db.execute(std::string("INSERT INTO followup_reminder (account_id, message_id_header, subject, "
                                "recipients_json, sent_at, due_at, state, surfaced_at, created_at) "

@@ -47,3 +47,32 @@ function(corvane_add_layer target folder)
   add_custom_target(${target}-includes DEPENDS "${stamp}")
   add_dependencies(${target} ${target}-includes)
 endfunction()
+
+# The application's two layers work the same way over a folder of app/ and its subfolders:
+# "App/Accounts/X.h" is found only by code that links the library built from app/App.
+#
+#   corvane_add_app_layer(<target> <folder under app/>)
+function(corvane_add_app_layer target folder)
+  set(source_folder "${PROJECT_SOURCE_DIR}/app/${folder}")
+  set(include_root "${CMAKE_BINARY_DIR}/layers/${target}")
+  file(REMOVE_RECURSE "${include_root}")
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE "${source_folder}" "${source_folder}/*.h")
+  foreach(header IN LISTS headers)
+    get_filename_component(subfolder "${include_root}/${folder}/${header}" DIRECTORY)
+    file(MAKE_DIRECTORY "${subfolder}")
+    file(CREATE_LINK "${source_folder}/${header}" "${include_root}/${folder}/${header}" SYMBOLIC)
+  endforeach()
+
+  add_library(${target} STATIC)
+  target_include_directories(${target} PUBLIC "${include_root}")
+
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${source_folder}/*.h" "${source_folder}/*.cpp")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}-includes.stamp")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" "-DFOLDER=${source_folder}" -DRECURSE=ON "-DSTAMP=${stamp}" -P "${CORVANE_LAYER_CHECK}"
+    DEPENDS ${files} "${CORVANE_LAYER_CHECK}"
+    COMMENT "Checking the includes of app/${folder}"
+    VERBATIM)
+  add_custom_target(${target}-includes DEPENDS "${stamp}")
+  add_dependencies(${target} ${target}-includes)
+endfunction()

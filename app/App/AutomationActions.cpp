@@ -1,27 +1,30 @@
 #include "App/AutomationActions.h"
 
-#include "App/AppModel.h"
+#include "App/AppContext.h"
+#include "App/ListSelection.h"
+#include "App/MailService.h"
 #include "App/MailboxName.h"
+#include "App/Notices.h"
+#include "App/SidebarState.h"
 #include "Automation/RuleError.h"
 #include "Automation/RuleStore.h"
+#include "Automation/ScreenerError.h"
 #include "Automation/ScreenerStore.h"
+#include "Database/Connection.h"
 #include "Platform/Log.h"
-#include "Storage/MessageStore.h"
+#include "Storage/MailStore.h"
 
 #include <QLocale>
+#include <QMetaObject>
 
 #include <utility>
+#include <variant>
 
 namespace corvane {
 
 namespace {
 
 constexpr std::string_view logCategory = "app";
-
-bool showsScreener(const AppModel& model)
-{
-    return model.selection() && model.selection()->kind() == MailboxSelection::Kind::screener;
-}
 
 QString ruleErrorText(RuleError::Case kind)
 {
@@ -44,24 +47,30 @@ QString ruleErrorText(RuleError::Case kind)
     return qtTrId("rules.error.save");
 }
 
-}  // namespace
-
-QString AutomationActions::folderTitle(std::optional<std::int64_t> mailboxId) const
+// The listed messages of the account whose sender is the address, with the message itself: those
+// that leave the screener list together.
+std::set<std::int64_t> senderMessages(const MailStore& store, std::int64_t accountId, const std::string& address,
+    const std::vector<std::int64_t>& listed, std::int64_t messageId)
 {
-    for (const AccountTree& tree : model_.accountTrees()) {
-        for (const Mailbox& mailbox : tree.mailboxes) {
-            if (mailboxId && mailbox.id == mailboxId) {
-                return MailboxName::title(mailbox);
-            }
-        }
+    std::set<std::int64_t> ids{messageId};
+    try {
+        ids.merge(store.database()->reader().read(
+            [&](Connection& db) { return ScreenerStore::senderMessages(db, accountId, address, listed); }));
+    } catch (...) {
+        Log::warning(logCategory, "Avsändarens meddelanden kunde inte läsas: " + Log::describe(std::current_exception()));
     }
-    return {};
+    return ids;
 }
 
-AutomationActions::AutomationActions(AppModel& model, std::shared_ptr<const Clock> clock, QObject* parent)
+}  // namespace
+
+AutomationActions::AutomationActions(
+    AppContext& context, ListSelection& list, SidebarState& sidebar, Notices& notices, QObject* parent)
     : QObject(parent)
-    , model_(model)
-    , clock_(std::move(clock))
+    , context_(context)
+    , list_(list)
+    , sidebar_(sidebar)
+    , notices_(notices)
 {
 }
 
@@ -79,7 +88,7 @@ void AutomationActions::shutdown()
 template <class Value, class Work, class Done>
 void AutomationActions::run(Work work, Done done)
 {
-    const MailStore* store = model_.state().store();
+    const MailStore* store = context_.state().store();
     if (!store) {
         return;
     }
@@ -100,6 +109,11 @@ void AutomationActions::run(Work work, Done done)
             },
             Qt::QueuedConnection);
     });
+}
+
+bool AutomationActions::showsScreener() const
+{
+    return list_.selection() && list_.selection()->kind() == MailboxSelection::Kind::screener;
 }
 
 void AutomationActions::raiseRevision()
@@ -136,24 +150,24 @@ void AutomationActions::runRulesNow(std::optional<std::int64_t> ruleId)
         [this](const AsyncResult<RuleStore::RuleRun>& result) {
             if (!result.succeeded()) {
                 Log::error(logCategory, "Reglerna kunde inte köras: " + Log::describe(result.error()));
-                model_.show(qtTrId("rules.error.run"), Notice::Style::failure);
+                notices_.show(qtTrId("rules.error.run"), Notice::Style::failure);
                 return;
             }
-            if (MailService* mail = model_.mail()) {
-                for (const AccountTree& tree : model_.accountTrees()) {
+            if (MailService* mail = context_.mail()) {
+                for (const AccountTree& tree : sidebar_.accountTrees()) {
                     if (tree.account.id) {
                         mail->kick(*tree.account.id);
                     }
                 }
             }
-            model_.show(qtTrId("rules.ran ").arg(QLocale().toString(static_cast<qlonglong>(result.value().matchedMessages))),
+            notices_.show(qtTrId("rules.ran ").arg(QLocale().toString(static_cast<qlonglong>(result.value().matchedMessages))),
                 Notice::Style::success);
         });
 }
 
 void AutomationActions::saveRule(MailRule rule, std::function<void(std::optional<QString>)> done)
 {
-    run<MailRule>([rule = std::move(rule), now = clock_->now()](
+    run<MailRule>([rule = std::move(rule), now = context_.clock()->now()](
                       const MailStore& store) { return RuleStore(store).saveRule(rule, now); },
         [done = std::move(done)](const AsyncResult<MailRule>& result) {
             if (result.succeeded()) {
@@ -168,18 +182,18 @@ void AutomationActions::saveRule(MailRule rule, std::function<void(std::optional
 void AutomationActions::setScreener(std::int64_t accountId, bool enabled)
 {
     const auto finish = [this](bool inUse) {
-        model_.setScreenerInUse(inUse);
-        if (!inUse && showsScreener(model_)) {
-            model_.setSelection(MailboxSelection::unifiedInbox());
+        sidebar_.setScreenerInUse(inUse);
+        if (!inUse && showsScreener()) {
+            list_.setSelection(MailboxSelection::unifiedInbox());
         }
         raiseRevision();
     };
-    if (!model_.state().store()) {
+    if (!context_.state().store()) {
         finish(false);
         return;
     }
     run<bool>(
-        [accountId, enabled, now = clock_->now()](const MailStore& store) {
+        [accountId, enabled, now = context_.clock()->now()](const MailStore& store) {
             try {
                 ScreenerStore(store).setScreener(accountId, enabled, now);
             } catch (...) {
@@ -192,7 +206,7 @@ void AutomationActions::setScreener(std::int64_t accountId, bool enabled)
 
 void AutomationActions::setScreenerFolder(std::int64_t accountId, std::int64_t mailboxId)
 {
-    if (!model_.state().store()) {
+    if (!context_.state().store()) {
         raiseRevision();
         return;
     }
@@ -203,50 +217,32 @@ void AutomationActions::setScreenerFolder(std::int64_t accountId, std::int64_t m
         },
         [this](const AsyncResult<std::monostate>& result) {
             if (!result.succeeded()) {
-                model_.show(qtTrId("screener.error.folder"), Notice::Style::failure);
+                notices_.show(qtTrId("screener.error.folder"), Notice::Style::failure);
             }
             raiseRevision();
         });
 }
 
-std::set<std::int64_t> AutomationActions::senderMessageIds(const Message& message) const
-{
-    std::set<std::int64_t> ids;
-    if (const MailStore* store = model_.state().store()) {
-        try {
-            ids = store->database()->reader().read([&](Connection& db) {
-                return ScreenerStore::senderMessages(db, message.accountId, message.fromAddr, model_.visibleMessageIds());
-            });
-        } catch (...) {
-            Log::warning(logCategory, "Avsändarens meddelanden kunde inte läsas: " + Log::describe(std::current_exception()));
-        }
-    }
-    if (message.id) {
-        ids.insert(*message.id);
-    }
-    return ids;
-}
-
 void AutomationActions::approveSender(const Message& message)
 {
-    if (!message.id || !model_.state().store()) {
+    if (!message.id || !context_.state().store()) {
         return;
     }
-    const std::optional<std::int64_t> next
-        = showsScreener(model_) ? model_.selectionAfterRemoving(senderMessageIds(message)) : std::nullopt;
-    run<std::monostate>(
-        [accountId = message.accountId, address = message.fromAddr, now = clock_->now()](const MailStore& store) {
+    run<std::set<std::int64_t>>(
+        [accountId = message.accountId, address = message.fromAddr, id = *message.id, listed = list_.visibleMessageIds(),
+            now = context_.clock()->now()](const MailStore& store) {
+            std::set<std::int64_t> leaving = senderMessages(store, accountId, address, listed, id);
             ScreenerStore(store).approveSender(accountId, address, now);
-            return std::monostate{};
+            return leaving;
         },
-        [this, next, id = *message.id, address = message.fromAddr](const AsyncResult<std::monostate>& result) {
+        [this, id = *message.id, address = message.fromAddr](const AsyncResult<std::set<std::int64_t>>& result) {
             if (!result.succeeded()) {
                 Log::error(logCategory, "Avsändaren kunde inte godkännas: " + Log::describe(result.error()));
-                model_.show(qtTrId("screener.error.decide"), Notice::Style::failure);
+                notices_.show(qtTrId("screener.error.decide"), Notice::Style::failure);
             } else {
                 // Where the message stays in view it stays selected; in the screener list the next one is.
-                model_.setSelectedMessageId(showsScreener(model_) ? next : std::optional(id));
-                model_.show(qtTrId("screener.approved ").arg(QString::fromStdString(address)), Notice::Style::success);
+                list_.setSelectedMessageId(showsScreener() ? list_.selectionAfterRemoving(result.value()) : std::optional(id));
+                notices_.show(qtTrId("screener.approved ").arg(QString::fromStdString(address)), Notice::Style::success);
             }
             raiseRevision();
         });
@@ -254,67 +250,64 @@ void AutomationActions::approveSender(const Message& message)
 
 void AutomationActions::blockSender(const Message& message)
 {
-    const MailStore* store = model_.state().store();
-    if (!message.id || !store) {
-        return;
+    if (message.id) {
+        block(message.accountId, message.fromAddr, std::nullopt, *message.id);
     }
-    std::optional<std::int64_t> folder;
-    try {
-        folder = ScreenerStore(*store).screenerSettings(message.accountId).blockedFolderId;
-    } catch (...) {
-        Log::warning(logCategory, "Screenerns inställningar kunde inte läsas: " + Log::describe(std::current_exception()));
-    }
-    if (!folder) {
-        setScreenerBlockRequest(
-            ScreenerBlockRequest{.accountId = message.accountId, .address = message.fromAddr, .messageId = *message.id});
-        return;
-    }
-    block(message.accountId, message.fromAddr, std::nullopt, senderMessageIds(message));
 }
 
 void AutomationActions::confirmBlock(const ScreenerBlockRequest& request, std::int64_t folderId)
 {
-    std::optional<Message> message;
-    if (const MailStore* store = model_.state().store()) {
-        try {
-            message = MessageStore(*store).message(request.messageId);
-        } catch (...) {
-            Log::warning(logCategory, "Meddelandet kunde inte läsas: " + Log::describe(std::current_exception()));
-        }
-    }
-    block(request.accountId, request.address, folderId,
-        message ? senderMessageIds(*message) : std::set<std::int64_t>{request.messageId});
+    block(request.accountId, request.address, folderId, request.messageId);
 }
 
-void AutomationActions::block(std::int64_t accountId, const std::string& address,
-    std::optional<std::int64_t> folderId, const std::set<std::int64_t>& removing)
+void AutomationActions::block(
+    std::int64_t accountId, const std::string& address, std::optional<std::int64_t> folderId, std::int64_t messageId)
 {
-    if (!model_.state().store()) {
-        return;
-    }
-    const std::optional<std::int64_t> next = model_.selectionAfterRemoving(removing);
-    // Answers the folder the mail went to, as the account's settings now name it.
-    run<std::optional<std::int64_t>>(
-        [accountId, address, folderId, now = clock_->now()](const MailStore& store) {
+    // What left the list and the folder the mail went to, as the account's settings now name it;
+    // nothing when the account has no folder yet and the user is to choose one.
+    struct Blocked {
+        std::set<std::int64_t> leaving;
+        std::optional<std::int64_t> folderId;
+    };
+    run<std::optional<Blocked>>(
+        [accountId, address, folderId, messageId, listed = list_.visibleMessageIds(), now = context_.clock()->now()](
+            const MailStore& store) -> std::optional<Blocked> {
             const ScreenerStore screener(store);
-            screener.blockSender(accountId, address, folderId, now);
+            Blocked blocked{.leaving = senderMessages(store, accountId, address, listed, messageId)};
             try {
-                return screener.screenerSettings(accountId).blockedFolderId;
-            } catch (...) {
-                return std::optional<std::int64_t>();
+                screener.blockSender(accountId, address, folderId, now);
+            } catch (const ScreenerError& error) {
+                if (!folderId && error.kind() == ScreenerError::Case::noFolder) {
+                    return std::nullopt;
+                }
+                throw;
             }
+            try {
+                blocked.folderId = screener.screenerSettings(accountId).blockedFolderId;
+            } catch (...) {
+                Log::warning(logCategory, "Screenerns mapp kunde inte läsas: " + Log::describe(std::current_exception()));
+            }
+            return blocked;
         },
-        [this, next, accountId, address](const AsyncResult<std::optional<std::int64_t>>& result) {
+        [this, accountId, address, messageId](const AsyncResult<std::optional<Blocked>>& result) {
             if (!result.succeeded()) {
                 Log::error(logCategory, "Avsändaren kunde inte blockeras: " + Log::describe(result.error()));
-                model_.show(qtTrId("screener.error.decide"), Notice::Style::failure);
+                notices_.show(qtTrId("screener.error.decide"), Notice::Style::failure);
                 raiseRevision();
                 return;
             }
-            model_.setSelectedMessageId(next);
-            model_.show(qtTrId("screener.blocked ").arg(QString::fromStdString(address), folderTitle(result.value())),
+            if (!result.value()) {
+                setScreenerBlockRequest(
+                    ScreenerBlockRequest{.accountId = accountId, .address = address, .messageId = messageId});
+                return;
+            }
+            const Blocked& blocked = *result.value();
+            list_.setSelectedMessageId(list_.selectionAfterRemoving(blocked.leaving));
+            const std::optional<Mailbox> folder = blocked.folderId ? sidebar_.mailbox(*blocked.folderId) : std::nullopt;
+            notices_.show(qtTrId("screener.blocked ")
+                              .arg(QString::fromStdString(address), folder ? MailboxName::title(*folder) : QString()),
                 Notice::Style::success);
-            if (MailService* mail = model_.mail()) {
+            if (MailService* mail = context_.mail()) {
                 mail->kick(accountId);
             }
             raiseRevision();
@@ -323,7 +316,7 @@ void AutomationActions::block(std::int64_t accountId, const std::string& address
 
 void AutomationActions::resetScreenerSender(const Screener::Sender& sender)
 {
-    if (!model_.state().store()) {
+    if (!context_.state().store()) {
         raiseRevision();
         return;
     }

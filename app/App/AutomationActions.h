@@ -6,42 +6,40 @@
 #include "Automation/MailRule.h"
 #include "Automation/Screener.h"
 #include "CoreModel/Message.h"
-#include "Platform/Clock.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace corvane {
 
-class AppModel;
+class AppContext;
+class ListSelection;
+class MailStore;
+class Notices;
+class SidebarState;
 
-// The model's automation commands: running the rules on demand, saving a rule, switching the
-// screener, choosing its folder and deciding about senders. Each reaches the store on its own
-// worker, off the GUI thread, one at a time in the order given, and reports back on the GUI
-// thread: a notice (the model's), the selection where messages leave the list, the coordinator
-// woken where actions were queued, and automationRevision raised so automation views reload.
-// Nothing happens while the model's store is not ready, unless a command says otherwise. The few
-// reads that decide what a command does (the screener folder, which listed messages share the
-// sender) are short ones on the store's reader, made at once.
+// The automation commands: running the rules on demand, saving a rule, switching the screener,
+// choosing its folder and deciding about senders. Each reaches the store on its own worker, off
+// the GUI thread, one at a time in the order given, and reports back on the GUI thread: a notice,
+// the selection where messages leave the list, the coordinator woken where actions were queued,
+// and automationRevision raised so automation views reload. Nothing happens while the store is
+// not ready, unless a command says otherwise.
 //
-// A field whose type compares equal signals only when a new value differs. Lives on the GUI
-// thread; every member is called there.
+// A field whose type compares equal signals only when a new value differs. GUI thread only.
 class AutomationActions : public QObject {
     Q_OBJECT
 
 public:
-    // Reads and changes the model's selection, sidebar values and notice.
-    AutomationActions(AppModel& model, std::shared_ptr<const Clock> clock, QObject* parent = nullptr);
+    AutomationActions(AppContext& context, ListSelection& list, SidebarState& sidebar, Notices& notices,
+        QObject* parent = nullptr);
     // shutdown().
     ~AutomationActions() override;
 
@@ -61,7 +59,7 @@ public:
     // Allows the message's sender; in the screener list the selection moves past its messages.
     void approveSender(const Message& message);
     // Blocks the message's sender into the account's screener folder, or, without one, asks for
-    // a folder through screenerBlockRequest.
+    // a folder through screenerBlockRequest (once the worker has found there is none).
     void blockSender(const Message& message);
     // Blocks with the folder the user chose for the request; the sheet clears the request.
     void confirmBlock(const ScreenerBlockRequest& request, std::int64_t folderId);
@@ -84,16 +82,16 @@ private:
     // Runs `work` with the store on the worker and hands its result to `done` on the GUI thread.
     template <class Value, class Work, class Done>
     void run(Work work, Done done);
-    // The visible messages of the same account and sender, with the message itself.
-    std::set<std::int64_t> senderMessageIds(const Message& message) const;
+    // Blocks on the worker; without a folder given or stored, asks for one instead.
     void block(std::int64_t accountId, const std::string& address, std::optional<std::int64_t> folderId,
-        const std::set<std::int64_t>& removing);
+        std::int64_t messageId);
+    bool showsScreener() const;
     void raiseRevision();
-    // The shown name of the mailbox in the account trees; empty when no tree holds it.
-    QString folderTitle(std::optional<std::int64_t> mailboxId) const;
 
-    AppModel& model_;
-    const std::shared_ptr<const Clock> clock_;
+    AppContext& context_;
+    ListSelection& list_;
+    SidebarState& sidebar_;
+    Notices& notices_;
     std::int64_t automationRevision_ = 0;
     std::optional<ScreenerBlockRequest> screenerBlockRequest_;
     // Set by shutdown(): answers still on their way to the GUI thread are dropped.

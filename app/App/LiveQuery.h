@@ -1,9 +1,6 @@
 #pragma once
 
 #include "App/Observation.h"
-#include "Platform/Log.h"
-#include "Storage/AppDatabase.h"
-#include "Database/DatabaseObservation.h"
 
 #include <QMetaObject>
 #include <QString>
@@ -18,25 +15,25 @@
 
 namespace corvane {
 
-class Connection;
-
-// A read of the database kept current on the GUI thread: it runs at once on a reader connection
-// and again after every commit that touches the tables it read (bursts coalesced to the latest
-// state), and each value arrives, in commit order, through changed(). Destroying the query stops
-// the read; nothing is delivered afterwards.
+// A read of the database kept current on the GUI thread: it runs at once and again after every
+// commit that touches what it read (bursts coalesced to the latest state), and each value
+// arrives, in commit order, through changed(). Destroying the query stops the read; nothing is
+// delivered afterwards. Feature objects make them with observedRead() (ObservedRead.h); a view
+// only holds and reads them.
 //
-// Lives on the GUI thread. The read runs on the database's observation threads, so it must only
-// use its connection and what it captured by value.
+// Lives on the GUI thread.
 template <class Value>
 class LiveQuery final : public Observation {
 public:
-    using Fetch = std::function<Value(Connection&)>;
+    // Called on a database thread, each with one result of the read.
+    using Deliver = std::function<void(Value)>;
+    using Fail = std::function<void(std::exception_ptr)>;
+    // Starts the read; answers what stops it, which waits for a callback under way.
+    using Start = std::function<std::function<void()>(Deliver deliver, Fail fail)>;
 
-    LiveQuery(
-        std::shared_ptr<AppDatabase> database, Fetch fetch, std::shared_ptr<const Clock> clock, std::string subject)
+    LiveQuery(Start start, std::shared_ptr<const Clock> clock, std::string subject)
         : Observation(std::move(clock), std::move(subject))
-        , database_(std::move(database))
-        , fetch_(std::move(fetch))
+        , start_(std::move(start))
     {
         observe();
     }
@@ -44,7 +41,7 @@ public:
     // Delivers the value once, through changed() like any other, without reading anything.
     static std::unique_ptr<LiveQuery> fixed(Value value, std::shared_ptr<const Clock> clock, std::string subject)
     {
-        std::unique_ptr<LiveQuery> query(new LiveQuery(std::move(clock), std::move(subject)));
+        auto query = std::make_unique<LiveQuery>(Start(), std::move(clock), std::move(subject));
         QMetaObject::invokeMethod(
             query.get(),
             [query = query.get(), generation = query->nextGeneration(), value = std::move(value)]() mutable {
@@ -54,8 +51,8 @@ public:
         return query;
     }
 
-    // The read is cancelled before the object goes, so no callback reaches it afterwards.
-    ~LiveQuery() override { token_.cancel(); }
+    // The read is stopped before the object goes, so no callback reaches it afterwards.
+    ~LiveQuery() override { stop(); }
 
     // Nothing until the first read has delivered.
     const std::optional<Value>& value() const noexcept { return value_; }
@@ -74,26 +71,20 @@ public:
 protected:
     void restart() override
     {
-        token_.cancel();
+        stop();
         observe();
     }
 
 private:
-    LiveQuery(std::shared_ptr<const Clock> clock, std::string subject)
-        : Observation(std::move(clock), std::move(subject))
-    {
-    }
-
     void observe()
     {
-        if (!database_) {
+        if (!start_) {
             return;
         }
         const std::uint64_t generation = nextGeneration();
-        // Both callbacks run on an observation thread; they only post. The token's cancel waits
-        // for one under way, so `this` is alive while they post.
-        token_ = database_->reader().observe<Value>(
-            fetch_,
+        // Both callbacks run on a database thread; they only post. stop() waits for one under
+        // way, so `this` is alive while they post.
+        stop_ = start_(
             [this, generation](Value value) {
                 QMetaObject::invokeMethod(
                     this,
@@ -104,13 +95,20 @@ private:
                 logFailure(error);
                 QMetaObject::invokeMethod(
                     this,
-                    [this, generation, detail = QString::fromStdString(Log::describe(error))]() mutable {
+                    [this, generation, detail = describe(error)]() mutable {
                         if (isCurrent(generation)) {
                             failedWith(std::move(detail));
                         }
                     },
                     Qt::QueuedConnection);
             });
+    }
+
+    void stop()
+    {
+        if (std::function<void()> stop = std::exchange(stop_, nullptr)) {
+            stop();
+        }
     }
 
     void deliver(std::uint64_t generation, Value value)
@@ -122,10 +120,9 @@ private:
         delivered();
     }
 
-    std::shared_ptr<AppDatabase> database_;
-    Fetch fetch_;
+    Start start_;
+    std::function<void()> stop_;
     std::optional<Value> value_;
-    ObservationToken token_;
 };
 
 }  // namespace corvane

@@ -1,26 +1,23 @@
 #include "App/MailService.h"
 
-#include "Auth/OAuthError.h"
+#include "App/MailServiceCore.h"
+#include "App/MailServiceServices.h"
+#include "App/OAuthClients.h"
 #include "Automation/AfterSyncAutomation.h"
-#include "Platform/Ascii.h"
-#include "Platform/Demangle.h"
 #include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
-#include "Providers/Gmail/GmailError.h"
-#include "Providers/Graph/GraphError.h"
-#include "Providers/IMAP/IMAPCredentials.h"
+#include "Providers/FolderManaging.h"
 #include "Providers/MailServerError.h"
+#include "Queue/MailAction.h"
+#include "Queue/QueueStore.h"
 #include "Storage/MessageStore.h"
 #include "Storage/ReaderStore.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
+#include "Sync/ErrorCode.h"
 #include "Sync/SystemNetworkStatus.h"
 
 #include <QMetaObject>
 
-#include <limits>
 #include <string_view>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -41,26 +38,60 @@ SyncCoordinator::Policy coordinatorPolicy()
     };
 }
 
-std::optional<ServerEndpoint> endpoint(const std::string& host, std::int64_t port, ServerSecurity security)
+// The client through which a removed Gmail account's grant is revoked; none when Google sign-in
+// is not configured in this build.
+std::optional<OAuthProvider> googleProvider()
 {
-    // A port the row cannot mean must not turn into another one.
-    if (port < 0 || port > std::numeric_limits<std::uint16_t>::max()) {
+    if (!OAuthClients::isGoogleConfigured()) {
         return std::nullopt;
     }
-    return ServerEndpoint{.host = host, .port = static_cast<std::uint16_t>(port), .security = security};
-}
-
-// "corvane::DatabaseError" -> "DatabaseError".
-std::string typeName(const std::type_info& type)
-{
-    std::string name = demangledName(type).value_or(type.name());
-    if (const auto separator = name.rfind("::"); separator != std::string::npos) {
-        name.erase(0, separator + 2);
-    }
-    return name;
+    return OAuthProvider::google(std::string(OAuthClients::googleClientId()));
 }
 
 }  // namespace
+
+// The callbacks run on the registry's and the coordinator's threads; shutdown() stops those before
+// the service goes.
+MailService::Core::Core(MailService& service, MailStore opened, Services services)
+    : store(std::move(opened))
+    , engines(store, KeychainStore(keychainService, services.secrets), std::move(services.buildEngine),
+          [&service](std::int64_t) {
+              QMetaObject::invokeMethod(
+                  &service, [&service] { emit service.enginesChanged(); }, Qt::QueuedConnection);
+          })
+    , coordinator(
+          store, coordinatorPolicy(), std::move(services.network),
+          [this](std::int64_t accountId) { return engines.engine(accountId); },
+          [&service](std::int64_t accountId, SyncCoordinator::Status status) {
+              QMetaObject::invokeMethod(
+                  &service,
+                  [&service, accountId, mapped = syncStatusFor(status)] { service.update(accountId, mapped); },
+                  Qt::QueuedConnection);
+          },
+          std::move(services.clock))
+    , accountSetup(store, KeychainStore(keychainService, services.secrets), coordinator, engines,
+          AccountSetup::networkCheck(std::move(services.verifyIMAP), std::move(services.verifySMTP)))
+    , accountRemoval(store, KeychainStore(keychainService, services.secrets), coordinator, engines, googleProvider())
+{
+}
+
+MailService::SyncStatus syncStatusFor(const SyncCoordinator::Status& status) noexcept
+{
+    switch (status.kind()) {
+    case SyncCoordinator::Status::Kind::retrying:
+        return MailService::SyncStatus::failed;
+    case SyncCoordinator::Status::Kind::idle:
+        return MailService::SyncStatus::idle;
+    case SyncCoordinator::Status::Kind::syncing:
+        return MailService::SyncStatus::syncing;
+    case SyncCoordinator::Status::Kind::offline:
+        return MailService::SyncStatus::offline;
+    case SyncCoordinator::Status::Kind::needsAuthentication:
+        // The sign-in request reaches the views as the account's stored problem instead.
+        return MailService::SyncStatus::idle;
+    }
+    return MailService::SyncStatus::idle;
+}
 
 MailService::Services MailService::Services::system()
 {
@@ -74,27 +105,18 @@ MailService::Services MailService::Services::system()
 
 MailService::MailService(MailStore store, Services services, QObject* parent)
     : QObject(parent)
-    , store_(std::move(store))
-    , buildEngine_(std::move(services.buildEngine))
-    , keychain_(keychainService, std::move(services.secrets))
-    , verifyIMAP_(std::move(services.verifyIMAP))
-    , verifySMTP_(std::move(services.verifySMTP))
+    , core_(std::make_unique<Core>(*this, std::move(store), std::move(services)))
 {
-    // Both callbacks run on the coordinator's threads; shutdown() stops those before the service goes.
-    coordinator_ = std::make_unique<SyncCoordinator>(
-        store_, coordinatorPolicy(), std::move(services.network),
-        [this](std::int64_t accountId) { return resolveEngine(accountId); },
-        [this](std::int64_t accountId, SyncCoordinator::Status status) {
-            QMetaObject::invokeMethod(
-                this, [this, accountId, mapped = statusFor(status)] { update(accountId, mapped); },
-                Qt::QueuedConnection);
-        },
-        std::move(services.clock));
 }
 
 MailService::~MailService()
 {
     shutdown();
+}
+
+const SyncCoordinator& MailService::coordinator() const noexcept
+{
+    return core_->coordinator;
 }
 
 void MailService::setSyncStatus(std::map<std::int64_t, SyncStatus> statuses)
@@ -104,24 +126,6 @@ void MailService::setSyncStatus(std::map<std::int64_t, SyncStatus> statuses)
     }
     syncStatus_ = std::move(statuses);
     emit syncStatusChanged();
-}
-
-MailService::SyncStatus MailService::statusFor(const SyncCoordinator::Status& status) noexcept
-{
-    switch (status.kind()) {
-    case SyncCoordinator::Status::Kind::retrying:
-        return SyncStatus::failed;
-    case SyncCoordinator::Status::Kind::idle:
-        return SyncStatus::idle;
-    case SyncCoordinator::Status::Kind::syncing:
-        return SyncStatus::syncing;
-    case SyncCoordinator::Status::Kind::offline:
-        return SyncStatus::offline;
-    case SyncCoordinator::Status::Kind::needsAuthentication:
-        // The sign-in request reaches the views as the account's stored problem instead.
-        return SyncStatus::idle;
-    }
-    return SyncStatus::idle;
 }
 
 void MailService::update(std::int64_t accountId, SyncStatus status)
@@ -136,16 +140,15 @@ void MailService::update(std::int64_t accountId, SyncStatus status)
 
 void MailService::start()
 {
-    storeWork_.post([this](std::stop_token) { coordinator_->start(); });
+    storeWork_.post([this](std::stop_token) { core_->coordinator.start(); });
 }
 
 void MailService::setAutomation()
 {
     // On the coordinator's threads, with the store alone; true drains the account again.
-    coordinator_->setAfterSync(
-        [automation = AfterSyncAutomation(store_)](std::int64_t accountId) {
-            return automation.run(accountId).queuedActions();
-        });
+    core_->coordinator.setAfterSync([automation = AfterSyncAutomation(core_->store)](std::int64_t accountId) {
+        return automation.run(accountId).queuedActions();
+    });
 }
 
 void MailService::shutdown()
@@ -153,20 +156,17 @@ void MailService::shutdown()
     if (shutDown_.exchange(true)) {
         return;
     }
+    // No engine is handed out from here on; the passes that hold one are stopped below.
+    core_->engines.shutdown();
     storeWork_.finish();
-    coordinator_->stop();
+    core_->coordinator.stop();
     engineWork_.cancel();
-    std::lock_guard guard(enginesMutex_);
-    engines_.clear();
 }
 
 std::shared_ptr<AccountSyncEngine> MailService::engine(std::int64_t accountId)
 {
-    {
-        std::lock_guard guard(enginesMutex_);
-        if (const auto found = engines_.find(accountId); found != engines_.end()) {
-            return found->second;
-        }
+    if (std::shared_ptr<AccountSyncEngine> cached = core_->engines.cachedEngine(accountId)) {
+        return cached;
     }
     if (requestedEngines_.insert(accountId).second) {
         const bool posted = storeWork_.post([this, accountId](std::stop_token) {
@@ -184,98 +184,35 @@ std::shared_ptr<AccountSyncEngine> MailService::engine(std::int64_t accountId)
 
 std::shared_ptr<AccountSyncEngine> MailService::resolveEngine(std::int64_t accountId)
 {
-    if (shutDown_) {
-        return nullptr;
-    }
-    {
-        std::lock_guard guard(enginesMutex_);
-        if (const auto found = engines_.find(accountId); found != engines_.end()) {
-            return found->second;
-        }
-    }
+    return core_->engines.engine(accountId);
+}
 
-    std::optional<Account> account;
-    try {
-        account = Ingestion(store_).account(accountId);
-    } catch (...) {
-        Log::error(logCategory, "Kunde inte läsa kontot för dess motor: " + code(std::current_exception()));
-        return nullptr;
-    }
-    if (!account) {
-        return nullptr;
-    }
-    ProviderEngines::Request request{.account = *account, .store = store_};
-    if (account->kind == AccountKind::imap || account->kind == AccountKind::icloud) {
-        request.settings = serverSettings(accountId);
-        if (!request.settings) {
-            return nullptr;
-        }
-        request.serverSavesSent = Ascii::lowercased(request.settings->smtp.host) == gmailSubmissionHost;
-        request.credentials = credentialsFor(*request.settings);
-    }
-    // Built outside the lock: another thread may build one for the account meanwhile, and the
-    // first one cached is the one every caller gets.
-    std::shared_ptr<AccountSyncEngine> built = buildEngine_(request);
-    if (!built) {
-        return nullptr;
-    }
-    {
-        std::lock_guard guard(enginesMutex_);
-        const auto [entry, inserted] = engines_.try_emplace(accountId, built);
-        if (!inserted) {
-            return entry->second;
-        }
-    }
-    QMetaObject::invokeMethod(
-        this, [this] { emit enginesChanged(); }, Qt::QueuedConnection);
-    return built;
+bool MailService::managesFolders(std::int64_t accountId)
+{
+    const std::shared_ptr<AccountSyncEngine> built = engine(accountId);
+    return built && built->folderManagement() != nullptr;
+}
+
+std::shared_ptr<FolderManaging> MailService::folderManager(std::int64_t accountId)
+{
+    const std::shared_ptr<AccountSyncEngine> built = resolveEngine(accountId);
+    FolderManaging* folders = built ? built->folderManagement() : nullptr;
+    return folders ? std::shared_ptr<FolderManaging>(built, folders) : nullptr;
 }
 
 std::optional<IMAPAccounts::Settings> MailService::serverSettings(std::int64_t accountId) const
 {
-    std::optional<Account> account;
-    std::optional<ServerConfig> config;
-    try {
-        const Ingestion ingestion(store_);
-        account = ingestion.account(accountId);
-        config = ingestion.serverConfig(accountId);
-    } catch (...) {
-        Log::error(logCategory, "Kunde inte läsa serverinställningarna: " + code(std::current_exception()));
-        return std::nullopt;
-    }
-    if (!account || !config) {
-        return std::nullopt;
-    }
-    const auto imap = endpoint(config->imapHost, config->imapPort, config->imapSecurity);
-    const auto smtp = endpoint(config->smtpHost, config->smtpPort, config->smtpSecurity);
-    if (!imap || !smtp) {
-        Log::error(logCategory, "Kontot " + std::to_string(accountId) + " har ett ogiltigt portnummer");
-        return std::nullopt;
-    }
-    return IMAPAccounts::Settings{
-        .email = account->email,
-        .displayName = account->displayName,
-        .kind = account->kind,
-        .imap = *imap,
-        .smtp = *smtp,
-        .username = config->username,
-    };
-}
-
-ProviderEngines::Credentials MailService::credentialsFor(const IMAPAccounts::Settings& settings) const
-{
-    return IMAPCredentials::fromKeychain(
-        keychain_, IMAPAccounts::passwordKey(settings.kind, settings.email), settings.username);
+    return core_->engines.serverSettings(accountId);
 }
 
 void MailService::sync(std::optional<std::int64_t> accountId)
 {
-    coordinator_->trigger(accountId, true);
+    core_->coordinator.trigger(accountId, true);
 }
 
 void MailService::kick(std::int64_t accountId)
 {
-    coordinator_->trigger(accountId, false);
+    core_->coordinator.trigger(accountId, false);
 }
 
 void MailService::perform(MailAction action, std::int64_t messageId)
@@ -283,7 +220,7 @@ void MailService::perform(MailAction action, std::int64_t messageId)
     storeWork_.post([this, action = std::move(action), messageId](std::stop_token) {
         std::optional<Message> message;
         try {
-            message = MessageStore(store_).message(messageId);
+            message = MessageStore(core_->store).message(messageId);
         } catch (...) {
             Log::error(logCategory, "Kunde inte läsa meddelandet för en åtgärd: " + code(std::current_exception()));
             return;
@@ -292,13 +229,31 @@ void MailService::perform(MailAction action, std::int64_t messageId)
             return;
         }
         try {
-            QueueStore(store_).enqueue(action, message->accountId, messageId);
+            QueueStore(core_->store).enqueue(action, message->accountId, messageId);
         } catch (...) {
             Log::error(logCategory, "Kunde inte köa åtgärd: " + code(std::current_exception()));
             return;
         }
-        coordinator_->trigger(message->accountId, false);
+        core_->coordinator.trigger(message->accountId, false);
     });
+}
+
+void MailService::perform(
+    MailAction action, std::vector<std::int64_t> messageIds, std::optional<std::int64_t> shownMailbox)
+{
+    storeWork_.post(
+        [this, action = std::move(action), messageIds = std::move(messageIds), shownMailbox](std::stop_token) {
+            std::set<std::int64_t> accounts;
+            try {
+                accounts = QueueStore(core_->store).enqueueForMessages(action, messageIds, shownMailbox);
+            } catch (...) {
+                Log::error(logCategory, "Kunde inte köa åtgärd: " + code(std::current_exception()));
+                return;
+            }
+            for (const std::int64_t accountId : accounts) {
+                core_->coordinator.trigger(accountId, false);
+            }
+        });
 }
 
 void MailService::retryFailedSends()
@@ -306,7 +261,7 @@ void MailService::retryFailedSends()
     storeWork_.post([this](std::stop_token) {
         forEachFailedAction(
             "Kunde inte försöka igen: ", [](const QueueStore& queue, std::int64_t id) { queue.retryFailed(id); });
-        coordinator_->trigger(std::nullopt, false);
+        core_->coordinator.trigger(std::nullopt, false);
     });
 }
 
@@ -322,7 +277,7 @@ void MailService::discardFailedSends()
 void MailService::forEachFailedAction(
     std::string_view failureText, const std::function<void(const QueueStore&, std::int64_t)>& change) const
 {
-    const QueueStore queue(store_);
+    const QueueStore queue(core_->store);
     std::vector<QueuedAction> actions;
     try {
         actions = queue.queuedActions(std::nullopt);
@@ -345,7 +300,7 @@ void MailService::attachmentData(
     const Attachment& attachment, std::int64_t accountId, QObject* receiver, Done<Bytes> done)
 {
     runEngineWork<Bytes>(receiver, std::move(done), [this, attachment, accountId](std::stop_token stop) {
-        if (std::optional<Bytes> stored = ReaderStore(store_).attachmentData(attachment)) {
+        if (std::optional<Bytes> stored = ReaderStore(core_->store).attachmentData(attachment)) {
             return std::move(*stored);
         }
         const std::shared_ptr<AccountSyncEngine> engine = resolveEngine(accountId);
@@ -383,31 +338,7 @@ void MailService::cancelScheduledSend(std::int64_t accountId, std::string ref, Q
 
 std::string MailService::code(std::exception_ptr error)
 {
-    if (!error) {
-        return "okänt fel";
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const GmailError& gmail) {
-        return gmail.description();
-    } catch (const OAuthError& oauth) {
-        // what() is "OAuthError.case(values)"; the case and its values are the code.
-        std::string text = oauth.what();
-        constexpr std::string_view prefix = "OAuthError.";
-        if (text.starts_with(prefix)) {
-            text.erase(0, prefix.size());
-        }
-        return text;
-    } catch (const GraphError& graph) {
-        return graph.description();
-    } catch (const MailServerError& server) {
-        return std::string(server.logCode());
-    } catch (const std::exception& other) {
-        return typeName(typeid(other));
-    } catch (...) {
-        const std::type_info* type = currentExceptionType();
-        return type ? typeName(*type) : "okänt fel";
-    }
+    return errorCode(error);
 }
 
 void MailService::waitForStoreWork()

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "CoreModel/AccountTree.h"
 #include "CoreModel/Mailbox.h"
-#include "Storage/AccountTree.h"
 
 #include <cstdint>
 #include <optional>

@@ -38,4 +38,9 @@ void Observation::logFailure(std::exception_ptr error) const
     Log::error("app", "Läsningen av " + subject_ + " misslyckades: " + Log::describe(error));
 }
 
+QString Observation::describe(std::exception_ptr error)
+{
+    return QString::fromStdString(Log::describe(error));
+}
+
 }  // namespace corvane

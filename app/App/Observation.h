@@ -55,6 +55,8 @@ protected:
     void failedWith(QString detail);
     // Called on the database's observation thread.
     void logFailure(std::exception_ptr error) const;
+    // The error's description, for failure(); any thread.
+    static QString describe(std::exception_ptr error);
     // Ends the running read and starts it again.
     virtual void restart() = 0;
 

@@ -1,6 +1,7 @@
 #include "App/SidebarSnapshot.h"
 
 #include "Automation/ScreenerStore.h"
+#include "Queue/QueueStore.h"
 #include "Storage/SidebarStore.h"
 
 namespace corvane {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Storage/AccountTree.h"
-#include "Queue/QueueStore.h"
+#include "CoreModel/AccountTree.h"
+#include "CoreModel/QueueSummary.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,7 +15,7 @@ class Connection;
 struct SidebarSnapshot {
     std::vector<AccountTree> accountTrees;
     std::int64_t unifiedUnreadCount = 0;
-    QueueStore::QueueSummary queueSummary;
+    QueueSummary queueSummary;
     std::int64_t snoozedCount = 0;
     // Stays 0 until scheduled sends read it.
     std::int64_t scheduledCount = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/WindowRegistry.h"
 #include "Views/MainWindow.h"
+#include "Views/WindowRegistry.h"
 
 namespace corvane {
 
@@ -9,7 +9,7 @@ class AppModel;
 
 // The main window and the windows it opens (account setup, settings), wired to the one model:
 // the add-account entries and the accounts pane open setup windows through the registry, and a
-// setup window signs in through the model's mail service.
+// setup window works with the model's account-setup services.
 //
 // GUI thread only; the model outlives it.
 class ApplicationWindows {

@@ -1,9 +1,10 @@
 #include "Views/FolderDialogs.h"
 
-#include "App/AppModel.h"
+#include "App/FolderActions.h"
 #include "App/MailboxName.h"
+#include "App/SidebarState.h"
 #include "CoreModel/AccountKind.h"
-#include "Folders/FolderRules.h"
+#include "Views/Alerts.h"
 #include "Views/DesignTokens.h"
 
 #include <QDialogButtonBox>
@@ -30,11 +31,6 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, const char* name)
     return label;
 }
 
-bool validName(const QString& name)
-{
-    return FolderRules::cleanName(name.toStdString()).has_value();
-}
-
 QString count(std::int64_t value)
 {
     return QLocale().toString(qlonglong(value));
@@ -42,9 +38,10 @@ QString count(std::int64_t value)
 
 }  // namespace
 
-FolderNameSheet::FolderNameSheet(AppModel& model, FolderSheet sheet, QWidget* parent)
+FolderNameSheet::FolderNameSheet(
+    FolderActions& folders, const SidebarState& sidebar, FolderSheet sheet, QWidget* parent)
     : QDialog(parent)
-    , model_(model)
+    , folders_(folders)
     , sheet_(std::move(sheet))
     , name_(new QLineEdit(this))
     , validation_(new QLabel(qtTrId("folders.error.invalidName"), this))
@@ -67,7 +64,7 @@ FolderNameSheet::FolderNameSheet(AppModel& model, FolderSheet sheet, QWidget* pa
 
     if (const auto* create = std::get_if<FolderSheet::Create>(&sheet_.kind)) {
         title->setText(qtTrId("folders.new.title"));
-        const std::optional<Account> account = model_.account(create->accountId);
+        const std::optional<Account> account = sidebar.account(create->accountId);
         if (create->parent) {
             auto* row = new QHBoxLayout;
             row->setSpacing(4);
@@ -95,6 +92,8 @@ FolderNameSheet::FolderNameSheet(AppModel& model, FolderSheet sheet, QWidget* pa
     column->addWidget(name_);
 
     validation_->setObjectName(QStringLiteral("validation"));
+    // The sheet has a fixed width; the warning takes the lines it needs.
+    validation_->setWordWrap(true);
     QPalette danger = validation_->palette();
     danger.setColor(QPalette::WindowText, DesignTokens::color(CVColor::statusDanger));
     validation_->setPalette(danger);
@@ -122,32 +121,38 @@ FolderNameSheet::FolderNameSheet(AppModel& model, FolderSheet sheet, QWidget* pa
 
 void FolderNameSheet::nameChanged()
 {
-    const bool valid = validName(name_->text());
-    validation_->setVisible(!name_->text().isEmpty() && !valid);
+    const bool valid = FolderActions::isValidName(name_->text());
+    const bool warns = !name_->text().isEmpty() && !valid;
+    if (warns != validation_->isVisibleTo(this)) {
+        validation_->setVisible(warns);
+        // Taller or shorter by the warning's wrapped lines.
+        adjustSize();
+    }
     save_->setEnabled(valid);
 }
 
 void FolderNameSheet::save()
 {
-    if (!validName(name_->text())) {
+    if (!FolderActions::isValidName(name_->text())) {
         return;
     }
     if (const auto* create = std::get_if<FolderSheet::Create>(&sheet_.kind)) {
-        model_.createFolder(create->accountId, name_->text(), create->parent);
+        folders_.createFolder(create->accountId, name_->text(), create->parent);
     } else {
-        model_.renameFolder(std::get<FolderSheet::Rename>(sheet_.kind).mailbox, name_->text());
+        folders_.renameFolder(std::get<FolderSheet::Rename>(sheet_.kind).mailbox, name_->text());
     }
     accept();
 }
 
-FolderDialogs::FolderDialogs(AppModel& model, QWidget* window)
+FolderDialogs::FolderDialogs(FolderActions& folders, const SidebarState& sidebar, QWidget* window)
     : QObject(window)
-    , model_(model)
+    , folders_(folders)
+    , sidebar_(sidebar)
     , window_(window)
 {
-    connect(&model_, &AppModel::folderSheetChanged, this, &FolderDialogs::showSheet);
-    connect(&model_, &AppModel::pendingFolderDeletionChanged, this, &FolderDialogs::showDeletion);
-    connect(&model_, &AppModel::folderErrorChanged, this, &FolderDialogs::showError);
+    connect(&folders_, &FolderActions::folderSheetChanged, this, &FolderDialogs::showSheet);
+    connect(&folders_, &FolderActions::pendingFolderDeletionChanged, this, &FolderDialogs::showDeletion);
+    connect(&folders_, &FolderActions::folderErrorChanged, this, &FolderDialogs::showError);
     showSheet();
     showDeletion();
     showError();
@@ -174,7 +179,7 @@ QString FolderDialogs::message(const FolderDeletion& deletion)
 
 void FolderDialogs::showSheet()
 {
-    const std::optional<FolderSheet>& request = model_.folderSheet();
+    const std::optional<FolderSheet>& request = folders_.folderSheet();
     if (sheet_ && request && sheet_->sheet().id == request->id) {
         return;
     }
@@ -189,15 +194,15 @@ void FolderDialogs::showSheet()
     if (!request) {
         return;
     }
-    auto* sheet = new FolderNameSheet(model_, *request, window_);
+    auto* sheet = new FolderNameSheet(folders_, sidebar_, *request, window_);
     sheet_ = sheet;
     connect(sheet, &QDialog::finished, this, [this, sheet, id = request->id] {
         if (sheet_ == sheet) {
             sheet_ = nullptr;
         }
         sheet->deleteLater();
-        if (model_.folderSheet() && model_.folderSheet()->id == id) {
-            model_.setFolderSheet(std::nullopt);
+        if (folders_.folderSheet() && folders_.folderSheet()->id == id) {
+            folders_.setFolderSheet(std::nullopt);
         }
     });
     sheet->open();
@@ -205,16 +210,13 @@ void FolderDialogs::showSheet()
 
 void FolderDialogs::showDeletion()
 {
-    const std::optional<FolderDeletion>& deletion = model_.pendingFolderDeletion();
+    const std::optional<FolderDeletion>& deletion = folders_.pendingFolderDeletion();
     if (!deletion || confirmation_) {
         return;
     }
-    auto* box = new QMessageBox(
-        QMessageBox::Warning, deleteTitle(*deletion), deleteTitle(*deletion), QMessageBox::NoButton, window_);
+    QMessageBox* box = Alerts::warning(deleteTitle(*deletion), message(*deletion), window_);
     box->setObjectName(QStringLiteral("folderDeleteConfirmation"));
     box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(message(*deletion));
     QPushButton* confirm
         = box->addButton(deletion->isLabel ? qtTrId("folders.deleteLabel.confirm") : qtTrId("folders.delete.confirm"),
             QMessageBox::DestructiveRole);
@@ -228,9 +230,9 @@ void FolderDialogs::showDeletion()
         const bool confirmed = box->clickedButton() == confirm;
         confirmation_ = nullptr;
         box->deleteLater();
-        model_.setPendingFolderDeletion(std::nullopt);
+        folders_.setPendingFolderDeletion(std::nullopt);
         if (confirmed) {
-            model_.deleteFolder(mailbox);
+            folders_.deleteFolder(mailbox);
         }
     });
     box->open();
@@ -238,7 +240,7 @@ void FolderDialogs::showDeletion()
 
 void FolderDialogs::showError()
 {
-    const std::optional<QString>& error = model_.folderError();
+    const std::optional<QString>& error = folders_.folderError();
     if (!error) {
         return;
     }
@@ -247,12 +249,9 @@ void FolderDialogs::showError()
         error_->setInformativeText(*error);
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Warning, qtTrId("folders.error.title"), qtTrId("folders.error.title"),
-        QMessageBox::NoButton, window_);
+    QMessageBox* box = Alerts::warning(qtTrId("folders.error.title"), *error, window_);
     box->setObjectName(QStringLiteral("folderErrorAlert"));
     box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(*error);
     QPushButton* ok = box->addButton(qtTrId("folders.ok"), QMessageBox::RejectRole);
     ok->setObjectName(QStringLiteral("ok"));
     box->setEscapeButton(ok);
@@ -260,7 +259,7 @@ void FolderDialogs::showError()
     connect(box, &QDialog::finished, this, [this, box] {
         error_ = nullptr;
         box->deleteLater();
-        model_.setFolderError(std::nullopt);
+        folders_.setFolderError(std::nullopt);
     });
     box->open();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/AppModel.h"
+#include "App/FolderSheet.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -13,17 +13,18 @@ class QPushButton;
 
 namespace corvane {
 
-class AppModel;
+class FolderActions;
+class SidebarState;
 
 // The sheet that names a new folder or renames one. It only collects the name: save() hands it
-// on as typed and closes at once; the model reports a failure through folderError.
+// on as typed and closes at once; the folder actions report a failure through folderError.
 class FolderNameSheet : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr int width = 380;
 
-    FolderNameSheet(AppModel& model, FolderSheet sheet, QWidget* parent = nullptr);
+    FolderNameSheet(FolderActions& folders, const SidebarState& sidebar, FolderSheet sheet, QWidget* parent = nullptr);
 
     const FolderSheet& sheet() const noexcept { return sheet_; }
     // Does nothing while the name is not valid, so Return cannot slip one through.
@@ -32,21 +33,21 @@ public:
 private:
     void nameChanged();
 
-    AppModel& model_;
+    FolderActions& folders_;
     FolderSheet sheet_;
     QLineEdit* name_;
     QLabel* validation_;
     QPushButton* save_;
 };
 
-// Presents the model's folder requests on a window: the name sheet for folderSheet, the delete
-// confirmation for pendingFolderDeletion and the alert for folderError; each clears its model
-// property when it goes away. GUI thread only.
+// Presents the folder actions' requests on a window: the name sheet for folderSheet, the delete
+// confirmation for pendingFolderDeletion and the alert for folderError; each clears its property
+// when it goes away. GUI thread only.
 class FolderDialogs : public QObject {
     Q_OBJECT
 
 public:
-    FolderDialogs(AppModel& model, QWidget* window);
+    FolderDialogs(FolderActions& folders, const SidebarState& sidebar, QWidget* window);
 
     static QString deleteTitle(const FolderDeletion& deletion);
     static QString message(const FolderDeletion& deletion);
@@ -60,7 +61,8 @@ private:
     void showDeletion();
     void showError();
 
-    AppModel& model_;
+    FolderActions& folders_;
+    const SidebarState& sidebar_;
     QWidget* window_;
     QPointer<FolderNameSheet> sheet_;
     QPointer<QMessageBox> confirmation_;

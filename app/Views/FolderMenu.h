@@ -6,13 +6,13 @@ class QMenu;
 
 namespace corvane {
 
-class AppModel;
+class FolderActions;
 
 // The context menu of folder and favourite rows: favourite, new subfolder, rename, move, delete.
-// Entries follow the model's answers at the time the menu is built.
+// Entries follow the folder actions' answers at the time the menu is built.
 namespace FolderMenu {
 
-void populate(QMenu& menu, AppModel& model, const Mailbox& mailbox);
+void populate(QMenu& menu, FolderActions& folders, const Mailbox& mailbox);
 
 }  // namespace FolderMenu
 

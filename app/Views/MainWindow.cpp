@@ -5,9 +5,7 @@
 #include "Views/UpdateNoticeBar.h"
 
 #include "App/AppModel.h"
-#include "App/DatabaseFailure.h"
 #include "App/ShortcutInfo.h"
-#include "Providers/FolderManaging.h"
 #include "Views/FolderDialogs.h"
 #include "Views/Icons.h"
 #include "Views/MessageListView.h"
@@ -58,7 +56,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     column->addWidget(updateNotice_);
     setCentralWidget(frame);
 
-    new FolderDialogs(model, this);
+    new FolderDialogs(model.folders(), model.sidebar(), this);
     auto* newFolder = new QAction(qtTrId("folders.new"), this);
     newFolder->setObjectName(QStringLiteral("newFolder"));
     newFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
@@ -66,19 +64,15 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     addAction(newFolder);
     connect(newFolder, &QAction::triggered, this, &MainWindow::newFolder);
 
-    connect(&model, &AppModel::stateChanged, this, &MainWindow::showState);
-    connect(&model, &AppModel::selectedMessageIdsChanged, this, &MainWindow::updateToolbar);
-    connect(&model, &AppModel::selectionChanged, this, &MainWindow::updateToolbar);
-    connect(&model, &AppModel::contactShowsAttachmentsChanged, this, &MainWindow::updateToolbar);
-    connect(&model, &AppModel::selectedMessageIdsChanged, this, &MainWindow::updateDetail);
-    connect(&model, &AppModel::selectionChanged, this, &MainWindow::updateDetail);
-    connect(&model, &AppModel::contactShowsAttachmentsChanged, this, &MainWindow::updateDetail);
-    // The sidebar's observation runs after every commit: read and flag changes show in the pane.
-    connect(&model, &AppModel::queueSummaryChanged, this, [this] {
-        if (detail_->currentIndex() == 1) {
-            multiActions_->refresh();
-        }
-    });
+    ListSelection& list = model.list();
+    connect(&model.context(), &AppContext::stateChanged, this, &MainWindow::showState);
+    for (auto signal : {&ListSelection::selectedMessageIdsChanged, &ListSelection::selectionChanged,
+             &ListSelection::contactShowsAttachmentsChanged}) {
+        connect(&list, signal, this, &MainWindow::updateToolbar);
+        connect(&list, signal, this, &MainWindow::updateDetail);
+    }
+    // The list's rows follow every commit: read and flag changes show in the pane.
+    connect(&list, &ListSelection::visibleRowsChanged, this, &MainWindow::updateDetail);
     showState();
     updateToolbar();
     updateDetail();
@@ -109,9 +103,12 @@ QWidget* MainWindow::workingWindow()
     // place and stay off until they do.
     addAction(qtTrId("snooze.menu"), "clock", "snooze")->setEnabled(false);
     addAction(qtTrId("toolbar.newMessage"), "square.and.pencil", "newMessage")->setEnabled(false);
-    connect(archive, &QAction::triggered, this, [this] { model_->archive(model_->selectedInOrder()); });
-    connect(trash, &QAction::triggered, this, [this] { model_->trash(model_->selectedInOrder()); });
-    connect(flag, &QAction::triggered, this, [this] { model_->setFlagged(model_->selectedInOrder(), std::nullopt); });
+    MessageActions* actions = &model_->messageActions();
+    ListSelection* list = &model_->list();
+    connect(archive, &QAction::triggered, this, [actions, list] { actions->archive(list->selectedRows()); });
+    connect(trash, &QAction::triggered, this, [actions, list] { actions->trash(list->selectedRows()); });
+    connect(
+        flag, &QAction::triggered, this, [actions, list] { actions->setFlagged(list->selectedRows(), std::nullopt); });
     auto* search = new QLineEdit(toolbar_);
     search->setObjectName(QStringLiteral("search"));
     search->setClearButtonEnabled(true);
@@ -121,16 +118,16 @@ QWidget* MainWindow::workingWindow()
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar_->addWidget(spacer);
     toolbar_->addWidget(search);
-    connect(search, &QLineEdit::textChanged, model_, &AppModel::setSearchText);
-    connect(model_, &AppModel::searchTextChanged, search, [this, search] {
-        if (search->text() != model_->searchText()) {
-            search->setText(model_->searchText());
+    connect(search, &QLineEdit::textChanged, list, &ListSelection::setSearchText);
+    connect(list, &ListSelection::searchTextChanged, search, [list, search] {
+        if (search->text() != list->searchText()) {
+            search->setText(list->searchText());
         }
     });
-    connect(model_, &AppModel::focusSearchChanged, search, [this, search] {
-        if (model_->focusSearch()) {
+    connect(list, &ListSelection::focusSearchChanged, search, [list, search] {
+        if (list->focusSearch()) {
             search->setFocus();
-            model_->setFocusSearch(false);
+            list->setFocusSearch(false);
         }
     });
     column->addWidget(toolbar_);
@@ -164,7 +161,7 @@ QWidget* MainWindow::workingWindow()
     titleFont.setWeight(QFont::DemiBold);
     multiTitle_->setFont(titleFont);
     multiColumn->addWidget(multiTitle_, 0, Qt::AlignHCenter);
-    multiActions_ = new MultiSelectionActions(*model_, {}, multiSelection);
+    multiActions_ = new MultiSelectionActions(model_->messageActions(), {}, multiSelection);
     multiColumn->addWidget(multiActions_, 0, Qt::AlignHCenter);
     multiColumn->addStretch(1);
     detail_->addWidget(multiSelection);
@@ -188,21 +185,17 @@ QWidget* MainWindow::workingWindow()
 
 void MainWindow::showState()
 {
-    const AppModel::State& state = model_->state();
+    const AppContext::State& state = model_->context().state();
     switch (state.kind()) {
-    case AppModel::State::Kind::loading:
+    case AppContext::State::Kind::loading:
         pages_->setCurrentIndex(0);
         return;
-    case AppModel::State::Kind::ready:
+    case AppContext::State::Kind::ready:
         pages_->setCurrentIndex(1);
         return;
-    case AppModel::State::Kind::failed: {
-        DatabaseFailure failure = state.databaseError()
-            ? DatabaseFailure::from(std::make_exception_ptr(*state.databaseError()))
-            : DatabaseFailure{};
-        failure.details = state.detail().toStdString();
+    case AppContext::State::Kind::failed: {
         delete errorPage_;
-        auto* errorView = new DatabaseErrorView(failure, pages_);
+        auto* errorView = new DatabaseErrorView(state.failure(), pages_);
         errorPage_ = errorView;
         connect(errorView, &DatabaseErrorView::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         pages_->addWidget(errorView);
@@ -214,9 +207,9 @@ void MainWindow::showState()
 
 bool MainWindow::showsAttachments() const
 {
-    const std::optional<MailboxSelection>& selection = model_->selection();
+    const std::optional<MailboxSelection>& selection = model_->list().selection();
     return selection && selection->kind() == MailboxSelection::Kind::contact
-        ? model_->contactShowsAttachments()
+        ? model_->list().contactShowsAttachments()
         : selection && selection->kind() == MailboxSelection::Kind::attachments;
 }
 
@@ -232,9 +225,9 @@ void MainWindow::bindCommands(QWidget* listColumn)
               action->setShortcuts(keys);
               action->setShortcutContext(context);
               owner->addAction(action);
-              connect(action, &QAction::triggered, this, [this, command] {
-                  if (model_->canPerform(command)) {
-                      model_->perform(command);
+              connect(action, &QAction::triggered, this, [commands = &model_->commands(), command] {
+                  if (commands->canPerform(command)) {
+                      commands->perform(command);
                   }
               });
           };
@@ -253,19 +246,19 @@ void MainWindow::bindCommands(QWidget* listColumn)
 
 void MainWindow::updateDetail()
 {
-    const std::set<std::int64_t>& selected = model_->selectedMessageIds();
+    const std::set<std::int64_t>& selected = model_->list().selectedMessageIds();
     if (showsAttachments() || selected.size() < 2) {
         detail_->setCurrentIndex(0);
         return;
     }
     multiTitle_->setText(qtTrId("multi.selected ").arg(QLocale().toString(static_cast<qlonglong>(selected.size()))));
-    multiActions_->setIds(std::vector<std::int64_t>(selected.begin(), selected.end()));
+    multiActions_->setRows(model_->list().selectedRows());
     detail_->setCurrentIndex(1);
 }
 
 void MainWindow::updateToolbar()
 {
-    const bool enabled = !model_->selectedMessageIds().empty() && !showsAttachments();
+    const bool enabled = !model_->list().selectedMessageIds().empty() && !showsAttachments();
     for (QAction* action : messageActions_) {
         action->setEnabled(enabled);
     }
@@ -273,12 +266,12 @@ void MainWindow::updateToolbar()
 
 void MainWindow::newFolder()
 {
-    const std::optional<std::int64_t> accountId = model_->folderAccountId();
-    MailService* mail = model_->mail();
-    if (!accountId || !mail || !dynamic_cast<FolderManaging*>(mail->engine(*accountId).get())) {
+    FolderActions& folders = model_->folders();
+    const std::optional<std::int64_t> accountId = folders.folderAccountId();
+    if (!accountId || !folders.managesFolders(*accountId)) {
         return;
     }
-    model_->setFolderSheet(FolderSheet{.kind = FolderSheet::Create{*accountId, std::nullopt}});
+    folders.setFolderSheet(FolderSheet{.kind = FolderSheet::Create{*accountId, std::nullopt}});
 }
 
 void MainWindow::showUpdateNotice(const UpdateFeed::CheckResult& result)

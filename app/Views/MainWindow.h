@@ -1,7 +1,6 @@
 #pragma once
 
-#include "App/DatabaseFailure.h"
-#include "Updates/UpdateFeed.h"
+#include "App/Updates/UpdateFeed.h"
 
 #include <QMainWindow>
 

@@ -1,17 +1,18 @@
 #pragma once
 
-#include <cstdint>
+#include "CoreModel/MessageSummary.h"
+
 #include <vector>
 
 class QMenu;
 
 namespace corvane {
 
-class AppModel;
+class MessageActions;
 
-// Adds the common actions on the messages to the menu: archive, delete, the read and flag
-// toggles and, when they all belong to one account, a submenu of the mailboxes to move them to.
-// The actions work on these ids, not on the model's selection.
-void addMessageActions(QMenu& menu, AppModel& model, const std::vector<std::int64_t>& ids);
+// Adds the common actions on the rows to the menu: archive, delete, the read and flag toggles
+// and, when they all belong to one account, a submenu of the mailboxes to move them to. The
+// actions work on these rows, not on the model's selection.
+void addMessageActions(QMenu& menu, MessageActions& actions, const std::vector<MessageSummary>& rows);
 
 }  // namespace corvane

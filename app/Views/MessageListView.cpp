@@ -3,10 +3,10 @@
 #include "App/AppModel.h"
 #include "App/DragPayload.h"
 #include "App/LaunchMetrics.h"
+#include "App/MessageList/MessageListModel.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/MessageActionsMenu.h"
-#include "Views/MessageListModel.h"
 #include "Views/MessageRowDelegate.h"
 
 #include <QContextMenuEvent>
@@ -23,9 +23,9 @@ namespace {
 
 constexpr int overlayIconSize = 32;
 
-std::function<QDateTime()> nowOf(const AppModel& model)
+std::function<QDateTime()> nowOf(AppModel& model)
 {
-    return [clock = model.clock()] {
+    return [clock = model.context().clock()] {
         const auto sinceEpoch = clock->now().time_since_epoch();
         return QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
@@ -39,8 +39,8 @@ MessageListView::MessageListView(AppModel& model, QWidget* parent)
     , model_(&model)
     , rows_(new MessageListModel(this, nowOf(model)))
     , delegate_(new MessageRowDelegate(this, nowOf(model)))
-    , feed_(new MessageListFeed([this](const std::optional<MailboxSelection>& selection,
-                                    const QString& search) { return model_->messageSummaries(selection, search); },
+    , feed_(new MessageListFeed([reads = &model.reads()](const std::optional<MailboxSelection>& selection,
+                                    const QString& search) { return reads->messageSummaries(selection, search); },
           this))
     , overlayView_(new QWidget(this))
     , overlayIcon_(new QLabel(overlayView_))
@@ -88,16 +88,17 @@ MessageListView::MessageListView(AppModel& model, QWidget* parent)
 
     connect(feed_, &MessageListFeed::rowsArrived, this, &MessageListView::showRows);
     connect(feed_, &MessageListFeed::failed, this, &MessageListView::showFailure);
-    connect(&model, &AppModel::selectionChanged, this, &MessageListView::followQuery);
-    connect(&model, &AppModel::searchTextChanged, this, &MessageListView::followQuery);
-    connect(&model, &AppModel::stateChanged, this, [this] {
+    ListSelection& list = model.list();
+    connect(&list, &ListSelection::selectionChanged, this, &MessageListView::followQuery);
+    connect(&list, &ListSelection::searchTextChanged, this, &MessageListView::followQuery);
+    connect(&model.context(), &AppContext::stateChanged, this, [this] {
         // The database opened (or closed): what was observed before is no longer current.
         feed_->restart(query());
         load_ = MessageListPresentation::Load::pending;
         refresh();
     });
-    connect(&model, &AppModel::accountTreesChanged, this, &MessageListView::refresh);
-    connect(&model, &AppModel::selectedMessageIdsChanged, this, &MessageListView::selectFromModel);
+    connect(&model.sidebar(), &SidebarState::accountTreesChanged, this, &MessageListView::refresh);
+    connect(&list, &ListSelection::selectedMessageIdsChanged, this, &MessageListView::selectFromModel);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &MessageListView::selectionFromView);
 
     feed_->restart(query());
@@ -108,7 +109,7 @@ MessageListView::~MessageListView() = default;
 
 MessageListFeed::Query MessageListView::query() const
 {
-    return {model_->selection(), model_->searchText()};
+    return {model_->list().selection(), model_->list().searchText()};
 }
 
 void MessageListView::followQuery()
@@ -145,12 +146,10 @@ void MessageListView::showFailure()
 
 void MessageListView::publishRows()
 {
-    std::vector<std::int64_t> ids = rows_->ids();
-    if (ids != model_->visibleMessageIds()) {
-        model_->setVisibleMessageIds(std::move(ids));
-    }
-    if (std::optional<std::set<std::int64_t>> kept = rows_->pruned(model_->selectedMessageIds())) {
-        model_->setSelectedMessageIds(std::move(*kept));
+    ListSelection& list = model_->list();
+    list.setVisibleRows(rows_->rows());
+    if (std::optional<std::set<std::int64_t>> kept = rows_->pruned(list.selectedMessageIds())) {
+        list.setSelectedMessageIds(std::move(*kept));
     }
     // Rows that arrived may carry ids the model had selected already.
     selectFromModel();
@@ -158,13 +157,13 @@ void MessageListView::publishRows()
 
 void MessageListView::refresh()
 {
-    const std::optional<MailboxSelection>& selection = model_->selection();
-    const QString& search = model_->searchText();
-    const QVariant accountOnRows = model_->userDefault(QStringLiteral("accountOnRows"));
+    const std::optional<MailboxSelection>& selection = model_->list().selection();
+    const QString& search = model_->list().searchText();
+    const QVariant accountOnRows = model_->context().userDefault(QStringLiteral("accountOnRows"));
     rows_->setShowAccount(MessageListPresentation::showAccount(
         accountOnRows.isValid() ? accountOnRows.toString() : QStringLiteral("always"), selection, search));
 
-    const QString title = MessageListPresentation::title(selection, search, model_->accountTrees());
+    const QString title = MessageListPresentation::title(selection, search, model_->sidebar().accountTrees());
     if (title != title_) {
         title_ = title;
         setAccessibleName(title_);
@@ -184,7 +183,7 @@ void MessageListView::refresh()
 
 void MessageListView::selectFromModel()
 {
-    const std::set<std::int64_t>& selected = model_->selectedMessageIds();
+    const std::set<std::int64_t>& selected = model_->list().selectedMessageIds();
     std::set<std::int64_t> shown;
     for (const QModelIndex& index : selectionModel()->selectedRows()) {
         if (const std::optional<std::int64_t> id = rows_->idAt(index)) {
@@ -223,13 +222,13 @@ void MessageListView::selectionFromView()
             ids.insert(*id);
         }
     }
-    model_->setSelectedMessageIds(std::move(ids));
+    model_->list().setSelectedMessageIds(std::move(ids));
 }
 
 std::vector<std::int64_t> MessageListView::contextMenuIds(const QModelIndex& index) const
 {
     const std::optional<std::int64_t> id = rows_->idAt(index);
-    return id ? rows_->targetIds(*id, model_->selectedMessageIds()) : std::vector<std::int64_t>();
+    return id ? rows_->targetIds(*id, model_->list().selectedMessageIds()) : std::vector<std::int64_t>();
 }
 
 QMenu* MessageListView::buildContextMenu(const std::vector<std::int64_t>& ids)
@@ -245,7 +244,7 @@ QMenu* MessageListView::buildContextMenu(const std::vector<std::int64_t>& ids)
     }
     menu->setProperty("messageIds", applied);
 
-    addMessageActions(*menu, *model_, ids);
+    addMessageActions(*menu, model_->messageActions(), model_->list().rows(ids));
     // Save all attachments, reply, reply all, forward, show the sender's contact, print and
     // export as PDF join the menu, below a divider, when the model offers those operations.
     return menu;
@@ -257,7 +256,7 @@ std::unique_ptr<QMimeData> MessageListView::dragData(const QModelIndex& index) c
     if (!id) {
         return nullptr;
     }
-    return DragPayload::mimeData(DragPayload::messages(rows_->targetIds(*id, model_->selectedMessageIds())));
+    return DragPayload::mimeData(DragPayload::messages(rows_->targetIds(*id, model_->list().selectedMessageIds())));
 }
 
 void MessageListView::mousePressEvent(QMouseEvent* event)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Views/MessageListFeed.h"
-#include "Views/MessageListPresentation.h"
+#include "App/MessageList/MessageListFeed.h"
+#include "App/MessageList/MessageListPresentation.h"
 
 #include <QListView>
 #include <QPersistentModelIndex>

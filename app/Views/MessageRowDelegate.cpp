@@ -1,8 +1,8 @@
 #include "Views/MessageRowDelegate.h"
 
+#include "App/MessageList/MessageListModel.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
-#include "Views/MessageListModel.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

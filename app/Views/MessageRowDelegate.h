@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Storage/MessageSummary.h"
-#include "Views/MessageRow.h"
+#include "App/MessageList/MessageRow.h"
+#include "CoreModel/MessageSummary.h"
 
 #include <QDateTime>
 #include <QFont>

@@ -1,10 +1,10 @@
 #include "Views/MultiSelectionActions.h"
 
-#include "App/AppModel.h"
 #include "App/MailboxName.h"
+#include "App/MessageActions.h"
+#include "App/MessageList/MessageActionState.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
-#include "Views/MessageActionState.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,10 +14,10 @@
 
 namespace corvane {
 
-MultiSelectionActions::MultiSelectionActions(AppModel& model, std::vector<std::int64_t> ids, QWidget* parent)
+MultiSelectionActions::MultiSelectionActions(MessageActions& actions, std::vector<MessageSummary> rows, QWidget* parent)
     : QWidget(parent)
-    , model_(&model)
-    , ids_(std::move(ids))
+    , actions_(&actions)
+    , rows_(std::move(rows))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(QMargins());
@@ -26,13 +26,13 @@ MultiSelectionActions::MultiSelectionActions(AppModel& model, std::vector<std::i
     column->addLayout(row_);
 
     connect(button(qtTrId("actions.archive"), "archivebox", "archive"), &QPushButton::clicked, this,
-        [this] { model_->archive(ids_); });
+        [this] { actions_->archive(rows_); });
     connect(button(qtTrId("actions.delete"), "trash", "delete"), &QPushButton::clicked, this,
-        [this] { model_->trash(ids_); });
+        [this] { actions_->trash(rows_); });
     read_ = button(QString(), "envelope.open", "toggleRead");
-    connect(read_, &QPushButton::clicked, this, [this] { model_->setSeen(ids_, std::nullopt); });
+    connect(read_, &QPushButton::clicked, this, [this] { actions_->setSeen(rows_, std::nullopt); });
     flag_ = button(QString(), "flag", "toggleFlag");
-    connect(flag_, &QPushButton::clicked, this, [this] { model_->setFlagged(ids_, std::nullopt); });
+    connect(flag_, &QPushButton::clicked, this, [this] { actions_->setFlagged(rows_, std::nullopt); });
     move_ = button(qtTrId("actions.moveTo"), "folder", "moveTo");
     moveMenu_ = new QMenu(move_);
     move_->setMenu(moveMenu_);
@@ -58,15 +58,15 @@ QPushButton* MultiSelectionActions::button(const QString& text, const char* symb
     return button;
 }
 
-void MultiSelectionActions::setIds(std::vector<std::int64_t> ids)
+void MultiSelectionActions::setRows(std::vector<MessageSummary> rows)
 {
-    ids_ = std::move(ids);
+    rows_ = std::move(rows);
     refresh();
 }
 
 void MultiSelectionActions::refresh()
 {
-    const MessageActionState state = MessageActionState::of(*model_, ids_);
+    const MessageActionState state = MessageActionState::of(rows_);
     read_->setText(state.anyUnread ? qtTrId("actions.markRead") : qtTrId("actions.markUnread"));
     read_->setIcon(Icons::icon(state.anyUnread ? QStringLiteral("envelope.open") : QStringLiteral("envelope.badge")));
     flag_->setText(state.anyUnflagged ? qtTrId("actions.flag") : qtTrId("actions.unflag"));
@@ -75,13 +75,13 @@ void MultiSelectionActions::refresh()
     moveMenu_->clear();
     const std::optional<std::int64_t> account = state.singleAccount();
     if (account) {
-        for (const Mailbox& mailbox : model_->moveTargets(*account)) {
+        for (const Mailbox& mailbox : actions_->moveTargets(*account)) {
             if (!mailbox.id) {
                 continue;
             }
             QAction* item = moveMenu_->addAction(MailboxName::pathTitle(mailbox));
             item->setData(QVariant::fromValue<qlonglong>(*mailbox.id));
-            connect(item, &QAction::triggered, this, [this, id = *mailbox.id] { model_->move(ids_, id); });
+            connect(item, &QAction::triggered, this, [this, id = *mailbox.id] { actions_->move(rows_, id); });
         }
     }
     move_->setVisible(account.has_value());

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "CoreModel/MessageSummary.h"
+
 #include <QWidget>
 
-#include <cstdint>
 #include <vector>
 
 class QHBoxLayout;
@@ -12,27 +13,27 @@ class QPushButton;
 
 namespace corvane {
 
-class AppModel;
+class MessageActions;
 
 // The button row of the multi-selection pane: archive, delete, the read and flag toggles and,
 // when the messages all belong to one account, a move menu; for several accounts a note in its
-// place. Acts on its own ids, not on the model's selection.
+// place. Acts on the rows it was given, not on the model's selection.
 class MultiSelectionActions : public QWidget {
     Q_OBJECT
 
 public:
-    MultiSelectionActions(AppModel& model, std::vector<std::int64_t> ids, QWidget* parent = nullptr);
+    MultiSelectionActions(MessageActions& actions, std::vector<MessageSummary> rows, QWidget* parent = nullptr);
 
-    const std::vector<std::int64_t>& ids() const noexcept { return ids_; }
-    void setIds(std::vector<std::int64_t> ids);
-    // Reads the messages again: labels and the move menu follow them.
-    void refresh();
+    const std::vector<MessageSummary>& rows() const noexcept { return rows_; }
+    // Labels and the move menu follow the rows.
+    void setRows(std::vector<MessageSummary> rows);
 
 private:
     QPushButton* button(const QString& text, const char* symbol, const char* name);
+    void refresh();
 
-    AppModel* model_;
-    std::vector<std::int64_t> ids_;
+    MessageActions* actions_;
+    std::vector<MessageSummary> rows_;
     QHBoxLayout* row_;
     QPushButton* read_;
     QPushButton* flag_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/SidebarItem.h"
+#include "App/Sidebar/SidebarItem.h"
 
 #include <QAbstractItemModel>
 #include <QStringList>

@@ -1,14 +1,13 @@
 #include "Views/SidebarView.h"
 
 #include "App/DragPayload.h"
-#include "Providers/AccountSyncEngine.h"
-#include "Providers/FolderManaging.h"
+#include "App/MailService.h"
+#include "App/Sidebar/SidebarRows.h"
 #include "Views/Accounts/ReauthBanner.h"
 #include "Views/DesignTokens.h"
 #include "Views/FolderMenu.h"
 #include "Views/Icons.h"
 #include "Views/SidebarModel.h"
-#include "Views/SidebarRows.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -115,7 +114,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     rows_->setDropHandler([this](const QStringList& texts, const SidebarItem& row) {
         switch (row.kind) {
         case SidebarItem::Kind::folder:
-            return row.mailbox && model_.handleDrop(texts, row.mailbox, row.mailbox->accountId);
+            return row.mailbox && model_.folders().handleDrop(texts, row.mailbox, row.mailbox->accountId);
         case SidebarItem::Kind::favorite: {
             // A favourite takes messages only; a folder dropped on it is ignored.
             QStringList messages;
@@ -124,10 +123,10 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
                     messages << text;
                 }
             }
-            return row.mailbox && model_.handleDrop(messages, row.mailbox, row.mailbox->accountId);
+            return row.mailbox && model_.folders().handleDrop(messages, row.mailbox, row.mailbox->accountId);
         }
         case SidebarItem::Kind::accountHeader:
-            return model_.handleDrop(texts, std::nullopt, row.accountId);
+            return model_.folders().handleDrop(texts, std::nullopt, row.accountId);
         default:
             return false;
         }
@@ -159,13 +158,13 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
         Icons::tinted(QStringLiteral("exclamationmark.triangle"), DesignTokens::color(CVColor::statusWarning)));
     auto* failedMenu = new QMenu(failedSends_);
     connect(failedMenu->addAction(qtTrId("sidebar.queue.retry")), &QAction::triggered, this, [this] {
-        if (model_.mail()) {
-            model_.mail()->retryFailedSends();
+        if (MailService* mail = model_.context().mail()) {
+            mail->retryFailedSends();
         }
     });
     connect(failedMenu->addAction(qtTrId("sidebar.queue.discard")), &QAction::triggered, this, [this] {
-        if (model_.mail()) {
-            model_.mail()->discardFailedSends();
+        if (MailService* mail = model_.context().mail()) {
+            mail->discardFailedSends();
         }
     });
     failedSends_->setMenu(failedMenu);
@@ -193,46 +192,50 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         const SidebarItem* row = rows_->item(current);
         if (!showingSelection_ && row && row->selection) {
-            model_.setSelection(row->selection);
+            model_.list().setSelection(row->selection);
         }
     });
     connect(tree_, &QWidget::customContextMenuRequested, this, &SidebarView::contextMenu);
 
-    for (auto signal : {&AppModel::accountTreesChanged, &AppModel::unifiedUnreadCountChanged,
-             &AppModel::queueSummaryChanged, &AppModel::snoozedCountChanged, &AppModel::scheduledCountChanged,
-             &AppModel::flaggedCountChanged, &AppModel::screenerInUseChanged, &AppModel::screenerPendingCountChanged}) {
-        connect(&model_, signal, this, &SidebarView::refresh);
+    for (auto signal : {&SidebarState::accountTreesChanged, &SidebarState::unifiedUnreadCountChanged,
+             &SidebarState::queueSummaryChanged, &SidebarState::snoozedCountChanged,
+             &SidebarState::scheduledCountChanged, &SidebarState::flaggedCountChanged,
+             &SidebarState::screenerInUseChanged, &SidebarState::screenerPendingCountChanged}) {
+        connect(&model_.sidebar(), signal, this, &SidebarView::refresh);
     }
-    connect(&model_, &AppModel::selectionChanged, this, &SidebarView::showSelection);
-    connect(&model_, &AppModel::stateChanged, this, [this] {
+    connect(&model_.list(), &ListSelection::selectionChanged, this, &SidebarView::showSelection);
+    AppContext& context = model_.context();
+    connect(&context, &AppContext::stateChanged, this, [this] {
         observeProblems();
         refresh();
     });
-    connect(&model_, &AppModel::mailChanged, this, [this] {
-        disconnect(mailConnection_);
-        disconnect(enginesConnection_);
-        if (MailService* mail = model_.mail()) {
-            mailConnection_ = connect(mail, &MailService::syncStatusChanged, this, &SidebarView::refresh);
-            enginesConnection_ = connect(mail, &MailService::enginesChanged, this, &SidebarView::refresh);
-        }
+    connect(&context, &AppContext::mailChanged, this, [this] {
+        followMail();
         refresh();
     });
-    if (MailService* mail = model_.mail()) {
-        mailConnection_ = connect(mail, &MailService::syncStatusChanged, this, &SidebarView::refresh);
-        enginesConnection_ = connect(mail, &MailService::enginesChanged, this, &SidebarView::refresh);
-    }
+    followMail();
     observeProblems();
     refresh();
 }
 
 SidebarView::~SidebarView() = default;
 
+void SidebarView::followMail()
+{
+    disconnect(mailConnection_);
+    disconnect(enginesConnection_);
+    if (MailService* mail = model_.context().mail()) {
+        mailConnection_ = connect(mail, &MailService::syncStatusChanged, this, &SidebarView::refresh);
+        enginesConnection_ = connect(mail, &MailService::enginesChanged, this, &SidebarView::refresh);
+    }
+}
+
 void SidebarView::observeProblems()
 {
-    problemQuery_ = model_.problems();
+    problemQuery_ = model_.reads().problems();
     if (problemQuery_) {
         // A failed read delivers nothing: the last problems stay.
-        problemQuery_->onValue(this, [this](const AppModel::Problems& problems) {
+        problemQuery_->onValue(this, [this](const LiveReads::Problems& problems) {
             problems_ = problems;
             refresh();
         });
@@ -241,23 +244,23 @@ void SidebarView::observeProblems()
 
 void SidebarView::refresh()
 {
-    SidebarInput input{.favorites = model_.favorites(),
-        .accountTrees = model_.accountTrees(),
-        .unifiedUnreadCount = model_.unifiedUnreadCount(),
-        .screenerInUse = model_.screenerInUse(),
-        .screenerPendingCount = model_.screenerPendingCount(),
-        .snoozedCount = model_.snoozedCount(),
-        .scheduledCount = model_.scheduledCount(),
-        .flaggedCount = model_.flaggedCount(),
-        .queueSummary = model_.queueSummary(),
+    const SidebarState& sidebar = model_.sidebar();
+    SidebarInput input{.favorites = sidebar.favorites(),
+        .accountTrees = sidebar.accountTrees(),
+        .unifiedUnreadCount = sidebar.unifiedUnreadCount(),
+        .screenerInUse = sidebar.screenerInUse(),
+        .screenerPendingCount = sidebar.screenerPendingCount(),
+        .snoozedCount = sidebar.snoozedCount(),
+        .scheduledCount = sidebar.scheduledCount(),
+        .flaggedCount = sidebar.flaggedCount(),
+        .queueSummary = sidebar.queueSummary(),
         .problems = problems_};
-    if (MailService* mail = model_.mail()) {
+    if (MailService* mail = model_.context().mail()) {
         input.syncStatus = mail->syncStatus();
-        input.managesFolders = [mail](std::int64_t accountId) {
-            return dynamic_cast<FolderManaging*>(mail->engine(accountId).get()) != nullptr;
-        };
     }
-    input.canManage = [this](const Mailbox& mailbox) { return model_.canManage(mailbox); };
+    FolderActions* folders = &model_.folders();
+    input.managesFolders = [folders](std::int64_t accountId) { return folders->managesFolders(accountId); };
+    input.canManage = [folders](const Mailbox& mailbox) { return folders->canManage(mailbox); };
     rows_->update(SidebarRows::build(input));
     showBanners();
     showSelection();
@@ -324,7 +327,7 @@ bool SidebarView::eventFilter(QObject* watched, QEvent* event)
 
 void SidebarView::showSelection()
 {
-    const std::optional<MailboxSelection>& selection = model_.selection();
+    const std::optional<MailboxSelection>& selection = model_.list().selection();
     const QModelIndex index = selection ? rows_->indexOf(*selection) : QModelIndex();
     if (index == tree_->currentIndex()) {
         return;
@@ -363,11 +366,11 @@ void SidebarView::contextMenu(const QPoint& position)
     }
     QMenu menu(this);
     if ((row->kind == SidebarItem::Kind::folder || row->kind == SidebarItem::Kind::favorite) && row->mailbox) {
-        FolderMenu::populate(menu, model_, *row->mailbox);
+        FolderMenu::populate(menu, model_.folders(), *row->mailbox);
     } else if (row->kind == SidebarItem::Kind::accountHeader && row->canCreateFolder) {
         const std::int64_t accountId = row->accountId;
         connect(menu.addAction(qtTrId("folders.new")), &QAction::triggered, this, [this, accountId] {
-            model_.setFolderSheet(FolderSheet{.kind = FolderSheet::Create{accountId, std::nullopt}});
+            model_.folders().setFolderSheet(FolderSheet{.kind = FolderSheet::Create{accountId, std::nullopt}});
         });
     }
     if (!menu.isEmpty()) {

@@ -42,6 +42,8 @@ private:
     // Places a ReauthBanner on each banner row that lacks one for its account and problem.
     void showBanners();
     void observeProblems();
+    // Follows the mail service's sync status and engines, once there is one.
+    void followMail();
     void showSelection();
     void contextMenu(const QPoint& position);
     void expandInserted(const QModelIndex& parent, int first, int last);
@@ -57,8 +59,8 @@ private:
     QToolButton* failedSends_;
     QLabel* statusIcon_;
     QLabel* status_;
-    AppModel::Problems problems_;
-    std::unique_ptr<LiveQuery<AppModel::Problems>> problemQuery_;
+    LiveReads::Problems problems_;
+    std::unique_ptr<LiveQuery<LiveReads::Problems>> problemQuery_;
     QMetaObject::Connection mailConnection_;
     QMetaObject::Connection enginesConnection_;
     bool showingSelection_ = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Updates/UpdateFeed.h"
+#include "App/Updates/UpdateFeed.h"
 
 #include <QFrame>
 

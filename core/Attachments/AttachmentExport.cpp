@@ -1,5 +1,4 @@
 #include "Attachments/AttachmentExport.h"
-#include "Platform/Ascii.h"
 
 #include "Attachments/AttachmentQuarantine.h"
 #include "MIME/MIME.h"
@@ -25,14 +24,6 @@ constexpr std::size_t nameLimit = 256;
 // Renames that keep finding their name taken by another writer give up after this many.
 constexpr int maximumRenameAttempts = 1000;
 
-std::string lowercased(std::string_view text)
-{
-    if (auto lowered = Unicode::lowercased(text)) {
-        return std::move(*lowered);
-    }
-    return Ascii::lowercased(text);
-}
-
 std::string composed(std::string_view text)
 {
     if (auto normalized = Unicode::nfc(text)) {
@@ -45,7 +36,7 @@ std::string composed(std::string_view text)
 // composition would be one file on a case-insensitive volume and confuse users on any.
 std::string reservationKey(std::string_view name)
 {
-    return lowercased(composed(name));
+    return Unicode::lowercasedOrAscii(composed(name));
 }
 
 bool isTaken(const fs::path& path)
@@ -132,7 +123,7 @@ std::optional<std::string> preferredExtension(std::string_view mimeType, const T
         }
         start = end + 1;
     }
-    const std::string type = lowercased(MIME::TextScan::trimmed(first, true));
+    const std::string type = Unicode::lowercasedOrAscii(MIME::TextScan::trimmed(first, true));
     if (type.empty() || type == "application/octet-stream") {
         return std::nullopt;
     }

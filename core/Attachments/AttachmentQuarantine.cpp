@@ -1,6 +1,5 @@
 #include "Attachments/AttachmentQuarantine.h"
 
-#include "Platform/Ascii.h"
 #include "Platform/FileNames.h"
 #include "Platform/FileOperations.h"
 #include "Platform/FileSystem.h"
@@ -14,14 +13,6 @@ namespace corvane::AttachmentQuarantine {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string lowercased(std::string_view text)
-{
-    if (auto lowered = Unicode::lowercased(text)) {
-        return std::move(*lowered);
-    }
-    return Ascii::lowercased(text);
-}
 
 }  // namespace
 
@@ -42,7 +33,7 @@ const std::unordered_set<std::string>& riskyExtensions()
 bool isRisky(std::string_view filename)
 {
     const std::string_view extension = pathExtension(filename);
-    return !extension.empty() && riskyExtensions().contains(lowercased(extension));
+    return !extension.empty() && riskyExtensions().contains(Unicode::lowercasedOrAscii(extension));
 }
 
 fs::path childPath(const fs::path& folder, std::string_view name)

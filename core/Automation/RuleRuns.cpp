@@ -73,9 +73,12 @@ struct ChosenActions {
     }
 };
 
-// The message's actions in one savepoint: a failure takes back only this message's rows.
-std::int64_t queue(Connection& db, QueueStore::Batch& batch, const ChosenActions& chosen, std::int64_t messageId)
+// The message's actions in one savepoint: a failure takes back only this message's rows and
+// counter changes.
+std::int64_t queue(Connection& db, MailboxCounters::Changes& counters, QueueStore::Batch& batch,
+    const ChosenActions& chosen, std::int64_t messageId)
 {
+    const MailboxCounters::Changes before = counters;
     Savepoint savepoint(db, "rule_actions");
     try {
         std::int64_t queued = 0;
@@ -98,6 +101,7 @@ std::int64_t queue(Connection& db, QueueStore::Batch& batch, const ChosenActions
             throw;
         }
         batch.forget();
+        counters = before;
         Log::error(logCategory,
             "Regelåtgärderna för meddelande " + std::to_string(messageId) + " kunde inte köas: " + error.what());
         return 0;
@@ -106,8 +110,8 @@ std::int64_t queue(Connection& db, QueueStore::Batch& batch, const ChosenActions
 
 }  // namespace
 
-RuleStore::RuleRun RuleStore::applyRules(Connection& db, std::int64_t accountId, std::optional<std::int64_t> aboveId,
-    std::optional<std::int64_t> onlyRule, std::chrono::system_clock::time_point now)
+RuleStore::RuleRun RuleStore::applyRules(Connection& db, MailboxCounters::Changes& counters, std::int64_t accountId,
+    std::optional<std::int64_t> aboveId, std::optional<std::int64_t> onlyRule, std::chrono::system_clock::time_point now)
 {
     std::vector<MailRule> kept;
     for (MailRule& rule : rules(db)) {
@@ -145,7 +149,7 @@ RuleStore::RuleRun RuleStore::applyRules(Connection& db, std::int64_t accountId,
     }
 
     RuleRun run;
-    QueueStore::Batch batch(db, accountId, now);
+    QueueStore::Batch batch(db, counters, accountId, now);
     for (const Message& message : inboxMessages(db, accountId, *inbox, aboveId)) {
         const RuleMatcher::FoldedCandidate candidate{MailRule::Candidate(message)};
         ChosenActions chosen;
@@ -166,27 +170,27 @@ RuleStore::RuleRun RuleStore::applyRules(Connection& db, std::int64_t accountId,
             continue;
         }
         ++run.matchedMessages;
-        run.actions += queue(db, batch, chosen, *message.id);
+        run.actions += queue(db, counters, batch, chosen, *message.id);
     }
     return run;
 }
 
 RuleStore::RuleRun RuleStore::applyRulesToNewMail(std::int64_t accountId) const
 {
-    return store_.database()->writer().write([&](Connection& db) -> RuleRun {
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) -> RuleRun {
         const std::optional<std::int64_t> cursor
             = NewInboxMail::advance(db, AutomationSettings::rulesCursorKey(accountId), accountId);
         if (!cursor) {
             return {};
         }
-        return applyRules(db, accountId, cursor, std::nullopt, store_.clock().now());
+        return applyRules(db, counters, accountId, cursor, std::nullopt, store_.clock().now());
     });
 }
 
 RuleStore::RuleRun RuleStore::applyRulesToInbox(
     std::optional<std::int64_t> accountId, std::optional<std::int64_t> ruleId) const
 {
-    return store_.database()->writer().write([&](Connection& db) {
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         std::vector<std::int64_t> accounts;
         if (accountId) {
             accounts.push_back(*accountId);
@@ -199,7 +203,7 @@ RuleStore::RuleRun RuleStore::applyRulesToInbox(
         RuleRun total;
         const auto now = store_.clock().now();
         for (const std::int64_t account : accounts) {
-            const RuleRun run = applyRules(db, account, std::nullopt, ruleId, now);
+            const RuleRun run = applyRules(db, counters, account, std::nullopt, ruleId, now);
             total.matchedMessages += run.matchedMessages;
             total.actions += run.actions;
         }

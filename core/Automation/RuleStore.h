@@ -2,6 +2,7 @@
 
 #include "Automation/MailRule.h"
 #include "Storage/MailStore.h"
+#include "Storage/MailboxCounters.h"
 
 #include <chrono>
 #include <cstdint>
@@ -57,9 +58,10 @@ public:
     // given) over its inbox messages that the screener does not hold, above `aboveId` when given,
     // `now` stamping the queue rows. A move or label whose target is no longer a valid target of
     // the account is skipped and not counted; the actions of one message that fail to queue are
-    // rolled back alone and logged, and the run goes on.
-    static RuleRun applyRules(Connection& db, std::int64_t accountId, std::optional<std::int64_t> aboveId,
-        std::optional<std::int64_t> onlyRule, std::chrono::system_clock::time_point now);
+    // rolled back alone and logged, and the run goes on. Counter changes go into `counters`.
+    static RuleRun applyRules(Connection& db, MailboxCounters::Changes& counters, std::int64_t accountId,
+        std::optional<std::int64_t> aboveId, std::optional<std::int64_t> onlyRule,
+        std::chrono::system_clock::time_point now);
 
 private:
     // Throws the RuleError of a move or label action whose target the rule may not name.

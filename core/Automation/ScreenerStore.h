@@ -2,6 +2,7 @@
 
 #include "Automation/Screener.h"
 #include "Storage/MailStore.h"
+#include "Storage/MailboxCounters.h"
 
 #include <chrono>
 #include <cstdint>
@@ -62,9 +63,10 @@ public:
         TimePoint now) const;
     // Forgets the decision; the sender's messages keep their state.
     void resetSender(std::int64_t accountId, const std::string& address) const;
-    // Clears the held state of the account's held mail (of one sender when given) and counts its
-    // mailboxes again.
-    static void releasePending(Connection& db, std::int64_t accountId, const std::optional<std::string>& address);
+    // Clears the held state of the account's held mail (of one sender when given), its unread
+    // messages counted again in `counters`.
+    static void releasePending(Connection& db, MailboxCounters::Changes& counters, std::int64_t accountId,
+        const std::optional<std::string>& address);
 
     // Listing and counts (ScreenerStoreDecisions.cpp).
     // Newest decisions first, undecided senders last; at most sendersLimit.

@@ -19,25 +19,37 @@ namespace corvane {
 
 namespace {
 
+struct HeldMessage {
+    std::int64_t id;
+    bool isSeen;
+};
+
 // The account's held messages, of one sender when given.
-std::vector<std::int64_t> heldMessages(
-    Connection& db, std::int64_t accountId, const std::optional<std::string>& address)
+std::vector<HeldMessage> heldMessages(Connection& db, std::int64_t accountId, const std::optional<std::string>& address)
 {
-    Statement statement = db.prepare("SELECT id FROM message INDEXED BY message_screener "
+    Statement statement = db.prepare("SELECT id, is_seen FROM message INDEXED BY message_screener "
                                      "WHERE screener_state = 'pending' AND account_id = ?1 "
                                      "AND (?2 IS NULL OR cv_sender_address(from_addr) = ?2) ORDER BY id");
     statement.bindAll(accountId, address ? std::optional(SenderAddress::normalized(*address)) : std::nullopt);
-    std::vector<std::int64_t> ids;
+    std::vector<HeldMessage> held;
     while (statement.step()) {
-        ids.push_back(statement.columnInt64(0));
+        held.push_back(HeldMessage{.id = statement.columnInt64(0), .isSeen = statement.columnInt64(1) != 0});
     }
-    return ids;
+    return held;
 }
 
-void linkedMailboxes(Connection& db, std::int64_t messageId, std::set<std::int64_t>& into)
+// Held mail counts as read everywhere it is linked; once it is no longer held, an unseen message
+// counts as unread again.
+void leaveHold(Connection& db, MailboxCounters::Changes& counters, const HeldMessage& message, std::string_view state)
 {
-    const std::vector<std::int64_t> links = MessageStore::mailboxIds(db, messageId);
-    into.insert(links.begin(), links.end());
+    db.execute("UPDATE message SET screener_state = ? WHERE id = ?",
+        state.empty() ? std::nullopt : std::optional(std::string(state)), message.id);
+    if (message.isSeen) {
+        return;
+    }
+    for (const std::int64_t mailbox : MessageStore::mailboxIds(db, message.id)) {
+        counters.unreadChanged(mailbox, true);
+    }
 }
 
 void decide(Connection& db, std::int64_t accountId, const std::string& address, Screener::Decision decision,
@@ -57,9 +69,9 @@ void decide(Connection& db, std::int64_t accountId, const std::string& address, 
 void ScreenerStore::approveSender(std::int64_t accountId, const std::string& address, TimePoint now) const
 {
     const std::string sender = SenderAddress::normalized(address);
-    store_.database()->writer().write([&](Connection& db) {
+    store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         decide(db, accountId, sender, Screener::Decision::allowed, now);
-        releasePending(db, accountId, sender);
+        releasePending(db, counters, accountId, sender);
     });
 }
 
@@ -67,7 +79,7 @@ std::int64_t ScreenerStore::blockSender(
     std::int64_t accountId, const std::string& address, std::optional<std::int64_t> folderId, TimePoint now) const
 {
     const std::string sender = SenderAddress::normalized(address);
-    return store_.database()->writer().write([&](Connection& db) {
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         const std::optional<std::int64_t> folder = folderId ? folderId : screenerSettings(db, accountId).blockedFolderId;
         if (!folder) {
             throw ScreenerError(ScreenerError::Case::noFolder);
@@ -79,17 +91,14 @@ std::int64_t ScreenerStore::blockSender(
 
         const std::optional<std::int64_t> inbox = NewInboxMail::inbox(db, accountId);
         std::int64_t moves = 0;
-        // Held mail counted in no unread counter; once blocked it counts where the move leaves it.
-        std::set<std::int64_t> recounted{*folder};
-        QueueStore::Batch queue(db, accountId, now);
-        for (const std::int64_t messageId : heldMessages(db, accountId, sender)) {
-            linkedMailboxes(db, messageId, recounted);
-            db.execute("UPDATE message SET screener_state = 'blocked' WHERE id = ?", messageId);
-            if (queue.enqueue(MailAction::move(inbox, *folder), messageId)) {
+        QueueStore::Batch queue(db, counters, accountId, now);
+        for (const HeldMessage& message : heldMessages(db, accountId, sender)) {
+            // Counted as unread again where it is, so the move takes it from there.
+            leaveHold(db, counters, message, "blocked");
+            if (queue.enqueue(MailAction::move(inbox, *folder), message.id)) {
                 ++moves;
             }
         }
-        MessageStore::recount(db, recounted);
         return moves;
     });
 }
@@ -102,21 +111,12 @@ void ScreenerStore::resetSender(std::int64_t accountId, const std::string& addre
     });
 }
 
-void ScreenerStore::releasePending(Connection& db, std::int64_t accountId, const std::optional<std::string>& address)
+void ScreenerStore::releasePending(Connection& db, MailboxCounters::Changes& counters, std::int64_t accountId,
+    const std::optional<std::string>& address)
 {
-    const std::vector<std::int64_t> held = heldMessages(db, accountId, address);
-    if (held.empty()) {
-        return;
+    for (const HeldMessage& message : heldMessages(db, accountId, address)) {
+        leaveHold(db, counters, message, "");
     }
-    std::set<std::int64_t> recounted;
-    Statement release = db.prepare("UPDATE message SET screener_state = NULL WHERE id = ?");
-    for (const std::int64_t messageId : held) {
-        linkedMailboxes(db, messageId, recounted);
-        release.reset();
-        release.bind(1, messageId);
-        release.run();
-    }
-    MessageStore::recount(db, recounted);
 }
 
 std::vector<Screener::Sender> ScreenerStore::screenerSenders(

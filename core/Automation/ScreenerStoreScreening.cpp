@@ -152,9 +152,7 @@ std::optional<std::int64_t> usableFolder(Connection& db, std::int64_t accountId,
 
 std::int64_t ScreenerStore::screenNewMail(std::int64_t accountId, TimePoint now) const
 {
-    MailboxCounters& counters = store_.database()->mailboxCounters();
-    std::map<std::int64_t, MailboxCounters::Counts> counted;
-    const std::int64_t moves = store_.database()->writer().write([&](Connection& db) -> std::int64_t {
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) -> std::int64_t {
         const Screener::Settings settings = screenerSettings(db, accountId);
         if (!settings.enabled) {
             return 0;
@@ -171,8 +169,8 @@ std::int64_t ScreenerStore::screenNewMail(std::int64_t accountId, TimePoint now)
         const std::optional<std::int64_t> folder = usableFolder(db, accountId, settings.blockedFolderId);
 
         ScreeningRun run(db, accountId, StoredForms::formatDate(now));
-        MailboxCounters::Changes changes;
-        std::vector<std::int64_t> blocked;
+        QueueStore::Batch queue(db, counters, accountId, now);
+        std::int64_t queued = 0;
         for (const ScreenedMessage& message : candidates(db, accountId, *inbox, *cursor)) {
             const std::string address = SenderAddress::normalized(message.fromAddr);
             if (address.empty() || run.isOwn(address)) {
@@ -185,32 +183,22 @@ std::int64_t ScreenerStore::screenNewMail(std::int64_t accountId, TimePoint now)
                 hold = true;
             } else if (*decided == Screener::Decision::blocked) {
                 run.mark(message.id, "blocked");
-                blocked.push_back(message.id);
+                if (queue.enqueue(MailAction::move(*inbox, *folder), message.id)) {
+                    ++queued;
+                }
             }
             if (hold) {
                 run.mark(message.id, "pending");
                 // Held mail leaves the unread count of every mailbox that links it.
                 if (!message.isSeen) {
                     for (const std::int64_t mailbox : MessageStore::mailboxIds(db, message.id)) {
-                        changes.unreadChanged(mailbox, false);
+                        counters.unreadChanged(mailbox, false);
                     }
                 }
             }
         }
-        // Counted before the moves, which adjust the counters themselves and would otherwise make
-        // the held mail's mailboxes count in full.
-        counted = counters.apply(db, changes);
-        QueueStore::Batch queue(db, accountId, now);
-        std::int64_t queued = 0;
-        for (const std::int64_t messageId : blocked) {
-            if (queue.enqueue(MailAction::move(*inbox, *folder), messageId)) {
-                ++queued;
-            }
-        }
         return queued;
     });
-    counters.remember(counted);
-    return moves;
 }
 
 std::unordered_set<std::string> ScreenerStore::ownAddresses(Connection& db)

@@ -31,10 +31,10 @@ Screener::Settings ScreenerStore::screenerSettings(Connection& db, std::int64_t 
 
 void ScreenerStore::setScreener(std::int64_t accountId, bool enabled, TimePoint now) const
 {
-    store_.database()->writer().write([&](Connection& db) {
+    store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         AutomationSettings::write(db, AutomationSettings::screenerEnabledKey(accountId), enabled ? "true" : "false");
         if (!enabled) {
-            releasePending(db, accountId, std::nullopt);
+            releasePending(db, counters, accountId, std::nullopt);
             return;
         }
         // Everyone the account has mail from (in any folder) or has written to is allowed; a

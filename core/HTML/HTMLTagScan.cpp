@@ -1,5 +1,7 @@
 #include "HTML/HTMLTagScan.h"
 
+#include "Platform/Ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -30,11 +32,6 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 struct Step {
     State next = stateCount;  // stateCount: the tag ended or was never one
     bool startsAttribute = false;
@@ -48,12 +45,12 @@ Step step(State state, char c)
     constexpr Step newAttribute{attributeName, true};
     switch (state) {
     case tagOpen:
-        if (isAsciiLetter(c)) {
+        if (Ascii::isLetter(c)) {
             return {tagName};
         }
         return c == '/' ? Step{endTagOpen} : ended;
     case endTagOpen:
-        return isAsciiLetter(c) ? Step{tagName} : ended;
+        return Ascii::isLetter(c) ? Step{tagName} : ended;
     case tagName:
         if (isSpace(c)) {
             return {beforeAttributeName};

@@ -1,9 +1,10 @@
 #include "Ingestion/Ingestion.h"
 
 #include "Database/Connection.h"
+#include "Queue/QueueStore.h"
+#include "Storage/AppDatabase.h"
 #include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
-#include "Queue/QueueStore.h"
 
 namespace corvane {
 
@@ -15,17 +16,16 @@ struct StoredRow {
 };
 
 // Deletes the account's messages with these remote ids, sparing those that a queued action
-// still names (it must run first; a later sync deletes them), and recounts what held them.
-// Returns the mailbox counters written, for MailboxCounters::remember after the commit.
-std::map<std::int64_t, MailboxCounters::Counts> deleteSparingQueued(
-    Connection& db, MailboxCounters& counters, std::int64_t accountId, const std::vector<std::string>& remoteIds)
+// still names (it must run first; a later sync deletes them); records what that takes from the
+// mailbox counters and recounts the threads.
+void deleteSparingQueued(Connection& db, MailboxCounters::Changes& mailboxes, std::int64_t accountId,
+    const std::vector<std::string>& remoteIds)
 {
     const std::set<std::int64_t> queued = QueueStore::messagesWithQueuedActions(db, accountId);
     Statement select = db.prepare("SELECT id, thread_id, is_seen = 0 AND screener_state IS NOT 'pending' "
                                   "FROM message WHERE account_id = ? AND remote_id = ?");
     Statement links = db.prepare("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?");
     Statement remove = db.prepare("DELETE FROM message WHERE id = ?");
-    MailboxCounters::Changes mailboxes;
     std::set<std::int64_t> threads;
     for (const std::string& remoteId : remoteIds) {
         select.reset();
@@ -53,9 +53,7 @@ std::map<std::int64_t, MailboxCounters::Counts> deleteSparingQueued(
         remove.bind(1, row.id);
         remove.run();
     }
-    auto counted = counters.apply(db, mailboxes);
     MessageStore::recountThreads(db, threads);
-    return counted;
 }
 
 }  // namespace
@@ -65,9 +63,9 @@ void Ingestion::deleteRemoteMessages(std::int64_t accountId, const std::vector<s
     if (remoteIds.empty()) {
         return;
     }
-    MailboxCounters& counters = store_.database()->mailboxCounters();
-    counters.remember(store_.database()->writer().write(
-        [&](Connection& db) { return deleteSparingQueued(db, counters, accountId, remoteIds); }));
+    store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+        deleteSparingQueued(db, counters, accountId, remoteIds);
+    });
 }
 
 std::int64_t Ingestion::removeFromSingleFolder(
@@ -78,9 +76,7 @@ std::int64_t Ingestion::removeFromSingleFolder(
     }
     // The link is checked in the same write that deletes: checked in a read of its own, a message
     // that a concurrent sync moved to another folder in between would be deleted all the same.
-    MailboxCounters& counters = store_.database()->mailboxCounters();
-    std::map<std::int64_t, MailboxCounters::Counts> counted;
-    const std::int64_t removed = store_.database()->writer().write([&](Connection& db) -> std::int64_t {
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) -> std::int64_t {
         Statement linked = db.prepare("SELECT EXISTS (SELECT 1 FROM message m "
                                       "JOIN message_mailbox mm ON mm.message_id = m.id "
                                       "WHERE m.account_id = ? AND m.remote_id = ? AND mm.mailbox_id = ?)");
@@ -94,17 +90,15 @@ std::int64_t Ingestion::removeFromSingleFolder(
         }
         linked.reset();
         if (!stillLinked.empty()) {
-            counted = deleteSparingQueued(db, counters, accountId, stillLinked);
+            deleteSparingQueued(db, counters, accountId, stillLinked);
         }
         return static_cast<std::int64_t>(stillLinked.size());
     });
-    counters.remember(counted);
-    return removed;
 }
 
 void Ingestion::renameRemoteId(std::int64_t messageId, const std::string& remoteId) const
 {
-    store_.database()->writer().write([&](Connection& db) {
+    store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         std::int64_t accountId = 0;
         {
             Statement account = db.prepare("SELECT account_id FROM message WHERE id = ?");
@@ -131,9 +125,10 @@ void Ingestion::renameRemoteId(std::int64_t messageId, const std::string& remote
             if (QueueStore::messagesWithQueuedActions(db, accountId).contains(duplicate->id)) {
                 return;
             }
-            const auto linked = MessageStore::mailboxIds(db, duplicate->id);
+            for (const std::int64_t mailboxId : MessageStore::mailboxIds(db, duplicate->id)) {
+                counters.recountFully(mailboxId);
+            }
             db.execute("DELETE FROM message WHERE id = ?", duplicate->id);
-            MessageStore::recount(db, std::set<std::int64_t>(linked.begin(), linked.end()));
             if (duplicate->threadId) {
                 MessageStore::recountThreads(db, {*duplicate->threadId});
             }
@@ -144,7 +139,7 @@ void Ingestion::renameRemoteId(std::int64_t messageId, const std::string& remote
 
 void Ingestion::removeMovedMessage(std::int64_t messageId, const std::string& remoteId) const
 {
-    store_.database()->writer().write([&](Connection& db) {
+    store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         Statement select = db.prepare("SELECT thread_id FROM message WHERE id = ? AND remote_id = ?");
         select.bindAll(messageId, remoteId);
         if (!select.step()) {
@@ -152,9 +147,10 @@ void Ingestion::removeMovedMessage(std::int64_t messageId, const std::string& re
         }
         const std::optional<std::int64_t> threadId = select.optionalInt64(0);
         select.reset();
-        const auto linked = MessageStore::mailboxIds(db, messageId);
+        for (const std::int64_t mailboxId : MessageStore::mailboxIds(db, messageId)) {
+            counters.recountFully(mailboxId);
+        }
         db.execute("DELETE FROM message WHERE id = ?", messageId);
-        MessageStore::recount(db, std::set<std::int64_t>(linked.begin(), linked.end()));
         if (threadId) {
             MessageStore::recountThreads(db, {*threadId});
         }

@@ -1,9 +1,10 @@
 #include "Ingestion/Ingestion.h"
 
 #include "Database/Connection.h"
+#include "Queue/QueueStore.h"
+#include "Storage/AppDatabase.h"
 #include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
-#include "Queue/QueueStore.h"
 
 namespace corvane {
 
@@ -12,14 +13,12 @@ void Ingestion::updateFlags(std::int64_t accountId, const std::map<std::string, 
     if (flags.empty()) {
         return;
     }
-    MailboxCounters& counters = store_.database()->mailboxCounters();
-    counters.remember(store_.database()->writer().write([&](Connection& db) {
+    store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& mailboxes) {
         Statement select
             = db.prepare("SELECT id, thread_id, is_seen, is_flagged, is_answered, "
                          "screener_state IS 'pending' FROM message WHERE account_id = ? AND remote_id = ?");
         Statement update = db.prepare("UPDATE message SET is_seen = ?, is_flagged = ?, is_answered = ? WHERE id = ?");
         Statement links = db.prepare("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?");
-        MailboxCounters::Changes mailboxes;
         std::set<std::int64_t> threads;
         std::set<std::int64_t> changed;
         for (const auto& [remoteId, server] : flags) {
@@ -57,15 +56,9 @@ void Ingestion::updateFlags(std::int64_t accountId, const std::map<std::string, 
             }
             changed.insert(id);
         }
-        const std::set<std::int64_t> replayed = QueueStore::reapplyQueuedActions(db, accountId, changed);
-        // The replay adjusted these by increments of its own.
-        for (const std::int64_t mailboxId : replayed) {
-            mailboxes.recountFully(mailboxId);
-        }
-        auto counted = counters.apply(db, mailboxes);
+        QueueStore::reapplyQueuedActions(db, accountId, changed, mailboxes);
         MessageStore::recountThreads(db, threads);
-        return counted;
-    }));
+    });
 }
 
 void Ingestion::setAnswered(std::int64_t messageId) const

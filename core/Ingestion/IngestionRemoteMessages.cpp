@@ -1,14 +1,14 @@
 #include "Ingestion/Ingestion.h"
 
 #include "Coding/StoredForms.h"
+#include "Database/Connection.h"
 #include "MIME/MIME.h"
 #include "Platform/Clock.h"
-#include "Database/Connection.h"
+#include "Queue/QueueStore.h"
 #include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 #include "Storage/SearchIndex.h"
-#include "Queue/QueueStore.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -380,13 +380,9 @@ std::vector<std::int64_t> Ingestion::applyRemoteMessages(
             saved.push_back(writer.write(std::move(remote)));
         }
         // No observer may see a server state that undoes a change the user still has queued.
-        const std::set<std::int64_t> replayed
-            = QueueStore::reapplyQueuedActions(db, accountId, std::set<std::int64_t>(saved.begin(), saved.end()));
+        QueueStore::reapplyQueuedActions(
+            db, accountId, std::set<std::int64_t>(saved.begin(), saved.end()), writer.counterChanges());
         const auto recountsStarted = Steady::now();
-        // The replay adjusted these by increments of its own.
-        for (const std::int64_t mailboxId : replayed) {
-            writer.counterChanges().recountFully(mailboxId);
-        }
         counted = counters.apply(db, writer.counterChanges());
         MessageStore::recountThreads(db, writer.touchedThreads());
         const auto entriesStarted = Steady::now();

@@ -1,7 +1,7 @@
 #include "MIME/HTMLText.h"
-#include "Platform/Ascii.h"
 
 #include "MIME/TextScan.h"
+#include "Platform/Ascii.h"
 #include "Platform/Unicode.h"
 
 #include <array>
@@ -293,16 +293,10 @@ std::string withShortBlankRuns(std::string_view text)
 
 int digitValue(char c, bool hexadecimal)
 {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+    if (hexadecimal) {
+        return Ascii::hexValue(c);
     }
-    if (hexadecimal && c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (hexadecimal && c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return Ascii::isDigit(c) ? c - '0' : -1;
 }
 
 bool isHexDigit(char c)

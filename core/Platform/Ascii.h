@@ -19,6 +19,36 @@ constexpr bool isLower(char c) noexcept
     return c >= 'a' && c <= 'z';
 }
 
+constexpr bool isLetter(char c) noexcept
+{
+    return isUpper(c) || isLower(c);
+}
+
+constexpr bool isDigit(char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+constexpr bool isAlphanumeric(char c) noexcept
+{
+    return isLetter(c) || isDigit(c);
+}
+
+// The value of a hexadecimal digit of either case; -1 for any other character.
+constexpr int hexValue(char c) noexcept
+{
+    if (isDigit(c)) {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 constexpr char toLower(char c) noexcept
 {
     return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;

@@ -96,6 +96,11 @@ void debug(std::string_view category, std::string_view message)
     write(Level::debug, category, message);
 }
 
+std::string accountText(std::int64_t accountId)
+{
+    return "konto " + std::to_string(accountId);
+}
+
 std::string describe(std::exception_ptr error)
 {
     if (!error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ void error(std::string_view category, std::string_view message);
 void warning(std::string_view category, std::string_view message);
 void info(std::string_view category, std::string_view message);
 void debug(std::string_view category, std::string_view message);
+
+// An account as log lines name it: "konto 7".
+std::string accountText(std::int64_t accountId);
 
 // The text to log for a caught exception: its what() (our exceptions carry no secrets), or
 // "okänt fel" for anything that is not a std::exception or for no exception at all.

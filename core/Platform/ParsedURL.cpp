@@ -1,38 +1,18 @@
 #include "Platform/ParsedURL.h"
 
+#include "Platform/Ascii.h"
 #include "Platform/Unicode.h"
 
 namespace corvane {
 
 namespace {
 
-bool isAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-int hexValue(char c)
-{
-    if (isDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+using Ascii::hexValue;
+using Ascii::isDigit;
 
 bool isUnreserved(char c)
 {
-    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+    return Ascii::isLetter(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 bool isSubDelimiter(char c)
@@ -87,11 +67,11 @@ bool isQueryCharacter(char c)
 
 bool isValidScheme(std::string_view scheme)
 {
-    if (scheme.empty() || !isAlpha(scheme.front())) {
+    if (scheme.empty() || !Ascii::isLetter(scheme.front())) {
         return false;
     }
     for (char c : scheme) {
-        if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') {
+        if (!Ascii::isLetter(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') {
             return false;
         }
     }

@@ -1,28 +1,21 @@
 #include "Platform/SystemDNSResolver.h"
 
+#include "Platform/DetachedCall.h"
+
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
 #include <netinet/in.h>
 #include <resolv.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include <chrono>
+#include <optional>
 
 namespace corvane {
 
 namespace {
 
 // What a query's thread hands back; shared, because the caller may stop waiting first.
-struct PendingAnswer {
-    std::mutex mutex;
-    std::condition_variable_any answered;
-    bool done = false;
-    std::vector<unsigned char> message;
-};
-
 std::uint16_t read16(const unsigned char* bytes)
 {
     return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
@@ -154,24 +147,10 @@ std::vector<unsigned char> SystemDNSResolver::query(const std::string& name, int
     if (name.empty() || name.size() > NS_MAXDNAME || name.find('\0') != std::string::npos) {
         return {};
     }
-    auto pending = std::make_shared<PendingAnswer>();
-    try {
-        std::thread([pending, name, type, options = options_] {
-            std::vector<unsigned char> message = queryBlocking(name, type, options);
-            const std::lock_guard lock(pending->mutex);
-            pending->message = std::move(message);
-            pending->done = true;
-            pending->answered.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        return {};
-    }
-    const auto deadline = std::chrono::steady_clock::now() + options_.timeLimit;
-    std::unique_lock lock(pending->mutex);
-    if (!pending->answered.wait_until(lock, stop, deadline, [&] { return pending->done; })) {
-        return {};
-    }
-    return std::move(pending->message);
+    std::optional<std::vector<unsigned char>> message
+        = detachedCall([name, type, options = options_] { return queryBlocking(name, type, options); },
+            std::chrono::steady_clock::now() + options_.timeLimit, std::move(stop));
+    return message ? std::move(*message) : std::vector<unsigned char>();
 }
 
 }  // namespace corvane

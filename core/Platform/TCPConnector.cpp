@@ -1,5 +1,7 @@
 #include "Platform/TCPConnector.h"
 
+#include "Platform/DetachedCall.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -9,11 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace corvane {
@@ -27,13 +25,6 @@ struct Address {
 };
 
 // What a resolution's thread hands back; shared, because the caller may stop waiting first.
-struct PendingAddresses {
-    std::mutex mutex;
-    std::condition_variable_any resolved;
-    bool done = false;
-    std::vector<Address> addresses;
-};
-
 std::vector<Address> resolveBlocking(const std::string& host, std::uint16_t port)
 {
     addrinfo hints{};
@@ -110,28 +101,13 @@ UniqueFd TCPConnector::connect(const std::string& host, std::uint16_t port)
     if (host.empty() || port == 0 || host.find('\0') != std::string::npos || stop_.stop_requested()) {
         return {};
     }
-    auto pending = std::make_shared<PendingAddresses>();
-    try {
-        std::thread([pending, host, port] {
-            std::vector<Address> addresses = resolveBlocking(host, port);
-            const std::lock_guard lock(pending->mutex);
-            pending->addresses = std::move(addresses);
-            pending->done = true;
-            pending->resolved.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
+    const std::optional<std::vector<Address>> addresses
+        = detachedCall([host, port] { return resolveBlocking(host, port); }, deadline_, stop_);
+    if (!addresses) {
         return {};
     }
-    std::vector<Address> addresses;
-    {
-        std::unique_lock lock(pending->mutex);
-        if (!pending->resolved.wait_until(lock, stop_, deadline_, [&] { return pending->done; })) {
-            return {};
-        }
-        addresses = std::move(pending->addresses);
-    }
 
-    for (const Address& address : addresses) {
+    for (const Address& address : *addresses) {
         UniqueFd socket(::socket(address.family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (!socket) {
             continue;

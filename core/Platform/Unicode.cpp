@@ -1,5 +1,6 @@
 #include "Platform/Unicode.h"
 
+#include "Platform/Ascii.h"
 #include "Platform/TextSegments.h"
 
 #include <unicode/uchar.h>
@@ -8,6 +9,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -139,6 +141,17 @@ std::optional<std::string> lowercased(std::string_view utf8)
     return transformed(utf8, [](UChar* dest, int32_t capacity, const std::u16string& src, UErrorCode& status) {
         return u_strToLower(dest, capacity, src.data(), static_cast<int32_t>(src.size()), "", &status);
     });
+}
+
+std::string lowercasedOrAscii(std::string_view text)
+{
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return Ascii::lowercased(text);
+    }
+    if (auto lower = lowercased(text)) {
+        return std::move(*lower);
+    }
+    return Ascii::lowercased(text);
 }
 
 std::string lowercasedRepairing(std::string_view text)

@@ -1,8 +1,9 @@
 #include "Privacy/HTMLSanitizer.h"
-#include "Platform/Ascii.h"
 
 #include "HTML/HTMLDocument.h"
 #include "HTML/HTMLSerializer.h"
+#include "Platform/Ascii.h"
+#include "Platform/Unicode.h"
 #include "Privacy/PrivacyText.h"
 
 #include <algorithm>
@@ -36,16 +37,6 @@ const Names& voidElements()
     static const Names names{"br", "img", "hr", "meta", "link", "input", "wbr", "col", "area", "base", "source",
         "embed", "param", "track", "keygen", "image", "basefont", "frame"};
     return names;
-}
-
-bool isAsciiLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isAsciiDigit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // (background(-color)?|color)\s*: at `index`, ignoring case.
@@ -188,11 +179,11 @@ std::size_t estimatedDepth(std::string_view html)
         if (closing) {
             ++index;
         }
-        if (index >= html.size() || !isAsciiLetter(html[index])) {
+        if (index >= html.size() || !Ascii::isLetter(html[index])) {
             continue;
         }
         name.clear();
-        while (index < html.size() && (isAsciiLetter(html[index]) || isAsciiDigit(html[index]))) {
+        while (index < html.size() && (Ascii::isLetter(html[index]) || Ascii::isDigit(html[index]))) {
             name.push_back(Ascii::toLower(html[index]));
             ++index;
         }
@@ -316,7 +307,7 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
             schemeText += meta->attributeOrEmpty("content");
         }
     }
-    schemeText = PrivacyText::lowercased(schemeText);
+    schemeText = Unicode::lowercasedOrAscii(schemeText);
 
     for (HTMLNode* element : styling.foreignRoots) {
         element->remove();

@@ -17,14 +17,7 @@ using PrivacyText::startsWithIgnoringCase;
 
 constexpr std::size_t npos = std::string_view::npos;
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    const char lower = Ascii::toLower(c);
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
+using Ascii::hexValue;
 
 std::size_t skipSpaces(std::string_view text, std::size_t index)
 {

@@ -113,8 +113,8 @@ std::string renameReservedNames(std::string_view text)
 {
     std::string result(text);
     for (std::size_t index = 0; index + 3 <= result.size(); ++index) {
-        if (Ascii::toLower(result[index]) == 'c' && Ascii::toLower(result[index + 1]) == 'v'
-            && result[index + 2] == '-' && (index == 0 || !isNameCharacter(text[index - 1]))) {
+        if (Ascii::toLower(result[index]) == 'c' && Ascii::toLower(result[index + 1]) == 'v' && result[index + 2] == '-'
+            && (index == 0 || !isNameCharacter(text[index - 1]))) {
             result[index + 2] = '_';
         }
     }
@@ -139,7 +139,7 @@ bool isDangerousValue(std::string_view value)
         std::u32string scalars = Unicode::scalars(value);
         std::erase_if(
             scalars, [](char32_t c) { return Unicode::isWhitespaceOrNewline(c) || Unicode::isControlOrFormat(c); });
-        compact = PrivacyText::lowercased(Unicode::utf8(scalars));
+        compact = Unicode::lowercasedOrAscii(Unicode::utf8(scalars));
     }
     for (std::string_view prefix :
         {"javascript:", "vbscript:", "data:text", "data:application", "data:image/svg", "livescript:", "mocha:"}) {
@@ -260,7 +260,7 @@ bool sanitizeImage(HTMLNode& element, State& state)
         if (tracker && remote) {
             ++state.trackersBlocked;
             if (remote->host && !remote->host->empty()) {
-                state.trackerHosts.push_back(PrivacyText::lowercased(*remote->host));
+                state.trackerHosts.push_back(Unicode::lowercasedOrAscii(*remote->host));
             }
             element.remove();
             return false;

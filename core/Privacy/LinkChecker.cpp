@@ -1,6 +1,6 @@
 #include "Privacy/LinkChecker.h"
-#include "Platform/Ascii.h"
 
+#include "Platform/Ascii.h"
 #include "Platform/Unicode.h"
 #include "Privacy/PrivacyText.h"
 #include "Privacy/WebHost.h"
@@ -11,10 +11,7 @@ namespace corvane::LinkChecker {
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+using Ascii::isDigit;
 
 // The characters of URL paths, queries and fragments, with the separators that join them; the
 // rest is percent-encoded before a second try at reading an address.
@@ -47,9 +44,10 @@ bool isWrittenIPAddress(std::string_view host)
     });
 }
 
-bool isAsciiLetter(char32_t c)
+// Host names reach here lower-cased.
+bool isAsciiLowerOrDigit(char32_t c)
 {
-    return c >= 'a' && c <= 'z';
+    return c < 0x80 && (Ascii::isLower(static_cast<char>(c)) || Ascii::isDigit(static_cast<char>(c)));
 }
 
 // ^([a-z0-9\-\p{L}]+\.)+([a-z]{2,24}|xn--[a-z0-9\-]+|\p{L}{2,})$
@@ -62,7 +60,7 @@ bool looksLikeHostName(std::string_view host)
     for (std::size_t index = 0; index + 1 < parts.size(); ++index) {
         const std::u32string label = Unicode::scalars(parts[index]);
         const bool valid = !label.empty() && std::all_of(label.begin(), label.end(), [](char32_t c) {
-            return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || Unicode::isLetter(c);
+            return isAsciiLowerOrDigit(c) || c == '-' || Unicode::isLetter(c);
         });
         if (!valid) {
             return false;
@@ -72,9 +70,8 @@ bool looksLikeHostName(std::string_view host)
     if (last.size() >= 2 && std::all_of(last.begin(), last.end(), [](char32_t c) { return Unicode::isLetter(c); })) {
         return true;
     }
-    return last.size() > 4 && last.substr(0, 4) == U"xn--" && std::all_of(last.begin() + 4, last.end(), [](char32_t c) {
-        return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-';
-    });
+    return last.size() > 4 && last.substr(0, 4) == U"xn--"
+        && std::all_of(last.begin() + 4, last.end(), [](char32_t c) { return isAsciiLowerOrDigit(c) || c == '-'; });
 }
 
 }  // namespace
@@ -119,7 +116,7 @@ std::optional<LinkWarning> check(const ParsedURL& url, std::string_view text)
     if (scheme == "mailto") {
         std::string_view target = std::string_view(url.text).substr(std::min<std::size_t>(7, url.text.size()));
         target = target.substr(0, target.find('?'));
-        const std::string address = PrivacyText::lowercased(PercentEncoding::decode(target).value_or(std::string()));
+        const std::string address = Unicode::lowercasedOrAscii(PercentEncoding::decode(target).value_or(std::string()));
         const auto shown = emailAddress(text);
         if (shown && *shown != address) {
             return LinkWarning{LinkWarning::Reason::textMismatch, url.text, address, shown};
@@ -169,7 +166,7 @@ std::optional<std::string> shownHost(std::string_view text)
     if (candidate.empty() || candidate.find(' ') != std::string::npos) {
         return std::nullopt;
     }
-    const std::string lower = PrivacyText::lowercased(candidate);
+    const std::string lower = Unicode::lowercasedOrAscii(candidate);
     if (candidate.find('@') != std::string::npos && !lower.starts_with("http")) {
         return std::nullopt;
     }
@@ -178,7 +175,7 @@ std::optional<std::string> shownHost(std::string_view text)
     if (!url || !url->host || url->host->empty()) {
         return std::nullopt;
     }
-    std::string host = PrivacyText::lowercased(*url->host);
+    std::string host = Unicode::lowercasedOrAscii(*url->host);
     if (!isWrittenIPAddress(host) && !looksLikeHostName(host)) {
         return std::nullopt;
     }
@@ -190,7 +187,7 @@ std::optional<std::string> shownHost(std::string_view text)
 
 std::optional<std::string> emailAddress(std::string_view text)
 {
-    const std::string address = PrivacyText::lowercased(PrivacyText::trimmed(text));
+    const std::string address = Unicode::lowercasedOrAscii(PrivacyText::trimmed(text));
     const std::u32string scalars = Unicode::scalars(address);
     if (std::any_of(scalars.begin(), scalars.end(), [](char32_t c) { return Unicode::isWhitespaceOrNewline(c); })) {
         return std::nullopt;

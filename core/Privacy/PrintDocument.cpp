@@ -119,7 +119,7 @@ std::string embedImages(std::string_view document, const InlineImages& images)
     // Encoded lazily: an image the document never names is never base64-encoded.
     std::map<std::string, const std::pair<const std::string, InlineImage>*> byEncodedId;
     for (const auto& entry : images) {
-        byEncodedId.emplace(PrivacyText::lowercased(HTMLSanitizer::encodeContentId(entry.first)), &entry);
+        byEncodedId.emplace(Unicode::lowercasedOrAscii(HTMLSanitizer::encodeContentId(entry.first)), &entry);
     }
     std::map<std::string, std::string> addresses;
     const auto addressFor = [&](const std::string& encodedId) -> std::string {
@@ -153,7 +153,7 @@ std::string embedImages(std::string_view document, const InlineImages& images)
             continue;
         }
         out.append(document.substr(copied, at - copied));
-        out.append(addressFor(PrivacyText::lowercased(document.substr(idStart, length))));
+        out.append(addressFor(Unicode::lowercasedOrAscii(document.substr(idStart, length))));
         copied = idStart + length;
     }
     out.append(document.substr(copied));

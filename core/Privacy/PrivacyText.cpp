@@ -1,5 +1,4 @@
 #include "Privacy/PrivacyText.h"
-#include "Platform/Ascii.h"
 
 #include "Platform/Unicode.h"
 
@@ -15,15 +14,6 @@ bool isAscii(std::string_view text)
 }
 
 }  // namespace
-
-std::string lowercased(std::string_view utf8)
-{
-    if (isAscii(utf8)) {
-        return Ascii::lowercased(utf8);
-    }
-    auto result = Unicode::lowercased(utf8);
-    return result ? std::move(*result) : Ascii::lowercased(utf8);
-}
 
 std::string withoutControlOrFormat(std::string_view utf8)
 {

@@ -15,8 +15,6 @@ inline bool isAsciiSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// Full Unicode lower case; ASCII text takes a fast path.
-std::string lowercased(std::string_view utf8);
 // The text without Unicode control and format characters (line breaks, tabs, zero-width and
 // direction marks).
 std::string withoutControlOrFormat(std::string_view utf8);

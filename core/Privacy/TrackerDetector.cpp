@@ -1,6 +1,7 @@
 #include "Privacy/TrackerDetector.h"
-#include "Platform/Ascii.h"
 
+#include "Platform/Ascii.h"
+#include "Platform/Unicode.h"
 #include "Privacy/PrivacyText.h"
 
 #include <charconv>
@@ -43,10 +44,7 @@ std::optional<double> number(std::string_view text)
     return value;
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+using Ascii::isDigit;
 
 // A width or height attribute of at most 2 pixels; percentages and non-numbers say nothing.
 bool isTinyDimension(std::string_view attribute)
@@ -186,7 +184,7 @@ bool isTracker(const ParsedURL* url, std::string_view width, std::string_view he
     if (url == nullptr || !url->host || url->host->empty()) {
         return false;
     }
-    const std::string host = PrivacyText::lowercased(*url->host);
+    const std::string host = Unicode::lowercasedOrAscii(*url->host);
     for (std::string_view pattern : trackerHosts) {
         if (hostMatches(host, pattern)) {
             return true;
@@ -196,7 +194,7 @@ bool isTracker(const ParsedURL* url, std::string_view width, std::string_view he
     if (url->query) {
         target += "?" + *url->query;
     }
-    target = PrivacyText::lowercased(target);
+    target = Unicode::lowercasedOrAscii(target);
     for (std::string_view fragment : trackerPaths) {
         if (target.find(fragment) != std::string::npos) {
             return true;

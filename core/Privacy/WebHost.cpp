@@ -26,14 +26,8 @@ std::optional<std::uint64_t> parseNumber(std::string_view part)
     }
     std::uint64_t value = 0;
     for (char c : part) {
-        unsigned digit = radix;
-        if (c >= '0' && c <= '9') {
-            digit = static_cast<unsigned>(c - '0');
-        } else if (c >= 'a' && c <= 'f') {
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'F') {
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        }
+        const int hex = Ascii::hexValue(c);
+        const unsigned digit = hex < 0 ? radix : static_cast<unsigned>(hex);
         if (digit >= radix) {
             return std::nullopt;
         }

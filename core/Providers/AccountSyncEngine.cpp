@@ -19,4 +19,13 @@ bool AccountSyncEngine::cancelScheduledSend(const std::string& /*ref*/, std::sto
     throw MailServerError::rejected("scheduled send is not held by this provider");
 }
 
+void AccountSyncEngine::close() noexcept
+{
+}
+
+FolderManaging* AccountSyncEngine::folderManagement() noexcept
+{
+    return nullptr;
+}
+
 }  // namespace corvane

@@ -17,6 +17,8 @@ struct OutgoingMessage;
 
 namespace corvane {
 
+class FolderManaging;
+
 // The one interface through which the rest of the system talks to a mail provider for one account.
 //
 // Every operation except accountId() blocks on the server or the store: call it on a worker thread,
@@ -71,6 +73,14 @@ public:
     // True when the provider-held scheduled message was cancelled. By default the provider holds no
     // scheduled sends, so this throws MailServerError rejected, which the runner treats as permanent.
     virtual bool cancelScheduledSend(const std::string& ref, std::stop_token stop);
+
+    // Waits for the operation in progress, then closes the engine's connections; the next operation
+    // connects again. Called when the account's engine is let go (re-added or removed). By default
+    // there is nothing to close.
+    virtual void close() noexcept;
+    // The engine's folder management, which lives as long as the engine; nothing when the provider
+    // offers none. Cheap and without I/O: the GUI thread may ask.
+    virtual FolderManaging* folderManagement() noexcept;
 };
 
 }  // namespace corvane

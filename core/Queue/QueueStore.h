@@ -1,10 +1,12 @@
 #pragma once
 
 #include "CoreModel/PendingOperation.h"
-#include "Storage/MailStore.h"
+#include "CoreModel/QueueSummary.h"
 #include "Queue/MailAction.h"
 #include "Queue/QueuePayload.h"
 #include "Queue/QueuedAction.h"
+#include "Storage/MailStore.h"
+#include "Storage/MailboxCounters.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,13 +24,7 @@ class Connection;
 // runner's bookkeeping, and the local application and replay of queued actions.
 class QueueStore {
 public:
-    struct QueueSummary {
-        // Pending or running entries of every account.
-        std::int64_t waiting = 0;
-        std::int64_t failedSends = 0;
-
-        friend bool operator==(const QueueSummary&, const QueueSummary&) = default;
-    };
+    using QueueSummary = corvane::QueueSummary;
 
     explicit QueueStore(MailStore store);
 
@@ -42,35 +38,43 @@ public:
     // whose payload does not decode is left out silently; one with a column of the wrong type is
     // left out and logged, and neither fails the listing.
     static std::vector<QueuedAction> queuedActions(Connection& db, std::optional<std::int64_t> accountId);
-    // Applies the action to the message's local rows, adjusting counters by increments with a
-    // floor of 0; returns the mailboxes whose counters it changed. Nothing for a missing message.
-    static std::set<std::int64_t> applyLocally(
-        Connection& db, const MailAction& action, std::int64_t accountId, std::int64_t messageId);
-    // Adds the changes to the counters of every listed mailbox in one statement, never below 0.
-    static void adjust(
-        Connection& db, const std::set<std::int64_t>& mailboxIds, std::int64_t unread, std::int64_t total);
+    // Applies the action to the message's local rows, recounts its thread and records what it
+    // changed in the mailbox counters into `counters`, which the caller applies in the same write.
+    // Nothing for a missing message.
+    static void applyLocally(Connection& db, const MailAction& action, std::int64_t accountId, std::int64_t messageId,
+        MailboxCounters::Changes& counters);
     // Where a move, archive or trash puts the message: nothing when it stays where it is (no
     // mailbox of the role, or not a placement), an empty inner value when it only leaves its
     // folders, otherwise the destination mailbox.
     static std::optional<std::optional<std::int64_t>> placementTarget(
         Connection& db, const MailAction& action, std::int64_t accountId, bool isGmail);
     // Applies again, in queue order, the account's actions that have not failed and name one of
-    // the messages; returns the mailboxes they touched without recounting them.
-    static std::set<std::int64_t> reapplyQueuedActions(
-        Connection& db, std::int64_t accountId, const std::set<std::int64_t>& messageIds);
+    // the messages, recording their counter changes into `counters` as applyLocally does.
+    static void reapplyQueuedActions(Connection& db, std::int64_t accountId, const std::set<std::int64_t>& messageIds,
+        MailboxCounters::Changes& counters);
     // The messages named by the account's actions that have not failed.
     static std::set<std::int64_t> messagesWithQueuedActions(Connection& db, std::int64_t accountId);
 
     // Enqueue and bookkeeping (QueueStoreEnqueue.cpp, QueueStoreBookkeeping.cpp)
     // Checks a send's sender, folds the action into the message's pending ones, applies it locally
+    // (its counter changes recorded into `counters`, for the caller to apply in the same write)
     // and queues it; now stamps created_at. Nothing when no row was written (a message that is
     // gone, or moves that cancel out). Throws the sender check's error before writing anything.
-    static std::optional<std::int64_t> enqueue(Connection& db, const MailAction& action, std::int64_t accountId,
-        std::optional<std::int64_t> messageId, std::optional<std::chrono::system_clock::time_point> notBefore,
-        std::chrono::system_clock::time_point now);
+    static std::optional<std::int64_t> enqueue(Connection& db, MailboxCounters::Changes& counters,
+        const MailAction& action, std::int64_t accountId, std::optional<std::int64_t> messageId,
+        std::optional<std::chrono::system_clock::time_point> notBefore, std::chrono::system_clock::time_point now);
     // The static form in one write of its own, on the store's clock, with no start time.
     std::optional<std::int64_t> enqueue(
         const MailAction& action, std::int64_t accountId, std::optional<std::int64_t> messageId) const;
+    // What the user did to messages of a list that shows `shownMailbox` (nothing for a view that
+    // is no single mailbox), in one write on the store's clock with no start time: each message
+    // that still exists is applied and queued for its own account, in the order given. A
+    // placement's origin is the shown mailbox for a message linked to it and none for any other
+    // (the action's own origin is not read), so no engine takes a folder the message is not in for
+    // its source. A move or label to a mailbox of another account, or to none, leaves the message
+    // alone. Returns the accounts of the messages acted on, to be woken.
+    std::set<std::int64_t> enqueueForMessages(const MailAction& action, const std::vector<std::int64_t>& messageIds,
+        std::optional<std::int64_t> shownMailbox) const;
     class Batch;
     // The one action standing for the earlier and then the later one: a chain of placements keeps
     // the first one's origin and ends where the last one ends.
@@ -109,7 +113,8 @@ private:
 // whole queue again for each. Only this batch may change the account's rows while it is in use.
 class QueueStore::Batch {
 public:
-    Batch(Connection& db, std::int64_t accountId, std::chrono::system_clock::time_point now);
+    Batch(Connection& db, MailboxCounters::Changes& counters, std::int64_t accountId,
+        std::chrono::system_clock::time_point now);
 
     std::optional<std::int64_t> enqueue(const MailAction& action, std::optional<std::int64_t> messageId,
         std::optional<std::chrono::system_clock::time_point> notBefore = std::nullopt);
@@ -118,6 +123,7 @@ public:
 
 private:
     Connection& db_;
+    MailboxCounters::Changes& counters_;
     const std::int64_t accountId_;
     const std::chrono::system_clock::time_point now_;
     // The pending rows of each message, in queue order, once read.

@@ -1,7 +1,8 @@
 #include "Queue/QueueStore.h"
 
-#include "Folders/IMAPRemoteId.h"
 #include "Database/Connection.h"
+#include "Folders/IMAPRemoteId.h"
+#include "Storage/AppDatabase.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 
@@ -209,7 +210,7 @@ std::vector<std::int64_t> QueueStore::recoverInterruptedActions() const
 
 void QueueStore::restoreServerPlacement(std::int64_t messageId) const
 {
-    store_.database()->writer().write([&](Connection& db) {
+    store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         const std::optional<Message> stored = MessageStore::message(db, messageId);
         if (!stored) {
             return;
@@ -235,7 +236,9 @@ void QueueStore::restoreServerPlacement(std::int64_t messageId) const
         std::set<std::int64_t> changed;
         std::set_symmetric_difference(
             before.begin(), before.end(), after.begin(), after.end(), std::inserter(changed, changed.end()));
-        MessageStore::recount(db, changed);
+        for (const std::int64_t mailboxId : changed) {
+            counters.recountFully(mailboxId);
+        }
     });
 }
 

@@ -1,9 +1,12 @@
 #include "Queue/QueueStore.h"
 
-#include "Senders/SenderPolicyStore.h"
 #include "Database/Connection.h"
+#include "Senders/SenderPolicyStore.h"
+#include "Storage/AppDatabase.h"
+#include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace corvane {
@@ -31,6 +34,44 @@ bool messageExists(Connection& db, std::int64_t messageId)
     Statement statement = db.prepare("SELECT 1 FROM message WHERE id = ?");
     statement.bind(1, messageId);
     return statement.step();
+}
+
+// The account of the row `query` selects by id.
+std::optional<std::int64_t> accountOf(Connection& db, const char* query, std::int64_t id)
+{
+    Statement statement = db.prepare(query);
+    statement.bind(1, id);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    return statement.columnInt64(0);
+}
+
+// The mailbox a move or label puts the message in; nothing for every other action.
+std::optional<std::int64_t> destination(const MailAction& action)
+{
+    if (const auto* move = std::get_if<MailAction::Move>(&action.value)) {
+        return move->to;
+    }
+    if (const auto* label = std::get_if<MailAction::Label>(&action.value)) {
+        return label->mailboxId;
+    }
+    return std::nullopt;
+}
+
+// The same action with `from` as a placement's origin; any other action unchanged.
+MailAction withOrigin(const MailAction& action, std::optional<std::int64_t> from)
+{
+    if (const auto* move = std::get_if<MailAction::Move>(&action.value)) {
+        return MailAction::move(from, move->to);
+    }
+    if (std::holds_alternative<MailAction::Archive>(action.value)) {
+        return MailAction::archive(from);
+    }
+    if (std::holds_alternative<MailAction::Trash>(action.value)) {
+        return MailAction::trash(from);
+    }
+    return action;
 }
 
 // Folds the action into the message's pending entries (removing those it replaces from the list
@@ -80,14 +121,16 @@ MailAction QueueStore::merged(const MailAction& earlier, const MailAction& later
     return later;
 }
 
-std::optional<std::int64_t> QueueStore::enqueue(Connection& db, const MailAction& action, std::int64_t accountId,
-    std::optional<std::int64_t> messageId, std::optional<TimePoint> notBefore, TimePoint now)
+std::optional<std::int64_t> QueueStore::enqueue(Connection& db, MailboxCounters::Changes& counters,
+    const MailAction& action, std::int64_t accountId, std::optional<std::int64_t> messageId,
+    std::optional<TimePoint> notBefore, TimePoint now)
 {
-    return Batch(db, accountId, now).enqueue(action, messageId, notBefore);
+    return Batch(db, counters, accountId, now).enqueue(action, messageId, notBefore);
 }
 
-QueueStore::Batch::Batch(Connection& db, std::int64_t accountId, TimePoint now)
+QueueStore::Batch::Batch(Connection& db, MailboxCounters::Changes& counters, std::int64_t accountId, TimePoint now)
     : db_(db)
+    , counters_(counters)
     , accountId_(accountId)
     , now_(now)
 {
@@ -125,18 +168,17 @@ std::optional<std::int64_t> QueueStore::Batch::enqueue(
         // alone. On folder accounts that is the same as applying the merged action; on Gmail,
         // where a move swaps only the label it names, the merged move would leave the label in
         // between behind (a move from A to B and back would show the message under B for good).
-        applyLocally(db_, action, accountId_, *messageId);
+        applyLocally(db_, action, accountId_, *messageId, counters_);
         if (const auto* move = std::get_if<MailAction::Move>(&queued.value); move && move->from == move->to) {
             // The user's moves cancel out: the server has nothing to do.
             return std::nullopt;
         }
     }
-    QueuePayload payload{
-        .messageId = messageId, .action = queued, .state = QueuedAction::State::pending, .notBefore = notBefore};
     PendingOperation row{
         .accountId = accountId_,
         .op = std::string(toString(queued.kind())),
-        .payload = encode(payload),
+        .payload = encode(QueuePayload{
+            .messageId = messageId, .action = queued, .state = QueuedAction::State::pending, .notBefore = notBefore}),
         .attempts = 0,
         .lastError = std::nullopt,
         .createdAt = now_,
@@ -156,8 +198,38 @@ std::optional<std::int64_t> QueueStore::Batch::enqueue(
 std::optional<std::int64_t> QueueStore::enqueue(
     const MailAction& action, std::int64_t accountId, std::optional<std::int64_t> messageId) const
 {
-    return store_.database()->writer().write(
-        [&](Connection& db) { return enqueue(db, action, accountId, messageId, std::nullopt, store_.clock().now()); });
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+        return enqueue(db, counters, action, accountId, messageId, std::nullopt, store_.clock().now());
+    });
+}
+
+std::set<std::int64_t> QueueStore::enqueueForMessages(const MailAction& action,
+    const std::vector<std::int64_t>& messageIds, std::optional<std::int64_t> shownMailbox) const
+{
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+        const TimePoint now = store_.clock().now();
+        const std::optional<std::int64_t> target = destination(action);
+        const std::optional<std::int64_t> targetAccount
+            = target ? accountOf(db, "SELECT account_id FROM mailbox WHERE id = ?", *target) : std::nullopt;
+        std::set<std::int64_t> accounts;
+        for (const std::int64_t messageId : messageIds) {
+            const std::optional<std::int64_t> accountId
+                = accountOf(db, "SELECT account_id FROM message WHERE id = ?", messageId);
+            if (!accountId || (target && targetAccount != accountId)) {
+                continue;
+            }
+            std::optional<std::int64_t> origin;
+            if (shownMailbox && action.isPlacement()) {
+                const std::vector<std::int64_t> links = MessageStore::mailboxIds(db, messageId);
+                if (std::find(links.begin(), links.end(), *shownMailbox) != links.end()) {
+                    origin = shownMailbox;
+                }
+            }
+            enqueue(db, counters, withOrigin(action, origin), *accountId, messageId, std::nullopt, now);
+            accounts.insert(*accountId);
+        }
+        return accounts;
+    });
 }
 
 }  // namespace corvane

@@ -1,6 +1,5 @@
 #include "Queue/QueueStore.h"
 
-#include "Coding/StoredForms.h"
 #include "Database/Connection.h"
 #include "Storage/MessageStore.h"
 
@@ -11,11 +10,6 @@
 namespace corvane {
 
 namespace {
-
-std::string jsonArray(const std::set<std::int64_t>& ids)
-{
-    return StoredForms::writeJson(nlohmann::json(ids));
-}
 
 std::set<std::int64_t> linkedMailboxes(Connection& db, std::int64_t messageId)
 {
@@ -63,14 +57,14 @@ void link(Connection& db, std::int64_t messageId, std::int64_t mailboxId)
         mailboxId);
 }
 
-// `unread` is what the message adds to a mailbox's unread count: 1 or 0.
-std::set<std::int64_t> applyPlacement(Connection& db, const MailAction& action, std::int64_t accountId,
-    std::int64_t messageId, std::int64_t unread, const std::set<std::int64_t>& before)
+// `unread`: the message counts in a mailbox's unread counter.
+void applyPlacement(Connection& db, const MailAction& action, std::int64_t accountId, std::int64_t messageId,
+    bool unread, const std::set<std::int64_t>& before, MailboxCounters::Changes& counters)
 {
     const bool isGmail = isGmailAccount(db, accountId);
     const auto target = QueueStore::placementTarget(db, action, accountId, isGmail);
     if (!target || (*target && !mailboxExists(db, accountId, **target))) {
-        return {};
+        return;
     }
 
     if (isGmail) {
@@ -95,20 +89,18 @@ std::set<std::int64_t> applyPlacement(Connection& db, const MailAction& action, 
     }
 
     const std::set<std::int64_t> after = linkedMailboxes(db, messageId);
-    const std::set<std::int64_t> lost = difference(before, after);
-    const std::set<std::int64_t> gained = difference(after, before);
-    QueueStore::adjust(db, lost, -unread, -1);
-    QueueStore::adjust(db, gained, unread, 1);
-
-    std::set<std::int64_t> touched = lost;
-    touched.insert(gained.begin(), gained.end());
-    return touched;
+    for (const std::int64_t lost : difference(before, after)) {
+        counters.unlinked(lost, unread);
+    }
+    for (const std::int64_t gained : difference(after, before)) {
+        counters.linked(gained, unread);
+    }
 }
 
 }  // namespace
 
-std::set<std::int64_t> QueueStore::applyLocally(
-    Connection& db, const MailAction& action, std::int64_t accountId, std::int64_t messageId)
+void QueueStore::applyLocally(Connection& db, const MailAction& action, std::int64_t accountId, std::int64_t messageId,
+    MailboxCounters::Changes& counters)
 {
     bool isSeen = false;
     bool heldInScreener = false;
@@ -118,59 +110,47 @@ std::set<std::int64_t> QueueStore::applyLocally(
             = db.prepare("SELECT is_seen, thread_id, screener_state IS 'pending' FROM message WHERE id = ?");
         statement.bind(1, messageId);
         if (!statement.step()) {
-            return {};
+            return;
         }
         isSeen = statement.columnInt64(0) != 0;
         threadId = statement.optionalInt64(1);
         heldInScreener = statement.columnInt64(2) != 0;
     }
     const std::set<std::int64_t> before = linkedMailboxes(db, messageId);
-    // The mailbox counters leave out mail waiting in the screener, as their recount does; the
-    // thread counter counts it.
-    const std::int64_t mailboxUnread = isSeen || heldInScreener ? 0 : 1;
+    // The mailbox counters leave out mail waiting in the screener; the thread counter counts it.
+    const bool mailboxUnread = !isSeen && !heldInScreener;
 
     if (const auto* seen = std::get_if<MailAction::SetSeen>(&action.value)) {
         if (isSeen == seen->seen) {
-            return {};
+            return;
         }
         db.execute("UPDATE message SET is_seen = ? WHERE id = ?", seen->seen, messageId);
-        const std::int64_t change = seen->seen ? -1 : 1;
         if (!heldInScreener) {
-            adjust(db, before, change, 0);
+            for (const std::int64_t mailboxId : before) {
+                counters.unreadChanged(mailboxId, !seen->seen);
+            }
         }
         if (threadId) {
-            db.execute("UPDATE thread SET unread_count = max(0, unread_count + ?) WHERE id = ?", change, *threadId);
+            MessageStore::recountThreads(db, {*threadId});
         }
-        return before;
+        return;
     }
     if (const auto* flagged = std::get_if<MailAction::SetFlagged>(&action.value)) {
         db.execute("UPDATE message SET is_flagged = ? WHERE id = ?", flagged->flagged, messageId);
-        return {};
+        return;
     }
     if (const auto* label = std::get_if<MailAction::Label>(&action.value)) {
         if (before.contains(label->mailboxId) || !mailboxExists(db, accountId, label->mailboxId)) {
-            return {};
+            return;
         }
         link(db, messageId, label->mailboxId);
-        adjust(db, {label->mailboxId}, mailboxUnread, 1);
-        return {label->mailboxId};
-    }
-    if (action.isPlacement()) {
-        return applyPlacement(db, action, accountId, messageId, mailboxUnread, before);
-    }
-    // Sends and drafts change no local row.
-    return {};
-}
-
-void QueueStore::adjust(
-    Connection& db, const std::set<std::int64_t>& mailboxIds, std::int64_t unread, std::int64_t total)
-{
-    if (mailboxIds.empty()) {
+        counters.linked(label->mailboxId, mailboxUnread);
         return;
     }
-    db.execute("UPDATE mailbox SET unread_count = max(0, unread_count + ?), total_count = max(0, total_count + ?) "
-               "WHERE id IN (SELECT value FROM json_each(?))",
-        unread, total, jsonArray(mailboxIds));
+    if (action.isPlacement()) {
+        applyPlacement(db, action, accountId, messageId, mailboxUnread, before, counters);
+    }
+    // Sends and drafts change no local row.
 }
 
 std::optional<std::optional<std::int64_t>> QueueStore::placementTarget(

@@ -2,12 +2,11 @@
 
 namespace corvane {
 
-std::set<std::int64_t> QueueStore::reapplyQueuedActions(
-    Connection& db, std::int64_t accountId, const std::set<std::int64_t>& messageIds)
+void QueueStore::reapplyQueuedActions(Connection& db, std::int64_t accountId, const std::set<std::int64_t>& messageIds,
+    MailboxCounters::Changes& counters)
 {
-    std::set<std::int64_t> touched;
     if (messageIds.empty()) {
-        return touched;
+        return;
     }
     // Queue order, exactly as at enqueue time, so a fresh server copy ends where the user's
     // pending changes left it. A failed send waits for the user and changes nothing.
@@ -15,10 +14,8 @@ std::set<std::int64_t> QueueStore::reapplyQueuedActions(
         if (entry.state == QueuedAction::State::failed || !entry.messageId || !messageIds.contains(*entry.messageId)) {
             continue;
         }
-        const std::set<std::int64_t> changed = applyLocally(db, entry.action, accountId, *entry.messageId);
-        touched.insert(changed.begin(), changed.end());
+        applyLocally(db, entry.action, accountId, *entry.messageId, counters);
     }
-    return touched;
 }
 
 std::set<std::int64_t> QueueStore::messagesWithQueuedActions(Connection& db, std::int64_t accountId)

@@ -10,16 +10,6 @@ namespace corvane {
 
 namespace {
 
-bool isLetter(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isLetterOrDigit(char c)
-{
-    return isLetter(c) || (c >= '0' && c <= '9');
-}
-
 }  // namespace
 
 bool CertificateNames::isQualifiedHostName(const std::string& name)
@@ -41,12 +31,13 @@ bool CertificateNames::isQualifiedHostName(const std::string& name)
         return false;
     }
     const std::string_view top = labels.back();
-    if (top.size() < 2 || top.size() > 63 || !std::all_of(top.begin(), top.end(), isLetter)) {
+    if (top.size() < 2 || top.size() > 63 || !std::all_of(top.begin(), top.end(), Ascii::isLetter)) {
         return false;
     }
     return std::all_of(labels.begin(), labels.end() - 1, [](std::string_view label) {
-        return !label.empty() && label.size() <= 63 && isLetterOrDigit(label.front()) && isLetterOrDigit(label.back())
-            && std::all_of(label.begin(), label.end(), [](char c) { return isLetterOrDigit(c) || c == '-'; });
+        return !label.empty() && label.size() <= 63 && Ascii::isAlphanumeric(label.front())
+            && Ascii::isAlphanumeric(label.back())
+            && std::all_of(label.begin(), label.end(), [](char c) { return Ascii::isAlphanumeric(c) || c == '-'; });
     });
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include "Platform/Clock.h"
 #include "Database/DatabaseMigrator.h"
 #include "Database/DatabasePool.h"
+#include "Platform/Clock.h"
 #include "Storage/MailboxCounters.h"
 #include "Storage/StorageLocation.h"
 
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -42,6 +43,13 @@ public:
     // What this process knows of the mailbox counters stored in this database; used by writes
     // on the writer only.
     MailboxCounters& mailboxCounters() const { return *mailboxCounters_; }
+    // One write on the writer in which `body(db, counters)` records the mailbox counter changes it
+    // makes (MailboxCounters::write).
+    template <class Body>
+    auto countedWrite(Body&& body) const
+    {
+        return mailboxCounters_->write(*pool_, std::forward<Body>(body));
+    }
 
 private:
     std::unique_ptr<DatabasePool> pool_;

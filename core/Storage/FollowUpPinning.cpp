@@ -83,4 +83,27 @@ std::vector<MessageSummary> MessageListStore::pinningFollowUps(
     return pinnedAbove(std::move(pinned), std::move(summaries), limit);
 }
 
+std::vector<MessageSummary> pinnedAbove(
+    std::vector<MessageSummary> pinned, std::vector<MessageSummary> rest, std::int64_t limit)
+{
+    std::unordered_set<std::int64_t> pinnedIds;
+    for (const MessageSummary& summary : pinned) {
+        pinnedIds.insert(summary.id);
+    }
+    const auto wanted = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0));
+    std::vector<MessageSummary> merged = std::move(pinned);
+    for (MessageSummary& summary : rest) {
+        if (merged.size() >= wanted) {
+            break;
+        }
+        if (!pinnedIds.contains(summary.id)) {
+            merged.push_back(std::move(summary));
+        }
+    }
+    if (merged.size() > wanted) {
+        merged.resize(wanted);
+    }
+    return merged;
+}
+
 }  // namespace corvane

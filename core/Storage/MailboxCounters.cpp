@@ -1,7 +1,6 @@
 #include "Storage/MailboxCounters.h"
 
 #include "Database/Connection.h"
-#include "Storage/MessageStore.h"
 
 namespace corvane {
 
@@ -27,6 +26,45 @@ void MailboxCounters::Changes::unreadChanged(std::int64_t mailboxId, bool unread
 void MailboxCounters::Changes::recountFully(std::int64_t mailboxId)
 {
     full_.insert(mailboxId);
+}
+
+std::set<std::int64_t> MailboxCounters::Changes::mailboxes() const
+{
+    std::set<std::int64_t> named = full_;
+    for (const auto& entry : changes_) {
+        named.insert(entry.first);
+    }
+    return named;
+}
+
+void MailboxCounters::recount(Connection& db, const std::set<std::int64_t>& mailboxIds)
+{
+    if (mailboxIds.empty()) {
+        return;
+    }
+    // Messages waiting in the screener are not unread yet; snoozed ones are. Only the mailbox's
+    // own links are walked (each probed in the small index of unseen ids), so the cost follows
+    // the mailbox's size rather than all unread mail; the few screener-held ones are taken off.
+    Statement statement = db.prepare(R"sql(
+        UPDATE mailbox SET
+            unread_count = (
+                SELECT COUNT(*) FROM message_mailbox mm
+                WHERE mm.mailbox_id = ?1
+                  AND EXISTS (SELECT 1 FROM message m INDEXED BY message_unseen
+                              WHERE m.id = mm.message_id AND m.is_seen = 0)
+            ) - (
+                SELECT COUNT(*) FROM message m INDEXED BY message_screener
+                WHERE m.screener_state = 'pending' AND m.is_seen = 0
+                  AND EXISTS (SELECT 1 FROM message_mailbox mm WHERE mm.message_id = m.id AND mm.mailbox_id = ?1)
+            ),
+            total_count = (SELECT COUNT(*) FROM message_mailbox WHERE mailbox_id = ?1)
+        WHERE id = ?1
+    )sql");
+    for (const std::int64_t mailboxId : mailboxIds) {
+        statement.reset();
+        statement.bind(1, mailboxId);
+        statement.run();
+    }
 }
 
 std::optional<MailboxCounters::Counts> MailboxCounters::known(std::int64_t mailboxId) const
@@ -70,7 +108,7 @@ std::map<std::int64_t, MailboxCounters::Counts> MailboxCounters::apply(Connectio
         written.emplace(mailboxId, next);
     }
 
-    MessageStore::recount(db, full);
+    recount(db, full);
     for (const std::int64_t mailboxId : full) {
         stored.reset();
         stored.bind(1, mailboxId);

@@ -1,25 +1,30 @@
 #pragma once
 
+#include "Database/DatabasePool.h"
+
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 
 namespace corvane {
 
 class Connection;
 
-// The unread and total counters of mailboxes, kept up to date by what a write changed rather
-// than by counting a mailbox's rows again, which costs as much as the mailbox is large.
+// The unread and total counters of mailboxes: every change to them goes through here. A write
+// records what it changed (a message gained or lost a link, a linked message became read or
+// unread, or a mailbox is to be counted in full) and apply() writes the counters before the write
+// commits. Counting a mailbox's rows again costs as much as the mailbox is large, so a change is
+// added as a difference where that is safe.
 //
-// A difference is only as good as the counters it is added to. They are exact after a full
-// recount, but the offline queue adjusts them by increments that may miss (a message held in
-// the screener), and a new mailbox starts with the server's figures. So the ledger remembers,
-// for each mailbox, the counters this process last wrote as an exact count, and a write adds
-// its differences only where the stored counters still equal those; anywhere else it counts
-// in full. Counters therefore always equal a full recount of the rows.
+// A difference is only as good as the counters it is added to, and a new mailbox starts with the
+// server's figures. So the ledger remembers, for each mailbox, the counters this process last
+// wrote as an exact count, and a write adds its differences only where the stored counters still
+// equal those; anywhere else it counts in full. Counters therefore always equal a full recount of
+// the rows. A message held in the screener counts as read in the mailbox counters.
 class MailboxCounters {
 public:
     struct Counts {
@@ -43,12 +48,23 @@ public:
         void recountFully(std::int64_t mailboxId);
 
         bool empty() const { return changes_.empty() && full_.empty(); }
+        // Every mailbox the changes name.
+        std::set<std::int64_t> mailboxes() const;
 
     private:
         friend class MailboxCounters;
         std::map<std::int64_t, Counts> changes_;
         std::set<std::int64_t> full_;
     };
+
+    // Counts the mailboxes' rows and writes their counters; unknown ids are skipped. Outside the
+    // ledger: it learns nothing from it, so a later apply counts these mailboxes once more.
+    static void recount(Connection& db, const std::set<std::int64_t>& mailboxIds);
+
+    // One write on `pool` in which `body(db, changes)` records the counter changes it makes; they
+    // are applied before the write commits and remembered once it has. Returns what `body` returns.
+    template <class Body>
+    auto write(DatabasePool& pool, Body&& body);
 
     // Writes the counters of every mailbox the changes name, inside the caller's write, and
     // returns the counters written. The mailboxes are forgotten until the caller, once the
@@ -66,5 +82,29 @@ private:
     mutable std::mutex mutex_;
     std::unordered_map<std::int64_t, Counts> known_;
 };
+
+template <class Body>
+auto MailboxCounters::write(DatabasePool& pool, Body&& body)
+{
+    using Result = std::invoke_result_t<Body&, Connection&, Changes&>;
+    std::map<std::int64_t, Counts> written;
+    if constexpr (std::is_void_v<Result>) {
+        pool.write([&](Connection& db) {
+            Changes changes;
+            body(db, changes);
+            written = apply(db, changes);
+        });
+        remember(written);
+    } else {
+        Result result = pool.write([&](Connection& db) {
+            Changes changes;
+            Result value = body(db, changes);
+            written = apply(db, changes);
+            return value;
+        });
+        remember(written);
+        return result;
+    }
+}
 
 }  // namespace corvane

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "CoreModel/Attachment.h"
+#include "CoreModel/MailboxSelection.h"
 #include "CoreModel/Message.h"
+#include "CoreModel/MessageSummary.h"
 #include "Database/DatabaseValue.h"
-#include "Storage/MailStore.h"
-#include "Storage/MailboxSelection.h"
-#include "Storage/MessageSummary.h"
 #include "Database/Statement.h"
+#include "Storage/MailStore.h"
 
 #include <chrono>
 #include <cstdint>
@@ -59,5 +59,10 @@ public:
 private:
     MailStore store_;
 };
+
+// The pinned rows first, then those of rest whose id none of them has, cut to limit (a negative
+// limit counts as 0).
+std::vector<MessageSummary> pinnedAbove(
+    std::vector<MessageSummary> pinned, std::vector<MessageSummary> rest, std::int64_t limit);
 
 }  // namespace corvane

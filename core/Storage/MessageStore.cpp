@@ -1,7 +1,8 @@
 #include "Storage/MessageStore.h"
 
-#include "Platform/Clock.h"
 #include "Database/Connection.h"
+#include "Platform/Clock.h"
+#include "Storage/AppDatabase.h"
 #include "Storage/Records.h"
 #include "Storage/SearchIndex.h"
 
@@ -10,37 +11,6 @@ namespace corvane {
 MessageStore::MessageStore(MailStore store)
     : store_(std::move(store))
 {
-}
-
-void MessageStore::recount(Connection& db, const std::set<std::int64_t>& mailboxIds)
-{
-    if (mailboxIds.empty()) {
-        return;
-    }
-    // Counted from the rows, never adjusted, so the counters match the rows after every write.
-    // Messages waiting in the screener are not unread yet; snoozed ones are. Only the mailbox's
-    // own links are walked (each probed in the small index of unseen ids), so the cost follows
-    // the mailbox's size rather than all unread mail; the few screener-held ones are taken off.
-    Statement statement = db.prepare(R"sql(
-        UPDATE mailbox SET
-            unread_count = (
-                SELECT COUNT(*) FROM message_mailbox mm
-                WHERE mm.mailbox_id = ?1
-                  AND EXISTS (SELECT 1 FROM message m INDEXED BY message_unseen
-                              WHERE m.id = mm.message_id AND m.is_seen = 0)
-            ) - (
-                SELECT COUNT(*) FROM message m INDEXED BY message_screener
-                WHERE m.screener_state = 'pending' AND m.is_seen = 0
-                  AND EXISTS (SELECT 1 FROM message_mailbox mm WHERE mm.message_id = m.id AND mm.mailbox_id = ?1)
-            ),
-            total_count = (SELECT COUNT(*) FROM message_mailbox WHERE mailbox_id = ?1)
-        WHERE id = ?1
-    )sql");
-    for (const std::int64_t mailboxId : mailboxIds) {
-        statement.reset();
-        statement.bind(1, mailboxId);
-        statement.run();
-    }
 }
 
 void MessageStore::recountThreads(Connection& db, const std::set<std::int64_t>& ids)
@@ -88,10 +58,11 @@ std::vector<std::int64_t> MessageStore::mailboxIds(Connection& db, std::int64_t 
 
 void MessageStore::setSeen(std::int64_t messageId, bool seen) const
 {
-    store_.database()->writer().write([&](Connection& db) {
+    store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         db.execute("UPDATE message SET is_seen = ? WHERE id = ?", seen, messageId);
-        const auto linked = mailboxIds(db, messageId);
-        recount(db, std::set<std::int64_t>(linked.begin(), linked.end()));
+        for (const std::int64_t mailboxId : mailboxIds(db, messageId)) {
+            counters.recountFully(mailboxId);
+        }
     });
 }
 
@@ -121,22 +92,24 @@ void MessageStore::setSetting(const std::string& key, const std::string& json) c
 
 void MessageStore::deleteMessage(std::int64_t id) const
 {
-    store_.database()->writer().write([&](Connection& db) {
+    store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         // Read before the delete: the cascade takes the links with the message.
-        const auto linked = mailboxIds(db, id);
+        for (const std::int64_t mailboxId : mailboxIds(db, id)) {
+            counters.recountFully(mailboxId);
+        }
         db.execute("DELETE FROM message WHERE id = ?", id);
-        recount(db, std::set<std::int64_t>(linked.begin(), linked.end()));
     });
 }
 
 Message MessageStore::save(Message message, const std::vector<std::int64_t>& mailboxIds,
     const std::map<std::int64_t, std::int64_t>& uids) const
 {
-    store_.database()->writer().write([&](Connection& db) {
+    store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         corvane::save(db, message);
         const std::int64_t messageId = *message.id;
-        const auto previous = MessageStore::mailboxIds(db, messageId);
-        std::set<std::int64_t> touched(previous.begin(), previous.end());
+        for (const std::int64_t mailboxId : MessageStore::mailboxIds(db, messageId)) {
+            counters.recountFully(mailboxId);
+        }
 
         db.execute("DELETE FROM message_mailbox WHERE message_id = ?", messageId);
         for (const std::int64_t mailboxId : mailboxIds) {
@@ -147,9 +120,8 @@ Message MessageStore::save(Message message, const std::vector<std::int64_t>& mai
                     .mailboxId = mailboxId,
                     .uid = uid != uids.end() ? std::optional<std::int64_t>(uid->second) : std::nullopt,
                 });
-            touched.insert(mailboxId);
+            counters.recountFully(mailboxId);
         }
-        recount(db, touched);
     });
     return message;
 }
@@ -160,10 +132,9 @@ std::vector<std::int64_t> MessageStore::insertBatch(const std::vector<BatchItem>
         return {};
     }
     const auto indexedAt = store_.clock().now();
-    return store_.database()->writer().write([&](Connection& db) {
+    return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
         std::vector<std::int64_t> ids;
         ids.reserve(items.size());
-        std::set<std::int64_t> touched;
         SearchIndex::Writer entries(db, indexedAt);
         for (const BatchItem& item : items) {
             Message message = item.message;
@@ -172,13 +143,12 @@ std::vector<std::int64_t> MessageStore::insertBatch(const std::vector<BatchItem>
             ids.push_back(messageId);
             for (const std::int64_t mailboxId : item.mailboxIds) {
                 insert(db, MessageMailbox{.messageId = messageId, .mailboxId = mailboxId, .uid = std::nullopt});
-                touched.insert(mailboxId);
+                counters.recountFully(mailboxId);
             }
             if (item.document) {
                 entries.add(messageId, *item.document);
             }
         }
-        recount(db, touched);
         entries.flush();
         return ids;
     });

@@ -15,7 +15,7 @@ namespace corvane {
 
 class Connection;
 
-// Local flag updates, the mailbox and thread counters, settings and bulk writers of messages.
+// Local flag updates, the thread counters, settings and bulk writers of messages.
 class MessageStore {
 public:
     struct BatchItem {
@@ -28,8 +28,6 @@ public:
 
     void setSeen(std::int64_t messageId, bool seen) const;
     void setFlagged(std::int64_t messageId, bool flagged) const;
-    // Recomputes unread_count and total_count of each mailbox from its rows; unknown ids are skipped.
-    static void recount(Connection& db, const std::set<std::int64_t>& mailboxIds);
     // Sets each thread's counts and last date from its messages; deletes a thread left empty.
     static void recountThreads(Connection& db, const std::set<std::int64_t>& ids);
     // The mailboxes the message is linked to, in no particular order.

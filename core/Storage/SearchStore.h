@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Storage/MessageSummary.h"
+#include "CoreModel/MessageSummary.h"
 #include "Storage/SearchQuery.h"
 
 #include <chrono>

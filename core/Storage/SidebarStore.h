@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Storage/AccountTree.h"
+#include "CoreModel/AccountTree.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "Auth/OAuthError.h"
 #include "Compose/DraftError.h"
-#include "Senders/SenderPolicy.h"
+#include "Database/DatabaseError.h"
 #include "MIME/OutgoingError.h"
 #include "Platform/CancellationError.h"
 #include "Platform/Demangle.h"
@@ -11,7 +11,7 @@
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/Graph/GraphError.h"
 #include "Providers/MailServerError.h"
-#include "Database/DatabaseError.h"
+#include "Senders/SenderPolicy.h"
 
 #include <typeinfo>
 
@@ -149,31 +149,6 @@ std::string prefix(std::string_view text, std::size_t count)
     return result;
 }
 
-// The type's name without the namespaces and classes that enclose it: "DatabaseError" for
-// corvane::DatabaseError, "runtime_error" for std::runtime_error.
-std::string bareName(const std::type_info& type)
-{
-    const std::optional<std::string> demangled = demangledName(type);
-    if (!demangled) {
-        return unnamedError;
-    }
-    const std::string_view name = *demangled;
-    // The last "::" outside template arguments ends the enclosing scopes.
-    std::size_t start = 0;
-    int depth = 0;
-    for (std::size_t index = 0; index < name.size(); ++index) {
-        if (name[index] == '<' || name[index] == '(') {
-            ++depth;
-        } else if (name[index] == '>' || name[index] == ')') {
-            --depth;
-        } else if (depth == 0 && name.compare(index, 2, "::") == 0) {
-            start = index + 2;
-            ++index;
-        }
-    }
-    return std::string(name.substr(start));
-}
-
 }  // namespace
 
 ActionFailure::Kind ActionFailure::classify(std::exception_ptr error) noexcept
@@ -229,11 +204,11 @@ std::string ActionFailure::code(std::exception_ptr error)
     } catch (const MIME::OutgoingError& failure) {
         return prefix("outgoing." + failure.description(), 60);
     } catch (const std::exception& failure) {
-        return bareName(typeid(failure));
+        return bareTypeName(typeid(failure)).value_or(std::string(unnamedError));
     } catch (...) {
         // Only inspected, for its type's name.
         const std::type_info* type = currentExceptionType();
-        return type ? bareName(*type) : std::string(unnamedError);
+        return type ? bareTypeName(*type).value_or(std::string(unnamedError)) : std::string(unnamedError);
     }
 }
 

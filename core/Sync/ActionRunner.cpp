@@ -2,18 +2,18 @@
 
 #include "Compose/Draft.h"
 #include "Compose/DraftStore.h"
-#include "Senders/SenderPolicyStore.h"
+#include "Ingestion/Ingestion.h"
 #include "Platform/CancellationError.h"
 #include "Platform/Clock.h"
 #include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/MailServerError.h"
+#include "Queue/QueueStore.h"
+#include "Senders/SenderPolicyStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 #include "Sync/ActionFailure.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,11 +38,6 @@ constexpr std::int64_t sendRetryLimit = 30;
 constexpr double authenticationRetryDelay = 60;
 
 constexpr std::string_view logCategory = "sync";
-
-std::string accountText(std::int64_t accountId)
-{
-    return "konto " + std::to_string(accountId);
-}
 
 std::optional<Mailbox> storedMailbox(const MailStore& store, std::int64_t id)
 {
@@ -151,7 +146,7 @@ std::int64_t pendingCount(const MailStore& store, std::int64_t accountId)
         return std::count_if(actions.begin(), actions.end(),
             [](const QueuedAction& action) { return action.state == QueuedAction::State::pending; });
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte räkna kön för " + accountText(accountId) + ": " + error.what());
+        Log::error(logCategory, "Kunde inte räkna kön för " + Log::accountText(accountId) + ": " + error.what());
         return 0;
     }
 }
@@ -259,7 +254,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
     try {
         actions = QueueStore(store).queuedActions(accountId);
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte läsa kön för " + accountText(accountId) + ": " + error.what());
+        Log::error(logCategory, "Kunde inte läsa kön för " + Log::accountText(accountId) + ": " + error.what());
     }
 
     const auto ready = readyTimes(actions);
@@ -315,8 +310,8 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         const std::string code = ActionFailure::code(failure);
         const bool isSend = std::holds_alternative<MailAction::Send>(action.action.value);
         Log::info(logCategory,
-            "Åtgärd " + std::to_string(action.id) + " för " + accountText(accountId) + " misslyckades: " + code + " ("
-                + std::string(toString(kind)) + ")");
+            "Åtgärd " + std::to_string(action.id) + " för " + Log::accountText(accountId) + " misslyckades: " + code
+                + " (" + std::string(toString(kind)) + ")");
         if (stop.stop_requested() && kind == ActionFailure::Kind::transient) {
             // Cut short by the stop, not refused: it runs again at the next drain. A send keeps
             // the attempt, so that the next one asks whether the server already took it.
@@ -325,7 +320,8 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
             return stopped(false);
         }
         if (ActionFailure::isLocalStorageFailure(failure)) {
-            Log::error(logCategory, "Databasen är full eller skadad; kön för " + accountText(accountId) + " väntar");
+            Log::error(
+                logCategory, "Databasen är full eller skadad; kön för " + Log::accountText(accountId) + " väntar");
             ignoringFailure("Att lägga tillbaka åtgärden", [&] {
                 QueueStore(store).retryAction(
                     action.id, backoff(QueuedAction::attemptsAfterOneMore(action.attempts)), code, false);

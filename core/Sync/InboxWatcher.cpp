@@ -1,12 +1,11 @@
 #include "Sync/InboxWatcher.h"
 
+#include "Ingestion/Ingestion.h"
 #include "Platform/Log.h"
 #include "Providers/InboxWatching.h"
 #include "Sync/ActionFailure.h"
-#include "Ingestion/Ingestion.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -36,8 +35,7 @@ double InboxWatcher::failureWait(std::int64_t failures, const SyncCoordinator::P
 
 double InboxWatcher::shortEndWait(std::int64_t shortEnds, const SyncCoordinator::Policy& policy)
 {
-    const double exponent = static_cast<double>(std::max<std::int64_t>(shortEnds - 1, 0));
-    return std::min(policy.failureBase * std::pow(2.0, exponent), policy.failureMax);
+    return policy.failureBackoff(shortEnds);
 }
 
 void InboxWatcher::run(std::stop_token stop)
@@ -63,7 +61,7 @@ void InboxWatcher::run(std::stop_token stop)
         // A push cut short by the stop is no failure worth a line.
         if (failed && !stop.stop_requested()) {
             Log::info(logCategory,
-                "Bevakningen av inkorgen för konto " + std::to_string(accountId_)
+                "Bevakningen av inkorgen för " + Log::accountText(accountId_)
                     + " kunde inte starta: " + ActionFailure::code(failure));
         }
 
@@ -94,7 +92,7 @@ void InboxWatcher::run(std::stop_token stop)
         } catch (const std::exception&) {
             // Only the backoff below answers a failed fallback.
             Log::info(logCategory,
-                "Synkroniseringen av inkorgen för konto " + std::to_string(accountId_)
+                "Synkroniseringen av inkorgen för " + Log::accountText(accountId_)
                     + " misslyckades: " + ActionFailure::code(std::current_exception()));
         }
         if (synced) {
@@ -109,8 +107,7 @@ bool InboxWatcher::isBlocked() const
     try {
         return Ingestion(store_).problem(accountId_).has_value();
     } catch (const std::exception& error) {
-        Log::error(
-            logCategory, "Kunde inte läsa problemet för konto " + std::to_string(accountId_) + ": " + error.what());
+        Log::error(logCategory, "Kunde inte läsa problemet för " + Log::accountText(accountId_) + ": " + error.what());
         return false;
     }
 }
@@ -128,8 +125,7 @@ void InboxWatcher::afterSync(std::stop_token stop) const
     } catch (const std::exception& error) {
         // The automation's failure must not end the watcher; the next sync runs it again.
         Log::error(logCategory,
-            "Automatiken efter synkronisering misslyckades för konto " + std::to_string(accountId_) + ": "
-                + error.what());
+            "Automatiken efter synkronisering misslyckades för " + Log::accountText(accountId_) + ": " + error.what());
     }
     if (queued) {
         links_.queueDue(accountId_);

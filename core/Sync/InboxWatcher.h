@@ -18,6 +18,7 @@ class InboxWatching;
 // back to a one-off inbox sync when it fails, backs off while it keeps breaking, waits while the
 // machine is offline or the account needs sign-in, and runs the after-sync hook after each end of
 // the push and each fallback sync. The coordinator runs one per account on a thread of its own.
+// The push itself never reconnects: every wait before the next attempt is decided here.
 class InboxWatcher {
 public:
     // What the watcher needs of its coordinator; each may be called from the watcher's thread.

@@ -1,14 +1,14 @@
 #include "Sync/SyncCoordinator.h"
 
 #include "CoreModel/MailboxRole.h"
+#include "Ingestion/Ingestion.h"
 #include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/InboxWatching.h"
+#include "Queue/QueueStore.h"
 #include "Sync/ActionFailure.h"
 #include "Sync/ActionRunner.h"
 #include "Sync/InboxWatcher.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,11 +26,6 @@ constexpr auto shortestSleep = std::chrono::milliseconds(500);
 constexpr auto drainWaitLimit = std::chrono::milliseconds(60'100);
 
 constexpr std::string_view logCategory = "sync";
-
-std::string accountText(std::int64_t accountId)
-{
-    return "konto " + std::to_string(accountId);
-}
 
 // For a catch block: what was caught, as the log shows it.
 std::string caught()
@@ -57,6 +52,12 @@ std::optional<Clock::TimePoint> earliestDue(const std::vector<QueuedAction>& row
 }
 
 }  // namespace
+
+double SyncCoordinator::Policy::failureBackoff(std::int64_t failures) const
+{
+    const double exponent = static_cast<double>(std::max<std::int64_t>(failures - 1, 0));
+    return std::min(failureBase * std::pow(2.0, exponent), failureMax);
+}
 
 SyncCoordinator::SyncCoordinator(MailStore store, Policy policy, std::shared_ptr<const NetworkStatusSource> network,
     EngineFactory engineFor, StatusHandler onStatus, std::shared_ptr<const Clock> clock)
@@ -246,7 +247,7 @@ void SyncCoordinator::startWatching(std::int64_t accountId, std::shared_ptr<Inbo
     try {
         hasInbox = Ingestion(store_).mailbox(accountId, MailboxRole::inbox).has_value();
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte läsa inkorgen för " + accountText(accountId) + ": " + error.what());
+        Log::error(logCategory, "Kunde inte läsa inkorgen för " + Log::accountText(accountId) + ": " + error.what());
     }
     if (!hasInbox) {
         return;
@@ -272,7 +273,8 @@ void SyncCoordinator::startWatching(std::int64_t accountId, std::shared_ptr<Inbo
                     watcher->run(stop);
                 } catch (...) {
                     Log::error(logCategory,
-                        "Bevakningen av inkorgen för " + accountText(accountId) + " avbröts av ett fel: " + caught());
+                        "Bevakningen av inkorgen för " + Log::accountText(accountId)
+                            + " avbröts av ett fel: " + caught());
                 }
                 finished->store(true);
             }),
@@ -375,7 +377,7 @@ void SyncCoordinator::runDue(TimePoint now, std::stop_token stop)
             } catch (...) {
                 // A callback threw; the account runs again at its next due time.
                 Log::error(
-                    logCategory, "Körningen av " + accountText(*account.id) + " avbröts av ett fel: " + caught());
+                    logCategory, "Körningen av " + Log::accountText(*account.id) + " avbröts av ett fel: " + caught());
                 finish(*account.id);
             }
         });
@@ -389,7 +391,7 @@ bool SyncCoordinator::hasReadyActions(std::int64_t accountId, TimePoint now) con
         const auto due = earliestDue(QueueStore(store_).queuedActions(accountId));
         return due && *due <= now;
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte läsa kön för " + accountText(accountId) + ": " + error.what());
+        Log::error(logCategory, "Kunde inte läsa kön för " + Log::accountText(accountId) + ": " + error.what());
         return false;
     }
 }
@@ -484,14 +486,14 @@ void SyncCoordinator::run(const Account& account, TimePoint now, std::stop_token
         return;
     }
     const bool authentication = ActionFailure::classify(failure) == ActionFailure::Kind::authentication;
-    Log::info(logCategory, "Synkroniseringen av " + accountText(id) + " misslyckades: " + ActionFailure::code(failure));
+    Log::info(
+        logCategory, "Synkroniseringen av " + Log::accountText(id) + " misslyckades: " + ActionFailure::code(failure));
     const TimePoint current = clock_->now();
     const auto retryTime = [&](std::int64_t failures) {
         if (authentication) {
             return Clock::after(current, policy_.pollInterval);
         }
-        const double exponent = static_cast<double>(failures - 1);
-        return Clock::after(current, std::min(policy_.failureBase * std::pow(2.0, exponent), policy_.failureMax));
+        return Clock::after(current, policy_.failureBackoff(failures));
     };
     // Counted from 0 when forget() removed the state meanwhile.
     TimePoint next = retryTime(1);
@@ -580,7 +582,7 @@ bool SyncCoordinator::hasProblem(std::int64_t accountId) const
     try {
         return Ingestion(store_).problem(accountId).has_value();
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte läsa problemet för " + accountText(accountId) + ": " + error.what());
+        Log::error(logCategory, "Kunde inte läsa problemet för " + Log::accountText(accountId) + ": " + error.what());
         return false;
     }
 }
@@ -593,7 +595,7 @@ std::shared_ptr<AccountSyncEngine> SyncCoordinator::engine(std::int64_t accountI
     try {
         return engineFor_(accountId);
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte skapa motorn för " + accountText(accountId) + ": " + error.what());
+        Log::error(logCategory, "Kunde inte skapa motorn för " + Log::accountText(accountId) + ": " + error.what());
         return nullptr;
     }
 }

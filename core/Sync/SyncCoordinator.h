@@ -52,6 +52,10 @@ public:
         double failureBase = 30;
         double failureMax = 900;
 
+        // The wait after the `failures`th failure in a row (1, 2, …): failureBase doubled per
+        // further failure, at most failureMax.
+        double failureBackoff(std::int64_t failures) const;
+
         friend bool operator==(const Policy&, const Policy&) = default;
     };
 

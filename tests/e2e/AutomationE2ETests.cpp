@@ -78,7 +78,7 @@ protected:
     void TearDown() override
     {
         coordinator->stop();
-        engine->disconnect();
+        engine->close();
     }
 
     // One coordinator pass over the account with a sync due: drain, sync, then the automation.

@@ -2,15 +2,14 @@
 #include "Platform/CancellationError.h"
 #include "Providers/IMAP/NetworkIMAPClient.h"
 #include "Providers/MailServerError.h"
+#include "StopAfter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -342,24 +341,16 @@ TEST_F(IMAPClientE2ETest, IdleReportsChangesAndClosesWhenKicked)
     }
     const auto saved = steady_clock::now();
     server->save("Watched", message("new-while-idle"));
-    std::stop_source timeout;
-    std::jthread limit([&](std::stop_token stop) {
-        std::mutex mutex;
-        std::condition_variable_any never;
-        std::unique_lock lock(mutex);
-        never.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
-        timeout.request_stop();
-    });
-    EXPECT_EQ(events->next(timeout.get_token()), IMAPIdleEvent::changed);
+    const testing::StopAfter timeout(std::chrono::seconds(10));
+    EXPECT_EQ(events->next(timeout.token()), IMAPIdleEvent::changed);
     EXPECT_LT(steady_clock::now() - saved, std::chrono::seconds(3));
 
     server->doveadm({"kick", server->user()});
     std::optional<IMAPIdleEvent> event;
     do {
-        event = events->next(timeout.get_token());
+        event = events->next(timeout.token());
     } while (event == IMAPIdleEvent::changed);
     EXPECT_EQ(event, IMAPIdleEvent::closed);
-    limit.request_stop();
 }
 
 TEST_F(IMAPClientE2ETest, ACancelledIdleReturnsAtOnce)

@@ -1,6 +1,9 @@
 #include "CoreModel/Account.h"
 #include "CoreModel/MailboxRole.h"
+#include "Database/Connection.h"
+#include "Database/Statement.h"
 #include "Folders/FolderError.h"
+#include "Ingestion/Ingestion.h"
 #include "MIME/OutgoingMessage.h"
 #include "MailServers.h"
 #include "Platform/Clock.h"
@@ -9,17 +12,14 @@
 #include "Providers/IMAP/NetworkIMAPClient.h"
 #include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Providers/MailServerError.h"
+#include "Queue/QueueStore.h"
 #include "ScriptedSMTPServer.h"
 #include "Storage/AccountStore.h"
 #include "Storage/AppDatabase.h"
-#include "Database/Connection.h"
 #include "Storage/MailStore.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
-#include "Database/Statement.h"
 #include "Sync/ActionRunner.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
 #include "TemporaryDirectory.h"
 
 #include <gmock/gmock.h>
@@ -293,7 +293,7 @@ TEST_F(IMAPSendingE2ETest, ArchivingWithoutAnArchiveFolderCreatesItAndMovesTheMe
     const std::int64_t id = *messageId("keep");
     // Dovecot creates its default folders at login: delete the archive while the session is open,
     // and start a fresh rawlog.
-    engine->disconnect();
+    engine->close();
     servers->dovecot().clearRawlog();
     engine->setSeen(id, false, {});
     servers->dovecot().doveadm({"mailbox", "delete", "-u", servers->dovecot().user(), "Archive"});
@@ -319,10 +319,10 @@ TEST_F(IMAPSendingE2ETest, FoldersAreCreatedRenamedWithTheirChildrenAndDeletedDe
 {
     auto engine = makeEngine();
     engine->sync({});
-    engine->createFolder("Räkningar", std::nullopt);
+    engine->createFolder("Räkningar", std::nullopt, {});
     EXPECT_THAT(serverMailboxes(), Contains("Räkningar"));
     EXPECT_THAT(mailboxRemoteIds(), Contains("R&AOQ-kningar"));
-    EXPECT_THROW(engine->createFolder("räkningar", std::nullopt), FolderError);
+    EXPECT_THROW(engine->createFolder("räkningar", std::nullopt, {}), FolderError);
 
     servers->dovecot().doveadm(
         {"mailbox", "create", "-u", servers->dovecot().user(), "Work", "Work/Sub", "Work/Sub/Deep", "Workshop"});
@@ -332,7 +332,7 @@ TEST_F(IMAPSendingE2ETest, FoldersAreCreatedRenamedWithTheirChildrenAndDeletedDe
     servers->dovecot().save("Workshop", incoming("w4"));
     engine->sync({});
 
-    engine->renameFolder(mailbox("Work"), "Clients 2024");
+    engine->renameFolder(mailbox("Work"), "Clients 2024", {});
     EXPECT_THAT(serverMailboxes(), AllOf(Contains("Clients 2024/Sub/Deep"), Not(Contains("Work"))));
     const auto mailboxes = mailboxRemoteIds();
     EXPECT_THAT(mailboxes,
@@ -346,9 +346,9 @@ TEST_F(IMAPSendingE2ETest, FoldersAreCreatedRenamedWithTheirChildrenAndDeletedDe
     // The rows are the same rows under the new ids: nothing had to be fetched again.
     EXPECT_EQ(engine->sync({}).updated, 0);
 
-    engine->disconnect();
+    engine->close();
     servers->dovecot().clearRawlog();
-    engine->deleteFolder(mailbox("Clients 2024"));
+    engine->deleteFolder(mailbox("Clients 2024"), {});
     const std::string log = servers->dovecot().rawlog();
     const auto deep = log.find("DELETE \"Clients 2024/Sub/Deep\"");
     const auto sub = log.find("DELETE \"Clients 2024/Sub\"\r");

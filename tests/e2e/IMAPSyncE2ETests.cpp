@@ -1,9 +1,12 @@
 #include "CoreModel/Account.h"
 #include "CoreModel/AccountProblem.h"
 #include "CoreModel/MailboxRole.h"
+#include "Database/Connection.h"
+#include "Database/Statement.h"
 #include "DovecotServer.h"
 #include "FakeNetworkStatus.h"
 #include "InMemorySecretStore.h"
+#include "Ingestion/Ingestion.h"
 #include "Platform/Clock.h"
 #include "Providers/IMAP/IMAPCredentials.h"
 #include "Providers/IMAP/IMAPMapping.h"
@@ -11,15 +14,12 @@
 #include "Providers/IMAP/NetworkIMAPClient.h"
 #include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Providers/MailServerError.h"
+#include "Queue/QueueStore.h"
 #include "Security/KeychainStore.h"
 #include "Storage/AccountStore.h"
-#include "Database/Connection.h"
 #include "Storage/MailStore.h"
 #include "Storage/ReaderStore.h"
-#include "Database/Statement.h"
 #include "Sync/ActionRunner.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
 #include "Sync/SyncCoordinator.h"
 #include "TemporaryDirectory.h"
 
@@ -267,7 +267,7 @@ TEST_F(IMAPSyncE2ETest, AFlagChangedOnTheServerArrivesThroughQuickResyncWithoutA
     engine->sync({});
     ASSERT_FALSE(stored("Flags", "f2").flagged);
     // A fresh connection, so the rawlog holds all of the next sync's commands.
-    engine->disconnect();
+    engine->close();
     addFlag("Flags", server->uids("Flags")[1], "\\Flagged");
     server->clearRawlog();
 
@@ -411,7 +411,7 @@ TEST_F(IMAPSyncE2ETest, BodiesAndAttachmentsAreFetchedOnceAndThenServedFromTheSt
 
     EXPECT_EQ(engine->fetchAttachment(parts[0], {}), toBytes(pdf));
 
-    engine->disconnect();
+    engine->close();
     server->clearRawlog();
     clientsMade = 0;
     const Attachment again = *ReaderStore(store).attachment(*parts[0].id);

@@ -173,4 +173,9 @@ bool FakeEngine::cancelScheduledSend(const std::string& ref, std::stop_token sto
     return script.cancelScheduledSend.run(std::move(stop));
 }
 
+void FakeEngine::close() noexcept
+{
+    log("close");
+}
+
 }  // namespace corvane::testing

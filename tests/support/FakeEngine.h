@@ -170,6 +170,8 @@ public:
     std::optional<bool> wasSent(const std::string& messageIdHeader, std::stop_token stop) override;
     void addLabel(std::int64_t messageId, const Mailbox& label, std::stop_token stop) override;
     bool cancelScheduledSend(const std::string& ref, std::stop_token stop) override;
+    // Logged as "close".
+    void close() noexcept override;
 
     Scripts script;
 

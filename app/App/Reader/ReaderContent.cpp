@@ -4,6 +4,7 @@
 #include "Attachments/AttachmentQuarantine.h"
 #include "Platform/Log.h"
 #include "Privacy/HTMLSanitizer.h"
+#include "Storage/MailStore.h"
 #include "Storage/ReaderStore.h"
 
 #include <QPointer>
@@ -50,6 +51,12 @@ ReaderContent::ReaderContent(Sources sources, QObject* parent)
 {
 }
 
+std::optional<MailStore> ReaderContent::readyStore() const
+{
+    const MailStore* store = sources_.store();
+    return store ? std::optional(*store) : std::nullopt;
+}
+
 ReaderContent::~ReaderContent()
 {
     shutdown();
@@ -57,7 +64,7 @@ ReaderContent::~ReaderContent()
 
 void ReaderContent::start()
 {
-    const std::optional<MailStore> store = sources_.store();
+    const std::optional<MailStore> store = readyStore();
     if (!store) {
         return;
     }
@@ -97,7 +104,7 @@ void ReaderContent::answer(QPointer<QObject> target, std::function<void()> answe
 template <class Value, class Work>
 void ReaderContent::readStore(QObject* receiver, Done<Value> done, Value fallback, Work work)
 {
-    const std::optional<MailStore> store = sources_.store();
+    const std::optional<MailStore> store = readyStore();
     if (!store) {
         answer(targetOf(receiver), [done = std::move(done), fallback = std::move(fallback)] { done(fallback); });
         return;
@@ -122,7 +129,7 @@ void ReaderContent::renderBody(
         done(ReaderBody::plain(PlainReason::userChoice));
         return;
     }
-    const std::optional<MailStore> store = sources_.store();
+    const std::optional<MailStore> store = readyStore();
     if (!store) {
         done(ReaderBody::plain(PlainReason::noHTML));
         return;
@@ -203,7 +210,7 @@ void ReaderContent::changeAllowList(std::function<void(const MailStore&)> write)
         emit remoteAllowRevisionChanged();
         emit permissionChanged();
     };
-    const std::optional<MailStore> store = sources_.store();
+    const std::optional<MailStore> store = readyStore();
     if (!store) {
         raiseRevision(std::nullopt);
         return;

@@ -7,7 +7,6 @@
 #include "App/WorkQueue.h"
 #include "CoreModel/Attachment.h"
 #include "CoreModel/Message.h"
-#include "Storage/MailStore.h"
 
 #include <QObject>
 #include <QPointer>
@@ -23,6 +22,7 @@
 namespace corvane {
 
 class MailService;
+class MailStore;
 
 // What the reader needs to show one message safely: the choice between sanitised HTML and plain
 // text, whether remote content may load (a choice for one message until quit, or a stored rule for
@@ -40,7 +40,7 @@ public:
     // Where the content comes from; each is asked when it is needed, so they follow the model.
     struct Sources {
         // The open store; nothing while the database is not ready.
-        std::function<std::optional<MailStore>()> store;
+        std::function<const MailStore*()> store;
         // Nothing before the mail service has started.
         std::function<MailService*()> mail;
         // The folder of quarantined copies; nothing when there is no cache folder.
@@ -114,6 +114,8 @@ private:
     // Runs `write` on the store worker, reads the list again and applies it with a new revision.
     void changeAllowList(std::function<void(const MailStore&)> write);
     void setAllowList(std::set<std::string> entries);
+    // A copy of the open store for a worker; nothing while the database is not ready.
+    std::optional<MailStore> readyStore() const;
     // The receiver to answer, or this object when there is none. GUI thread.
     QPointer<QObject> targetOf(QObject* receiver);
     // Posts `answer` to the GUI thread, where it runs only while `target` still exists. Any thread.

@@ -1,25 +1,17 @@
 #include "Views/Accounts/AccountSetupView.h"
 
-#include "App/AppModel.h"
-#include "App/MailService.h"
-#include "App/WorkQueue.h"
-#include "Auth/HTTPTransport.h"
-#include "Platform/SystemDNSResolver.h"
-#include "Providers/IMAP/ServerDiscovery.h"
-#include "Security/CertificateNames.h"
+#include "App/Accounts/AccountSetupServices.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -162,69 +154,6 @@ ServerSecurity securityOf(const QComboBox* picker)
     return static_cast<ServerSecurity>(picker->currentData().toInt());
 }
 
-// Blocking work of one setup window, off the GUI thread. Answers reach the GUI thread as queued
-// calls to this object; its destructor stops the work and joins, so none arrives after it.
-class SetupWork : public QObject {
-public:
-    SetupWork()
-    {
-        // At quit the windows may outlive the mail service they read from; stop before it goes.
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { queue_.cancel(); });
-    }
-
-    // `work` runs on a worker thread; `done` on the GUI thread with its result.
-    template <class Value>
-    void run(std::function<Value(std::stop_token)> work, std::function<void(Value)> done)
-    {
-        queue_.post([this, work = std::move(work), done = std::move(done)](std::stop_token stop) {
-            Value value = work(stop);
-            if (stop.stop_requested()) {
-                return;
-            }
-            QMetaObject::invokeMethod(
-                this, [done, value = std::move(value)]() mutable { done(std::move(value)); }, Qt::QueuedConnection);
-        });
-    }
-
-private:
-    WorkQueue queue_{"kontoinställning", 2};
-};
-
-AccountSetupFlow::Services systemServices(AppModel& model, AccountSetupFlow::SignIn signIn, SetupWork* work)
-{
-    QPointer<AppModel> modelPointer(&model);
-    AccountSetupFlow::Services services;
-    services.available = [modelPointer] { return modelPointer && modelPointer->mail() != nullptr; };
-    services.discover = [work](std::string email, std::function<void(std::optional<DiscoveredSettings>)> done) {
-        work->run<std::optional<DiscoveredSettings>>(
-            [email](std::stop_token stop) {
-                const ServerDiscovery discovery(HTTPTransport::shared(), std::make_shared<SystemDNSResolver>());
-                return discovery.discover(email, stop);
-            },
-            std::move(done));
-    };
-    services.storedSettings = [modelPointer, work](std::int64_t accountId,
-                                  std::function<void(std::optional<IMAPAccounts::Settings>)> done) {
-        MailService* mail = modelPointer ? modelPointer->mail() : nullptr;
-        if (!mail) {
-            done(std::nullopt);
-            return;
-        }
-        // A read on a reader connection, kept off the GUI thread.
-        work->run<std::optional<IMAPAccounts::Settings>>(
-            [mail, accountId](std::stop_token) { return mail->serverSettings(accountId); }, std::move(done));
-    };
-    services.certificateHosts = [work](std::string host, int port, std::function<void(std::vector<std::string>)> done) {
-        work->run<std::vector<std::string>>(
-            [host, port](std::stop_token stop) {
-                return CertificateNames::validNames(host, port, CertificateNames::Options{}, stop);
-            },
-            std::move(done));
-    };
-    services.signIn = std::move(signIn);
-    return services;
-}
-
 }  // namespace
 
 AccountSetupView::AccountSetupView(
@@ -247,13 +176,10 @@ AccountSetupView::~AccountSetupView()
     password_->clear();
 }
 
-WindowRegistry::AccountSetupContent AccountSetupView::content(AppModel& model, AccountSetupFlow::SignIn signIn)
+WindowRegistry::AccountSetupContent AccountSetupView::content(AccountSetupServices& services)
 {
-    return [&model, signIn = std::move(signIn)](const AccountSetupTarget& target) -> QWidget* {
-        auto* work = new SetupWork();
-        auto* view = new AccountSetupView(target, systemServices(model, signIn, work));
-        work->setParent(view);
-        return view;
+    return [&services](const AccountSetupTarget& target) -> QWidget* {
+        return new AccountSetupView(target, services.services());
     };
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "App/WindowRegistry.h"
-#include "Views/Accounts/AccountSetupFlow.h"
+#include "App/Accounts/AccountSetupFlow.h"
 #include "Views/Accounts/PasswordGuide.h"
+#include "Views/WindowRegistry.h"
 
 #include <QWidget>
 
@@ -18,7 +18,7 @@ class QSpinBox;
 
 namespace corvane {
 
-class AppModel;
+class AccountSetupServices;
 
 // The content of an account-setup window: the address step, the look-up, and the password step
 // with the app-password guide, the found or manual servers, errors and the certificate suggestion.
@@ -33,10 +33,9 @@ public:
 
     AccountSetupFlow& flow() noexcept { return *flow_; }
 
-    // The registry's content builder: each window's flow looks servers up with the real discovery
-    // and reads stored settings and certificate names on worker threads, and signs in through
-    // `signIn` (the mail service's addIMAPAccount).
-    static WindowRegistry::AccountSetupContent content(AppModel& model, AccountSetupFlow::SignIn signIn);
+    // The registry's content builder: each window's flow works with the model's account-setup
+    // services.
+    static WindowRegistry::AccountSetupContent content(AccountSetupServices& services);
 
 private:
     void build(const PasswordGuide::OpenURL& openURL);

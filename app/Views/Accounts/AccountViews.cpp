@@ -1,8 +1,9 @@
 #include "Views/Accounts/AccountViews.h"
 
+#include "App/Accounts/AccountsPane.h"
 #include "App/MailService.h"
-#include "Views/Accounts/AccountsPane.h"
 #include "Views/Accounts/ReconnectButton.h"
+#include "Views/Alerts.h"
 #include "Views/DesignTokens.h"
 
 #include <QFrame>
@@ -99,8 +100,8 @@ AccountsSettingsView::AccountsSettingsView(AppModel& model, OpenAccountSetup ope
     column->addWidget(addPanel);
     column->addStretch(1);
 
-    connect(&model_, &AppModel::accountTreesChanged, this, &AccountsSettingsView::refresh);
-    connect(&model_, &AppModel::stateChanged, this, [this] {
+    connect(&model_.sidebar(), &SidebarState::accountTreesChanged, this, &AccountsSettingsView::refresh);
+    connect(&model_.context(), &AppContext::stateChanged, this, [this] {
         if (isVisible()) {
             observeProblems();
         }
@@ -125,10 +126,10 @@ void AccountsSettingsView::hideEvent(QHideEvent* event)
 
 void AccountsSettingsView::observeProblems()
 {
-    problemQuery_ = model_.problems();
+    problemQuery_ = model_.reads().problems();
     if (problemQuery_) {
         // A failed read delivers nothing: the last statuses stay on screen.
-        problemQuery_->onValue(this, [this](const AppModel::Problems& problems) {
+        problemQuery_->onValue(this, [this](const LiveReads::Problems& problems) {
             problems_ = problems;
             refresh();
         });
@@ -145,7 +146,7 @@ void AccountsSettingsView::refresh()
         delete item;
     }
 
-    const std::vector<AccountsPane::Row> rows = AccountsPane::rows(model_.accountTrees(), problems_);
+    const std::vector<AccountsPane::Row> rows = AccountsPane::rows(model_.sidebar().accountTrees(), problems_);
     if (rows.empty()) {
         auto* empty = new QLabel(qtTrId("settings.accounts.empty"), list_);
         empty->setObjectName(QStringLiteral("empty"));
@@ -209,11 +210,10 @@ void AccountsSettingsView::requestRemoval(const Account& account)
         confirmation_->close();
     }
     pendingRemoval_ = account;
-    const QString title = AccountsPane::confirmationTitle(pendingRemoval_);
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    QMessageBox* box = Alerts::warning(
+        AccountsPane::confirmationTitle(pendingRemoval_), qtTrId("settings.accounts.removeConfirm.message"), this);
     box->setObjectName(QStringLiteral("removeConfirmation"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(qtTrId("settings.accounts.removeConfirm.message"));
     QPushButton* confirm
         = box->addButton(qtTrId("settings.accounts.removeConfirm.button"), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirm"));
@@ -238,7 +238,7 @@ void AccountsSettingsView::requestRemoval(const Account& account)
 
 void AccountsSettingsView::confirmRemoval()
 {
-    MailService* mail = model_.mail();
+    MailService* mail = model_.context().mail();
     if (!pendingRemoval_ || !mail) {
         return;
     }
@@ -253,10 +253,9 @@ void AccountsSettingsView::confirmRemoval()
 void AccountsSettingsView::showRemovalFailure(const Account& account)
 {
     const QString title = qtTrId("settings.accounts.removeFailed.title ").arg(QString::fromStdString(account.email));
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    QMessageBox* box = Alerts::warning(title, qtTrId("settings.accounts.removeFailed.message"), this);
     box->setObjectName(QStringLiteral("removeFailed"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setInformativeText(qtTrId("settings.accounts.removeFailed.message"));
     box->addButton(qtTrId("account.ok"), QMessageBox::AcceptRole);
     box->open();
 }

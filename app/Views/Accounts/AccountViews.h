@@ -1,7 +1,7 @@
 #pragma once
 
+#include "App/Accounts/AccountSetupTarget.h"
 #include "App/AppModel.h"
-#include "Views/Accounts/AccountSetupTarget.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -62,8 +62,8 @@ private:
     OpenAccountSetup open_;
     QWidget* list_;
     QVBoxLayout* rows_;
-    AppModel::Problems problems_;
-    std::unique_ptr<LiveQuery<AppModel::Problems>> problemQuery_;
+    LiveReads::Problems problems_;
+    std::unique_ptr<LiveQuery<LiveReads::Problems>> problemQuery_;
     std::optional<Account> pendingRemoval_;
     QPointer<QMessageBox> confirmation_;
 };

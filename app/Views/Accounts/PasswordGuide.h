@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Views/Accounts/AccountSetupTarget.h"
+#include "App/Accounts/AccountSetupTarget.h"
 
 #include <QGroupBox>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "App/Accounts/ReconnectControl.h"
 #include "Views/Accounts/AccountViews.h"
-#include "Views/Accounts/ReconnectControl.h"
 
 #include <QPushButton>
 

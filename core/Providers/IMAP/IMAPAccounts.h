@@ -2,6 +2,7 @@
 
 #include "CoreModel/Account.h"
 #include "CoreModel/AccountKind.h"
+#include "Providers/IMAP/IMAPAccountSettings.h"
 #include "Providers/IMAP/IMAPClient.h"
 #include "Providers/IMAP/MailCredentials.h"
 #include "Providers/IMAP/ServerEndpoint.h"
@@ -20,20 +21,6 @@ namespace corvane {
 // window fills in, the keychain name of the account's password, the login check against both
 // servers and the write of the account with its password, servers and default identity.
 namespace IMAPAccounts {
-
-struct Settings {
-    // As typed; stored so on a new account.
-    std::string email;
-    // Also the sender name of the account's default identity.
-    std::string displayName;
-    AccountKind kind = AccountKind::imap;
-    ServerEndpoint imap;
-    ServerEndpoint smtp;
-    // The login name for both servers.
-    std::string username;
-
-    friend bool operator==(const Settings&, const Settings&) = default;
-};
 
 // Settings or a password that cannot be used, found before anything is contacted or written.
 // Its text names the field, never a value.

@@ -2,9 +2,9 @@
 
 #include "CoreModel/Bytes.h"
 #include "CoreModel/EmailAddress.h"
-#include "Storage/AttachmentInfo.h"
 #include "Folders/IMAPFolder.h"
 #include "Providers/IMAP/MailCredentials.h"
+#include "Storage/AttachmentInfo.h"
 
 #include <chrono>
 #include <cstdint>
@@ -90,7 +90,7 @@ struct IMAPBody {
 enum class IMAPIdleEvent {
     // The server reported new, expunged or changed messages in the idled folder.
     changed,
-    // The server said BYE or the connection broke.
+    // The server said BYE or the connection broke: the last event of the session.
     closed,
 };
 

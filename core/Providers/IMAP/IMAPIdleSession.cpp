@@ -1,12 +1,13 @@
 #include "Providers/IMAP/IMAPIdleSession.h"
 
-#include "Platform/CancellationError.h"
+#include "Platform/Ascii.h"
+#include "Platform/Log.h"
 #include "Providers/IMAP/IMAPConnection.h"
+#include "Providers/MailServerError.h"
 
 #include <libetpan/libetpan.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <system_error>
 
@@ -14,13 +15,7 @@ namespace corvane {
 
 namespace {
 
-std::string uppercased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return result;
-}
+using Ascii::uppercased;
 
 enum class LineMeaning { nothing, changed, bye };
 
@@ -75,12 +70,18 @@ int readResponseLine(mailimap* session, std::string& line)
     line.clear();
     int result = MAILIMAP_NO_ERROR;
     while (true) {
-        const char* read = mailstream_read_line_remove_eol(session->imap_stream, buffer);
-        if (!read) {
+        const char* read = mailstream_read_line(session->imap_stream, buffer);
+        // At the end of the stream the library answers with what it has, without a line end (an
+        // empty line once the server has closed): the connection is gone, however often it is read.
+        if (!read || buffer->len == 0 || buffer->str[buffer->len - 1] != '\n') {
             result = MAILIMAP_ERROR_STREAM;
             break;
         }
-        line.append(buffer->str, buffer->len);
+        std::size_t length = buffer->len - 1;
+        if (length > 0 && buffer->str[length - 1] == '\r') {
+            --length;
+        }
+        line.append(buffer->str, length);
         const auto literal = trailingLiteral(line);
         if (!literal) {
             break;
@@ -103,21 +104,9 @@ int readResponseLine(mailimap* session, std::string& line)
 
 }  // namespace
 
-Clock::Duration IMAPIdleSession::reconnectDelay(int attempt, double random01)
-{
-    const int exponent = std::clamp(attempt - 1, 0, 10);
-    const double base = std::min(std::ldexp(1.0, exponent), 120.0);
-    const double factor = 0.8 + 0.4 * std::clamp(random01, 0.0, 1.0);
-    return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(base * factor));
-}
-
-IMAPIdleSession::IMAPIdleSession(
-    std::unique_ptr<IMAPConnection> first, Connector reconnect, Settings settings, const Clock& clock, Random random)
-    : first_(std::move(first))
-    , reconnect_(std::move(reconnect))
+IMAPIdleSession::IMAPIdleSession(std::unique_ptr<IMAPConnection> connection, Settings settings)
+    : connection_(std::move(connection))
     , settings_(settings)
-    , clock_(clock)
-    , random_(std::move(random))
 {
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
@@ -163,39 +152,18 @@ void IMAPIdleSession::push(IMAPIdleEvent event)
 
 void IMAPIdleSession::run(std::stop_token stop)
 {
-    // Wakes the poll of the idling connection and the waits of the clock.
+    // Wakes the poll of the idling connection.
     std::stop_callback wake(stop, [this] { wake_.signal(); });
-    std::unique_ptr<IMAPConnection> connection = std::move(first_);
-    int attempt = 0;
-    while (!stop.stop_requested()) {
-        if (!connection) {
-            ++attempt;
-            if (!clock_.sleepFor(reconnectDelay(attempt, random_()), stop)) {
-                break;
-            }
-            try {
-                connection = reconnect_(stop);
-                attempt = 0;
-            } catch (const std::exception&) {
-                // Unreachable, refused or cancelled: the next round waits longer or ends.
-                continue;
-            }
+    try {
+        idle(*connection_, stop);
+    } catch (const std::exception& error) {
+        // A stop may cut the connection short; only a failure of its own is worth a line.
+        if (!stop.stop_requested()) {
+            Log::info(
+                "sync", "IDLE-anslutningen bröts: " + std::string(MailServerError::classify(error, {}).logCode()));
         }
-        bool reportedClosed = false;
-        try {
-            idle(*connection, stop, reportedClosed);
-        } catch (const std::exception&) {
-            // A broken connection; reported below and replaced.
-        }
-        if (stop.stop_requested()) {
-            break;
-        }
-        if (!reportedClosed) {
-            push(IMAPIdleEvent::closed);
-        }
-        connection.reset();
     }
-    connection.reset();
+    connection_.reset();
     {
         std::lock_guard lock(mutex_);
         events_.push_back(IMAPIdleEvent::closed);
@@ -204,7 +172,7 @@ void IMAPIdleSession::run(std::stop_token stop)
     changed_.notify_all();
 }
 
-void IMAPIdleSession::idle(IMAPConnection& connection, std::stop_token stop, bool& reportedClosed)
+void IMAPIdleSession::idle(IMAPConnection& connection, std::stop_token stop)
 {
     auto lastNoop = std::chrono::steady_clock::now();
     std::string line;
@@ -233,11 +201,8 @@ void IMAPIdleSession::idle(IMAPConnection& connection, std::stop_token stop, boo
                 push(IMAPIdleEvent::changed);
                 break;
             case LineMeaning::bye:
-                if (!reportedClosed) {
-                    push(IMAPIdleEvent::closed);
-                    reportedClosed = true;
-                }
-                break;
+                // The server closes the connection after BYE: nothing more will come.
+                return;
             case LineMeaning::nothing:
                 break;
             }

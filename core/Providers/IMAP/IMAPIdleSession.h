@@ -1,13 +1,11 @@
 #pragma once
 
-#include "Platform/Clock.h"
 #include "Platform/WakeEvent.h"
 #include "Providers/IMAP/IMAPClient.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,9 +17,9 @@ namespace corvane {
 class IMAPConnection;
 
 // One IDLE session on a connection of its own, run by a thread of its own: it idles, renews the
-// IDLE before servers drop it, keeps the connection alive, and after BYE or a broken connection
-// reports `closed` and connects again after a growing, jittered delay. Events queue without bound
-// until read.
+// IDLE before servers drop it and keeps the connection alive. After BYE or a broken connection it
+// reports `closed` and ends; whoever watches decides when to start another session. Events queue
+// without bound until read.
 class IMAPIdleSession {
 public:
     struct Settings {
@@ -32,18 +30,8 @@ public:
         std::chrono::milliseconds doneTimeout = std::chrono::seconds(15);
     };
 
-    // Opens a new connection, logged in, with the folder selected. Throws like IMAPConnection::open.
-    using Connector = std::function<std::unique_ptr<IMAPConnection>(std::stop_token)>;
-    // A number in [0, 1) for the jitter.
-    using Random = std::function<double()>;
-
-    // The delay before reconnection attempt `attempt` (1, 2, …): 1 s doubled per attempt (the
-    // exponent at most 10), capped at 120 s, times a factor between 0.8 and 1.2 from `random01`.
-    static Clock::Duration reconnectDelay(int attempt, double random01);
-
-    // Starts the thread on `first`, which is logged in with the folder selected.
-    IMAPIdleSession(std::unique_ptr<IMAPConnection> first, Connector reconnect, Settings settings, const Clock& clock,
-        Random random);
+    // Starts the thread on `connection`, which is logged in with the folder selected.
+    IMAPIdleSession(std::unique_ptr<IMAPConnection> connection, Settings settings);
     // Ends the session and waits for its thread.
     ~IMAPIdleSession();
     IMAPIdleSession(const IMAPIdleSession&) = delete;
@@ -58,15 +46,12 @@ public:
 
 private:
     void run(std::stop_token stop);
-    // Idles until the stop; throws when the connection fails.
-    void idle(IMAPConnection& connection, std::stop_token stop, bool& reportedClosed);
+    // Idles until the stop or the server's BYE; throws when the connection fails.
+    void idle(IMAPConnection& connection, std::stop_token stop);
     void push(IMAPIdleEvent event);
 
-    std::unique_ptr<IMAPConnection> first_;
-    Connector reconnect_;
+    std::unique_ptr<IMAPConnection> connection_;
     Settings settings_;
-    const Clock& clock_;
-    Random random_;
     WakeEvent wake_;
 
     std::mutex mutex_;

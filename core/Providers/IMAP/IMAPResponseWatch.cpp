@@ -1,5 +1,7 @@
 #include "Providers/IMAP/IMAPResponseWatch.h"
 
+#include "Platform/Ascii.h"
+
 #include <algorithm>
 
 namespace corvane {
@@ -8,13 +10,7 @@ namespace {
 
 constexpr std::size_t keptLineStart = 256;
 
-std::string uppercased(std::string_view text)
-{
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-        [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return result;
-}
+using Ascii::uppercased;
 
 std::string_view nextToken(std::string_view& text)
 {

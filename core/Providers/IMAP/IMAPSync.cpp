@@ -1,9 +1,9 @@
 #include "Providers/IMAP/IMAPSync.h"
 
 #include "CoreModel/AccountProblem.h"
+#include "Ingestion/Ingestion.h"
 #include "Platform/Log.h"
 #include "Providers/MailServerError.h"
-#include "Ingestion/Ingestion.h"
 
 #include <exception>
 #include <stdexcept>
@@ -76,7 +76,7 @@ void IMAPSync::withConnectedClient(std::stop_token stop, const std::function<voi
     lock_.release();
 }
 
-void IMAPSync::disconnect() noexcept
+void IMAPSync::close() noexcept
 {
     lock_.acquire();
     if (client_) {

@@ -45,7 +45,7 @@ public:
     // shared with other engines; it is only used by send.
     IMAPSync(std::int64_t accountId, MailStore store, std::int64_t initialCount, bool serverSavesSent,
         std::shared_ptr<SMTPClient> smtp, CredentialsSource credentials, ClientFactory makeClient);
-    // Closes nothing: the main connection is closed by disconnect().
+    // Closes nothing: the main connection is closed by close().
     ~IMAPSync() override;
     IMAPSync(const IMAPSync&) = delete;
     IMAPSync& operator=(const IMAPSync&) = delete;
@@ -97,15 +97,15 @@ public:
     std::optional<bool> wasSent(const std::string& messageIdHeader, std::stop_token stop) override;
 
     // Folder management: the folder rules first, then the server, then the folder list again.
-    void createFolder(const std::string& name, const std::optional<Mailbox>& parent) override;
-    void renameFolder(const Mailbox& folder, const std::string& name) override;
-    void moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent) override;
+    void createFolder(const std::string& name, const std::optional<Mailbox>& parent, std::stop_token stop) override;
+    void renameFolder(const Mailbox& folder, const std::string& name, std::stop_token stop) override;
+    void moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent, std::stop_token stop) override;
     // Subfolders first, deepest first; messages that only the deleted folders held go too.
-    void deleteFolder(const Mailbox& folder) override;
+    void deleteFolder(const Mailbox& folder, std::stop_token stop) override;
 
-    // Waits for the operation in progress, then closes the main connection. The application
-    // calls it when the account is removed.
-    void disconnect() noexcept;
+    // Waits for the operation in progress, then closes the main connection.
+    void close() noexcept override;
+    FolderManaging* folderManagement() noexcept override { return this; }
 
 private:
     // Where a stored message lives on the server, from its remote id.
@@ -159,7 +159,8 @@ private:
     // Renames the folder on the server to the path `newPath` computes from the listing and the
     // delimiter (nothing when it stays), rewrites the stored remote ids below it, refreshes.
     void relocate(const Mailbox& folder,
-        const std::function<std::string(const std::vector<IMAPFolder>&, const std::string&)>& newPath);
+        const std::function<std::string(const std::vector<IMAPFolder>&, const std::string&)>& newPath,
+        std::stop_token stop);
 
     const std::int64_t accountId_;
     const MailStore store_;

@@ -28,11 +28,11 @@ std::optional<std::string_view> remoteIdOf(const std::optional<Mailbox>& mailbox
 
 // iCloud accounts follow the IMAP folder rules too: the engine always passes the kind imap.
 
-void IMAPSync::createFolder(const std::string& name, const std::optional<Mailbox>& parent)
+void IMAPSync::createFolder(const std::string& name, const std::optional<Mailbox>& parent, std::stop_token stop)
 {
     const std::string clean = FolderRules::checkCreate(store_, accountId_, AccountKind::imap, name, parent);
-    withClient({}, [&](IMAPClient& client) {
-        const std::vector<IMAPFolder> folders = client.listFolders();
+    withClient(stop, [&](IMAPClient& client) {
+        const std::vector<IMAPFolder> folders = client.listFolders(stop);
         const std::string delimiter = IMAPFolderPaths::delimiter(remoteIdOf(parent), folders);
         // "/" is refused by the rules already; the server's own delimiter is known only now.
         if (clean.find(delimiter) != std::string::npos) {
@@ -42,18 +42,18 @@ void IMAPSync::createFolder(const std::string& name, const std::optional<Mailbox
         if (isListed(folders, path)) {
             throw FolderError(FolderError::Case::duplicate);
         }
-        client.createFolder(path);
+        client.createFolder(path, stop);
     });
-    refreshFolders({});
+    refreshFolders(stop);
 }
 
 void IMAPSync::relocate(const Mailbox& folder,
-    const std::function<std::string(const std::vector<IMAPFolder>&, const std::string&)>& newPath)
+    const std::function<std::string(const std::vector<IMAPFolder>&, const std::string&)>& newPath, std::stop_token stop)
 {
     std::string path;
     std::string delimiter;
-    withClient({}, [&](IMAPClient& client) {
-        const std::vector<IMAPFolder> folders = client.listFolders();
+    withClient(stop, [&](IMAPClient& client) {
+        const std::vector<IMAPFolder> folders = client.listFolders(stop);
         delimiter = IMAPFolderPaths::delimiter(folder.remoteId, folders);
         path = newPath(folders, delimiter);
         if (path == folder.remoteId) {
@@ -62,36 +62,42 @@ void IMAPSync::relocate(const Mailbox& folder,
         if (isListed(folders, path)) {
             throw FolderError(FolderError::Case::duplicate);
         }
-        client.renameFolder(folder.remoteId, path);
+        client.renameFolder(folder.remoteId, path, stop);
     });
     if (path != folder.remoteId) {
         // Before the refresh, which matches mailboxes by remote id: the renamed rows keep their
         // ids, links and sync state instead of being replaced by new ones.
         FolderStore(store_).rewriteIMAPFolderPaths(accountId_, folder.remoteId, path, delimiter);
     }
-    refreshFolders({});
+    refreshFolders(stop);
 }
 
-void IMAPSync::renameFolder(const Mailbox& folder, const std::string& name)
+void IMAPSync::renameFolder(const Mailbox& folder, const std::string& name, std::stop_token stop)
 {
     const std::string clean = FolderRules::checkRename(store_, folder, name);
-    relocate(folder, [&](const std::vector<IMAPFolder>&, const std::string& delimiter) {
-        if (clean.find(delimiter) != std::string::npos) {
-            throw FolderError(FolderError::Case::invalidName);
-        }
-        return IMAPFolderPaths::renamed(folder.remoteId, clean, delimiter);
-    });
+    relocate(
+        folder,
+        [&](const std::vector<IMAPFolder>&, const std::string& delimiter) {
+            if (clean.find(delimiter) != std::string::npos) {
+                throw FolderError(FolderError::Case::invalidName);
+            }
+            return IMAPFolderPaths::renamed(folder.remoteId, clean, delimiter);
+        },
+        stop);
 }
 
-void IMAPSync::moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent)
+void IMAPSync::moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent, std::stop_token stop)
 {
     FolderRules::checkMove(store_, folder, AccountKind::imap, parent);
-    relocate(folder, [&](const std::vector<IMAPFolder>& folders, const std::string& delimiter) {
-        return IMAPFolderPaths::moved(folder.remoteId, remoteIdOf(parent), delimiter, folders);
-    });
+    relocate(
+        folder,
+        [&](const std::vector<IMAPFolder>& folders, const std::string& delimiter) {
+            return IMAPFolderPaths::moved(folder.remoteId, remoteIdOf(parent), delimiter, folders);
+        },
+        stop);
 }
 
-void IMAPSync::deleteFolder(const Mailbox& folder)
+void IMAPSync::deleteFolder(const Mailbox& folder, std::stop_token stop)
 {
     FolderRules::checkDelete(folder);
     const FolderStore folders(store_);
@@ -106,12 +112,12 @@ void IMAPSync::deleteFolder(const Mailbox& folder)
     // Read before anything goes: afterwards the links that say which messages were there are gone.
     const std::vector<std::int64_t> messageIds = folders.messageIds(mailboxIds);
 
-    withClient({}, [&](IMAPClient& client) {
+    withClient(stop, [&](IMAPClient& client) {
         for (const Mailbox& mailbox : subtree) {
-            client.deleteFolder(mailbox.remoteId);
+            client.deleteFolder(mailbox.remoteId, stop);
         }
     });
-    refreshFolders({});
+    refreshFolders(stop);
     if (!messageIds.empty()) {
         folders.deleteMessagesWithoutMailbox(messageIds);
     }

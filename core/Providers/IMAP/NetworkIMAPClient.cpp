@@ -1,6 +1,6 @@
 #include "Providers/IMAP/NetworkIMAPClient.h"
-#include "Platform/Ascii.h"
 
+#include "Platform/Ascii.h"
 #include "Platform/CancellationError.h"
 #include "Providers/IMAP/IMAPConnection.h"
 #include "Providers/IMAP/IMAPLibraryDecoding.h"
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
 #include <set>
 
 namespace corvane {
@@ -287,10 +286,7 @@ IMAPFolder folder(const mailimap_mailbox_list& entry)
             }
         }
     }
-    std::string upper = result.path;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-        [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    if (upper == "INBOX" || attributes.contains("inbox")) {
+    if (Ascii::uppercased(result.path) == "INBOX" || attributes.contains("inbox")) {
         result.role = MailboxRole::inbox;
     } else if (attributes.contains("sent")) {
         result.role = MailboxRole::sent;
@@ -906,14 +902,10 @@ std::unique_ptr<IMAPIdleEvents> NetworkIMAPClient::idle(const std::string& path,
     }
     // The IDLE connection is a second login of the same account, with the folder examined
     // (read-only: idling must not change \Recent or anything else).
-    IMAPIdleSession::Connector connector = [this, credentials = *credentials, path](std::stop_token stop) {
-        std::unique_ptr<IMAPConnection> connection = openConnection(credentials, stop);
-        connection->run([&path](mailimap* session) { return mailimap_examine(session, path.c_str()); });
-        return connection;
-    };
-    std::unique_ptr<IMAPConnection> first;
+    std::unique_ptr<IMAPConnection> connection;
     try {
-        first = connector(stop);
+        connection = openConnection(*credentials, stop);
+        connection->run([&path](mailimap* session) { return mailimap_examine(session, path.c_str()); });
     } catch (const MailServerError&) {
         throw;
     } catch (const CancellationError&) {
@@ -921,14 +913,7 @@ std::unique_ptr<IMAPIdleEvents> NetworkIMAPClient::idle(const std::string& path,
     } catch (const std::exception& error) {
         throw MailServerError::classify(error, endpoint_.host);
     }
-    IMAPIdleSession::Random random = options_.random;
-    if (!random) {
-        random = [engine = std::make_shared<std::mt19937_64>(std::random_device{}())] {
-            return std::uniform_real_distribution<double>(0.0, 1.0)(*engine);
-        };
-    }
-    auto session = std::make_shared<IMAPIdleSession>(
-        std::move(first), std::move(connector), options_.idle, *options_.clock, std::move(random));
+    auto session = std::make_shared<IMAPIdleSession>(std::move(connection), options_.idle);
     {
         std::lock_guard lock(stateMutex_);
         idleSessions_.push_back(session);

@@ -36,10 +36,8 @@ public:
         IMAPIdleSession::Settings idle;
         // Text for a body whose plain-text part is blank and that has HTML.
         IMAPRecordMapping::PlainTextFromHTML plainTextFromHTML;
-        // Stamps appended messages and waits between IDLE reconnections.
+        // Stamps appended messages.
         const Clock* clock = &SystemClock::shared();
-        // The jitter of the IDLE reconnection delay; a uniform [0, 1) source when empty.
-        IMAPIdleSession::Random random;
     };
 
     // No I/O.

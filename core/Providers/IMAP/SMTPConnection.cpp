@@ -49,10 +49,7 @@ std::string codeName(int code)
     return "MAILSMTP_ERROR_" + std::to_string(code);
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
+using Ascii::isDigit;
 
 void freeSession(mailsmtp* session)
 {

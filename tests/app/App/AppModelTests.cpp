@@ -1,15 +1,17 @@
+#include "App/AppEnvironment.h"
 #include "App/AppModel.h"
+#include "Database/Connection.h"
+#include "Database/DatabaseOpenError.h"
 #include "FakeEngine.h"
 #include "FakeNetworkStatus.h"
 #include "InMemorySecretStore.h"
+#include "Ingestion/Ingestion.h"
 #include "ManualClock.h"
 #include "QtEventLoop.h"
+#include "Queue/QueueStore.h"
 #include "Storage/AccountStore.h"
-#include "Database/Connection.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Schema.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
 #include "TemporaryDirectory.h"
 
 #include <QSignalSpy>
@@ -38,9 +40,9 @@ class AppModelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureApplication(); }
 
-    AppModel::Environment environment()
+    AppEnvironment environment()
     {
-        return AppModel::Environment{
+        return AppEnvironment{
             .dataLocation =
                 [this] {
                     ++dataLookups;
@@ -74,11 +76,19 @@ protected:
     {
         model = std::make_unique<AppModel>(environment());
         model->start();
-        EXPECT_EQ(model->state().kind(), AppModel::State::Kind::ready);
-        if (const MailStore* ready = model->state().store()) {
+        waitForStart();
+        EXPECT_EQ(model->context().state().kind(), AppModel::State::Kind::ready);
+        if (const MailStore* ready = model->context().state().store()) {
             opened = *ready;
         }
         return *model;
+    }
+
+    // The open on the model's worker has finished and its result has reached the state.
+    void waitForStart()
+    {
+        EXPECT_TRUE(
+            processEventsUntil([&] { return model->context().state().kind() != AppModel::State::Kind::loading; }));
     }
 
     // The store the started model opened, also while its state is failed.
@@ -173,41 +183,58 @@ TEST_F(AppModelTest, StartOpensTheDatabaseOnceEmptiesTheAttachmentCacheAndStarts
     fs::create_directories(cache);
     std::ofstream(cache / "left-over.pdf") << "x";
     model = std::make_unique<AppModel>(environment());
-    EXPECT_EQ(model->state().kind(), AppModel::State::Kind::loading);
-    EXPECT_EQ(model->selection(), MailboxSelection::unifiedInbox());
-    EXPECT_EQ(model->mail(), nullptr);
-    EXPECT_EQ(model->dataDirectory(), std::nullopt);
-    EXPECT_FALSE(model->messageSummaries(MailboxSelection::unifiedInbox(), ""));
-    EXPECT_FALSE(model->messageDetail(1));
-    EXPECT_FALSE(model->problems());
+    EXPECT_EQ(model->context().state().kind(), AppModel::State::Kind::loading);
+    EXPECT_EQ(model->list().selection(), MailboxSelection::unifiedInbox());
+    EXPECT_EQ(model->context().mail(), nullptr);
+    EXPECT_EQ(model->context().dataDirectory(), std::nullopt);
+    EXPECT_FALSE(model->reads().messageSummaries(MailboxSelection::unifiedInbox(), ""));
+    EXPECT_FALSE(model->reads().messageDetail(1));
+    EXPECT_FALSE(model->reads().problems());
 
-    QSignalSpy stateChanges(model.get(), &AppModel::stateChanged);
+    QSignalSpy stateChanges(&model->context(), &AppContext::stateChanged);
+    QSignalSpy queue(&model->sidebar(), &SidebarState::queueSummaryChanged);
     model->start();
     model->start();
+    waitForStart();
+    model->start();
+    processPendingEvents();
 
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(stateChanges.count(), 1);
-    ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
-    EXPECT_NE(model->mail(), nullptr);
-    EXPECT_EQ(model->dataDirectory(), location.directory);
+    ASSERT_EQ(model->context().state().kind(), AppModel::State::Kind::ready);
+    EXPECT_NE(model->context().mail(), nullptr);
+    EXPECT_EQ(model->context().dataDirectory(), location.directory);
     EXPECT_FALSE(fs::exists(cache));
     // The sidebar observation runs.
-    QSignalSpy queue(model.get(), &AppModel::queueSummaryChanged);
     EXPECT_TRUE(processEventsUntil([&] { return queue.count() > 0; }));
+}
+
+TEST_F(AppModelTest, ModelShutDownWhileTheDatabaseOpensStartsNothingAfterwards)
+{
+    model = std::make_unique<AppModel>(environment());
+    model->start();
+    // The open is on the worker or done there; its result has not reached the GUI thread yet.
+    model->shutdown();
+    processPendingEvents();
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(model->context().state().kind(), AppModel::State::Kind::loading);
+    EXPECT_EQ(model->context().mail(), nullptr);
 }
 
 TEST_F(AppModelTest, ModelIsReadyWithoutDataDirectoryWhenTheSecondLookupFails)
 {
     dataLookupsAvailable = 1;
     startModel();
-    EXPECT_EQ(model->dataDirectory(), std::nullopt);
-    EXPECT_NE(model->mail(), nullptr);
+    EXPECT_EQ(model->context().dataDirectory(), std::nullopt);
+    EXPECT_NE(model->context().mail(), nullptr);
 }
 
 struct StartFailure {
     const char* name;
     std::function<void(AppModelTest&, StorageLocation&, int&)> prepare;
     std::optional<DatabaseOpenError::Case> databaseError;
+    // How the database error view explains it.
+    DatabaseFailure::Reason reason;
 };
 
 void PrintTo(const StartFailure& failure, std::ostream* out)
@@ -222,22 +249,27 @@ TEST_P(StartFailureTest, FailsWithoutStartingAnythingAndNeverRetries)
     GetParam().prepare(*this, location, dataLookupsAvailable);
     model = std::make_unique<AppModel>(environment());
     model->start();
+    waitForStart();
 
-    ASSERT_EQ(model->state().kind(), AppModel::State::Kind::failed);
-    EXPECT_FALSE(model->state().detail().isEmpty());
-    const auto& error = model->state().databaseError();
+    ASSERT_EQ(model->context().state().kind(), AppModel::State::Kind::failed);
+    EXPECT_FALSE(model->context().state().detail().isEmpty());
+    const DatabaseOpenError* error = model->context().state().databaseError();
     EXPECT_EQ(error ? std::optional(error->kind()) : std::nullopt, GetParam().databaseError);
-    EXPECT_EQ(model->mail(), nullptr);
-    EXPECT_EQ(model->dataDirectory(), std::nullopt);
-    EXPECT_FALSE(model->messageSummaries(MailboxSelection::unifiedInbox(), ""));
-    EXPECT_FALSE(model->problems());
+    EXPECT_EQ(model->context().state().failure().reason, GetParam().reason);
+    EXPECT_EQ(model->context().state().failure().details, model->context().state().detail().toStdString());
+    EXPECT_EQ(model->context().mail(), nullptr);
+    EXPECT_EQ(model->context().dataDirectory(), std::nullopt);
+    EXPECT_FALSE(model->reads().messageSummaries(MailboxSelection::unifiedInbox(), ""));
+    EXPECT_FALSE(model->reads().problems());
 
     const int opensBefore = opens;
     const int lookupsBefore = dataLookups;
     model->start();
+    model->context().waitForOpen();
+    processPendingEvents();
     EXPECT_EQ(opens, opensBefore);
     EXPECT_EQ(dataLookups, lookupsBefore);
-    EXPECT_EQ(model->state().kind(), AppModel::State::Kind::failed);
+    EXPECT_EQ(model->context().state().kind(), AppModel::State::Kind::failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, StartFailureTest,
@@ -248,15 +280,15 @@ INSTANTIATE_TEST_SUITE_P(Start, StartFailureTest,
                                       "INSERT INTO schema_migration (identifier) VALUES ('v99_from_the_future')");
                               });
                           },
-                          DatabaseOpenError::Case::newerSchema},
+                          DatabaseOpenError::Case::newerSchema, DatabaseFailure::Reason::newerSchema},
         StartFailure{"DataFolderUnavailable", [](AppModelTest&, StorageLocation&, int& available) { available = 0; },
-            std::nullopt},
+            std::nullopt, DatabaseFailure::Reason::other},
         StartFailure{"DatabaseUnreadable",
             [](AppModelTest&, StorageLocation& location, int&) {
                 fs::create_directories(location.directory);
                 std::ofstream(location.databaseURL()) << "this is not a database, but long enough to look like one";
             },
-            std::nullopt}),
+            std::nullopt, DatabaseFailure::Reason::corrupt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FallbackCase {
@@ -290,12 +322,12 @@ TEST_P(SelectionFallbackTest, SelectionFallsBackToTheUnifiedInboxOnlyWhenItsMail
     const auto otherInbox = addMailbox(other, "INBOX", MailboxRole::inbox);
     settle();
     const MailboxSelection selection = GetParam().select(inbox, folder, otherInbox);
-    model->setSelection(selection);
+    model->list().setSelection(selection);
 
     GetParam().change(*this, account, folder);
     settle();
 
-    EXPECT_EQ(model->selection(), GetParam().fallsBack ? MailboxSelection::unifiedInbox() : selection);
+    EXPECT_EQ(model->list().selection(), GetParam().fallsBack ? MailboxSelection::unifiedInbox() : selection);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sidebar, SelectionFallbackTest,
@@ -333,14 +365,14 @@ TEST_F(AppModelTest, SidebarCountsFollowCommitsAndOnlyTheQueueSignalsAnUnchanged
     const auto message = addMessage(account, inbox);
     sql("UPDATE mailbox SET unread_count = 3 WHERE id = " + std::to_string(inbox));
     settle();
-    EXPECT_EQ(model->unifiedUnreadCount(), 3);
-    ASSERT_EQ(model->accountTrees().size(), 1u);
-    EXPECT_EQ(model->accountTrees()[0].mailboxes.size(), 1u);
+    EXPECT_EQ(model->sidebar().unifiedUnreadCount(), 3);
+    ASSERT_EQ(model->sidebar().accountTrees().size(), 1u);
+    EXPECT_EQ(model->sidebar().accountTrees()[0].mailboxes.size(), 1u);
 
-    QSignalSpy trees(model.get(), &AppModel::accountTreesChanged);
-    QSignalSpy unread(model.get(), &AppModel::unifiedUnreadCountChanged);
-    QSignalSpy flagged(model.get(), &AppModel::flaggedCountChanged);
-    QSignalSpy queue(model.get(), &AppModel::queueSummaryChanged);
+    QSignalSpy trees(&model->sidebar(), &SidebarState::accountTreesChanged);
+    QSignalSpy unread(&model->sidebar(), &SidebarState::unifiedUnreadCountChanged);
+    QSignalSpy flagged(&model->sidebar(), &SidebarState::flaggedCountChanged);
+    QSignalSpy queue(&model->sidebar(), &SidebarState::queueSummaryChanged);
     sql("UPDATE message SET snippet = 'changed' WHERE id = " + std::to_string(message));
     settle();
     EXPECT_EQ(trees.count(), 0);
@@ -352,10 +384,10 @@ TEST_F(AppModelTest, SidebarCountsFollowCommitsAndOnlyTheQueueSignalsAnUnchanged
         + std::to_string(message));
     QueueStore(store()).enqueue(MailAction::setSeen(true), account, message);
     settle();
-    EXPECT_EQ(model->flaggedCount(), 1);
+    EXPECT_EQ(model->sidebar().flaggedCount(), 1);
     EXPECT_EQ(flagged.count(), 1);
-    EXPECT_EQ(model->snoozedCount(), 1);
-    EXPECT_EQ(model->queueSummary(), (AppModel::QueueSummary{.waiting = 1, .failedSends = 0}));
+    EXPECT_EQ(model->sidebar().snoozedCount(), 1);
+    EXPECT_EQ(model->sidebar().queueSummary(), (QueueSummary{.waiting = 1, .failedSends = 0}));
 }
 
 TEST_F(AppModelTest, FailedSidebarReadFailsTheStateUntilAReadSucceedsAgain)
@@ -363,22 +395,22 @@ TEST_F(AppModelTest, FailedSidebarReadFailsTheStateUntilAReadSucceedsAgain)
     startModel();
     const auto account = addAccount("a@example.com");
     settle();
-    ASSERT_EQ(model->accountTrees().size(), 1u);
+    ASSERT_EQ(model->sidebar().accountTrees().size(), 1u);
 
     sql("ALTER TABLE pending_op RENAME TO pending_op_aside");
     settle();
-    ASSERT_EQ(model->state().kind(), AppModel::State::Kind::failed);
-    EXPECT_FALSE(model->state().databaseError());
-    EXPECT_NE(model->state().detail().toStdString().find("pending_op"), std::string::npos);
+    ASSERT_EQ(model->context().state().kind(), AppModel::State::Kind::failed);
+    EXPECT_FALSE(model->context().state().databaseError());
+    EXPECT_NE(model->context().state().detail().toStdString().find("pending_op"), std::string::npos);
     // The last good values stay; a failed read is not an empty sidebar.
-    EXPECT_EQ(model->accountTrees().size(), 1u);
+    EXPECT_EQ(model->sidebar().accountTrees().size(), 1u);
 
     sql("ALTER TABLE pending_op_aside RENAME TO pending_op");
     settle();
-    ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
+    ASSERT_EQ(model->context().state().kind(), AppModel::State::Kind::ready);
     AccountStore(store()).deleteAccount(account);
     settle();
-    EXPECT_TRUE(model->accountTrees().empty());
+    EXPECT_TRUE(model->sidebar().accountTrees().empty());
 }
 
 TEST_F(AppModelTest, MessageListsAreCappedAndWhiteSpaceIsNoSearch)
@@ -388,11 +420,11 @@ TEST_F(AppModelTest, MessageListsAreCappedAndWhiteSpaceIsNoSearch)
     const auto inbox = addMailbox(account, "INBOX", MailboxRole::inbox);
     addMessages(account, inbox, "Report", 510);
 
-    const auto list = firstValue(model->messageSummaries(MailboxSelection::mailbox(inbox), ""));
+    const auto list = firstValue(model->reads().messageSummaries(MailboxSelection::mailbox(inbox), ""));
     EXPECT_EQ(list.size(), 500u);
-    EXPECT_EQ(firstValue(model->messageSummaries(MailboxSelection::mailbox(inbox), " \n\t ")), list);
-    EXPECT_EQ(firstValue(model->messageSummaries(MailboxSelection::mailbox(inbox), "report")).size(), 200u);
-    const auto nothing = model->messageSummaries(std::nullopt, "  ");
+    EXPECT_EQ(firstValue(model->reads().messageSummaries(MailboxSelection::mailbox(inbox), " \n\t ")), list);
+    EXPECT_EQ(firstValue(model->reads().messageSummaries(MailboxSelection::mailbox(inbox), "report")).size(), 200u);
+    const auto nothing = model->reads().messageSummaries(std::nullopt, "  ");
     EXPECT_TRUE(firstValue(nothing).empty());
 }
 
@@ -429,8 +461,9 @@ TEST_F(AppModelTest, SearchStaysInTheSelectedMailboxOnlyWhenTheUserAskedForIt)
         }
         model = std::make_unique<AppModel>(environment());
         model->start();
+        waitForStart();
         std::vector<std::int64_t> found;
-        for (const MessageSummary& row : firstValue(model->messageSummaries(test.selection, "budget"))) {
+        for (const MessageSummary& row : firstValue(model->reads().messageSummaries(test.selection, "budget"))) {
             found.push_back(row.id);
         }
         std::sort(found.begin(), found.end());
@@ -445,7 +478,7 @@ TEST_F(AppModelTest, MessageDetailFollowsTheMessageAndOutlivesItsAccountRow)
     const auto inbox = addMailbox(account, "INBOX", MailboxRole::inbox);
     const auto message = addMessage(account, inbox, "Agenda");
 
-    const auto detail = model->messageDetail(message);
+    const auto detail = model->reads().messageDetail(message);
     const auto first = firstValue(detail);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->message.subject, "Agenda 1");
@@ -481,12 +514,12 @@ TEST_F(AppModelTest, ProblemsListOnlyAccountsInError)
     sql("UPDATE account SET status = 'active' WHERE id = " + std::to_string(activeWithRow));
     sql("UPDATE account SET status = 'error' WHERE id = " + std::to_string(errorWithoutRow));
 
-    const auto problems = model->problems();
-    EXPECT_EQ(firstValue(problems), (AppModel::Problems{{failing, AccountProblem::reauthRequired}}));
+    const auto problems = model->reads().problems();
+    EXPECT_EQ(firstValue(problems), (LiveReads::Problems{{failing, AccountProblem::reauthRequired}}));
 
     Ingestion(store()).setProblem(std::nullopt, failing);
     settle();
-    EXPECT_EQ(*problems->value(), AppModel::Problems{});
+    EXPECT_EQ(*problems->value(), LiveReads::Problems{});
 }
 
 TEST_F(AppModelTest, MoveTargetsLeaveOutTheSelectedMailboxDraftsAndAllMail)
@@ -507,11 +540,11 @@ TEST_F(AppModelTest, MoveTargetsLeaveOutTheSelectedMailboxDraftsAndAllMail)
         }
         return result;
     };
-    model->setSelection(MailboxSelection::mailbox(inbox));
-    EXPECT_EQ(ids(model->moveTargets(account)), (std::vector<std::int64_t>{archive, label}));
-    model->setSelection(MailboxSelection::unifiedInbox());
-    EXPECT_EQ(ids(model->moveTargets(account)), (std::vector<std::int64_t>{inbox, archive, label}));
-    EXPECT_TRUE(model->moveTargets(account + 100).empty());
+    model->list().setSelection(MailboxSelection::mailbox(inbox));
+    EXPECT_EQ(ids(model->messageActions().moveTargets(account)), (std::vector<std::int64_t>{archive, label}));
+    model->list().setSelection(MailboxSelection::unifiedInbox());
+    EXPECT_EQ(ids(model->messageActions().moveTargets(account)), (std::vector<std::int64_t>{inbox, archive, label}));
+    EXPECT_TRUE(model->messageActions().moveTargets(account + 100).empty());
 }
 
 TEST_F(AppModelTest, NoticeIsReplacedAtOnceAndClearedFiveSecondsAfterItWasShown)
@@ -519,43 +552,43 @@ TEST_F(AppModelTest, NoticeIsReplacedAtOnceAndClearedFiveSecondsAfterItWasShown)
     model = std::make_unique<AppModel>(environment());
     const auto shown = clock->now();
 
-    model->show("Första", Notice::Style::success);
-    ASSERT_TRUE(model->notice());
-    EXPECT_EQ(model->notice()->text, "Första");
+    model->notices().show("Första", Notice::Style::success);
+    ASSERT_TRUE(model->notices().notice());
+    EXPECT_EQ(model->notices().notice()->text, "Första");
     ASSERT_TRUE(clock->waitForWaiters(1));
     EXPECT_EQ(clock->deadlines(), std::vector{shown + 5s});
 
     clock->advance(2s);
-    model->show("Andra", Notice::Style::failure);
-    ASSERT_TRUE(model->notice());
-    EXPECT_EQ(model->notice()->text, "Andra");
-    EXPECT_EQ(model->notice()->style, Notice::Style::failure);
+    model->notices().show("Andra", Notice::Style::failure);
+    ASSERT_TRUE(model->notices().notice());
+    EXPECT_EQ(model->notices().notice()->text, "Andra");
+    EXPECT_EQ(model->notices().notice()->style, Notice::Style::failure);
     // The first notice's timer is gone, so it cannot clear the second.
     ASSERT_TRUE(clock->waitForWaiters(1));
     EXPECT_EQ(clock->deadlines(), std::vector{shown + 7s});
 
     clock->advance(3s);
     processPendingEvents();
-    EXPECT_EQ(model->notice()->text, "Andra");
+    EXPECT_EQ(model->notices().notice()->text, "Andra");
     clock->advance(2s);
-    EXPECT_TRUE(processEventsUntil([&] { return !model->notice(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return !model->notices().notice(); }));
 }
 
 TEST_F(AppModelTest, NoticeTimerLeavesAnotherWritersNoticeAlone)
 {
     model = std::make_unique<AppModel>(environment());
-    model->show("Sparat", Notice::Style::success);
+    model->notices().show("Sparat", Notice::Style::success);
     ASSERT_TRUE(clock->waitForWaiters(1));
     clock->advance(1s);
-    model->setNotice(std::nullopt);
+    model->notices().setNotice(std::nullopt);
     const Notice other{.id = "other", .text = "Annat", .style = Notice::Style::success};
-    model->setNotice(other);
+    model->notices().setNotice(other);
 
-    QSignalSpy changes(model.get(), &AppModel::noticeChanged);
+    QSignalSpy changes(&model->notices(), &Notices::noticeChanged);
     clock->advance(4s);
     ASSERT_TRUE(processEventsUntil([&] { return clock->deadlines().empty(); }));
     processPendingEvents();
-    EXPECT_EQ(model->notice(), other);
+    EXPECT_EQ(model->notices().notice(), other);
     EXPECT_EQ(changes.count(), 0);
 }
 
@@ -575,12 +608,12 @@ TEST_F(AppModelTest, QuittingWhileTheCoordinatorSyncsStopsEverythingCleanly)
         .smtpHost = "smtp.example.com",
         .smtpPort = 465,
         .username = "a"});
-    model->mail()->sync(account);
+    model->context().mail()->sync(account);
 
     // The engine is inside its sync, which only a stop ends, and the status has reached the view side.
     ASSERT_TRUE(processEventsUntil([&] {
         const auto calls = engine->calls();
-        const auto& statuses = model->mail()->syncStatus();
+        const auto& statuses = model->context().mail()->syncStatus();
         const auto found = statuses.find(account);
         return std::find(calls.begin(), calls.end(), "sync") != calls.end() && found != statuses.end()
             && found->second == MailService::SyncStatus::syncing;

@@ -1,9 +1,12 @@
-#include "App/LiveQuery.h"
+#include "App/DatabaseFailure.h"
+#include "App/ObservedRead.h"
 #include "App/WorkQueue.h"
+#include "Database/Connection.h"
+#include "Database/DatabaseError.h"
+#include "Database/DatabaseOpenError.h"
+#include "Database/Statement.h"
 #include "ManualClock.h"
 #include "QtEventLoop.h"
-#include "Database/Connection.h"
-#include "Database/Statement.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Phase = Observation::Phase;
+using Reason = DatabaseFailure::Reason;
 
 TEST(WorkQueueTest, OneThreadRunsTasksInOrderAndFinishRunsWhatIsQueued)
 {
@@ -66,13 +70,37 @@ TEST(WorkQueueTest, FailingTaskDoesNotStopTheQueue)
     EXPECT_TRUE(ran);
 }
 
+TEST(DatabaseFailureTest, ClassifiesEveryOpenError)
+{
+    struct Case {
+        std::exception_ptr error;
+        Reason reason;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(DatabaseOpenError::newerSchema()), Reason::newerSchema},
+        {std::make_exception_ptr(DatabaseOpenError::migrationFailedRestored("no such column", "/b.sqlite")),
+            Reason::restoredFromBackup},
+        {std::make_exception_ptr(DatabaseOpenError::migrationFailed("no such column")), Reason::migrationFailed},
+        {std::make_exception_ptr(DatabaseError(26, 26, "file is not a database")), Reason::corrupt},
+        {std::make_exception_ptr(DatabaseError(11, 267, "database disk image is malformed")), Reason::corrupt},
+        {std::make_exception_ptr(DatabaseError(13, 13, "database or disk is full")), Reason::other},
+        {std::make_exception_ptr(std::runtime_error("disk gone")), Reason::other},
+        {std::make_exception_ptr(42), Reason::other},
+    };
+    for (const auto& testCase : cases) {
+        const DatabaseFailure failure = DatabaseFailure::from(testCase.error);
+        EXPECT_EQ(failure.reason, testCase.reason) << failure.details;
+        EXPECT_FALSE(failure.details.empty());
+    }
+}
+
 class LiveQueryTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureApplication(); }
 
     std::unique_ptr<LiveQuery<std::int64_t>> countAccounts()
     {
-        return std::make_unique<LiveQuery<std::int64_t>>(
+        return observedRead<std::int64_t>(
             database,
             [this](Connection& db) -> std::int64_t {
                 Statement statement = db.prepare("SELECT COUNT(*) FROM account");

@@ -6,6 +6,7 @@
 #include "QtEventLoop.h"
 #include "StartedModel.h"
 #include "Queue/QueueStore.h"
+#include "Storage/MessageStore.h"
 
 #include <QLocale>
 
@@ -41,8 +42,8 @@ protected:
 
     QString waitForNotice()
     {
-        EXPECT_TRUE(processEventsUntil([&] { return model->notice().has_value(); }));
-        return model->notice() ? model->notice()->text : QString();
+        EXPECT_TRUE(processEventsUntil([&] { return model->notices().notice().has_value(); }));
+        return model->notices().notice() ? model->notices().notice()->text : QString();
     }
 
     // Held mail of one sender, shown in the screener list.
@@ -57,65 +58,64 @@ protected:
         return ids;
     }
 
-    Message stored(std::int64_t id) { return model->messages({id}).front(); }
+    Message stored(std::int64_t id) { return *MessageStore(*store).message(id); }
 
     std::int64_t account = 0, inbox = 0, archive = 0;
 };
 
 TEST_F(AutomationActionsTest, TheSidebarShowsWaitingSendersAndWhetherTheScreenerIsInUse)
 {
-    EXPECT_FALSE(model->screenerInUse());
+    EXPECT_FALSE(model->sidebar().screenerInUse());
     heldMail("Åsa@x.example", 2);
     addMessage(account, inbox, [](Message& m) { m.fromAddr = "bo@x.example"; });
     screener().screenNewMail(account, clock->now());
     settle();
-    EXPECT_TRUE(model->screenerInUse());
-    EXPECT_EQ(model->screenerPendingCount(), 2);
+    EXPECT_TRUE(model->sidebar().screenerInUse());
+    EXPECT_EQ(model->sidebar().screenerPendingCount(), 2);
 }
 
 TEST_F(AutomationActionsTest, ApprovingInTheScreenerListSelectsThePastTheSendersMessages)
 {
     const std::vector<std::int64_t> held = heldMail("åsa@x.example", 2);
     const std::int64_t other = heldMail("bo@x.example", 1).front();
-    model->setSelection(MailboxSelection::screener());
-    model->setVisibleMessageIds({held[0], held[1], other});
-    model->setSelectedMessageIds({held[0]});
+    model->list().setSelection(MailboxSelection::screener());
+    show({held[0], held[1], other});
+    model->list().setSelectedMessageIds({held[0]});
     const std::int64_t revision = automation().automationRevision();
 
     automation().approveSender(stored(held[0]));
     waitForRevision(revision);
-    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{other}));
-    EXPECT_EQ(model->notice()->text, qtTrId("screener.approved ").arg("åsa@x.example"));
-    EXPECT_EQ(model->notice()->style, Notice::Style::success);
+    EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{other}));
+    EXPECT_EQ(model->notices().notice()->text, qtTrId("screener.approved ").arg("åsa@x.example"));
+    EXPECT_EQ(model->notices().notice()->style, Notice::Style::success);
     EXPECT_EQ(screener().screenerState(held[1]), std::nullopt);
 
     // From an inbox the approved message stays selected.
-    model->setSelection(MailboxSelection::mailbox(inbox));
+    model->list().setSelection(MailboxSelection::mailbox(inbox));
     automation().approveSender(stored(other));
     waitForRevision(revision + 1);
-    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{other}));
+    EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{other}));
 }
 
 TEST_F(AutomationActionsTest, BlockingWithoutAFolderAsksForOneAndTheAnswerBlocksIntoIt)
 {
     const std::vector<std::int64_t> held = heldMail("spam@x.example", 2);
-    model->setSelection(MailboxSelection::screener());
-    model->setVisibleMessageIds(held);
+    model->list().setSelection(MailboxSelection::screener());
+    show(held);
     const std::int64_t revision = automation().automationRevision();
 
     automation().blockSender(stored(held[0]));
-    processPendingEvents();
-    ASSERT_TRUE(automation().screenerBlockRequest());
+    ASSERT_TRUE(processEventsUntil([&] { return automation().screenerBlockRequest().has_value(); }));
     EXPECT_EQ(*automation().screenerBlockRequest(),
         (ScreenerBlockRequest{.accountId = account, .address = "spam@x.example", .messageId = held[0]}));
     EXPECT_EQ(automation().automationRevision(), revision);
-    EXPECT_FALSE(model->notice());
+    EXPECT_FALSE(model->notices().notice());
     EXPECT_EQ(screener().screenerSettings(account).blockedFolderId, std::nullopt);
 
     automation().confirmBlock(*automation().screenerBlockRequest(), archive);
     waitForRevision(revision);
-    EXPECT_EQ(model->notice()->text, qtTrId("screener.blocked ").arg("spam@x.example", qtTrId("mailbox.archive")));
-    EXPECT_TRUE(model->selectedMessageIds().empty());
+    EXPECT_EQ(model->notices().notice()->text, qtTrId("screener.blocked ").arg("spam@x.example", qtTrId("mailbox.archive")));
+    EXPECT_TRUE(model->list().selectedMessageIds().empty());
     EXPECT_EQ(screener().screenerState(held[1]), Screener::Decision::blocked);
     EXPECT_EQ(QueueStore(*store).queuedActions(account).size(), 2u);
 }
@@ -125,8 +125,8 @@ TEST_F(AutomationActionsTest, ARefusedFolderShowsItsFailureAndStillRaisesTheRevi
     const std::int64_t revision = automation().automationRevision();
     automation().setScreenerFolder(account, inbox);
     waitForRevision(revision);
-    EXPECT_EQ(model->notice()->text, qtTrId("screener.error.folder"));
-    EXPECT_EQ(model->notice()->style, Notice::Style::failure);
+    EXPECT_EQ(model->notices().notice()->text, qtTrId("screener.error.folder"));
+    EXPECT_EQ(model->notices().notice()->style, Notice::Style::failure);
     EXPECT_EQ(screener().screenerSettings(account).blockedFolderId, std::nullopt);
 }
 
@@ -146,10 +146,10 @@ TEST_F(AutomationActionsTest, RunningRulesNowCountsTheMatchedMessagesOrReportsTh
 
     // Without its table the run fails as a whole.
     store->database()->writer().write([](Connection& db) { db.execute("ALTER TABLE rule RENAME TO rule_away"); });
-    model->setNotice(std::nullopt);
+    model->notices().setNotice(std::nullopt);
     automation().runRulesNow(std::nullopt);
     EXPECT_EQ(waitForNotice(), qtTrId("rules.error.run"));
-    EXPECT_EQ(model->notice()->style, Notice::Style::failure);
+    EXPECT_EQ(model->notices().notice()->style, Notice::Style::failure);
 }
 
 TEST_F(AutomationActionsTest, SwitchingOffTheLastScreenerLeavesTheScreenerList)
@@ -157,13 +157,13 @@ TEST_F(AutomationActionsTest, SwitchingOffTheLastScreenerLeavesTheScreenerList)
     const std::int64_t revision = automation().automationRevision();
     automation().setScreener(account, true);
     waitForRevision(revision);
-    EXPECT_TRUE(model->screenerInUse());
-    model->setSelection(MailboxSelection::screener());
+    EXPECT_TRUE(model->sidebar().screenerInUse());
+    model->list().setSelection(MailboxSelection::screener());
 
     automation().setScreener(account, false);
     waitForRevision(revision + 1);
-    EXPECT_FALSE(model->screenerInUse());
-    EXPECT_EQ(model->selection(), MailboxSelection::unifiedInbox());
+    EXPECT_FALSE(model->sidebar().screenerInUse());
+    EXPECT_EQ(model->list().selection(), MailboxSelection::unifiedInbox());
 }
 
 TEST_F(AutomationActionsTest, ARefusedRuleNamesItsReasonAndADatabaseFailureDoesNot)

@@ -1,21 +1,18 @@
 #include "App/MailService.h"
-#include "Auth/OAuthError.h"
+#include "App/MailServiceCore.h"
+#include "App/MailServiceServices.h"
 #include "CoreModel/PendingOperation.h"
+#include "Database/RecordMapping.h"
 #include "FakeEngine.h"
 #include "FakeNetworkStatus.h"
 #include "InMemorySecretStore.h"
-#include "Providers/Gmail/GmailError.h"
-#include "Providers/IMAP/IMAPSync.h"
 #include "Providers/MailServerError.h"
 #include "QtEventLoop.h"
+#include "Queue/QueueStore.h"
 #include "Storage/AccountStore.h"
-#include "Database/DatabaseError.h"
 #include "Storage/MessageStore.h"
-#include "Database/RecordMapping.h"
 #include "Storage/Records.h"
 #include "StoreTest.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
 
 #include <QSignalSpy>
 
@@ -23,7 +20,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,16 +51,6 @@ protected:
         return *AccountStore(store)
                     .save(Account{.kind = kind, .email = email, .color = "teal", .createdAt = clock->now()})
                     .id;
-    }
-
-    void addServerConfig(std::int64_t account, const std::string& smtpHost = "smtp.example.com")
-    {
-        Ingestion(store).saveServerConfig(ServerConfig{.accountId = account,
-            .imapHost = "imap.example.com",
-            .imapPort = 993,
-            .smtpHost = smtpHost,
-            .smtpPort = 465,
-            .username = "me"});
     }
 
     std::int64_t addMessage(std::int64_t account, BodyState body = BodyState::none)
@@ -140,96 +126,7 @@ TEST_F(MailServiceTest, CoordinatorStatusesMapOntoTheFourTheViewsKnow)
         {Status::needsAuthentication(), SyncStatus::idle},
     };
     for (const auto& [status, expected] : cases) {
-        EXPECT_EQ(MailService::statusFor(status), expected) << static_cast<int>(status.kind());
-    }
-}
-
-TEST_F(MailServiceTest, EngineIsBuiltOnceAndNothingIsCachedForAnAccountWithoutOne)
-{
-    EXPECT_EQ(service->resolveEngine(4242), nullptr);
-    EXPECT_TRUE(requests.empty());
-
-    const auto account = addAccount(AccountKind::imap);
-    EXPECT_EQ(service->resolveEngine(account), nullptr) << "no server settings yet";
-    EXPECT_TRUE(requests.empty());
-
-    addServerConfig(account);
-    answer = false;
-    EXPECT_EQ(service->resolveEngine(account), nullptr);
-    answer = true;
-    const auto built = service->resolveEngine(account);
-    EXPECT_EQ(built, engine);
-    EXPECT_EQ(service->resolveEngine(account), built);
-    ASSERT_EQ(requests.size(), 2u) << "tried again after the builder had none, then cached";
-    EXPECT_EQ(requests.back().account.id, account);
-    ASSERT_TRUE(requests.back().settings);
-    EXPECT_EQ(requests.back().settings->imap, (ServerEndpoint{"imap.example.com", 993, ServerSecurity::tls}));
-    EXPECT_EQ(requests.back().settings->username, "me");
-
-    const auto gmail = addAccount(AccountKind::gmail, "g@example.com");
-    service->resolveEngine(gmail);
-    EXPECT_EQ(requests.back().account.id, gmail);
-    EXPECT_FALSE(requests.back().settings);
-}
-
-TEST_F(MailServiceTest, GmailsSubmissionHostInAnyCaseMeansTheServerSavesSentMail)
-{
-    const std::vector<std::pair<std::string, bool>> cases{{"smtp.gmail.com", true}, {"SMTP.Gmail.COM", true},
-        {"smtp.example.com", false}, {"smtp.gmail.com.evil", false}};
-    int number = 0;
-    for (const auto& [host, saves] : cases) {
-        const auto account = addAccount(AccountKind::imap, "user" + std::to_string(++number) + "@example.com");
-        addServerConfig(account, host);
-        ASSERT_TRUE(service->resolveEngine(account));
-        EXPECT_EQ(requests.back().serverSavesSent, saves) << host;
-    }
-}
-
-TEST_F(MailServiceTest, EngineLogsInWithTheKeychainPasswordAndFailsWithoutOne)
-{
-    const auto account = addAccount(AccountKind::icloud, "Me@Example.com");
-    addServerConfig(account);
-    secrets->store(MailService::keychainService, "password.icloud.me@example.com", "hemligt");
-    ASSERT_TRUE(service->resolveEngine(account));
-    const auto credentials = requests.back().credentials;
-    ASSERT_TRUE(credentials);
-    EXPECT_EQ(credentials(), (MailCredentials{.username = "me", .password = "hemligt"}));
-
-    secrets->clear(MailService::keychainService, "password.icloud.me@example.com");
-    try {
-        credentials();
-        FAIL() << "expected wrongPassword";
-    } catch (const MailServerError& error) {
-        EXPECT_EQ(error.kind(), MailServerError::Case::wrongPassword);
-    }
-}
-
-TEST_F(MailServiceTest, ThisBuildGivesIMAPAndICloudAccountsWithServerSettingsAnIMAPEngine)
-{
-    // The engines the application builds; constructing one contacts no server.
-    MailService real(store,
-        MailService::Services{.network = std::make_shared<FakeNetworkStatus>(),
-            .buildEngine = ProviderEngines::builder(),
-            .secrets = secrets,
-            .clock = clock});
-
-    const auto imap = addAccount(AccountKind::imap, "a@example.com");
-    EXPECT_EQ(real.resolveEngine(imap), nullptr) << "no server settings";
-    addServerConfig(imap);
-    const auto engine = real.resolveEngine(imap);
-    ASSERT_TRUE(engine);
-    EXPECT_NE(dynamic_cast<IMAPSync*>(engine.get()), nullptr);
-    EXPECT_EQ(engine->accountId(), imap);
-    EXPECT_EQ(real.resolveEngine(imap), engine);
-
-    const auto icloud = addAccount(AccountKind::icloud, "b@example.com");
-    addServerConfig(icloud);
-    EXPECT_NE(dynamic_cast<IMAPSync*>(real.resolveEngine(icloud).get()), nullptr);
-
-    for (const AccountKind kind : {AccountKind::gmail, AccountKind::graph}) {
-        const auto other = addAccount(kind, "c@example.com");
-        addServerConfig(other);
-        EXPECT_EQ(real.resolveEngine(other), nullptr) << toString(kind);
+        EXPECT_EQ(syncStatusFor(status), expected) << static_cast<int>(status.kind());
     }
 }
 
@@ -263,6 +160,34 @@ TEST_F(MailServiceTest, PerformQueuesForTheMessagesAccountAndIgnoresAMissingMess
     EXPECT_TRUE(MessageStore(store).message(message)->isFlagged);
     ASSERT_TRUE(service->coordinator().state(account));
     EXPECT_TRUE(service->coordinator().state(account)->queueDue);
+}
+
+TEST_F(MailServiceTest, PerformOnListedMessagesQueuesThemWithTheirOriginAndWakesTheirAccounts)
+{
+    const auto account = addAccount(AccountKind::imap);
+    const auto other = addAccount(AccountKind::imap, "other@example.com");
+    const auto shownMessage = addMessage(account);
+    const auto otherMessage = addMessage(other);
+    const auto shown = read([&](Connection& db) { return MessageStore::mailboxIds(db, shownMessage); });
+    ASSERT_EQ(shown.size(), 1u);
+
+    service->perform(MailAction::trash(), {4242}, shown[0]);
+    service->waitForStoreWork();
+    EXPECT_TRUE(queued().empty());
+    EXPECT_FALSE(service->coordinator().state(account));
+
+    service->perform(MailAction::trash(), {otherMessage, shownMessage}, shown[0]);
+    service->waitForStoreWork();
+    const auto actions = queued();
+    ASSERT_EQ(actions.size(), 2u);
+    EXPECT_EQ(actions[0].messageId, otherMessage);
+    EXPECT_EQ(actions[0].action, MailAction::trash());
+    EXPECT_EQ(actions[1].messageId, shownMessage);
+    EXPECT_EQ(actions[1].action, MailAction::trash(shown[0]));
+    for (const auto woken : {account, other}) {
+        ASSERT_TRUE(service->coordinator().state(woken));
+        EXPECT_TRUE(service->coordinator().state(woken)->queueDue);
+    }
 }
 
 TEST_F(MailServiceTest, FailedSendsAreRetriedOrDiscardedAndOtherActionsLeftAlone)
@@ -363,18 +288,6 @@ TEST_F(MailServiceTest, ShutdownWritesQueuedActionsFirstAndThenLetsNothingRun)
     service->waitForStoreWork();
     EXPECT_EQ(queued().size(), 1u);
     service->shutdown();
-}
-
-TEST_F(MailServiceTest, CodeNamesTheErrorWithoutItsText)
-{
-    const auto codeOf = [](auto error) { return MailService::code(std::make_exception_ptr(error)); };
-    EXPECT_EQ(codeOf(MailServerError::rejected("550 secret reason")), "rejected");
-    EXPECT_EQ(codeOf(MailServerError::wrongPassword()), "wrongPassword");
-    EXPECT_EQ(codeOf(GmailError::server(503, std::nullopt)), "server(status: 503, reason: nil)");
-    EXPECT_EQ(codeOf(OAuthError::server(400, "invalid_grant")), "server(status: 400, code: invalid_grant)");
-    EXPECT_EQ(codeOf(OAuthError::revoked()), "revoked");
-    EXPECT_EQ(codeOf(std::runtime_error("password=hunter2")), "runtime_error");
-    EXPECT_EQ(MailService::code(std::make_exception_ptr(42)), "int");
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The model's message actions and command set on a seeded database: what reaches the queue, the
 // selection afterwards, the account in view and the command table.
 #include "App/AppModel.h"
+#include "App/MessageList/MessageActionState.h"
 #include "App/ShortcutInfo.h"
 #include "QtEventLoop.h"
-#include "StartedModel.h"
 #include "Queue/QueueStore.h"
-#include "Views/MessageActionState.h"
+#include "StartedModel.h"
+#include "Storage/MessageStore.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ protected:
     // handed, by message id.
     std::map<std::int64_t, MailAction> queued()
     {
-        model->mail()->waitForStoreWork();
+        model->context().mail()->waitForStoreWork();
         std::map<std::int64_t, MailAction> byMessage;
         for (const QueuedAction& entry : QueueStore(*store).queuedActions(std::nullopt)) {
             if (!readRows.insert(entry.id).second) {
@@ -68,7 +69,7 @@ protected:
         inboxB = addMailbox(accountB, "INBOX", MailboxRole::inbox);
         archiveB = addMailbox(accountB, "Archive", MailboxRole::archive);
         settle();
-        ASSERT_EQ(model->accountTrees().size(), 2u);
+        ASSERT_EQ(model->sidebar().accountTrees().size(), 2u);
     }
 
     // Ten rows of account A's inbox, shown in that order.
@@ -78,9 +79,12 @@ protected:
         for (int row = 0; row < 10; ++row) {
             rows.push_back(addMessage(accountA, inboxA));
         }
-        model->setVisibleMessageIds(rows);
+        show(rows);
         return rows;
     }
+
+    // The shown rows of the ids, as a view hands them to the actions.
+    std::vector<MessageSummary> rowsOf(const std::vector<std::int64_t>& ids) const { return model->list().rows(ids); }
 
     std::map<QString, QVariant> defaults;
     std::set<std::int64_t> readRows;
@@ -148,24 +152,24 @@ TEST_F(MessageActionsTest, CanPerformFollowsAccountsSelectionListAndMailService)
         {Action::snooze, false}, {Action::next, false}, {Action::search, true}, {Action::palette, true},
         {Action::goInbox, true}, {Action::goTrash, false}, {Action::quickReply, false}, {Action::newFolder, false}};
     for (const auto& [action, expected] : empty) {
-        EXPECT_EQ(model->canPerform(action), expected) << toString(action);
+        EXPECT_EQ(model->commands().canPerform(action), expected) << toString(action);
     }
 
     seedAccounts();
     const std::vector<std::int64_t> rows = tenRows();
-    model->setSelectedMessageIds({rows[0]});
+    model->list().setSelectedMessageIds({rows[0]});
     for (const Action action : allCases<ShortcutAction>) {
         // No engine manages folders here, so a new folder cannot be made.
-        EXPECT_EQ(model->canPerform(action), action != Action::newFolder) << toString(action);
+        EXPECT_EQ(model->commands().canPerform(action), action != Action::newFolder) << toString(action);
     }
-    model->setSelectedMessageIds({rows[0], rows[1]});
+    model->list().setSelectedMessageIds({rows[0], rows[1]});
     for (const Action action : {Action::reply, Action::replyAll, Action::forward}) {
-        EXPECT_FALSE(model->canPerform(action)) << toString(action);
+        EXPECT_FALSE(model->commands().canPerform(action)) << toString(action);
     }
-    EXPECT_TRUE(model->canPerform(Action::moveTo));
-    model->setVisibleMessageIds({});
-    EXPECT_FALSE(model->canPerform(Action::next));
-    EXPECT_FALSE(model->canPerform(Action::previous));
+    EXPECT_TRUE(model->commands().canPerform(Action::moveTo));
+    show({});
+    EXPECT_FALSE(model->commands().canPerform(Action::next));
+    EXPECT_FALSE(model->commands().canPerform(Action::previous));
 }
 
 TEST_F(MessageActionsTest, ToggleReadQueuesOnlyTheMessagesThatChange)
@@ -174,25 +178,27 @@ TEST_F(MessageActionsTest, ToggleReadQueuesOnlyTheMessagesThatChange)
     const std::int64_t read1 = addMessage(accountA, inboxA, true);
     const std::int64_t unread = addMessage(accountA, inboxA, false);
     const std::int64_t read2 = addMessage(accountB, inboxB, true);
-    model->setVisibleMessageIds({read1, unread, read2});
-    model->setSelectedMessageIds({read1, unread, read2});
+    show({read1, unread, read2});
+    model->list().setSelectedMessageIds({read1, unread, read2});
 
-    model->perform(Action::toggleRead);
+    model->commands().perform(Action::toggleRead);
     EXPECT_EQ(queued(), (std::map<std::int64_t, MailAction>{{unread, MailAction::setSeen(true)}}));
-    for (const Message& message : model->messages({read1, unread, read2})) {
-        EXPECT_TRUE(message.isSeen);
+    for (const std::int64_t id : {read1, unread, read2}) {
+        EXPECT_TRUE(MessageStore(*store).message(id)->isSeen);
     }
-    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{read1, unread, read2}));
+    EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{read1, unread, read2}));
 
-    // All read now: the toggle clears all three.
-    model->perform(Action::toggleRead);
+    // All read now, as the list's next read shows: the toggle clears all three.
+    show({read1, unread, read2});
+    model->commands().perform(Action::toggleRead);
     EXPECT_EQ(queued(),
         (std::map<std::int64_t, MailAction>{{read1, MailAction::setSeen(false)}, {unread, MailAction::setSeen(false)},
             {read2, MailAction::setSeen(false)}}));
 
     // Mark read with a target changes only those that differ; flags toggle the same way.
     const std::int64_t flagged = addMessage(accountA, inboxA, true, true);
-    model->setFlagged({flagged, read1}, std::nullopt);
+    show({read1, unread, read2, flagged});
+    model->messageActions().setFlagged(rowsOf({flagged, read1}), std::nullopt);
     const auto actions = queued();
     EXPECT_EQ(actions.at(read1), MailAction::setFlagged(true));
     EXPECT_FALSE(actions.contains(flagged));
@@ -234,43 +240,43 @@ TEST_F(MessageActionsTest, SelectionAfterRemovingFollowsTheSetting)
         } else {
             defaults.erase(QStringLiteral("afterMoveSelection"));
         }
-        EXPECT_EQ(model->selectionAfterRemoving(testCase.removed), testCase.expected)
+        EXPECT_EQ(model->list().selectionAfterRemoving(testCase.removed), testCase.expected)
             << (testCase.mode ? testCase.mode : "unset");
     }
-    model->setVisibleMessageIds({});
-    EXPECT_EQ(model->selectionAfterRemoving({rows[0]}), std::nullopt);
+    show({});
+    EXPECT_EQ(model->list().selectionAfterRemoving({rows[0]}), std::nullopt);
 }
 
 TEST_F(MessageActionsTest, SelectedInOrderAndStepping)
 {
     seedAccounts();
     const std::vector<std::int64_t> rows = tenRows();
-    model->setSelectedMessageIds({rows[6], 999, rows[1], 998});
-    EXPECT_EQ(model->selectedInOrder(), (std::vector<std::int64_t>{rows[1], rows[6], 998, 999}));
+    model->list().setSelectedMessageIds({rows[6], 999, rows[1], 998});
+    EXPECT_EQ(model->list().selectedInOrder(), (std::vector<std::int64_t>{rows[1], rows[6], 998, 999}));
 
-    model->setSelectedMessageIds({rows[1], rows[6]});
-    model->perform(Action::next);
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[7]});
-    model->setSelectedMessageIds({rows[9]});
-    model->selectAdjacent(1);
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[9]});
-    model->selectAdjacent(-3);
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[6]});
-    model->setSelectedMessageIds({});
-    model->perform(Action::next);
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[0]});
-    model->setSelectedMessageIds({998});
-    model->perform(Action::previous);
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[9]});
+    model->list().setSelectedMessageIds({rows[1], rows[6]});
+    model->commands().perform(Action::next);
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{rows[7]});
+    model->list().setSelectedMessageIds({rows[9]});
+    model->list().selectAdjacent(1);
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{rows[9]});
+    model->list().selectAdjacent(-3);
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{rows[6]});
+    model->list().setSelectedMessageIds({});
+    model->commands().perform(Action::next);
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{rows[0]});
+    model->list().setSelectedMessageIds({998});
+    model->commands().perform(Action::previous);
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{rows[9]});
 
     // A repeated id in the list neither fails nor moves the anchor past its first place.
-    model->setVisibleMessageIds({rows[0], rows[1], rows[0], rows[2]});
-    model->setSelectedMessageIds({rows[0]});
-    model->selectAdjacent(1);
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[1]});
-    model->setVisibleMessageIds({});
-    model->selectAdjacent(1);
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[1]});
+    show({rows[0], rows[1], rows[0], rows[2]});
+    model->list().setSelectedMessageIds({rows[0]});
+    model->list().selectAdjacent(1);
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{rows[1]});
+    show({});
+    model->list().selectAdjacent(1);
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{rows[1]});
 }
 
 TEST_F(MessageActionsTest, ArchiveGivesTheShownMailboxAsOriginOnlyForMessagesInIt)
@@ -281,30 +287,30 @@ TEST_F(MessageActionsTest, ArchiveGivesTheShownMailboxAsOriginOnlyForMessagesInI
     const std::int64_t ofB = addMessage(accountB, inboxB);
     const std::int64_t below = addMessage(accountA, inboxA);
     // A search over every account while account A's inbox is selected.
-    model->setSelection(MailboxSelection::mailbox(inboxA));
-    model->setVisibleMessageIds({inInbox, inProjects, ofB, below});
-    model->setSelectedMessageIds({inInbox, inProjects, ofB});
+    model->list().setSelection(MailboxSelection::mailbox(inboxA));
+    show({inInbox, inProjects, ofB, below});
+    model->list().setSelectedMessageIds({inInbox, inProjects, ofB});
 
-    model->perform(Action::archive);
+    model->commands().perform(Action::archive);
     EXPECT_EQ(queued(),
         (std::map<std::int64_t, MailAction>{{inInbox, MailAction::archive(inboxA)},
             {inProjects, MailAction::archive(std::nullopt)}, {ofB, MailAction::archive(std::nullopt)}}));
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{below});
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{below});
 
     // The unified inbox gives no origin at all.
     const std::int64_t another = addMessage(accountA, inboxA);
-    model->setSelection(MailboxSelection::unifiedInbox());
-    model->setVisibleMessageIds({below, another});
-    model->trash({below});
+    model->list().setSelection(MailboxSelection::unifiedInbox());
+    show({below, another});
+    model->messageActions().trash(rowsOf({below}));
     EXPECT_EQ(queued().at(below), MailAction::trash(std::nullopt));
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{another});
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{another});
 
     // Nothing selected afterwards when the user asked for that.
     defaults[QStringLiteral("afterMoveSelection")] = QStringLiteral("none");
-    model->setSelection(MailboxSelection::favorite(inboxA));
-    model->trash({another});
+    model->list().setSelection(MailboxSelection::favorite(inboxA));
+    model->messageActions().trash(rowsOf({another}));
     EXPECT_EQ(queued().at(another), MailAction::trash(inboxA));
-    EXPECT_TRUE(model->selectedMessageIds().empty());
+    EXPECT_TRUE(model->list().selectedMessageIds().empty());
 }
 
 TEST_F(MessageActionsTest, MoveQueuesOnlyTheTargetAccountsMessages)
@@ -314,63 +320,64 @@ TEST_F(MessageActionsTest, MoveQueuesOnlyTheTargetAccountsMessages)
     const std::int64_t b1 = addMessage(accountB, inboxB);
     const std::int64_t a2 = addMessage(accountA, projectsA);
     const std::int64_t rest = addMessage(accountB, inboxB);
-    model->setVisibleMessageIds({a1, b1, a2, rest});
-    model->setSelectedMessageIds({a1, b1, a2});
+    show({a1, b1, a2, rest});
+    model->list().setSelectedMessageIds({a1, b1, a2});
 
-    EXPECT_EQ(model->move({a1, b1, a2}, archiveA), 2);
+    EXPECT_EQ(model->messageActions().move(rowsOf({a1, b1, a2}), archiveA), 2);
     EXPECT_EQ(queued(),
         (std::map<std::int64_t, MailAction>{
             {a1, MailAction::move(std::nullopt, archiveA)}, {a2, MailAction::move(std::nullopt, archiveA)}}));
     // The moved ones leave the list; b1 stays in it, so the row after the last moved one is chosen.
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rest});
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{rest});
 
-    EXPECT_EQ(model->move({b1}, 9'999), 0);
-    EXPECT_EQ(model->move({a1}, archiveB), 0);
-    EXPECT_EQ(model->move({}, archiveB), 0);
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rest});
+    EXPECT_EQ(model->messageActions().move(rowsOf({b1}), 9'999), 0);
+    EXPECT_EQ(model->messageActions().move(rowsOf({a1}), archiveB), 0);
+    EXPECT_EQ(model->messageActions().move(rowsOf({}), archiveB), 0);
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{rest});
 
     // Moving into the mailbox in view keeps the selection and still queues.
-    model->setSelection(MailboxSelection::mailbox(archiveB));
-    model->setSelectedMessageIds({b1, rest});
-    EXPECT_EQ(model->move({b1}, archiveB), 1);
+    model->list().setSelection(MailboxSelection::mailbox(archiveB));
+    model->list().setSelectedMessageIds({b1, rest});
+    EXPECT_EQ(model->messageActions().move(rowsOf({b1}), archiveB), 1);
     EXPECT_EQ(queued().at(b1), MailAction::move(std::nullopt, archiveB));
-    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{b1, rest}));
+    EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{b1, rest}));
 }
 
 TEST_F(MessageActionsTest, ViewedAccountAndGoingToARole)
 {
-    EXPECT_EQ(model->viewedAccountId(), std::nullopt);
-    model->perform(Action::goTrash);
-    EXPECT_EQ(model->selection(), MailboxSelection::unifiedInbox());
+    EXPECT_EQ(model->list().viewedAccountId(), std::nullopt);
+    model->commands().perform(Action::goTrash);
+    EXPECT_EQ(model->list().selection(), MailboxSelection::unifiedInbox());
 
     seedAccounts();
     const std::int64_t ofB = addMessage(accountB, inboxB);
     const std::int64_t ofA = addMessage(accountA, inboxA);
+    show({ofB, ofA});
 
     // The unified inbox and no single message: the inbox is the unified one, other roles the first account's.
-    model->setSelectedMessageIds({ofA, ofB});
-    EXPECT_EQ(model->viewedAccountId(), std::nullopt);
-    model->perform(Action::goInbox);
-    EXPECT_EQ(model->selection(), MailboxSelection::unifiedInbox());
-    model->perform(Action::goTrash);
-    EXPECT_EQ(model->selection(), MailboxSelection::mailbox(trashA));
+    model->list().setSelectedMessageIds({ofA, ofB});
+    EXPECT_EQ(model->list().viewedAccountId(), std::nullopt);
+    model->commands().perform(Action::goInbox);
+    EXPECT_EQ(model->list().selection(), MailboxSelection::unifiedInbox());
+    model->commands().perform(Action::goTrash);
+    EXPECT_EQ(model->list().selection(), MailboxSelection::mailbox(trashA));
 
     // A mailbox in view wins over the selected message.
-    model->setSelectedMessageIds({ofB});
-    EXPECT_EQ(model->viewedAccountId(), accountA);
-    model->setSelection(MailboxSelection::flagged());
-    EXPECT_EQ(model->viewedAccountId(), accountB);
-    model->perform(Action::goInbox);
-    EXPECT_EQ(model->selection(), MailboxSelection::mailbox(inboxB));
-    model->perform(Action::goArchive);
-    EXPECT_EQ(model->selection(), MailboxSelection::mailbox(archiveB));
+    model->list().setSelectedMessageIds({ofB});
+    EXPECT_EQ(model->list().viewedAccountId(), accountA);
+    model->list().setSelection(MailboxSelection::flagged());
+    EXPECT_EQ(model->list().viewedAccountId(), accountB);
+    model->commands().perform(Action::goInbox);
+    EXPECT_EQ(model->list().selection(), MailboxSelection::mailbox(inboxB));
+    model->commands().perform(Action::goArchive);
+    EXPECT_EQ(model->list().selection(), MailboxSelection::mailbox(archiveB));
     // Account B has no sent mailbox: nothing happens.
-    model->perform(Action::goSent);
-    EXPECT_EQ(model->selection(), MailboxSelection::mailbox(archiveB));
-    model->setSelection(MailboxSelection::favorite(sentA));
-    EXPECT_EQ(model->viewedAccountId(), accountA);
-    model->setSelection(MailboxSelection::mailbox(9'999));
-    EXPECT_EQ(model->viewedAccountId(), std::nullopt);
+    model->commands().perform(Action::goSent);
+    EXPECT_EQ(model->list().selection(), MailboxSelection::mailbox(archiveB));
+    model->list().setSelection(MailboxSelection::favorite(sentA));
+    EXPECT_EQ(model->list().viewedAccountId(), accountA);
+    model->list().setSelection(MailboxSelection::mailbox(9'999));
+    EXPECT_EQ(model->list().viewedAccountId(), std::nullopt);
 }
 
 TEST_F(MessageActionsTest, CommandsThatOnlyAskForAViewSetTheirRequest)
@@ -378,26 +385,26 @@ TEST_F(MessageActionsTest, CommandsThatOnlyAskForAViewSetTheirRequest)
     seedAccounts();
     const std::vector<std::int64_t> rows = tenRows();
 
-    model->perform(Action::moveTo);
-    EXPECT_EQ(model->palette(), std::nullopt);
-    model->perform(Action::snooze);
-    EXPECT_EQ(model->snoozePicker(), std::nullopt);
+    model->commands().perform(Action::moveTo);
+    EXPECT_EQ(model->commands().palette(), std::nullopt);
+    model->commands().perform(Action::snooze);
+    EXPECT_EQ(model->commands().snoozePicker(), std::nullopt);
 
-    model->setSelectedMessageIds({rows[4], rows[2]});
-    model->perform(Action::moveTo);
-    EXPECT_EQ(model->palette(), PaletteMode::move);
-    model->perform(Action::palette);
-    EXPECT_EQ(model->palette(), PaletteMode::commands);
-    model->perform(Action::palette);
-    EXPECT_EQ(model->palette(), PaletteMode::commands);
-    model->perform(Action::snooze);
-    EXPECT_EQ(model->snoozePicker(), (SnoozeRequest{{rows[2], rows[4]}}));
+    model->list().setSelectedMessageIds({rows[4], rows[2]});
+    model->commands().perform(Action::moveTo);
+    EXPECT_EQ(model->commands().palette(), PaletteMode::move);
+    model->commands().perform(Action::palette);
+    EXPECT_EQ(model->commands().palette(), PaletteMode::commands);
+    model->commands().perform(Action::palette);
+    EXPECT_EQ(model->commands().palette(), PaletteMode::commands);
+    model->commands().perform(Action::snooze);
+    EXPECT_EQ(model->commands().snoozePicker(), (SnoozeRequest{{rows[2], rows[4]}}));
 
-    model->perform(Action::search);
-    EXPECT_TRUE(model->focusSearch());
-    model->perform(Action::newFolder);
-    ASSERT_TRUE(model->folderSheet());
-    EXPECT_EQ(model->folderSheet()->kind, FolderSheet::Kind(FolderSheet::Create{accountA, std::nullopt}));
+    model->commands().perform(Action::search);
+    EXPECT_TRUE(model->list().focusSearch());
+    model->commands().perform(Action::newFolder);
+    ASSERT_TRUE(model->folders().folderSheet());
+    EXPECT_EQ(model->folders().folderSheet()->kind, FolderSheet::Kind(FolderSheet::Create{accountA, std::nullopt}));
 }
 
 TEST_F(MessageActionsTest, MenuStateFollowsTheMessages)
@@ -407,18 +414,20 @@ TEST_F(MessageActionsTest, MenuStateFollowsTheMessages)
     const std::int64_t done = addMessage(accountA, inboxA, true, true);
     const std::int64_t ofB = addMessage(accountB, inboxB, true, true);
 
-    const MessageActionState one = MessageActionState::of(*model, {fresh});
+    show({fresh, done, ofB});
+    const MessageActionState one = MessageActionState::of(rowsOf({fresh}));
     EXPECT_TRUE(one.anyUnread);
     EXPECT_TRUE(one.anyUnflagged);
     EXPECT_EQ(one.singleAccount(), accountA);
 
-    const MessageActionState readAndFlagged = MessageActionState::of(*model, {done, ofB});
+    const MessageActionState readAndFlagged = MessageActionState::of(rowsOf({done, ofB}));
     EXPECT_FALSE(readAndFlagged.anyUnread);
     EXPECT_FALSE(readAndFlagged.anyUnflagged);
     EXPECT_EQ(readAndFlagged.accounts, (std::set<std::int64_t>{accountA, accountB}));
     EXPECT_EQ(readAndFlagged.singleAccount(), std::nullopt);
 
-    const MessageActionState gone = MessageActionState::of(*model, {9'998, 9'999});
+    // Ids the list does not show have no rows and add nothing.
+    const MessageActionState gone = MessageActionState::of(rowsOf({9'998, 9'999}));
     EXPECT_FALSE(gone.anyUnread);
     EXPECT_FALSE(gone.anyUnflagged);
     EXPECT_TRUE(gone.accounts.empty());

@@ -8,6 +8,7 @@
 #include "QtEventLoop.h"
 #include "StartedModel.h"
 #include "Storage/AttachmentStore.h"
+#include "Storage/MessageStore.h"
 #include "Storage/ReaderStore.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
                 message.htmlBlob = store->blobs().put(toBytes(*html));
             }
         });
-        return model->messages({id}).at(0);
+        return *MessageStore(*store).message(id);
     }
 
     ReaderBody render(const Message& message, bool allowRemote = false, bool preferPlain = false)
@@ -109,7 +110,7 @@ TEST_F(ReaderContentTest, RenderingAMessageWithoutIdRecordsNoPrivacyCounts)
 TEST(ReaderContentWithoutStore, PlainTextIsAnsweredBeforeTheDatabaseIsOpen)
 {
     ensureApplication();
-    ReaderContent reader({.store = [] { return std::optional<MailStore>(); },
+    ReaderContent reader({.store = []() -> const MailStore* { return nullptr; },
         .mail = [] { return nullptr; },
         .attachmentCache = [] { return std::optional<std::filesystem::path>(); }});
     const Message message{.id = 1, .htmlBlob = std::string(64, 'a')};

@@ -1,11 +1,11 @@
 // The main window's logic that draws nothing: the folder forest, drag texts and the sidebar rows.
 #include "App/DragPayload.h"
 #include "App/MailboxNode.h"
+#include "App/Sidebar/SidebarRows.h"
 #include "App/Translations.h"
 #include "CoreModel/AccountStatus.h"
 #include "CoreModel/MailboxRole.h"
 #include "QtEventLoop.h"
-#include "Views/SidebarRows.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -214,7 +214,7 @@ TEST_F(SidebarRowsTest, FooterTakesTheFirstMatchingRuleWithLocaleCounts)
     using Kind = SidebarRows::FooterStatus::Kind;
     using Statuses = std::optional<std::map<std::int64_t, Status>>;
     struct Case {
-        QueueStore::QueueSummary queue;
+        QueueSummary queue;
         Statuses statuses;
         Kind kind;
         QString text;

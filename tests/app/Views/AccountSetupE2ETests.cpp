@@ -3,15 +3,16 @@
 // offscreen, against a private Dovecot with its submission service and a private gnome-keyring.
 // The servers' test CA is trusted only through OpenSSL's SSL_CERT_FILE, as a user would trust a
 // private CA; the program has no switch for it.
+#include "App/AppEnvironment.h"
 #include "App/AppModel.h"
+#include "App/MessageList/MessageListModel.h"
 #include "App/Translations.h"
+#include "Database/Connection.h"
 #include "MailServers.h"
 #include "QtEventLoop.h"
-#include "Database/Connection.h"
 #include "TemporaryDirectory.h"
 #include "Views/Accounts/AccountSetupView.h"
 #include "Views/ApplicationWindows.h"
-#include "Views/MessageListModel.h"
 #include "Views/MessageListView.h"
 #include "Views/Reader/ReaderSchemes.h"
 #include "Views/SidebarModel.h"
@@ -82,8 +83,9 @@ public:
         QApplication::setApplicationName(QStringLiteral("Corvane"));
         Translations::install(*application, QLocale(QLocale::English));
 
-        model = std::make_unique<AppModel>(AppModel::Environment::system());
+        model = std::make_unique<AppModel>(AppEnvironment::system());
         model->start();
+        testing::processEventsUntil([&] { return model->context().state().kind() != AppModel::State::Kind::loading; });
         windows = std::make_unique<ApplicationWindows>(*model);
         windows->mainWindow().show();
     }
@@ -136,7 +138,7 @@ std::string keyringPassword(const std::string& account)
 
 std::int64_t count(const std::string& sql)
 {
-    const MailStore* store = app->model->state().store();
+    const MailStore* store = app->model->context().state().store();
     if (!store) {
         return -1;
     }
@@ -315,7 +317,7 @@ protected:
 
 TEST_F(AccountSetupE2ETest, AddingAnAccountFromTheWindowSignsInOnceTheCATrustedAndShowsItsInbox)
 {
-    ASSERT_EQ(app->model->state().kind(), AppModel::State::Kind::ready);
+    ASSERT_EQ(app->model->context().state().kind(), AppModel::State::Kind::ready);
     ASSERT_EQ(rows(), Rows{});
     const auto& server = app->servers->dovecot();
     const std::string keychainName = "password.imap.anna@example.org";
@@ -388,7 +390,7 @@ TEST_F(AccountSetupE2ETest, AddingAnAccountFromTheWindowSignsInOnceTheCATrustedA
 
 TEST_F(AccountSetupE2ETest, AWrongPasswordShowsItsTextInTheWindowAndStoresNothing)
 {
-    ASSERT_EQ(app->model->state().kind(), AppModel::State::Kind::ready);
+    ASSERT_EQ(app->model->context().state().kind(), AppModel::State::Kind::ready);
     trust(app->servers->dovecot().caFile());
     const Rows before = rows();
 

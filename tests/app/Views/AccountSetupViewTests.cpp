@@ -1,7 +1,7 @@
 #include "AccountSetupFakes.h"
-#include "App/WindowRegistry.h"
 #include "Views/Accounts/AccountSetupView.h"
 #include "Views/Accounts/PasswordGuide.h"
+#include "Views/WindowRegistry.h"
 #include "WidgetLookup.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 // The accounts pane, the add-account entries and the settings command over a started model.
 #include "App/AppModel.h"
+#include "Database/Connection.h"
 #include "FakeEngine.h"
+#include "Ingestion/Ingestion.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
 #include "Storage/AccountStore.h"
-#include "Database/Connection.h"
-#include "Ingestion/Ingestion.h"
 #include "Views/Accounts/AccountViews.h"
 #include "Views/Accounts/ReauthBanner.h"
 #include "Views/Accounts/ReconnectButton.h"
@@ -15,6 +15,7 @@
 #include "Views/SidebarView.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -109,7 +110,9 @@ TEST_F(AccountsSettingsViewTest, ConfirmingARemovalClosesTheDialogAtOnceAndTheRo
 
     button(anna, "remove")->click();
     ASSERT_NE(view->confirmation(), nullptr);
-    EXPECT_EQ(view->confirmation()->windowTitle(), QStringLiteral("Remove the account anna@example.org?"));
+    // The whole question is the alert's text; its title bar holds only the application's name.
+    EXPECT_EQ(view->confirmation()->text(), QStringLiteral("Remove the account anna@example.org?"));
+    EXPECT_EQ(view->confirmation()->windowTitle(), QGuiApplication::applicationDisplayName());
     EXPECT_EQ(view->pendingRemoval(), anna);
 
     answerConfirmation("confirm");
@@ -172,7 +175,8 @@ TEST_F(AccountsSettingsViewTest, ARemovalTheDatabaseRefusesIsShownAndCancellingR
         failure = view->findChild<QMessageBox*>(QStringLiteral("removeFailed"));
         return failure != nullptr;
     }));
-    EXPECT_TRUE(failure->windowTitle().contains(QStringLiteral("anna@example.org")));
+    EXPECT_TRUE(failure->text().contains(QStringLiteral("anna@example.org")));
+    EXPECT_EQ(failure->windowTitle(), QGuiApplication::applicationDisplayName());
     settle();
     EXPECT_NE(row(anna), nullptr);
     EXPECT_EQ(accountCount(), 1);

@@ -3,12 +3,12 @@
 #include "App/AppModel.h"
 #include "FakeEngine.h"
 #include "Folders/FolderStore.h"
+#include "Ingestion/Ingestion.h"
 #include "Providers/FolderManaging.h"
 #include "QtEventLoop.h"
+#include "Queue/QueueStore.h"
 #include "StartedModel.h"
 #include "Storage/AccountStore.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
 #include "Views/Accounts/ReauthBanner.h"
 #include "Views/FolderDialogs.h"
 #include "Views/MainWindow.h"
@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -42,22 +44,27 @@ namespace fs = std::filesystem;
 // Records the folder operations; a name starting with "fail" is refused as a duplicate would be.
 class FolderEngine : public FakeEngine, public FolderManaging {
 public:
-    void createFolder(const std::string& name, const std::optional<Mailbox>& parent) override
+    FolderManaging* folderManagement() noexcept override { return this; }
+
+    void createFolder(const std::string& name, const std::optional<Mailbox>& parent, std::stop_token) override
     {
         record("create " + name + " " + (parent ? std::to_string(*parent->id) : "nil"));
         if (name.starts_with("fail")) {
             throw std::runtime_error("refused");
         }
     }
-    void renameFolder(const Mailbox& folder, const std::string& name) override
+    void renameFolder(const Mailbox& folder, const std::string& name, std::stop_token) override
     {
         record("rename " + std::to_string(*folder.id) + " " + name);
     }
-    void moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent) override
+    void moveFolder(const Mailbox& folder, const std::optional<Mailbox>& parent, std::stop_token) override
     {
         record("move " + std::to_string(*folder.id) + " " + (parent ? std::to_string(*parent->id) : "nil"));
     }
-    void deleteFolder(const Mailbox& folder) override { record("delete " + std::to_string(*folder.id)); }
+    void deleteFolder(const Mailbox& folder, std::stop_token) override
+    {
+        record("delete " + std::to_string(*folder.id));
+    }
 
     std::vector<std::string> folderCalls() const
     {
@@ -151,12 +158,12 @@ protected:
     // The mail service builds engines in the background; folder commands wait for one.
     void waitForEngine(std::int64_t account)
     {
-        ASSERT_TRUE(processEventsUntil([&] { return model->mail()->engine(account) != nullptr; }));
+        ASSERT_TRUE(processEventsUntil([&] { return model->folders().managesFolders(account); }));
     }
 
     Mailbox loaded(std::int64_t id) const
     {
-        for (const AccountTree& tree : model->accountTrees()) {
+        for (const AccountTree& tree : model->sidebar().accountTrees()) {
             for (const Mailbox& mailbox : tree.mailboxes) {
                 if (mailbox.id == id) {
                     return mailbox;
@@ -191,13 +198,13 @@ TEST_F(MainWindowModelTest, FolderDroppedOnAValidParentMovesOnce)
     SidebarModel* rows = window->sidebar()->rows();
     ASSERT_TRUE(rows->canDropMimeData(&data, Qt::MoveAction, -1, 0, target));
     EXPECT_TRUE(rows->dropMimeData(&data, Qt::MoveAction, -1, 0, target));
-    model->waitForFolderWork();
+    model->folders().waitForFolderWork();
     EXPECT_EQ(engine->folderCalls(), (std::vector<std::string>{"move 7 " + std::to_string(projects)}));
 
     // A folder is no parent of itself.
     const QModelIndex itself = rowOf(7);
     rows->dropMimeData(&data, Qt::MoveAction, -1, 0, itself);
-    model->waitForFolderWork();
+    model->folders().waitForFolderWork();
     EXPECT_EQ(engine->folderCalls().size(), 1u);
 }
 
@@ -224,8 +231,8 @@ TEST_F(MainWindowModelTest, AFolderMayMoveUnderAnyFolderButItselfItsOwnSubfolder
         return result;
     };
     // Another account's folders are never offered; on Gmail only labels take sublabels.
-    EXPECT_EQ(ids(model->folderParents(loaded(acme))), (std::vector<std::int64_t>{inbox, archive}));
-    EXPECT_EQ(ids(model->folderParents(loaded(gmailLabel))), (std::vector<std::int64_t>{label}));
+    EXPECT_EQ(ids(model->folders().folderParents(loaded(acme))), (std::vector<std::int64_t>{inbox, archive}));
+    EXPECT_EQ(ids(model->folders().folderParents(loaded(gmailLabel))), (std::vector<std::int64_t>{label}));
 }
 
 TEST_F(MainWindowModelTest, CollapsedFolderStaysCollapsedWhenTheSidebarChanges)
@@ -240,7 +247,7 @@ TEST_F(MainWindowModelTest, CollapsedFolderStaysCollapsedWhenTheSidebarChanges)
     ASSERT_TRUE(tree->isExpanded(index));
     tree->collapse(index);
 
-    QSignalSpy trees(model.get(), &AppModel::accountTreesChanged);
+    QSignalSpy trees(&model->sidebar(), &SidebarState::accountTreesChanged);
     addMessage(account, year, "New in 2024");
     addMailbox(account, "Receipts");
     ASSERT_TRUE(processEventsUntil([&] { return trees.count() > 0; }));
@@ -272,7 +279,7 @@ TEST_F(MainWindowModelTest, NameSheetValidatesAndHandsTheNameOnAsTyped)
 {
     const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
     showWindow();
-    model->setFolderSheet(FolderSheet{.kind = FolderSheet::Create{account, std::nullopt}});
+    model->folders().setFolderSheet(FolderSheet{.kind = FolderSheet::Create{account, std::nullopt}});
     FolderNameSheet* sheet = dialogs().nameSheet();
     ASSERT_NE(sheet, nullptr);
     auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("name"));
@@ -299,18 +306,24 @@ TEST_F(MainWindowModelTest, NameSheetValidatesAndHandsTheNameOnAsTyped)
         EXPECT_EQ(save->isEnabled(), testCase.valid) << testCase.text.toStdString();
         EXPECT_EQ(validation->isVisibleTo(sheet), testCase.warns) << testCase.text.toStdString();
     }
+    // The warning wraps within the sheet's width: none of it is cut off.
+    sheet->layout()->activate();
+    EXPECT_LE(validation->minimumSizeHint().width(), validation->width());
+    const QRect needed = validation->fontMetrics().boundingRect(
+        QRect(0, 0, validation->width(), 0), Qt::TextWordWrap, validation->text());
+    EXPECT_LE(needed.height(), validation->height());
     name->setText(QStringLiteral("   "));
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_TRUE(sheet->isVisible());
-    model->waitForFolderWork();
+    model->folders().waitForFolderWork();
     EXPECT_TRUE(engine->folderCalls().empty());
 
     name->setText(QStringLiteral("  Receipts "));
     QTest::keyClick(name, Qt::Key_Return);
     processPendingEvents();
-    EXPECT_EQ(model->folderSheet(), std::nullopt);
+    EXPECT_EQ(model->folders().folderSheet(), std::nullopt);
     EXPECT_EQ(dialogs().nameSheet(), nullptr);
-    model->waitForFolderWork();
+    model->folders().waitForFolderWork();
     EXPECT_EQ(engine->folderCalls(), (std::vector<std::string>{"create   Receipts  nil"}));
 }
 
@@ -320,7 +333,7 @@ TEST_F(MainWindowModelTest, RenameSheetStartsWithTheNameAndAFailedCreateShowsThe
     const std::int64_t projects = addMailbox(account, "Projects");
     showWindow();
     const Mailbox mailbox = loaded(projects);
-    model->setFolderSheet(FolderSheet{.kind = FolderSheet::Rename{mailbox}});
+    model->folders().setFolderSheet(FolderSheet{.kind = FolderSheet::Rename{mailbox}});
     FolderNameSheet* sheet = dialogs().nameSheet();
     ASSERT_NE(sheet, nullptr);
     auto* name = sheet->findChild<QLineEdit*>(QStringLiteral("name"));
@@ -329,20 +342,20 @@ TEST_F(MainWindowModelTest, RenameSheetStartsWithTheNameAndAFailedCreateShowsThe
     EXPECT_TRUE(sheet->findChild<QPushButton*>(QStringLiteral("save"))->isEnabled());
 
     // A new request replaces the open sheet.
-    model->setFolderSheet(FolderSheet{.kind = FolderSheet::Create{account, mailbox}});
+    model->folders().setFolderSheet(FolderSheet{.kind = FolderSheet::Create{account, mailbox}});
     ASSERT_NE(dialogs().nameSheet(), sheet);
     sheet = dialogs().nameSheet();
     EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("parentPath"))->text(), QStringLiteral("Projects"));
     sheet->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("fail here"));
     sheet->findChild<QPushButton*>(QStringLiteral("save"))->click();
-    model->waitForFolderWork();
+    model->folders().waitForFolderWork();
     ASSERT_TRUE(processEventsUntil([&] { return dialogs().errorAlert() != nullptr; }));
-    EXPECT_EQ(model->folderSheet(), std::nullopt);
+    EXPECT_EQ(model->folders().folderSheet(), std::nullopt);
     QMessageBox* alert = dialogs().errorAlert();
-    EXPECT_EQ(alert->informativeText(), *model->folderError());
+    EXPECT_EQ(alert->informativeText(), *model->folders().folderError());
     alert->findChild<QPushButton*>(QStringLiteral("ok"))->click();
     processPendingEvents();
-    EXPECT_EQ(model->folderError(), std::nullopt);
+    EXPECT_EQ(model->folders().folderError(), std::nullopt);
 }
 
 TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
@@ -365,16 +378,17 @@ TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
     waitForEngine(account);
     const Mailbox mailbox = loaded(projects);
     for (const bool confirm : {false, true}) {
-        model->requestDeleteFolder(mailbox);
-        model->waitForFolderWork();
+        model->folders().requestDeleteFolder(mailbox);
+        model->folders().waitForFolderWork();
         ASSERT_TRUE(processEventsUntil([&] { return dialogs().deleteConfirmation() != nullptr; }));
         QMessageBox* box = dialogs().deleteConfirmation();
         EXPECT_EQ(box->text(), QStringLiteral("Delete the folder “Projects”?"));
+        EXPECT_EQ(box->windowTitle(), QGuiApplication::applicationDisplayName());
         EXPECT_EQ(box->informativeText(), qtTrId("folders.delete.message ").arg(QStringLiteral("1")));
         box->findChild<QPushButton*>(QString::fromLatin1(confirm ? "confirm" : "cancel"))->click();
         processPendingEvents();
-        EXPECT_EQ(model->pendingFolderDeletion(), std::nullopt);
-        model->waitForFolderWork();
+        EXPECT_EQ(model->folders().pendingFolderDeletion(), std::nullopt);
+        model->folders().waitForFolderWork();
         EXPECT_EQ(engine->folderCalls(),
             confirm ? std::vector<std::string>{"delete " + std::to_string(projects)} : std::vector<std::string>{});
         ASSERT_TRUE(processEventsUntil([&] { return dialogs().deleteConfirmation() == nullptr; }));
@@ -421,7 +435,7 @@ TEST_F(MainWindowModelTest, Screenshots)
     QueueStore(*store).failAction(*queued, "550 mailbox unavailable");
     Ingestion(*store).setProblem(AccountProblem::reauthRequired, home);
     settle();
-    ASSERT_TRUE(processEventsUntil([&] { return model->accountTrees().size() == 2; }));
+    ASSERT_TRUE(processEventsUntil([&] { return model->sidebar().accountTrees().size() == 2; }));
     settle();
     saveShot(*window, "main-window-two-accounts");
     // The header of the account that needs signing in again draws its one mark; the other none.

@@ -1,9 +1,13 @@
 #include "Views/MainWindow.h"
 
+#include "App/AppEnvironment.h"
 #include "App/AppModel.h"
-#include "ManualClock.h"
-#include "Storage/AppDatabase.h"
 #include "Database/Connection.h"
+#include "FakeNetworkStatus.h"
+#include "ManualClock.h"
+#include "QtEventLoop.h"
+#include "Storage/AppDatabase.h"
+#include "Storage/Schema.h"
 #include "TemporaryDirectory.h"
 #include "Views/DatabaseErrorView.h"
 #include "Views/DesignTokens.h"
@@ -17,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace corvane {
 namespace {
 
@@ -26,15 +34,18 @@ QString labelText(const QWidget& parent, const char* name)
     return label ? label->text() : QStringLiteral("<none>");
 }
 
-// A model that opens the database at `location` once started, with no services beyond it.
-AppModel::Environment unopened(StorageLocation location)
+// A model that opens the database at `location` once started, offline and with no engines.
+AppEnvironment unopened(StorageLocation location)
 {
-    return AppModel::Environment{.dataLocation = [location] { return location; },
+    auto clock = std::make_shared<testing::ManualClock>();
+    return AppEnvironment{.dataLocation = [location] { return location; },
         .openDatabase = [](const StorageLocation& at) { return AppDatabase::open(at); },
         .attachmentCache = [] { return std::optional<std::filesystem::path>(); },
         .userDefault = [](const QString&) { return QVariant(); },
-        .clock = std::make_shared<testing::ManualClock>(),
-        .services = {}};
+        .clock = clock,
+        .services = {.network = std::make_shared<testing::FakeNetworkStatus>(false),
+            .buildEngine = [](const ProviderEngines::Request&) { return nullptr; },
+            .clock = clock}};
 }
 
 TEST(MainWindowTest, DatabaseOfANewerBuildShowsTheErrorViewWithQuit)
@@ -46,7 +57,9 @@ TEST(MainWindowTest, DatabaseOfANewerBuildShowsTheErrorViewWithQuit)
     });
     AppModel model(unopened(location));
     model.start();
-    ASSERT_EQ(model.state().kind(), AppModel::State::Kind::failed);
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return model.context().state().kind() != AppModel::State::Kind::loading; }));
+    ASSERT_EQ(model.context().state().kind(), AppModel::State::Kind::failed);
 
     MainWindow window(model);
     window.show();
@@ -57,7 +70,7 @@ TEST(MainWindowTest, DatabaseOfANewerBuildShowsTheErrorViewWithQuit)
     EXPECT_EQ(labelText(*errorView, "title"), QStringLiteral("Corvane cannot open its mail database"));
     EXPECT_TRUE(labelText(*errorView, "explanation").startsWith(QStringLiteral("The database was written by a newer")));
     EXPECT_EQ(labelText(*errorView, "detailsHeading"), QStringLiteral("Details"));
-    EXPECT_EQ(labelText(*errorView, "details"), model.state().detail());
+    EXPECT_EQ(labelText(*errorView, "details"), model.context().state().detail());
     const auto* title = errorView->findChild<QLabel*>(QStringLiteral("title"));
     EXPECT_EQ(title->palette().color(QPalette::WindowText), DesignTokens::color(CVColor::statusDanger));
 
@@ -98,6 +111,47 @@ TEST(MainWindowTest, ExplanationFollowsTheReasonAndDetailsStayPlainText)
         EXPECT_EQ(details->textFormat(), Qt::PlainText);
         EXPECT_EQ(details->text(), QStringLiteral("<b>no such table: x</b>"));
     }
+}
+
+TEST(MainWindowTest, WindowShowsItsLoadingStateWhileASlowMigrationRunsOnAWorker)
+{
+    using namespace std::chrono_literals;
+    testing::TemporaryDirectory directory;
+    std::promise<std::thread::id> migrating;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    AppEnvironment environment = unopened(StorageLocation{directory.path() / "Corvane"});
+    environment.openDatabase = [&](const StorageLocation& at) {
+        std::vector<Migration> migrations = Schema::migrations();
+        migrations.push_back(Migration{"test_slow_migration", [&](Connection&) {
+                                           migrating.set_value(std::this_thread::get_id());
+                                           // Bounded, so an open on the GUI thread fails the test
+                                           // below instead of hanging it.
+                                           released.wait_for(10s);
+                                       }});
+        return AppDatabase::open(at, migrations);
+    };
+    AppModel model(std::move(environment));
+    MainWindow window(model);
+    window.show();
+    const auto* loading = window.findChild<QWidget*>(QStringLiteral("loading"));
+    const auto* working = window.findChild<QWidget*>(QStringLiteral("working"));
+    ASSERT_TRUE(loading && working);
+
+    model.start();
+    // start() returned while the migration still runs, on another thread.
+    EXPECT_NE(migrating.get_future().get(), std::this_thread::get_id());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.context().state().kind(), AppModel::State::Kind::loading);
+    EXPECT_TRUE(loading->isVisible());
+    EXPECT_FALSE(working->isVisible());
+
+    release.set_value();
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return model.context().state().kind() != AppModel::State::Kind::loading; }));
+    EXPECT_EQ(model.context().state().kind(), AppModel::State::Kind::ready);
+    EXPECT_TRUE(working->isVisible());
+    EXPECT_FALSE(loading->isVisible());
 }
 
 TEST(MainWindowTest, ModelNotYetStartedShowsNoErrorView)

@@ -2,8 +2,8 @@
 // command keys, the context menu's items and the multi-selection pane.
 #include "App/AppModel.h"
 #include "QtEventLoop.h"
-#include "StartedModel.h"
 #include "Queue/QueueStore.h"
+#include "StartedModel.h"
 #include "Views/MainWindow.h"
 #include "Views/MessageActionsMenu.h"
 #include "Views/MultiSelectionActions.h"
@@ -58,7 +58,7 @@ protected:
 
     std::vector<QueuedAction> queue()
     {
-        model->mail()->waitForStoreWork();
+        model->context().mail()->waitForStoreWork();
         return QueueStore(*store).queuedActions(std::nullopt);
     }
 
@@ -82,9 +82,9 @@ TEST_F(MessageActionsViewTest, ToolbarDeleteTrashesTheSelectionInListOrderAndSel
         rows.push_back(addMessage(accountA, inboxA));
     }
     showWindow();
-    model->setSelection(MailboxSelection::mailbox(inboxA));
-    model->setVisibleMessageIds(rows);
-    model->setSelectedMessageIds({rows[2], rows[1]});
+    model->list().setSelection(MailboxSelection::mailbox(inboxA));
+    show(rows);
+    model->list().setSelectedMessageIds({rows[2], rows[1]});
 
     auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("toolbar"));
     ASSERT_NE(toolbar, nullptr);
@@ -100,7 +100,7 @@ TEST_F(MessageActionsViewTest, ToolbarDeleteTrashesTheSelectionInListOrderAndSel
     for (const QueuedAction& entry : queued) {
         EXPECT_EQ(entry.action, MailAction::trash(inboxA));
     }
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{rows[3]});
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{rows[3]});
 }
 
 TEST_F(MessageActionsViewTest, CommandKeysRunThroughTheModel)
@@ -110,8 +110,8 @@ TEST_F(MessageActionsViewTest, CommandKeysRunThroughTheModel)
     showWindow();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    model->setVisibleMessageIds({first, second});
-    model->setSelectedMessageIds({first});
+    show({first, second});
+    model->list().setSelectedMessageIds({first});
 
     auto* toggleRead = window->findChild<QAction*>(QStringLiteral("command-toggleRead"));
     ASSERT_NE(toggleRead, nullptr);
@@ -125,7 +125,7 @@ TEST_F(MessageActionsViewTest, CommandKeysRunThroughTheModel)
     const std::vector<QueuedAction> queued = queue();
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued.back().action, MailAction::trash(std::nullopt));
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{second});
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{second});
 
     auto* archive = window->findChild<QAction*>(QStringLiteral("command-archive"));
     ASSERT_NE(archive, nullptr);
@@ -138,9 +138,10 @@ TEST_F(MessageActionsViewTest, ContextMenuItemsFollowTheMessages)
     const std::int64_t read = addMessage(accountA, inboxA, true);
     const std::int64_t ofB = addMessage(accountB, inboxB, true);
     settle();
+    show({unread, read, ofB});
 
     QMenu menu;
-    addMessageActions(menu, *model, {unread});
+    addMessageActions(menu, model->messageActions(), model->list().rows({unread}));
     EXPECT_EQ(texts(menu), (QStringList{"Archive", "Delete", "Mark as Read", "Flag", "Move To"}));
     QMenu* moveTo = menu.findChild<QMenu*>(QStringLiteral("moveTo"));
     ASSERT_NE(moveTo, nullptr);
@@ -152,13 +153,14 @@ TEST_F(MessageActionsViewTest, ContextMenuItemsFollowTheMessages)
     EXPECT_EQ(queued[0].action, MailAction::move(std::nullopt, projectsA));
 
     QMenu twoAccounts;
-    addMessageActions(twoAccounts, *model, {read, ofB});
+    addMessageActions(twoAccounts, model->messageActions(), model->list().rows({read, ofB}));
     EXPECT_EQ(texts(twoAccounts), (QStringList{"Archive", "Delete", "Mark as Unread", "Flag"}));
     twoAccounts.actions().at(2)->trigger();
     EXPECT_EQ(queue().size(), 3u);
 
+    // Ids the list does not show have no rows to act on.
     QMenu gone;
-    addMessageActions(gone, *model, {9'999});
+    addMessageActions(gone, model->messageActions(), model->list().rows({9'999}));
     EXPECT_EQ(texts(gone), (QStringList{"Archive", "Delete", "Mark as Unread", "Remove Flag"}));
 }
 
@@ -175,7 +177,7 @@ TEST_F(MessageActionsViewTest, TwoSelectedMessagesShowTheMultiSelectionPane)
     ASSERT_TRUE(pane && actions);
     EXPECT_NE(detail->currentWidget(), pane);
 
-    model->setSelectedMessageIds({a1, a2});
+    model->list().setSelectedMessageIds({a1, a2});
     EXPECT_EQ(detail->currentWidget(), pane);
     EXPECT_EQ(
         pane->findChild<QLabel*>(QStringLiteral("multiSelectionTitle"))->text(), QStringLiteral("2 messages selected"));
@@ -188,15 +190,15 @@ TEST_F(MessageActionsViewTest, TwoSelectedMessagesShowTheMultiSelectionPane)
 
     // Marking them read shows in the pane once the change is committed.
     read->click();
-    model->mail()->waitForStoreWork();
+    model->context().mail()->waitForStoreWork();
     settle();
     EXPECT_EQ(read->text(), QStringLiteral("Mark as Unread"));
 
-    model->setSelectedMessageIds({a1, b1});
+    model->list().setSelectedMessageIds({a1, b1});
     EXPECT_FALSE(move->isVisibleTo(actions));
     EXPECT_TRUE(note->isVisibleTo(actions));
 
-    model->setSelectedMessageIds({a1});
+    model->list().setSelectedMessageIds({a1});
     EXPECT_NE(detail->currentWidget(), pane);
 }
 

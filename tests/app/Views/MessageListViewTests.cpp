@@ -3,15 +3,15 @@
 // context menu's and the drag's ids, the failure state, and screenshots.
 #include "App/AppModel.h"
 #include "App/DragPayload.h"
+#include "App/MessageList/MessageListModel.h"
 #include "FakeEngine.h"
 #include "QtEventLoop.h"
+#include "Queue/QueueStore.h"
 #include "StartedModel.h"
 #include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
-#include "Queue/QueueStore.h"
 #include "Views/Icons.h"
 #include "Views/MainWindow.h"
-#include "Views/MessageListModel.h"
 #include "Views/MessageListView.h"
 #include "Views/MessageRowDelegate.h"
 
@@ -94,7 +94,7 @@ protected:
     // Waits for the first value: the list's own read starts with it, outside any commit.
     MessageListView& showList(int expectedRows)
     {
-        model->setSelection(MailboxSelection::mailbox(inbox));
+        model->list().setSelection(MailboxSelection::mailbox(inbox));
         list = std::make_unique<MessageListView>(*model);
         list->resize(380, 400);
         list->show();
@@ -132,10 +132,10 @@ TEST_F(MessageListViewTest, NewValuesKeepSelectionAndScrollAndPruneWhatLeft)
         ids.push_back(addMessage(inbox, "Message " + std::to_string(index), std::chrono::minutes(index)));
     }
     showList(30);
-    EXPECT_EQ(model->visibleMessageIds(), ids);
+    EXPECT_EQ(model->list().visibleMessageIds(), ids);
     EXPECT_EQ(list->overlay(), Overlay::none);
 
-    model->setSelectedMessageIds({ids[20], ids[22]});
+    model->list().setSelectedMessageIds({ids[20], ids[22]});
     EXPECT_EQ(viewSelection(), (std::set<std::int64_t>{ids[20], ids[22]}));
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
     const int scrolled = list->verticalScrollBar()->value();
@@ -149,22 +149,22 @@ TEST_F(MessageListViewTest, NewValuesKeepSelectionAndScrollAndPruneWhatLeft)
     ASSERT_EQ(list->rows()->rowCount(), 31);
     EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(viewSelection(), (std::set<std::int64_t>{ids[20], ids[22]}));
-    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[20], ids[22]}));
+    EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{ids[20], ids[22]}));
     EXPECT_TRUE(selectedRow.isValid());
-    EXPECT_EQ(model->visibleMessageIds().back(), oldest);
+    EXPECT_EQ(model->list().visibleMessageIds().back(), oldest);
 
     // A selected message that leaves the list leaves the selection, in one write.
-    QSignalSpy selectionWrites(model.get(), &AppModel::selectedMessageIdsChanged);
+    QSignalSpy selectionWrites(&model->list(), &ListSelection::selectedMessageIdsChanged);
     MessageStore(*store).deleteMessage(ids[22]);
     settle();
-    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[20]}));
+    EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{ids[20]}));
     EXPECT_EQ(viewSelection(), (std::set<std::int64_t>{ids[20]}));
     EXPECT_EQ(selectionWrites.count(), 1);
-    EXPECT_EQ(model->visibleMessageIds().size(), 30u);
+    EXPECT_EQ(model->list().visibleMessageIds().size(), 30u);
 
     // And the user's own selection reaches the model.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(indexOf(ids[21])).center());
-    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[21]}));
+    EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{ids[21]}));
 }
 
 TEST_F(MessageListViewTest, OldRowsStayUntilTheNewQueryAnswers)
@@ -173,7 +173,7 @@ TEST_F(MessageListViewTest, OldRowsStayUntilTheNewQueryAnswers)
     showList(1);
     ASSERT_EQ(list->rows()->ids(), (std::vector<std::int64_t>{first}));
 
-    model->setSelection(MailboxSelection::mailbox(other));
+    model->list().setSelection(MailboxSelection::mailbox(other));
     // Not answered yet: the inbox's row stays and no empty state flashes.
     EXPECT_EQ(list->rows()->ids(), (std::vector<std::int64_t>{first}));
     EXPECT_EQ(list->overlay(), Overlay::none);
@@ -181,9 +181,9 @@ TEST_F(MessageListViewTest, OldRowsStayUntilTheNewQueryAnswers)
     settle();
     EXPECT_EQ(list->rows()->rowCount(), 0);
     EXPECT_EQ(list->overlay(), Overlay::empty);
-    EXPECT_TRUE(model->visibleMessageIds().empty());
+    EXPECT_TRUE(model->list().visibleMessageIds().empty());
 
-    model->setSearchText(QStringLiteral("nothing matches this"));
+    model->list().setSearchText(QStringLiteral("nothing matches this"));
     settle();
     EXPECT_EQ(list->overlay(), Overlay::noResults);
     EXPECT_EQ(list->title(), qtTrId("search.title"));
@@ -193,15 +193,15 @@ TEST_F(MessageListViewTest, AFailedReadShowsTheErrorStateNotAnEmptyMailbox)
 {
     const std::int64_t first = addMessage(inbox, "One", 1min);
     showList(1);
-    model->setSelectedMessageIds({first});
+    model->list().setSelectedMessageIds({first});
 
     list->findChild<MessageListFeed*>()->deliver(list->findChild<MessageListFeed*>()->generation(), std::nullopt);
     EXPECT_EQ(list->overlay(), Overlay::error);
     EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("overlayTitle"))->text(), qtTrId("list.error.title"));
     EXPECT_TRUE(list->findChild<QWidget*>(QStringLiteral("overlay"))->isVisible());
     EXPECT_EQ(list->rows()->rowCount(), 0);
-    EXPECT_TRUE(model->visibleMessageIds().empty());
-    EXPECT_TRUE(model->selectedMessageIds().empty());
+    EXPECT_TRUE(model->list().visibleMessageIds().empty());
+    EXPECT_TRUE(model->list().selectedMessageIds().empty());
 
     // The next commit reads again, and the rows come back.
     addMessage(inbox, "Two", 2min);
@@ -217,12 +217,12 @@ TEST_F(MessageListViewTest, MenuAndDragApplyToTheSelectionOnlyFromASelectedRow)
         ids.push_back(addMessage(inbox, "Message " + std::to_string(index), std::chrono::minutes(index)));
     }
     showList(4);
-    model->setSelectedMessageIds({ids[2], ids[0]});
+    model->list().setSelectedMessageIds({ids[2], ids[0]});
 
     // Right-clicking an unselected row leaves the selection alone; its menu is for that row.
     QTest::mousePress(list->viewport(), Qt::RightButton, {}, list->visualRect(indexOf(ids[3])).center());
     QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, list->visualRect(indexOf(ids[3])).center());
-    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[0], ids[2]}));
+    EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{ids[0], ids[2]}));
     EXPECT_EQ(list->contextMenuIds(indexOf(ids[3])), (std::vector<std::int64_t>{ids[3]}));
     EXPECT_EQ(list->contextMenuIds(indexOf(ids[2])), (std::vector<std::int64_t>{ids[0], ids[2]}));
     EXPECT_TRUE(list->contextMenuIds({}).empty());
@@ -242,7 +242,7 @@ TEST_F(MessageListViewTest, MenuAndDragApplyToTheSelectionOnlyFromASelectedRow)
 
     // A double click only selects.
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(indexOf(ids[1])).center());
-    EXPECT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[1]}));
+    EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{ids[1]}));
 }
 
 TEST_F(MessageListViewTest, DeleteInTheWindowsListTrashesTheSelectionAndSelectsTheNextRow)
@@ -258,7 +258,7 @@ TEST_F(MessageListViewTest, DeleteInTheWindowsListTrashesTheSelectionAndSelectsT
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     settle();
     // As a click in the sidebar does, once the window is up.
-    model->setSelection(MailboxSelection::mailbox(inbox));
+    model->list().setSelection(MailboxSelection::mailbox(inbox));
     auto* shown = window->findChild<MessageListView*>(QStringLiteral("messageList"));
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return shown->rows()->rowCount() == 4; }));
@@ -267,10 +267,10 @@ TEST_F(MessageListViewTest, DeleteInTheWindowsListTrashesTheSelectionAndSelectsT
         = [&](std::int64_t id) { return shown->visualRect(shown->rows()->index(*shown->rows()->rowOf(id))).center(); };
     QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, rowCentre(ids[1]));
     QTest::mouseClick(shown->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(ids[2]));
-    ASSERT_EQ(model->selectedMessageIds(), (std::set<std::int64_t>{ids[1], ids[2]}));
+    ASSERT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{ids[1], ids[2]}));
     QTest::keyClick(shown, Qt::Key_Delete);
 
-    model->mail()->waitForStoreWork();
+    model->context().mail()->waitForStoreWork();
     const std::vector<QueuedAction> queued = QueueStore(*store).queuedActions(std::nullopt);
     ASSERT_EQ(queued.size(), 2u);
     for (const QueuedAction& entry : queued) {
@@ -278,7 +278,7 @@ TEST_F(MessageListViewTest, DeleteInTheWindowsListTrashesTheSelectionAndSelectsT
     }
     settle();
     EXPECT_EQ(shown->rows()->ids(), (std::vector<std::int64_t>{ids[0], ids[3]}));
-    EXPECT_EQ(model->selectedMessageIds(), std::set<std::int64_t>{ids[3]});
+    EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{ids[3]});
     EXPECT_EQ(shown->selectionModel()->selectedRows().size(), 1);
 }
 
@@ -298,7 +298,7 @@ TEST_F(MessageListViewTest, Screenshots)
     });
     addMessage(inbox, "Holiday plans", 24h * 40, [](Message& m) { m.isSeen = true; });
     showList(4);
-    model->setSelectedMessageIds({list->rows()->ids()[1]});
+    model->list().setSelectedMessageIds({list->rows()->ids()[1]});
     saveShot(*list, "message-list-inbox");
 
     // Rows the store pins or marks (follow-up, back from snooze, snoozed) drawn from summaries.
@@ -364,7 +364,7 @@ TEST_F(MessageListViewTest, Screenshots)
     window->show();
     settle();
     // The list's title is the window's.
-    model->setSelection(MailboxSelection::mailbox(inbox));
+    model->list().setSelection(MailboxSelection::mailbox(inbox));
     settle();
     EXPECT_EQ(window->windowTitle(), qtTrId("mailbox.inbox"));
     saveShot(*window, "main-window-message-list");

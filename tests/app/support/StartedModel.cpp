@@ -1,7 +1,7 @@
 #include "StartedModel.h"
 
-#include "../App/QtEventLoop.h"
 #include "FakeNetworkStatus.h"
+#include "QtEventLoop.h"
 #include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
 
@@ -15,7 +15,7 @@ void StartedModel::startModel(Options options)
     if (!options.attachmentCache.empty()) {
         cache = folder.path() / options.attachmentCache;
     }
-    model = std::make_unique<AppModel>(AppModel::Environment{
+    model = std::make_unique<AppModel>(AppEnvironment{
         .dataLocation = [location] { return location; },
         .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
         .attachmentCache = [cache] { return cache; },
@@ -27,8 +27,9 @@ void StartedModel::startModel(Options options)
             .clock = clock},
     });
     model->start();
-    ASSERT_EQ(model->state().kind(), AppModel::State::Kind::ready);
-    store = *model->state().store();
+    ASSERT_TRUE(processEventsUntil([&] { return model->context().state().kind() != AppModel::State::Kind::loading; }));
+    ASSERT_EQ(model->context().state().kind(), AppModel::State::Kind::ready);
+    store = *model->context().state().store();
 }
 
 void StartedModel::startModel()
@@ -79,6 +80,24 @@ std::int64_t StartedModel::addMessage(
         .insertBatch({MessageStore::BatchItem{
             .message = std::move(message), .mailboxIds = {mailboxId}, .document = std::move(document)}})
         .front();
+}
+
+void StartedModel::show(const std::vector<std::int64_t>& ids)
+{
+    std::vector<MessageSummary> rows;
+    for (const std::int64_t id : ids) {
+        const std::optional<Message> message = MessageStore(*store).message(id);
+        EXPECT_TRUE(message) << "no message " << id;
+        if (message) {
+            rows.push_back(MessageSummary{.id = id,
+                .accountId = message->accountId,
+                .subject = message->subject,
+                .date = message->date,
+                .isSeen = message->isSeen,
+                .isFlagged = message->isFlagged});
+        }
+    }
+    model->list().setVisibleRows(std::move(rows));
 }
 
 void StartedModel::settle()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/AppEnvironment.h"
 #include "App/AppModel.h"
 #include "InMemorySecretStore.h"
 #include "ManualClock.h"
@@ -50,6 +51,9 @@ protected:
 
     // Every commit so far has reached the model and the views.
     void settle();
+    // The list shows these messages as their stored rows, in this order, as the message list
+    // would after its next read.
+    void show(const std::vector<std::int64_t>& ids);
 
     TemporaryDirectory folder;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();

@@ -13,11 +13,12 @@ namespace corvane::testing {
 // a full recount would give, screener-held mail left out of the unread count.
 class AutomationStoreTest : public QueueStoreTest {
 protected:
-    // Unread and unlinked to nothing else unless `adjust` says so; counters recounted.
+    // Unread and linked to nothing else unless `adjust` says so; counted through the counters'
+    // ledger, so that the automation's own counter changes are added to known counters.
     std::int64_t addMail(std::int64_t accountId, const std::vector<std::int64_t>& mailboxes,
         const std::function<void(Message&)>& adjust = {})
     {
-        return write([&](Connection& db) {
+        return store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
             Message message{.accountId = accountId,
                 .remoteId = "r" + std::to_string(++messageCounter),
                 .subject = "Subject " + std::to_string(messageCounter),
@@ -29,8 +30,8 @@ protected:
             insert(db, message);
             for (const std::int64_t mailbox : mailboxes) {
                 insert(db, MessageMailbox{.messageId = *message.id, .mailboxId = mailbox});
+                counters.linked(mailbox, !message.isSeen);
             }
-            MessageStore::recount(db, Ids(mailboxes.begin(), mailboxes.end()));
             return *message.id;
         });
     }

@@ -1,13 +1,14 @@
 #include "Coding/StoredForms.h"
-#include "Storage/AppDatabase.h"
 #include "Database/DatabaseError.h"
+#include "Ingestion/Ingestion.h"
+#include "Queue/QueueStore.h"
+#include "Storage/AppDatabase.h"
 #include "Storage/MailStore.h"
+#include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
 #include "Storage/ReaderStore.h"
 #include "Storage/Records.h"
 #include "Storage/SearchIndex.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueueStore.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -409,9 +410,9 @@ TEST_F(RemoteMessagesTest, APendingSeenSurvivesAResyncThatSaysUnseenButAFailedOn
         = Ingestion(store).applyRemoteMessages(account, {remote(header("read"), "t1"), remote(header("failed"), "t2")});
     queue(ids[0], MailAction::setSeen(true), State::running);
     queue(ids[1], MailAction::setSeen(true), State::failed);
-    write([&](Connection& db) {
-        QueueStore::applyLocally(db, MailAction::setSeen(true), account, ids[0]);
-        QueueStore::applyLocally(db, MailAction::setSeen(true), account, ids[1]);
+    store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+        QueueStore::applyLocally(db, MailAction::setSeen(true), account, ids[0], counters);
+        QueueStore::applyLocally(db, MailAction::setSeen(true), account, ids[1], counters);
     });
     EXPECT_EQ(counters(inbox), Counters(0, 2));
 
@@ -427,7 +428,8 @@ TEST_F(RemoteMessagesTest, APendingMoveKeepsTheMessageInItsDestinationAndBothFol
 {
     const std::int64_t id = apply(remote(header("m")));
     queue(id, MailAction::move(inbox, archive));
-    // The replay's increments alone would keep whatever the counters held: they are recounted.
+    // Differences alone would keep whatever the counters held: counters this process did not
+    // write are counted in full.
     write([&](Connection& db) { db.execute("UPDATE mailbox SET unread_count = 7, total_count = 7"); });
     apply(remote(header("m")));
     EXPECT_EQ(links(id), Ids{archive});
@@ -477,11 +479,13 @@ TEST_F(RemoteMessagesTest, CountersAfterEveryBatchEqualAFreshCountFromTheRows)
             MailAction::label(label), MailAction::setSeen(false), MailAction::archive(inbox)};
         const MailAction& action = actions[index / 3 % actions.size()];
         queue(ids[index], action, index % 2 == 0 ? State::pending : State::failed);
-        write([&](Connection& db) { QueueStore::applyLocally(db, action, account, ids[index]); });
+        store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+            QueueStore::applyLocally(db, action, account, ids[index], counters);
+        });
     }
     write([&](Connection& db) {
         db.execute("UPDATE message SET screener_state = 'pending' WHERE id % 5 = 0");
-        MessageStore::recount(db, {inbox, archive, label});
+        MailboxCounters::recount(db, {inbox, archive, label});
     });
 
     for (int round = 0; round < 3; ++round) {
@@ -549,7 +553,7 @@ TEST_F(RemoteMessagesTest, CountersCarriedForwardEqualAFullRecountThroughRandomW
                 while (ids.step()) {
                     all.insert(ids.columnInt64(0));
                 }
-                MessageStore::recount(db, all);
+                MailboxCounters::recount(db, all);
             });
         } else if (kind < 17) {
             // A local move by the store's own writer, which counts in full.
@@ -594,20 +598,20 @@ TEST_F(RemoteMessagesTest, CountersCarriedForwardEqualAFullRecountThroughRandomW
     }
 }
 
-TEST_F(RemoteMessagesTest, TheQueuesIncrementsAreKeptByTheNextBatch)
+TEST_F(RemoteMessagesTest, TheQueuesChangesAreKeptByTheNextBatch)
 {
     const auto held = apply(remote(header("held")));
     const auto other = apply(remote(header("other")));
     write([&](Connection& db) {
         db.execute("UPDATE message SET screener_state = 'pending' WHERE id = ?", held);
-        MessageStore::recount(db, {inbox});
+        MailboxCounters::recount(db, {inbox});
     });
     EXPECT_EQ(counters(inbox), Counters(1, 2));
-    // The queue changes the stored counters behind the ingestion's back; the next batch must
-    // neither undo that nor count on its own figures.
-    write([&](Connection& db) {
-        QueueStore::applyLocally(db, MailAction::setSeen(true), account, held);
-        QueueStore::applyLocally(db, MailAction::setSeen(true), account, other);
+    // The queue changes the stored counters between two batches; the next batch must neither
+    // undo that nor count on its own figures.
+    store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+        QueueStore::applyLocally(db, MailAction::setSeen(true), account, held, counters);
+        QueueStore::applyLocally(db, MailAction::setSeen(true), account, other, counters);
     });
     EXPECT_EQ(counters(inbox), Counters(0, 2));
 

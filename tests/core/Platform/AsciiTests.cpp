@@ -1,6 +1,9 @@
 #include "Platform/Ascii.h"
+#include "Platform/Unicode.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace corvane {
 namespace {
@@ -17,6 +20,44 @@ TEST(AsciiTest, MapsOnlyAsciiLettersAndKeepsEveryOtherByte)
     EXPECT_FALSE(Ascii::startsWithIgnoringCase("R", "re:"));
     EXPECT_EQ(Ascii::toLower('@'), '@');
     EXPECT_EQ(Ascii::toUpper('['), '[');
+}
+
+TEST(AsciiTest, ClassifiesOnlyAsciiLettersAndDigitsAndReadsHexInEitherCase)
+{
+    const struct {
+        char c;
+        bool letter;
+        bool digit;
+        int hex;
+    } cases[]{
+        {'a', true, false, 10},
+        {'F', true, false, 15},
+        {'g', true, false, -1},
+        {'Z', true, false, -1},
+        {'0', false, true, 0},
+        {'9', false, true, 9},
+        {'@', false, false, -1},
+        {'`', false, false, -1},
+        {'/', false, false, -1},
+        {':', false, false, -1},
+        {'\xC3', false, false, -1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(1, test.c));
+        EXPECT_EQ(Ascii::isLetter(test.c), test.letter);
+        EXPECT_EQ(Ascii::isDigit(test.c), test.digit);
+        EXPECT_EQ(Ascii::isAlphanumeric(test.c), test.letter || test.digit);
+        EXPECT_EQ(Ascii::hexValue(test.c), test.hex);
+    }
+}
+
+TEST(AsciiTest, LowerCaseFallsBackToAsciiOnlyForTextThatIsNotUtf8)
+{
+    EXPECT_EQ(Unicode::lowercasedOrAscii("Report.PDF"), "report.pdf");
+    EXPECT_EQ(Unicode::lowercasedOrAscii("\xC3\x84RENDE.EXE"), "\xC3\xA4rende.exe");
+    // Not UTF-8: the ASCII letters still compare, the other bytes stay as they are.
+    EXPECT_EQ(Unicode::lowercasedOrAscii("FAKTURA\xFF.EXE"), "faktura\xFF.exe");
+    EXPECT_EQ(Unicode::lowercasedOrAscii(""), "");
 }
 
 }  // namespace

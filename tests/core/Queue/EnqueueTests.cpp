@@ -1,6 +1,8 @@
-#include "QueueStoreTest.h"
 #include "Queue/QueueStore.h"
+#include "QueueStoreTest.h"
+#include "Storage/MailboxCounters.h"
 
+#include "Database/DatabaseError.h"
 #include "Senders/SenderPolicy.h"
 
 #include <gtest/gtest.h>
@@ -193,16 +195,17 @@ TEST_F(EnqueueTest, TheStaticFormRunsInTheCallersTransactionWithItsStartTime)
     const auto later = now + 2h;
 
     // A caller that gives up after enqueueing takes the local change and the row back with it.
-    EXPECT_THROW(write([&](Connection& db) {
-        QueueStore::enqueue(db, MailAction::setSeen(true), account, message, later, now);
+    EXPECT_THROW(store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+        QueueStore::enqueue(db, counters, MailAction::setSeen(true), account, message, later, now);
         throw std::runtime_error("caller failed");
     }),
         std::runtime_error);
     EXPECT_TRUE(rows().empty());
     EXPECT_FALSE(isSeen(message));
+    EXPECT_EQ(counters(boxes.a), Counters(1, 1));
 
-    const auto id = write([&](Connection& db) {
-        return QueueStore::enqueue(db, MailAction::setSeen(true), account, message, later, now);
+    const auto id = store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+        return QueueStore::enqueue(db, counters, MailAction::setSeen(true), account, message, later, now);
     });
     ASSERT_TRUE(id);
     const auto queued = entry(*id);
@@ -310,14 +313,14 @@ TEST_F(EnqueueTest, ActionsOnMailInTheScreenerLeaveTheCountersAsARecountDoes)
     write([&](Connection& db) {
         db.execute("UPDATE message SET screener_state = 'pending' WHERE id = ?", waiting);
         db.execute("UPDATE message SET screener_state = 'blocked' WHERE id = ?", blocked);
-        MessageStore::recount(db, all);
+        MailboxCounters::recount(db, all);
     });
     const auto expectRecountChangesNothing = [&] {
         std::map<std::int64_t, Counters> stored;
         for (const std::int64_t mailbox : all) {
             stored[mailbox] = counters(mailbox);
         }
-        write([&](Connection& db) { MessageStore::recount(db, all); });
+        write([&](Connection& db) { MailboxCounters::recount(db, all); });
         for (const std::int64_t mailbox : all) {
             EXPECT_EQ(counters(mailbox), stored[mailbox]) << "mailbox " << mailbox;
         }
@@ -341,16 +344,95 @@ TEST_F(EnqueueTest, ActionsOnMailInTheScreenerLeaveTheCountersAsARecountDoes)
     }
 }
 
-TEST_F(EnqueueTest, CountersStayAtZeroWhenTheStoredOnesWereAlreadyLow)
+// Counters that another writer left wrong are not adjusted by what the action changed (that would
+// keep them wrong, or floor them at 0) but counted again.
+TEST_F(EnqueueTest, StoredCountersThatDisagreeWithTheRowsAreCountedAgain)
 {
     const Boxes boxes = world(AccountKind::imap);
     const std::int64_t message = addMessage(account, false, {boxes.a});
+    addMessage(account, false, {boxes.a});
     write([&](Connection& db) { db.execute("UPDATE mailbox SET unread_count = 0, total_count = 0"); });
 
     QueueStore(store).enqueue(MailAction::setSeen(true), account, message);
+    EXPECT_EQ(counters(boxes.a), Counters(1, 2));
     QueueStore(store).enqueue(MailAction::move(boxes.a, boxes.b), account, message);
-    EXPECT_EQ(counters(boxes.a), Counters(0, 0));
+    EXPECT_EQ(counters(boxes.a), Counters(1, 1));
     EXPECT_EQ(counters(boxes.b), Counters(0, 1));
+    expectCountersMatchLinks();
+}
+
+// Messages acted on in a list: the list's mailbox is the origin only of those it holds.
+TEST_F(EnqueueTest, ListedMessagesTakeTheShownMailboxAsOriginOnlyWhereTheyAreLinked)
+{
+    const Boxes boxes = world(AccountKind::imap);
+    struct Case {
+        const char* name;
+        MailAction action;
+        std::optional<std::int64_t> shown;
+        // Queued for the message in A, then for the one in B only.
+        MailAction inShown;
+        MailAction elsewhere;
+    };
+    const std::vector<Case> cases{
+        {"trash", MailAction::trash(boxes.c), boxes.a, MailAction::trash(boxes.a), MailAction::trash()},
+        {"archive", MailAction::archive(), boxes.a, MailAction::archive(boxes.a), MailAction::archive()},
+        {"move", MailAction::move(boxes.c, boxes.c), boxes.a, MailAction::move(boxes.a, boxes.c),
+            MailAction::move(std::nullopt, boxes.c)},
+        {"no single mailbox shown", MailAction::trash(boxes.a), std::nullopt, MailAction::trash(), MailAction::trash()},
+        {"no placement", MailAction::setSeen(true), boxes.a, MailAction::setSeen(true), MailAction::setSeen(true)},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        write([](Connection& db) { db.execute("DELETE FROM pending_op"); });
+        const std::int64_t inShown = addMessage(account, false, {boxes.a});
+        const std::int64_t elsewhere = addMessage(account, false, {boxes.b});
+
+        const Ids woken = QueueStore(store).enqueueForMessages(test.action, {inShown, 4242, elsewhere}, test.shown);
+
+        EXPECT_EQ(woken, Ids{account});
+        const auto queued = QueueStore(store).queuedActions(account);
+        ASSERT_EQ(queued.size(), 2u);
+        EXPECT_EQ(queued[0].messageId, inShown);
+        EXPECT_EQ(queued[0].action, test.inShown);
+        EXPECT_EQ(queued[1].messageId, elsewhere);
+        EXPECT_EQ(queued[1].action, test.elsewhere);
+        expectCountersMatchLinks();
+    }
+}
+
+TEST_F(EnqueueTest, AMoveToAMailboxOfAnotherAccountOrToNoneLeavesTheMessageAlone)
+{
+    const Boxes boxes = world(AccountKind::imap);
+    const std::int64_t mine = addMessage(account, false, {boxes.a});
+    const std::int64_t otherAccount = addAccount(AccountKind::icloud, "other@example.com");
+    const std::int64_t theirInbox = addMailbox(otherAccount, "INBOX", MailboxRole::inbox);
+    const std::int64_t theirs = addMessage(otherAccount, false, {theirInbox});
+
+    EXPECT_EQ(QueueStore(store).enqueueForMessages(MailAction::move(std::nullopt, boxes.b), {theirs, mine}, boxes.a),
+        Ids{account});
+    EXPECT_EQ(QueueStore(store).enqueueForMessages(MailAction::label(boxes.label), {theirs}, theirInbox), Ids{});
+    EXPECT_EQ(QueueStore(store).enqueueForMessages(MailAction::move(std::nullopt, 4242), {mine}, boxes.a), Ids{});
+
+    EXPECT_EQ(queuedActionsOf(account), Actions{MailAction::move(boxes.a, boxes.b)});
+    EXPECT_TRUE(queuedActionsOf(otherAccount).empty());
+    EXPECT_EQ(links(theirs), Ids{theirInbox});
+}
+
+TEST_F(EnqueueTest, ListedMessagesAreQueuedInOneWriteThatAFailureTakesBackWhole)
+{
+    const Boxes boxes = world(AccountKind::imap);
+    const std::int64_t first = addMessage(account, false, {boxes.a});
+    const std::int64_t second = addMessage(account, false, {boxes.a});
+    write([&](Connection& db) {
+        db.execute("CREATE TRIGGER refuse_second BEFORE INSERT ON pending_op WHEN json_extract(NEW.payload, "
+                   "'$.messageId') = "
+            + std::to_string(second) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    });
+
+    EXPECT_THROW(QueueStore(store).enqueueForMessages(MailAction::trash(), {first, second}, boxes.a), DatabaseError);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(links(first), Ids{boxes.a});
+    expectCountersMatchLinks();
 }
 
 }  // namespace

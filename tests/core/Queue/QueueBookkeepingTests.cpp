@@ -1,5 +1,5 @@
-#include "QueueStoreTest.h"
 #include "Queue/QueueStore.h"
+#include "QueueStoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +177,7 @@ TEST_F(QueueBookkeepingTest, FailActionKeepsOnlySendsForTheUser)
     EXPECT_EQ(failed->notBefore, std::nullopt);
     EXPECT_EQ(failed->action, sendFrom(3));
     EXPECT_EQ(read([](Connection& db) { return QueueStore::queueSummary(db); }),
-        (QueueStore::QueueSummary{.waiting = 0, .failedSends = 1}));
+        (QueueSummary{.waiting = 0, .failedSends = 1}));
 
     const auto broken = addRawRow(account, undecodable);
     QueueStore(store).failAction(broken, "x");
@@ -282,7 +282,7 @@ TEST_F(QueueBookkeepingTest, UndecodableRowsAreInvisibleToListingsAndCounts)
     addRawRow(other, R"({"action":{"send":{"_0":{}}},"state":"failed"})");
 
     EXPECT_EQ(read([](Connection& db) { return QueueStore::queueSummary(db); }),
-        (QueueStore::QueueSummary{.waiting = 2, .failedSends = 1}));
+        (QueueSummary{.waiting = 2, .failedSends = 1}));
     const auto listed = QueueStore(store).queuedActions(account);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].id, pending);
@@ -316,14 +316,17 @@ TEST_F(QueueBookkeepingTest, ARowWithAColumnOfTheWrongTypeHidesOnlyItself)
         EXPECT_EQ(listed, (std::vector<std::int64_t>{seen, running, failed}));
         EXPECT_EQ(QueueStore(store).queuedActions(std::nullopt).size(), 3u);
         EXPECT_EQ(read([](Connection& db) { return QueueStore::queueSummary(db); }),
-            (QueueStore::QueueSummary{.waiting = 2, .failedSends = 1}));
+            (QueueSummary{.waiting = 2, .failedSends = 1}));
         EXPECT_EQ(
             read([&](Connection& db) { return QueueStore::messagesWithQueuedActions(db, account); }), Ids{message});
         EXPECT_EQ(QueueStore(store).recoverInterruptedActions(), std::vector<std::int64_t>{running});
         EXPECT_EQ(entry(running)->state, State::pending);
         // Replay after a sync still puts the message where the readable rows left it.
         write([&](Connection& db) { db.execute("UPDATE message SET is_seen = 0 WHERE id = ?", message); });
-        EXPECT_EQ(write([&](Connection& db) { return QueueStore::reapplyQueuedActions(db, account, {message}); }),
+        EXPECT_EQ(store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+            QueueStore::reapplyQueuedActions(db, account, {message}, counters);
+            return counters.mailboxes();
+        }),
             Ids{inbox});
         EXPECT_TRUE(isSeen(message));
 

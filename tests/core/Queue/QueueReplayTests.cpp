@@ -1,7 +1,7 @@
 #include "Coding/StoredForms.h"
+#include "Queue/QueueStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/Records.h"
-#include "Queue/QueueStore.h"
 
 #include "QueueStoreTest.h"
 
@@ -234,14 +234,21 @@ protected:
         });
     }
 
+    // Both apply through the store's counters and return the mailboxes whose counters changed.
     Ids applyLocally(const MailAction& action, std::int64_t accountId, std::int64_t messageId)
     {
-        return write([&](Connection& db) { return QueueStore::applyLocally(db, action, accountId, messageId); });
+        return store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+            QueueStore::applyLocally(db, action, accountId, messageId, counters);
+            return counters.mailboxes();
+        });
     }
 
     Ids reapply(std::int64_t accountId, const Ids& messageIds)
     {
-        return write([&](Connection& db) { return QueueStore::reapplyQueuedActions(db, accountId, messageIds); });
+        return store.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) {
+            QueueStore::reapplyQueuedActions(db, accountId, messageIds, counters);
+            return counters.mailboxes();
+        });
     }
 
     std::int64_t scalar(const std::string& sql, std::int64_t parameter)

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "Coding/StoredForms.h"
+#include "Queue/QueueStore.h"
+#include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 #include "StoreTest.h"
-#include "Queue/QueueStore.h"
 
 #include <cstdint>
 #include <optional>
@@ -71,7 +72,7 @@ protected:
             for (const std::int64_t mailbox : mailboxes) {
                 insert(db, MessageMailbox{.messageId = *message.id, .mailboxId = mailbox});
             }
-            MessageStore::recount(db, Ids(mailboxes.begin(), mailboxes.end()));
+            MailboxCounters::recount(db, Ids(mailboxes.begin(), mailboxes.end()));
             return *message.id;
         });
     }

@@ -1,5 +1,6 @@
 #include "Storage/AccountStore.h"
 #include "Storage/MailStore.h"
+#include "Storage/MailboxCounters.h"
 #include "Storage/MessageStore.h"
 #include "Storage/SidebarStore.h"
 
@@ -173,7 +174,7 @@ TEST_F(MailStoreTest, StaticFormsJoinTheCallersWriteAndVanishWithItsRollback)
 
     EXPECT_THROW(write([&](Connection& db) {
         db.execute("INSERT INTO message_mailbox (message_id, mailbox_id) VALUES (?, ?)", unread, inbox);
-        MessageStore::recount(db, {inbox});
+        MailboxCounters::recount(db, {inbox});
         EXPECT_EQ(MessageStore::mailboxIds(db, unread), Ids{inbox});
         // The static form neither committed nor ended the caller's transaction.
         EXPECT_TRUE(db.isInTransaction());
@@ -397,7 +398,7 @@ TEST_F(MailStoreTest, UnifiedUnreadSumsTheInboxesOfActiveAccountsOnly)
     // One held by the screener is not unread yet.
     const std::int64_t held = addMessage(active, {inbox});
     setScreenerState(held, "pending");
-    write([&](Connection& db) { MessageStore::recount(db, {inbox}); });
+    write([&](Connection& db) { MailboxCounters::recount(db, {inbox}); });
 
     EXPECT_EQ(unifiedUnread(), 3);
     expectCountersMatchRows();
@@ -482,7 +483,7 @@ TEST_F(MailStoreTest, RecountReplacesDriftedCountersAndSkipsUnknownIds)
     // As the offline queue leaves them after increments that raced a sync.
     write([&](Connection& db) { db.execute("UPDATE mailbox SET unread_count = 7, total_count = 0"); });
 
-    write([&](Connection& db) { MessageStore::recount(db, {inbox, inbox + 1000}); });
+    write([&](Connection& db) { MailboxCounters::recount(db, {inbox, inbox + 1000}); });
     EXPECT_EQ(stored(inbox), (Counters{1, 2}));
     EXPECT_EQ(stored(other), (Counters{7, 0}));
 }

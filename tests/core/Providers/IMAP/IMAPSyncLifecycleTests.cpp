@@ -1,11 +1,12 @@
 #include "CoreModel/Account.h"
 #include "CoreModel/AccountProblem.h"
+#include "Ingestion/Ingestion.h"
+#include "Platform/CancellationError.h"
 #include "Providers/IMAP/IMAPSync.h"
 #include "Providers/MailServerError.h"
 #include "Security/KeychainStore.h"
 #include "Storage/AccountStore.h"
 #include "StoreTest.h"
-#include "Ingestion/Ingestion.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,13 +22,16 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// A client whose connect and select follow the test's script; the other calls are not expected.
-// Every call is logged to the shared log, so a test sees which client did what.
+// A client whose connect, select and folder listing follow the test's script; a folder is created
+// with nothing more, and the other calls are not expected. A stop requested on the token a call
+// was given ends the call, as on a network client. Every call is logged to the shared log, so a
+// test sees which client did what.
 class ScriptedClient final : public IMAPClient {
 public:
     struct Script {
         std::function<void()> connect = [] {};
         std::function<IMAPSelection()> select = [] { return IMAPSelection{.uidValidity = 7, .uidNext = 2}; };
+        std::function<void()> list = [] {};
         std::vector<std::string> log;
     };
 
@@ -57,7 +61,13 @@ public:
             + (flagged ? (*flagged ? " +flagged" : " -flagged") : "") + (answered ? " answered" : ""));
     }
 
-    std::vector<IMAPFolder> listFolders(std::stop_token) override { unexpected(); }
+    std::vector<IMAPFolder> listFolders(std::stop_token stop) override
+    {
+        script_.log.push_back("list");
+        script_.list();
+        throwIfStopped(stop);
+        return {};
+    }
     IMAPResync selectResync(const std::string&, std::uint32_t, std::uint64_t, std::stop_token) override
     {
         unexpected();
@@ -74,7 +84,11 @@ public:
     void appendDraft(const std::string&, const Bytes&, std::stop_token) override { unexpected(); }
     void remove(const std::vector<std::uint32_t>&, std::stop_token) override { unexpected(); }
     std::optional<CopyUID> move(std::uint32_t, const std::string&, std::stop_token) override { unexpected(); }
-    void createFolder(const std::string&, std::stop_token) override { unexpected(); }
+    void createFolder(const std::string& path, std::stop_token stop) override
+    {
+        throwIfStopped(stop);
+        script_.log.push_back("create " + path);
+    }
     void renameFolder(const std::string&, const std::string&, std::stop_token) override { unexpected(); }
     void deleteFolder(const std::string&, std::stop_token) override { unexpected(); }
     std::vector<std::uint32_t> search(const std::string&, std::stop_token) override { unexpected(); }
@@ -82,6 +96,12 @@ public:
 
 private:
     [[noreturn]] static void unexpected() { throw std::logic_error("unexpected client call"); }
+    static void throwIfStopped(std::stop_token stop)
+    {
+        if (stop.stop_requested()) {
+            throw CancellationError();
+        }
+    }
 
     Script& script_;
 };
@@ -149,6 +169,16 @@ TEST_F(IMAPSyncLifecycleTest, OperationsShareOneConnectionUntilOneFailsAndTheNex
         ElementsAre("connect anna", "select INBOX", "store 42 +seen", "select INBOX", "store 42 -flagged",
             "select INBOX", "disconnect", "connect anna", "select INBOX", "store 42 -seen"));
     EXPECT_EQ(problem(), std::nullopt);
+}
+
+TEST_F(IMAPSyncLifecycleTest, AFolderOperationEndsAtTheCallersStop)
+{
+    std::stop_source stop;
+    // The user cancels while the server lists the folders.
+    script.list = [&] { stop.request_stop(); };
+    IMAPSync imap = engine();
+    EXPECT_THROW(imap.createFolder("Kvitton", std::nullopt, stop.get_token()), CancellationError);
+    EXPECT_THAT(script.log, ElementsAre("connect anna", "list", "disconnect"));
 }
 
 TEST_F(IMAPSyncLifecycleTest, AFlagIsNotStoredWhenTheFolderNowHasAnotherUIDValidity)

@@ -2,6 +2,7 @@
 #include "Providers/IMAP/NetworkIMAPClient.h"
 #include "Providers/MailServerError.h"
 #include "ScriptedIMAPServer.h"
+#include "StopAfter.h"
 #include "ThrownServerError.h"
 
 #include <gmock/gmock.h>
@@ -13,8 +14,8 @@
 namespace corvane {
 namespace {
 
-using testing::errorOf;
 using ::testing::ElementsAre;
+using testing::errorOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::ScriptedIMAPServer;
@@ -242,20 +243,52 @@ TEST(NetworkIMAPClientTest, ACertificateNotTrustedStopsBeforeTheGreeting)
     EXPECT_TRUE(server.received().empty());
 }
 
-TEST(NetworkIMAPClientTest, IdleReconnectionDelaysGrowAndStayWithinTheirJitter)
+// The IDLE connection reports `closed` once when the server ends it, and then its events end: the
+// session never connects again by itself (the inbox watcher decides when to watch again).
+TEST(NetworkIMAPClientTest, AnIdleSessionEndsWithOneClosedWhenTheServerEndsIt)
 {
-    using std::chrono::duration;
-    const auto seconds = [](Clock::Duration d) { return duration<double>(d).count(); };
-    struct Case {
-        int attempt;
-        double random;
-        double expected;
+    const struct {
+        const char* name;
+        // What the server does once it has reported one change.
+        std::string ending;
+    } cases[]{
+        {"BYE", "* BYE shutting down\r\n"},
+        {"dropped connection", ""},
     };
-    const std::vector<Case> cases{{1, 0.5, 1.0}, {2, 0.5, 2.0}, {3, 0.0, 3.2}, {7, 1.0, 76.8}, {8, 0.5, 120.0},
-        {11, 0.5, 120.0}, {40, 0.0, 96.0}, {1, 1.0, 1.2}};
-    for (const Case& test : cases) {
-        EXPECT_NEAR(seconds(IMAPIdleSession::reconnectDelay(test.attempt, test.random)), test.expected, 1e-6)
-            << test.attempt << " " << test.random;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        // The server plays one connection at a time: the main one ends after its login, so the
+        // second login, the IDLE connection's, is served.
+        int connections = 0;
+        ScriptedIMAPServer server([&](Session& session) {
+            session.greetAndLogIn();
+            if (++connections == 1) {
+                return;
+            }
+            while (const auto line = session.readLine()) {
+                if (line->find(" IDLE") != std::string::npos) {
+                    session.send("+ idling\r\n* 4 EXISTS\r\n" + testCase.ending);
+                    return;
+                }
+                if (line->find(" LOGOUT") != std::string::npos) {
+                    session.send("* BYE\r\n" + session.tag() + " OK bye\r\n");
+                    return;
+                }
+                session.send(session.tag() + " OK done\r\n");
+            }
+        });
+        auto client = clientFor(server);
+        client->connect({"anna", password});
+        auto events = client->idle("INBOX");
+
+        const testing::StopAfter timeout(std::chrono::seconds(5));
+        EXPECT_EQ(events->next(timeout.token()), IMAPIdleEvent::changed);
+        EXPECT_EQ(events->next(timeout.token()), IMAPIdleEvent::closed);
+        EXPECT_EQ(events->next(timeout.token()), std::nullopt);
+        EXPECT_FALSE(timeout.expired()) << "the events did not end";
+        EXPECT_EQ(commands(server, "LOGIN").size(), 2u) << "connected again";
+        events.reset();
+        client->disconnect();
     }
 }
 

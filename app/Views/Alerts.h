@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QMessageBox;
+class QWidget;
+
+namespace corvane::Alerts {
+
+// A warning window: the title bar holds only the application's name, `text` (which may be long,
+// naming a folder or an address) is the message's first line and `detail` the body under it, both
+// plain text, so nothing of it is cut off in a title bar. The caller adds the buttons.
+QMessageBox* warning(const QString& text, const QString& detail, QWidget* parent);
+
+}  // namespace corvane::Alerts

@@ -1,0 +1,24 @@
+#include "Accounts/AccountPalette.h"
+
+#include "CVTokens.h"
+
+#include <set>
+#include <string_view>
+
+namespace corvane::AccountPalette {
+
+std::string nextColor(const std::vector<Account>& existing)
+{
+    std::set<std::string_view> used;
+    for (const Account& account : existing) {
+        used.insert(account.color);
+    }
+    for (const std::string_view color : CVAccountColors::rawValues) {
+        if (!used.contains(color)) {
+            return std::string(color);
+        }
+    }
+    return std::string(CVAccountColors::rawValues[existing.size() % CVAccountColors::rawValues.size()]);
+}
+
+}  // namespace corvane::AccountPalette

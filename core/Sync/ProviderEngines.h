@@ -1,0 +1,44 @@
+#pragma once
+
+#include "CoreModel/Account.h"
+#include "Providers/AccountSyncEngine.h"
+#include "Providers/IMAP/IMAPAccounts.h"
+#include "Providers/IMAP/IMAPSync.h"
+#include "Providers/IMAP/NetworkIMAPClient.h"
+#include "Providers/IMAP/NetworkSMTPClient.h"
+#include "Storage/MailStore.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+// The one place where a provider engine is constructed for an account. The engine registry decides
+// which account gets an engine and gathers what it needs; the builder only constructs. An engine is
+// cheap to construct: it opens no connection before its first operation.
+struct ProviderEngines {
+    // Called by the engine whenever it logs in, on the engine's thread. Throws the keychain's
+    // error, or MailServerError wrongPassword when no password is stored.
+    using Credentials = IMAPSync::CredentialsSource;
+
+    struct Request {
+        Account account;
+        MailStore store;
+        // IMAP and iCloud accounts only: their stored server settings, whether the SMTP server
+        // files sent mail itself (then the engine appends no copy to Sent), and their login.
+        std::optional<IMAPAccounts::Settings> settings;
+        bool serverSavesSent = false;
+        Credentials credentials;
+    };
+
+    // Nothing for an account that cannot have an engine (yet).
+    using Builder = std::function<std::shared_ptr<AccountSyncEngine>(const Request& request)>;
+
+    // The engines of this build. Each IMAP connection gets a new client made with `imap`, each
+    // submission one made with `smtp` (certificates are always verified; tests add their own
+    // root there).
+    static Builder builder(NetworkIMAPClient::Options imap = {}, NetworkSMTPClient::Options smtp = {});
+};
+
+}  // namespace corvane
