@@ -21,6 +21,9 @@ AppModel::AppModel(AppEnvironment environment)
           .mail = [this] { return context_.mail(); },
           .attachmentCache = context_.environment().attachmentCache,
       })
+    , openDrafts_(context_)
+    , draftStarter_(context_, sidebar_, list_, openDrafts_)
+    , pendingSends_(context_, sidebar_, notices_, openDrafts_)
     , automation_(context_, list_, sidebar_, notices_)
 {
     // The reader reads its stored allow list once the database is open.
@@ -35,6 +38,9 @@ AppModel::~AppModel()
 void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
+    pendingSends_.shutdown();
+    draftStarter_.shutdown();
+    openDrafts_.shutdown();
     reader_.shutdown();
     automation_.shutdown();
     accountSetup_.shutdown();

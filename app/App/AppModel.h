@@ -4,6 +4,9 @@
 #include "App/AppContext.h"
 #include "App/AutomationActions.h"
 #include "App/Commands.h"
+#include "App/Compose/DraftStarter.h"
+#include "App/Compose/OpenDrafts.h"
+#include "App/Compose/PendingSends.h"
 #include "App/FolderActions.h"
 #include "App/ListSelection.h"
 #include "App/LiveReads.h"
@@ -56,6 +59,15 @@ public:
     AccountSetupServices& accountSetup() noexcept { return accountSetup_; }
     // The reader's body, remote-content permission, inline parts and attachment copies.
     ReaderContent& reader() noexcept { return reader_; }
+    // Composing: the drafts being written, new drafts, and the sends inside their undo window.
+    OpenDrafts& openDrafts() noexcept { return openDrafts_; }
+    DraftStarter& draftStarter() noexcept { return draftStarter_; }
+    PendingSends& pendingSends() noexcept { return pendingSends_; }
+    // DraftStarter::newDraft.
+    void newDraft(ComposeKind kind, std::optional<std::int64_t> parentId, QObject* receiver, DraftStarter::Done done)
+    {
+        draftStarter_.newDraft(kind, parentId, receiver, std::move(done));
+    }
     // Rules on demand and the screener's decisions.
     AutomationActions& automation() noexcept { return automation_; }
 
@@ -70,6 +82,9 @@ private:
     Commands commands_;
     AccountSetupServices accountSetup_;
     ReaderContent reader_;
+    OpenDrafts openDrafts_;
+    DraftStarter draftStarter_;
+    PendingSends pendingSends_;
     AutomationActions automation_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/AsyncResult.h"
+#include "App/PostedWork.h"
 #include "App/WorkQueue.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/Attachment.h"
@@ -180,25 +181,14 @@ template <class Value, class Work, class Finish>
 void MailService::runEngineWork(QObject* receiver, Done<Value> done, Work work, Finish finish)
 {
     QPointer<QObject> target(receiver ? receiver : this);
-    engineWork_.post([this, target, done = std::move(done), work = std::move(work), finish = std::move(finish)](
-                         std::stop_token stop) mutable {
-        std::optional<AsyncResult<Value>> result;
-        try {
-            result.emplace(AsyncResult<Value>::success(work(stop)));
-        } catch (...) {
-            result.emplace(AsyncResult<Value>::failure(std::current_exception()));
-        }
-        // The service outlives this thread (shutdown joins it); the receiver is checked where it lives.
-        QMetaObject::invokeMethod(
-            this,
-            [target, done, finish, result = std::move(*result)] {
-                finish(result);
-                if (target) {
-                    done(result);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    // The service outlives the queue (shutdown joins it); the receiver is checked where it lives.
+    postWork<Value>(engineWork_, this, std::move(work),
+        [target, done = std::move(done), finish = std::move(finish)](const AsyncResult<Value>& result) {
+            finish(result);
+            if (target) {
+                done(result);
+            }
+        });
 }
 
 }  // namespace corvane

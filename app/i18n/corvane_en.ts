@@ -315,6 +315,38 @@
         <source>Save All %1 in Conversation</source>
         <translation>Save All %1 in Conversation</translation>
     </message>
+    <message id="compose.forward.date ">
+        <source>Date: %1</source>
+        <translation>Date: %1</translation>
+    </message>
+    <message id="compose.forward.from ">
+        <source>From: %1</source>
+        <translation>From: %1</translation>
+    </message>
+    <message id="compose.forward.header">
+        <source>---------- Forwarded message ----------</source>
+        <translation>---------- Forwarded message ----------</translation>
+    </message>
+    <message id="compose.forward.subject ">
+        <source>Subject: %1</source>
+        <translation>Subject: %1</translation>
+    </message>
+    <message id="compose.forward.to ">
+        <source>To: %1</source>
+        <translation>To: %1</translation>
+    </message>
+    <message id="compose.quoteHeader ">
+        <source>On %1, %2 wrote:</source>
+        <translation>On %1, %2 wrote:</translation>
+    </message>
+    <message id="compose.undo.failed">
+        <source>The message could not be brought back.</source>
+        <translation>The message could not be brought back.</translation>
+    </message>
+    <message id="compose.undo.tooLate">
+        <source>Too late to undo: the message is already on its way.</source>
+        <translation>Too late to undo: the message is already on its way.</translation>
+    </message>
     <message id="compose.windowTitle">
         <source>New Message</source>
         <translation>New Message</translation>

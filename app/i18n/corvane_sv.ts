@@ -315,6 +315,38 @@
         <source>Save All %1 in Conversation</source>
         <translation>Spara alla %1 i konversationen</translation>
     </message>
+    <message id="compose.forward.date ">
+        <source>Date: %1</source>
+        <translation>Datum: %1</translation>
+    </message>
+    <message id="compose.forward.from ">
+        <source>From: %1</source>
+        <translation>Från: %1</translation>
+    </message>
+    <message id="compose.forward.header">
+        <source>---------- Forwarded message ----------</source>
+        <translation>---------- Vidarebefordrat meddelande ----------</translation>
+    </message>
+    <message id="compose.forward.subject ">
+        <source>Subject: %1</source>
+        <translation>Ämne: %1</translation>
+    </message>
+    <message id="compose.forward.to ">
+        <source>To: %1</source>
+        <translation>Till: %1</translation>
+    </message>
+    <message id="compose.quoteHeader ">
+        <source>On %1, %2 wrote:</source>
+        <translation>Den %1 skrev %2:</translation>
+    </message>
+    <message id="compose.undo.failed">
+        <source>The message could not be brought back.</source>
+        <translation>Meddelandet kunde inte hämtas tillbaka.</translation>
+    </message>
+    <message id="compose.undo.tooLate">
+        <source>Too late to undo: the message is already on its way.</source>
+        <translation>För sent att ångra: meddelandet är redan på väg.</translation>
+    </message>
     <message id="compose.windowTitle">
         <source>New Message</source>
         <translation>Nytt meddelande</translation>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Compose/ComposeKind.h"
 #include "Compose/DraftAttachment.h"
 #include "CoreModel/Bytes.h"
+#include "CoreModel/ComposeKind.h"
 #include "CoreModel/EmailAddress.h"
 #include "CoreModel/EnumRawValues.h"
 #include "MIME/OutgoingMessage.h"

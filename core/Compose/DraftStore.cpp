@@ -1,55 +1,38 @@
 #include "Compose/DraftStore.h"
 
+#include "Compose/DraftError.h"
+#include "Compose/DraftFiles.h"
+#include "Compose/DraftQueueRows.h"
 #include "Compose/DraftRecords.h"
-#include "Platform/Log.h"
+#include "Compose/HeaderText.h"
 #include "Database/Connection.h"
-#include "Storage/Records.h"
-#include "Storage/StorageLocation.h"
 #include "Queue/QueueStore.h"
+#include "Senders/SenderPolicyStore.h"
+#include "Storage/Records.h"
 
-#include <filesystem>
-#include <system_error>
 #include <variant>
 
 namespace corvane {
 
 namespace {
 
-// Drafts write their own queue rows: nothing is applied to local messages and nothing is
-// coalesced, unlike enqueue.
-void insertDraftQueueRow(
-    Connection& db, std::int64_t accountId, const MailAction& action, std::chrono::system_clock::time_point now)
+void toSingleLines(std::vector<EmailAddress>& addresses)
 {
-    PendingOperation row{
-        .id = std::nullopt,
-        .accountId = accountId,
-        .op = std::string(toString(action.kind())),
-        .payload = QueueStore::encode(QueuePayload{.action = action}),
-        .attempts = 0,
-        .lastError = std::nullopt,
-        .createdAt = now,
-    };
-    insert(db, row);
+    for (EmailAddress& address : addresses) {
+        if (address.name) {
+            address.name = HeaderText::singleLine(*address.name);
+        }
+    }
 }
 
-// True when `item` names something strictly inside `area`, after resolving symbolic links
-// along the way (the item itself is not followed: removing a link removes only the link).
-bool liesInside(const std::filesystem::path& item, const std::filesystem::path& area)
+// What becomes a header of the outgoing message.
+void toSingleLines(Draft& draft)
 {
-    std::error_code error;
-    const std::filesystem::path root = std::filesystem::weakly_canonical(area, error);
-    if (error) {
-        return false;
-    }
-    const std::filesystem::path parent = std::filesystem::weakly_canonical(item.parent_path(), error);
-    if (error) {
-        return false;
-    }
-    const std::filesystem::path relative = (parent / item.filename()).lexically_relative(root);
-    if (relative.empty() || relative == ".") {
-        return false;
-    }
-    return *relative.begin() != "..";
+    draft.subject = HeaderText::singleLine(draft.subject);
+    draft.fromName = HeaderText::singleLine(draft.fromName);
+    toSingleLines(draft.to);
+    toSingleLines(draft.cc);
+    toSingleLines(draft.bcc);
 }
 
 }  // namespace
@@ -59,9 +42,61 @@ DraftStore::DraftStore(MailStore store)
 {
 }
 
+Draft DraftStore::createDraft(Draft draft) const
+{
+    toSingleLines(draft);
+    return store_.database()->writer().write([&](Connection& db) {
+        SenderPolicyStore::verifySender(db, draft.fromEmail, draft.accountId);
+        draft.createdAt = store_.clock().now();
+        draft.updatedAt = draft.createdAt;
+        insert(db, draft);
+        return draft;
+    });
+}
+
 std::optional<Draft> DraftStore::draft(std::int64_t id) const
 {
     return store_.database()->reader().read([&](Connection& db) { return fetchByKey<Draft>(db, id); });
+}
+
+std::vector<Draft> DraftStore::openDrafts() const
+{
+    return store_.database()->reader().read([](Connection& db) {
+        return fetchAll<Draft>(db, "SELECT * FROM draft WHERE state = 'editing' ORDER BY updated_at DESC");
+    });
+}
+
+Draft DraftStore::updateDraft(Draft draft, bool upload) const
+{
+    if (!draft.id) {
+        throw DraftError::notFound();
+    }
+    toSingleLines(draft);
+    return store_.database()->writer().write([&](Connection& db) {
+        const auto stored = fetchByKey<Draft>(db, *draft.id);
+        if (!stored) {
+            throw DraftError::notFound();
+        }
+        SenderPolicyStore::verifySender(db, draft.fromEmail, draft.accountId);
+        // The caller's copy may be stale: only the stored row knows whether a send is queued
+        // and which server copy an upload recorded meanwhile.
+        draft.state = stored->state;
+        draft.remoteId = stored->remoteId;
+        draft.remoteAccountId = stored->remoteAccountId;
+        draft.updatedAt = store_.clock().now();
+        if (stored->remoteId && stored->remoteAccountId && *stored->remoteAccountId != draft.accountId) {
+            DraftQueueRows::insert(
+                db, *stored->remoteAccountId, MailAction::deleteDraft(*stored->remoteId), store_.clock().now());
+            draft.remoteId = std::nullopt;
+            draft.remoteAccountId = std::nullopt;
+        }
+        update(db, draft);
+        if (upload) {
+            removePendingDraftUploads(db, *draft.id);
+            DraftQueueRows::insert(db, draft.accountId, MailAction::saveDraft(*draft.id), store_.clock().now());
+        }
+        return draft;
+    });
 }
 
 void DraftStore::removePendingDraftUploads(Connection& db, std::int64_t draftId)
@@ -74,7 +109,17 @@ void DraftStore::removePendingDraftUploads(Connection& db, std::int64_t draftId)
     }
 }
 
+void DraftStore::discardDraft(std::int64_t id) const
+{
+    finish(id);
+}
+
 void DraftStore::draftWasSent(std::int64_t draftId) const
+{
+    finish(draftId);
+}
+
+void DraftStore::finish(std::int64_t draftId) const
 {
     const std::optional<std::string> directory
         = store_.database()->writer().write([&](Connection& db) -> std::optional<std::string> {
@@ -84,7 +129,7 @@ void DraftStore::draftWasSent(std::int64_t draftId) const
               }
               removePendingDraftUploads(db, draftId);
               if (draft->remoteId && draft->remoteAccountId) {
-                  insertDraftQueueRow(
+                  DraftQueueRows::insert(
                       db, *draft->remoteAccountId, MailAction::deleteDraft(*draft->remoteId), store_.clock().now());
               }
               deleteByKey<Draft>(db, draftId);
@@ -101,11 +146,11 @@ void DraftStore::draftWasUploaded(std::int64_t draftId, const std::string& remot
         if (!draft || draft->accountId != accountId) {
             // Sent, discarded or moved to another account while the upload ran: the new copy
             // has no draft.
-            insertDraftQueueRow(db, accountId, MailAction::deleteDraft(remoteId), store_.clock().now());
+            DraftQueueRows::insert(db, accountId, MailAction::deleteDraft(remoteId), store_.clock().now());
             return;
         }
         if (draft->remoteId && *draft->remoteId != remoteId && draft->remoteAccountId) {
-            insertDraftQueueRow(
+            DraftQueueRows::insert(
                 db, *draft->remoteAccountId, MailAction::deleteDraft(*draft->remoteId), store_.clock().now());
         }
         draft->remoteId = remoteId;
@@ -116,26 +161,7 @@ void DraftStore::draftWasUploaded(std::int64_t draftId, const std::string& remot
 
 void DraftStore::removeDraftFiles(const std::optional<std::string>& directory) const noexcept
 {
-    if (!directory || directory->empty()) {
-        return;
-    }
-    try {
-        std::filesystem::path item = std::filesystem::path(*directory).lexically_normal();
-        if (!item.has_filename()) {
-            item = item.parent_path();
-        }
-        // The blob folder sits in the data folder, so its parent is the data folder. A stored
-        // path is outside input: it is removed only when it lies inside the drafts folder.
-        const auto drafts = StorageLocation{store_.blobs().directory().parent_path()}.draftsDirectory();
-        if (!item.is_absolute() || !liesInside(item, drafts)) {
-            return;
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(item, ignored);
-    } catch (const std::exception& error) {
-        // Path arithmetic can throw bad_alloc; a folder that stays is no failure here.
-        Log::warning("compose", std::string("Utkastets mapp kunde inte tas bort: ") + error.what());
-    }
+    DraftFiles::of(store_).removeFolder(directory);
 }
 
 }  // namespace corvane

@@ -35,6 +35,17 @@ std::optional<EmailAddress> parseAddress(std::string_view entry);
 // Every address of the list, in order, after decoding encoded words in the whole text.
 std::vector<EmailAddress> parseAddressList(std::string_view text);
 
+// The editable text of addresses (a recipient field's text), entries joined by ", ", which
+// parseAddressList reads back to the same names and addresses. An entry is the bare address
+// without a name, else "Name <address>", with the name in double quotes (backslash and double
+// quote escaped) when it holds an RFC 5322 special character or blanks at either end.
+std::string formatAddressList(const std::vector<EmailAddress>& addresses);
+std::string formatAddressEntry(const EmailAddress& address);
+
+// For reading, not parsing: "Name <address>" with the name as stored, or the bare address when
+// the name is absent or empty.
+std::string formatDisplay(const EmailAddress& address);
+
 // "Re: " before the subject unless it already starts with a reply prefix ("Re:", "SV:", "AW:"
 // in any case); horizontal white space trimmed at both ends.
 std::string replySubject(std::string_view subject);

@@ -143,6 +143,13 @@ std::optional<std::string> lowercased(std::string_view utf8)
     });
 }
 
+std::optional<std::string> uppercased(std::string_view utf8)
+{
+    return transformed(utf8, [](UChar* dest, int32_t capacity, const std::u16string& src, UErrorCode& status) {
+        return u_strToUpper(dest, capacity, src.data(), static_cast<int32_t>(src.size()), "", &status);
+    });
+}
+
 std::string lowercasedOrAscii(std::string_view text)
 {
     if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {

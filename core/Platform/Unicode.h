@@ -21,6 +21,9 @@ std::optional<std::string> lowercased(std::string_view utf8);
 // The same for text from outside that may not be UTF-8: each ill-formed sequence becomes U+FFFD
 // first, so there is always text.
 std::string lowercasedRepairing(std::string_view text);
+// Full Unicode default upper-casing (ß to SS), independent of the user's locale. Nothing when
+// the input is not valid UTF-8.
+std::optional<std::string> uppercased(std::string_view utf8);
 // lowercased(), and for text that is not valid UTF-8 the ASCII lower case, so that its ASCII
 // letters still compare without regard to case. ASCII text takes a shortcut to the same result.
 std::string lowercasedOrAscii(std::string_view text);

@@ -11,6 +11,13 @@ SenderPolicyStore::SenderPolicyStore(MailStore store)
 {
 }
 
+std::vector<Identity> SenderPolicyStore::allIdentities() const
+{
+    return store_.database()->reader().read([](Connection& db) {
+        return fetchAll<Identity>(db, "SELECT * FROM identity ORDER BY account_id, is_default DESC, email");
+    });
+}
+
 void SenderPolicyStore::verifySender(const std::string& address, std::int64_t accountId) const
 {
     store_.database()->reader().read([&](Connection& db) { verifySender(db, address, accountId); });

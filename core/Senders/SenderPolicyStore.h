@@ -1,18 +1,24 @@
 #pragma once
 
+#include "CoreModel/Identity.h"
 #include "Storage/MailStore.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
 class Connection;
 
-// The sender policy checked against the stored account and its identities.
+// The stored identities, and the sender policy checked against the stored account and its
+// identities.
 class SenderPolicyStore {
 public:
     explicit SenderPolicyStore(MailStore store);
+
+    // Every identity, by account, default ones first within an account, then by address.
+    std::vector<Identity> allIdentities() const;
 
     // Throws SenderPolicy::SenderError unless the address is a sender address of the stored
     // account; an account that does not exist fails the same way.

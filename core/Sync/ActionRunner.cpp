@@ -1,6 +1,7 @@
 #include "Sync/ActionRunner.h"
 
 #include "Compose/Draft.h"
+#include "Compose/DraftFiles.h"
 #include "Compose/DraftStore.h"
 #include "Ingestion/Ingestion.h"
 #include "Platform/CancellationError.h"
@@ -95,8 +96,9 @@ void saveDraft(const QueuedAction& action, std::int64_t draftId, const MailStore
     const std::optional<std::string> replacing
         = draft->remoteAccountId == action.accountId ? draft->remoteId : std::nullopt;
     const std::optional<std::int64_t> replyingTo = ownMessage(store, draft->parentMessageId, action.accountId);
-    const std::string remoteId
-        = engine.saveDraft(draft->outgoing(store.clock().now()), replacing, replyingTo, std::move(stop));
+    const MIME::OutgoingMessage outgoing = draft->outgoing(store.clock().now());
+    DraftFiles::of(store).checkAttachments(outgoing.attachments, draft->filesDirectory);
+    const std::string remoteId = engine.saveDraft(outgoing, replacing, replyingTo, std::move(stop));
     DraftStore(store).draftWasUploaded(draftId, remoteId, action.accountId);
 }
 
@@ -133,6 +135,9 @@ void send(const QueuedAction& action, const MailAction::Send& send, const MailSt
     if (stop.stop_requested()) {
         throw CancellationError();
     }
+    // Attachment paths come from stored rows: only files of the draft's own folder may leave.
+    const std::optional<Draft> draft = message.draftId ? DraftStore(store).draft(*message.draftId) : std::nullopt;
+    DraftFiles::of(store).checkAttachments(message.attachments, draft ? draft->filesDirectory : std::nullopt);
     engine.send(message, ownMessage(store, send.replyingTo, action.accountId), std::move(stop));
     if (message.draftId) {
         ignoringFailure("Att ta bort det skickade utkastet", [&] { DraftStore(store).draftWasSent(*message.draftId); });

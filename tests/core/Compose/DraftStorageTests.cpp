@@ -1,6 +1,10 @@
+#include "Compose/DraftError.h"
+#include "Compose/DraftFiles.h"
 #include "Compose/DraftStore.h"
+#include "Compose/HeaderText.h"
 #include "ComposeStoreTest.h"
 #include "Database/DatabaseError.h"
+#include "Senders/SenderPolicy.h"
 #include "Storage/StorageLocation.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using State = QueuedAction::State;
+using namespace std::string_literals;
 
 class DraftStorageTest : public testing::ComposeStoreTest {
 protected:
@@ -164,6 +169,41 @@ TEST_F(DraftStorageTest, FilesAreRemovedOnlyInsideTheDraftsFolder)
     EXPECT_EQ(integer("SELECT count(*) FROM draft"), 0);
 }
 
+TEST_F(DraftStorageTest, ARemovedAttachmentFileMustBeTheDraftsOwn)
+{
+    const fs::path own = filesFolder("d1");
+    const fs::path other = filesFolder("d2");
+    const fs::path outside = folder.path() / "keep.txt";
+    std::ofstream(outside) << "keep";
+    fs::create_directory_symlink(folder.path(), own / "ut");
+    fs::create_symlink(outside, own / "1" / "länk.txt");
+    const DraftFiles files = DraftFiles::of(store);
+
+    const std::vector<std::pair<fs::path, std::optional<std::string>>> refused{
+        {outside, own.string()},
+        {own / ".." / ".." / "keep.txt", own.string()},
+        {own / "ut" / "keep.txt", own.string()},
+        {other / "1" / "rapport.pdf", own.string()},
+        {own / "1", own.string()},
+        {own / "1" / "rapport.pdf", std::nullopt},
+        {own / "1" / "rapport.pdf", (own / "ut").string()},
+        {"1/rapport.pdf", own.string()},
+    };
+    for (const auto& [path, directory] : refused) {
+        SCOPED_TRACE(path.string());
+        EXPECT_FALSE(files.removeFile(directory, path.string()));
+    }
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(other / "1" / "rapport.pdf"));
+    EXPECT_TRUE(fs::exists(own / "1" / "rapport.pdf"));
+
+    // A link of the draft's own goes as a link.
+    EXPECT_TRUE(files.removeFile(own.string(), (own / "1" / "länk.txt").string()));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(files.removeFile(own.string(), (own / "1" / "rapport.pdf").string()));
+    EXPECT_FALSE(fs::exists(own / "1" / "rapport.pdf"));
+}
+
 TEST_F(DraftStorageTest, UploadRecordsTheCopyAndReplacesAnOlderOne)
 {
     Draft draft = draftOn(accountA);
@@ -214,6 +254,208 @@ TEST_F(DraftStorageTest, AnOrphanedUploadIsQueuedForDeletion)
     EXPECT_EQ(queueRowsWithoutIds(),
         (std::vector{
             draftRow(accountB, MailAction::deleteDraft("r-9")), draftRow(accountB, MailAction::deleteDraft("r-b"))}));
+}
+
+TEST_F(DraftStorageTest, CreatingChecksTheSenderAndStampsBothTimes)
+{
+    clock->advance(std::chrono::hours(3));
+    Draft draft = draftOn(accountA);
+    draft.createdAt = {};
+    draft.updatedAt = {};
+    const Draft created = DraftStore(store).createDraft(draft);
+    ASSERT_TRUE(created.id);
+    EXPECT_EQ(created.createdAt, clock->now());
+    EXPECT_EQ(created.updatedAt, clock->now());
+    EXPECT_EQ(DraftStore(store).draft(*created.id), created);
+
+    // asa@example.se is not an address of the Gmail account.
+    EXPECT_THROW(DraftStore(store).createDraft(draftOn(accountB)), SenderPolicy::SenderError);
+    EXPECT_EQ(integer("SELECT count(*) FROM draft"), 1);
+    EXPECT_TRUE(queueRows().empty());
+}
+
+TEST_F(DraftStorageTest, SavingKeepsWhatOnlyTheStoredRowKnows)
+{
+    Draft draft = draftOn(accountA);
+    draft.state = Draft::State::sending;
+    draft.remoteId = "r-1";
+    draft.remoteAccountId = accountA;
+    const Draft stored = storedDraft(draft);
+    clock->advance(std::chrono::minutes(2));
+
+    // A compose window's stale copy: editing, no server copy.
+    Draft edited = stored;
+    edited.subject = "Ny rubrik";
+    edited.state = Draft::State::editing;
+    edited.remoteId = std::nullopt;
+    edited.remoteAccountId = std::nullopt;
+    const Draft saved = DraftStore(store).updateDraft(edited, false);
+
+    EXPECT_EQ(saved.subject, "Ny rubrik");
+    EXPECT_EQ(saved.state, Draft::State::sending);
+    EXPECT_EQ(saved.remoteId, "r-1");
+    EXPECT_EQ(saved.remoteAccountId, accountA);
+    EXPECT_EQ(saved.createdAt, stored.createdAt);
+    EXPECT_EQ(saved.updatedAt, clock->now());
+    EXPECT_EQ(DraftStore(store).draft(*stored.id), saved);
+    EXPECT_TRUE(queueRows().empty());
+}
+
+TEST_F(DraftStorageTest, MovingToAnotherAccountDeletesTheOldCopyBeforeUploading)
+{
+    addIdentity(accountB, "asa@example.se");
+    Draft draft = draftOn(accountA);
+    draft.remoteId = "r-a";
+    draft.remoteAccountId = accountA;
+    Draft moved = storedDraft(draft);
+    moved.accountId = accountB;
+
+    const Draft saved = DraftStore(store).updateDraft(moved, true);
+
+    EXPECT_EQ(saved.remoteId, std::nullopt);
+    EXPECT_EQ(saved.remoteAccountId, std::nullopt);
+    EXPECT_EQ(queueRowsWithoutIds(),
+        (std::vector{
+            draftRow(accountA, MailAction::deleteDraft("r-a")), draftRow(accountB, MailAction::saveDraft(*saved.id))}));
+}
+
+TEST_F(DraftStorageTest, UploadsReplaceTheWaitingOnesButNotARunningOne)
+{
+    const Draft draft = storedDraft(draftOn(accountA));
+    const auto id = *draft.id;
+    queue(accountA, MailAction::saveDraft(id), State::failed);
+    const auto running = queue(accountA, MailAction::saveDraft(id), State::running);
+
+    DraftStore(store).updateDraft(draft, true);
+    DraftStore(store).updateDraft(draft, true);
+    // Saving without upload leaves the queued upload where it is.
+    DraftStore(store).updateDraft(draft, false);
+
+    const auto rows = queueRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id, running);
+    auto upload = rows[1];
+    upload.id = std::nullopt;
+    EXPECT_EQ(upload, draftRow(accountA, MailAction::saveDraft(id)));
+}
+
+TEST_F(DraftStorageTest, SavingADraftThatIsNotStoredFails)
+{
+    Draft unsaved = draftOn(accountA);
+    EXPECT_THROW(DraftStore(store).updateDraft(unsaved, true), DraftError);
+    unsaved.id = 42;
+    try {
+        DraftStore(store).updateDraft(unsaved, true);
+        FAIL() << "saved a draft without row";
+    } catch (const DraftError& error) {
+        EXPECT_EQ(error, DraftError::notFound());
+    }
+    Draft stranger = storedDraft(draftOn(accountA));
+    stranger.fromEmail = "someone@example.org";
+    EXPECT_THROW(DraftStore(store).updateDraft(stranger, true), SenderPolicy::SenderError);
+    EXPECT_TRUE(queueRows().empty());
+    EXPECT_EQ(DraftStore(store).draft(*stranger.id)->fromEmail, "asa@example.se");
+}
+
+TEST_F(DraftStorageTest, ASaveAndItsQueueRowsCommitTogether)
+{
+    Draft draft = draftOn(accountA);
+    draft.remoteId = "r-a";
+    draft.remoteAccountId = accountB;
+    Draft edited = storedDraft(draft);
+    edited.subject = "Ändrad";
+    write([](Connection& db) {
+        db.execute("CREATE TEMP TRIGGER refuse BEFORE INSERT ON pending_op WHEN NEW.op = 'draft' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    });
+
+    EXPECT_THROW(DraftStore(store).updateDraft(edited, true), DatabaseError);
+
+    // Neither the row, nor the deletion queued before the refused upload.
+    EXPECT_EQ(DraftStore(store).draft(*edited.id)->subject, "");
+    EXPECT_EQ(DraftStore(store).draft(*edited.id)->remoteId, "r-a");
+    EXPECT_TRUE(queueRows().empty());
+}
+
+TEST_F(DraftStorageTest, OpenDraftsAreTheEditedOnesNewestFirst)
+{
+    const Draft older = storedDraft(draftOn(accountA));
+    clock->advance(std::chrono::minutes(1));
+    const Draft newer = DraftStore(store).createDraft(draftOn(accountA));
+    Draft sending = draftOn(accountA);
+    sending.state = Draft::State::sending;
+    sending.updatedAt = clock->now() + std::chrono::hours(1);
+    storedDraft(sending);
+    clock->advance(std::chrono::minutes(1));
+    const Draft resaved = DraftStore(store).updateDraft(older, false);
+
+    EXPECT_EQ(DraftStore(store).openDrafts(), (std::vector{resaved, newer}));
+}
+
+TEST_F(DraftStorageTest, DiscardingGoesWithTheServerCopyAndTheFiles)
+{
+    const fs::path files = filesFolder("d3");
+    Draft draft = draftOn(accountA);
+    draft.remoteId = "r-a";
+    draft.remoteAccountId = accountA;
+    draft.filesDirectory = files.string();
+    const auto id = *storedDraft(draft).id;
+    queue(accountA, MailAction::saveDraft(id));
+
+    DraftStore(store).discardDraft(id);
+    EXPECT_EQ(DraftStore(store).draft(id), std::nullopt);
+    EXPECT_EQ(queueRowsWithoutIds(), (std::vector{draftRow(accountA, MailAction::deleteDraft("r-a"))}));
+    EXPECT_FALSE(fs::exists(files));
+
+    EXPECT_NO_THROW(DraftStore(store).discardDraft(id));
+    EXPECT_EQ(queueRows().size(), 1u);
+}
+
+TEST_F(DraftStorageTest, HeaderTextsAreSavedAsSingleLines)
+{
+    Draft draft = draftOn(accountA);
+    draft.subject = "Kvartal\r\nBcc: all@example.com";
+    draft.fromName = "\tÅsa\x01 Berg\n";
+    draft.to = {{.name = "Bo\r\nX-Evil: 1", .address = "bo@example.com"}, {.name = std::nullopt, .address = "c@d.se"}};
+    draft.cc = {{.name = "Cy\x7f", .address = "cy@example.com"}};
+    draft.bcc = {{.name = "\n", .address = "dag@example.com"}};
+    const Draft created = DraftStore(store).createDraft(draft);
+
+    EXPECT_EQ(created.subject, "Kvartal Bcc: all@example.com");
+    EXPECT_EQ(created.fromName, "Åsa Berg");
+    EXPECT_EQ(created.to[0].name, "Bo X-Evil: 1");
+    EXPECT_EQ(created.to[1].name, std::nullopt);
+    EXPECT_EQ(created.cc[0].name, "Cy");
+    EXPECT_EQ(created.bcc[0].name, "");
+    EXPECT_EQ(DraftStore(store).draft(*created.id), created);
+
+    Draft edited = created;
+    edited.subject = "Rubrik\vfrån mall\0"s;
+    EXPECT_EQ(DraftStore(store).updateDraft(edited, false).subject, "Rubrik från mall");
+}
+
+TEST(HeaderText, ControlCharactersNeverSurvive)
+{
+    struct Case {
+        std::string text;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"Hej", "Hej"},
+        {"Rad ett\r\nRad två", "Rad ett Rad två"},
+        {"a\n\n\tb", "a b"},
+        {"\r\nInledd", "Inledd"},
+        {"Avslutad\r\n", "Avslutad"},
+        {"noll\0byte"s, "nollbyte"},
+        {"ding\x07\x1b[31m", "ding[31m"},
+        {"radera\x7f", "radera"},
+        {" mellanslag kvar ", " mellanslag kvar "},
+        {"Åäö ✓ \u2028", "Åäö ✓ \u2028"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.text);
+        EXPECT_EQ(HeaderText::singleLine(each.text), each.line);
+    }
 }
 
 }  // namespace

@@ -67,6 +67,52 @@ TEST(ParseAddressList, ReadsEachEntryForm)
     }
 }
 
+TEST(FormatAddressList, HostileNamesSurviveTheirOwnParser)
+{
+    const std::vector<std::string> names{
+        "Acme; Sales",
+        "Berg, Åsa",
+        "J. R. Smith",
+        "bo@example.com",
+        "Team: Sales",
+        "Smith (work)",
+        "[Lista] Nyheter",
+        "a<b>c",
+        "Say \"hi\"",
+        "back\\slash",
+        "ends with backslash\\",
+        "\\\"",
+        "\"",
+        " leading and trailing ",
+        "Åsa Berg",
+        "<bo@evil.example>",
+        "x, y@z.se, <q@r.se>",
+    };
+    std::vector<EmailAddress> addresses;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const EmailAddress address{name, "s@acme.example"};
+        EXPECT_EQ(MIME::parseAddressList(MIME::formatAddressEntry(address)), std::vector{address});
+        addresses.push_back(address);
+    }
+    addresses.push_back({std::nullopt, "plain@acme.example"});
+    EXPECT_EQ(MIME::parseAddressList(MIME::formatAddressList(addresses)), addresses);
+
+    EXPECT_EQ(MIME::formatAddressEntry({"Acme; Sales", "s@acme.example"}), R"("Acme; Sales" <s@acme.example>)");
+    EXPECT_EQ(MIME::formatAddressEntry({"Say \"hi\"", "s@a.se"}), R"("Say \"hi\"" <s@a.se>)");
+    EXPECT_EQ(MIME::formatAddressEntry({"Åsa Berg", "s@a.se"}), "Åsa Berg <s@a.se>");
+    EXPECT_EQ(MIME::formatAddressEntry({"", "s@a.se"}), "s@a.se");
+    EXPECT_EQ(MIME::formatAddressList({{std::nullopt, "a@b.se"}, {"B", "b@c.se"}}), "a@b.se, B <b@c.se>");
+    EXPECT_EQ(MIME::formatAddressList({}), "");
+}
+
+TEST(FormatDisplay, WritesTheNameAsStored)
+{
+    EXPECT_EQ(MIME::formatDisplay({"Berg, Åsa", "a@b.se"}), "Berg, Åsa <a@b.se>");
+    EXPECT_EQ(MIME::formatDisplay({"", "a@b.se"}), "a@b.se");
+    EXPECT_EQ(MIME::formatDisplay({std::nullopt, "a@b.se"}), "a@b.se");
+}
+
 TEST(ReplySubjects, AddThePrefixOnlyWhenMissing)
 {
     struct SubjectCase {

@@ -466,6 +466,20 @@ TEST(Rfc822, IdsFromReceivedMailNeverStartAHeader)
     EXPECT_EQ(header(message.rfc822(false), "In-Reply-To"), "<parent@x.se>");
 }
 
+TEST(Rfc822, ControlCharactersInTextsNeverStartAHeader)
+{
+    OutgoingMessage message = plainMessage();
+    message.subject = "Hej\r\nBcc: evil@attacker.example";
+    message.from.name = "Åsa\nX-Evil: 1";
+    message.to = {{"Bo\r\nReply-To: evil@attacker.example", "bo@x.se"}};
+
+    const std::string text = message.rfc822(false);
+    for (const std::string& line : lines(text)) {
+        EXPECT_FALSE(line.starts_with("Bcc") || line.starts_with("X-Evil") || line.starts_with("Reply-To")) << line;
+    }
+    EXPECT_EQ(text.find("evil@attacker"), std::string::npos);
+}
+
 std::string runPython(const std::filesystem::path& file)
 {
     const std::string command

@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <latch>
@@ -364,6 +366,36 @@ TEST_F(ActionRunnerTest, ASentDraftIsDeletedAfterTheSend)
     EXPECT_EQ(DraftStore(store).draft(draft), std::nullopt);
     ASSERT_EQ(engine.sentMessages().size(), 1u);
     EXPECT_EQ(engine.sentMessages()[0], outgoing(address, draft));
+}
+
+TEST_F(ActionRunnerTest, OnlyFilesOfTheDraftsOwnFolderAreSent)
+{
+    const std::int64_t draft = addDraft(account, address);
+    const std::filesystem::path own = folder.path() / "drafts" / "D1";
+    std::filesystem::create_directories(own / "A1");
+    std::ofstream(own / "A1" / "rapport.pdf") << "%PDF";
+    std::ofstream(folder.path() / "secret.txt") << "secret";
+    write(
+        [&](Connection& db) { db.execute("UPDATE draft SET files_directory = ? WHERE id = ?", own.string(), draft); });
+    const auto withFile = [&](const std::filesystem::path& path) {
+        MIME::OutgoingMessage message = outgoing(address, draft);
+        message.attachments = {{.filename = "rapport.pdf", .mimeType = "application/pdf", .path = path.string()}};
+        return message;
+    };
+
+    // A tampered row naming a file elsewhere is refused before the server sees anything.
+    const std::int64_t tampered
+        = queue(std::nullopt, MailAction::send(withFile(own / "A1" / ".." / ".." / ".." / "secret.txt")));
+    EXPECT_EQ(drain(), (DrainResult{.dropped = 1}));
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(entry(tampered)->lastError, "outgoing.attachmentMissing(\"rapport.pdf\")");
+    EXPECT_TRUE(DraftStore(store).draft(draft));
+
+    QueueStore(store).discardAction(tampered);
+    queue(std::nullopt, MailAction::send(withFile(own / "A1" / "rapport.pdf")));
+    EXPECT_EQ(drain(), (DrainResult{.completed = 1}));
+    ASSERT_EQ(engine.sentMessages().size(), 1u);
+    EXPECT_EQ(DraftStore(store).draft(draft), std::nullopt);
 }
 
 TEST_F(ActionRunnerTest, ASenderNoLongerAnIdentityLeavesTheSendFailed)
