@@ -12,6 +12,7 @@ int runLaunch(const BenchArguments& arguments);
 int runSearch(const BenchArguments& arguments);
 int runSanitize(const BenchArguments& arguments);
 int runIMAPSync(const BenchArguments& arguments);
+int runGmailSync(const BenchArguments& arguments);
 int runAutomation(const BenchArguments& arguments);
 
 }  // namespace corvane::bench
