@@ -15,6 +15,10 @@
 #include "App/Reader/ReaderContent.h"
 #include "App/SidebarState.h"
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+
 namespace corvane {
 
 struct AppEnvironment;
