@@ -25,6 +25,7 @@ const Command commands[] = {
     {"gmail-sync", "gmail-sync [--messages N]", corvane::bench::runGmailSync},
     {"graph-sync", "graph-sync [--messages N] [--data-dir DIR]", corvane::bench::runGraphSync},
     {"palette", "palette [--entries N] [--query TEXT] [--runs R]", corvane::bench::runPalette},
+    {"automation", "automation --data-dir DIR [--runs R] [--seed S]", corvane::bench::runAutomation},
 };
 
 int usage()

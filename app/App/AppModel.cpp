@@ -26,6 +26,7 @@ AppModel::AppModel(AppEnvironment environment)
     , openDrafts_(context_)
     , draftStarter_(context_, sidebar_, list_, openDrafts_)
     , pendingSends_(context_, sidebar_, notices_, openDrafts_)
+    , automation_(context_, list_, sidebar_, notices_)
 {
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
@@ -43,6 +44,7 @@ void AppModel::shutdown()
     draftStarter_.shutdown();
     openDrafts_.shutdown();
     reader_.shutdown();
+    automation_.shutdown();
     accountSetup_.shutdown();
     folders_.shutdown();
     notices_.shutdown();

@@ -2,6 +2,7 @@
 
 #include "App/Accounts/AccountSetupServices.h"
 #include "App/AppContext.h"
+#include "App/AutomationActions.h"
 #include "App/Commands.h"
 #include "App/Compose/DraftStarter.h"
 #include "App/Compose/OpenDrafts.h"
@@ -77,6 +78,8 @@ public:
     {
         draftStarter_.newDraft(kind, parentId, receiver, std::move(done));
     }
+    // Rules on demand and the screener's decisions.
+    AutomationActions& automation() noexcept { return automation_; }
 
 private:
     AppContext context_;
@@ -94,6 +97,7 @@ private:
     OpenDrafts openDrafts_;
     DraftStarter draftStarter_;
     PendingSends pendingSends_;
+    AutomationActions automation_;
 };
 
 }  // namespace corvane
