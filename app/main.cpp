@@ -2,6 +2,7 @@
 #include "App/AppModel.h"
 #include "App/BuildSettings.h"
 #include "App/LaunchMetrics.h"
+#include "App/SelfTest/SelfTest.h"
 #include "App/Translations.h"
 #include "App/Updates/UpdateController.h"
 #include "App/Updates/UpdateFeed.h"
@@ -9,12 +10,27 @@
 #include "Views/ApplicationWindows.h"
 #include "Views/Reader/ReaderSchemes.h"
 #include "Views/SelfTest/ReaderSelfTest.h"
+#include "Views/SelfTest/SnapshotSelfTest.h"
 
 #include <QApplication>
 #include <QLocale>
 
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index) {
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    }
+    return arguments;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -23,6 +39,19 @@ int main(int argc, char** argv)
     // The launch time of "--perf-launch", taken before anything else.
     LaunchMetrics::start();
 
+    // The diagnostic modes run before any window and end the program; when several are asked for,
+    // only the first of these runs. The keychain test needs no application object, and so no
+    // display.
+    const QStringList arguments = argumentsOf(argc, argv);
+    const QString applicationId = QString::fromUtf8(BuildSettings::applicationId);
+    if (const std::optional<int> status = SelfTest::runIfRequested(arguments, applicationId)) {
+        return *status;
+    }
+    // The snapshots are drawn off screen, so they also run where there is no display.
+    if (SnapshotSelfTest::requested(arguments) && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+
     // The web engine only takes schemes registered before the application object exists.
     ReaderSchemes::registerAll();
 
@@ -30,10 +59,15 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("app.corvane"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QString::fromUtf8(BuildSettings::applicationVersion));
+    // Ties the windows to the installed desktop entry of the same name.
+    QGuiApplication::setDesktopFileName(applicationId);
     Translations::install(application, QLocale::system());
 
-    // A diagnostic mode runs before any window and ends the program.
-    if (const std::optional<int> status = ReaderSelfTest::runIfRequested(QCoreApplication::arguments())) {
+    if (const std::optional<int> status = SnapshotSelfTest::runIfRequested(
+            arguments, [] { return std::make_unique<AppModel>(AppEnvironment::system()); })) {
+        return *status;
+    }
+    if (const std::optional<int> status = ReaderSelfTest::runIfRequested(arguments)) {
         return *status;
     }
 

@@ -14,5 +14,7 @@ int runSanitize(const BenchArguments& arguments);
 int runIMAPSync(const BenchArguments& arguments);
 int runGmailSync(const BenchArguments& arguments);
 int runGraphSync(const BenchArguments& arguments);
+int runPalette(const BenchArguments& arguments);
+int runAutomation(const BenchArguments& arguments);
 
 }  // namespace corvane::bench

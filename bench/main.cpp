@@ -24,6 +24,8 @@ const Command commands[] = {
     {"imap-sync", "imap-sync [--messages N] [--data-dir DIR]", corvane::bench::runIMAPSync},
     {"gmail-sync", "gmail-sync [--messages N]", corvane::bench::runGmailSync},
     {"graph-sync", "graph-sync [--messages N] [--data-dir DIR]", corvane::bench::runGraphSync},
+    {"palette", "palette [--entries N] [--query TEXT] [--runs R]", corvane::bench::runPalette},
+    {"automation", "automation --data-dir DIR [--runs R] [--seed S]", corvane::bench::runAutomation},
 };
 
 int usage()

@@ -15,6 +15,8 @@ AppModel::AppModel(AppEnvironment environment)
     , folders_(context_, list_, sidebar_, messageActions_)
     , notices_(context_)
     , commands_(context_, list_, sidebar_, messageActions_, folders_)
+    , palette_(context_, commands_, list_, sidebar_, messageActions_)
+    , keyMonitor_(context_, commands_, folders_)
     , accountSetup_(context_)
     , reader_(ReaderContent::Sources{
           .store = [this] { return context_.state().store(); },
@@ -24,6 +26,7 @@ AppModel::AppModel(AppEnvironment environment)
     , openDrafts_(context_)
     , draftStarter_(context_, sidebar_, list_, openDrafts_)
     , pendingSends_(context_, sidebar_, notices_, openDrafts_)
+    , automation_(context_, list_, sidebar_, notices_)
 {
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
@@ -41,6 +44,7 @@ void AppModel::shutdown()
     draftStarter_.shutdown();
     openDrafts_.shutdown();
     reader_.shutdown();
+    automation_.shutdown();
     accountSetup_.shutdown();
     folders_.shutdown();
     notices_.shutdown();

@@ -2,6 +2,7 @@
 
 #include "App/Accounts/AccountSetupServices.h"
 #include "App/AppContext.h"
+#include "App/AutomationActions.h"
 #include "App/Commands.h"
 #include "App/Compose/DraftStarter.h"
 #include "App/Compose/OpenDrafts.h"
@@ -11,7 +12,9 @@
 #include "App/LiveReads.h"
 #include "App/MessageActions.h"
 #include "App/Notices.h"
+#include "App/Palette/PaletteEntries.h"
 #include "App/Reader/ReaderContent.h"
+#include "App/Shortcuts/GmailKeyMonitor.h"
 #include "App/SidebarState.h"
 
 #include <cstdint>
@@ -59,6 +62,10 @@ public:
     FolderActions& folders() noexcept { return folders_; }
     Notices& notices() noexcept { return notices_; }
     Commands& commands() noexcept { return commands_; }
+    // What the command palette lists.
+    const PaletteEntries& palette() const noexcept { return palette_; }
+    // The single-key style's keys.
+    GmailKeyMonitor& keyMonitor() noexcept { return keyMonitor_; }
     AccountSetupServices& accountSetup() noexcept { return accountSetup_; }
     // The reader's body, remote-content permission, inline parts and attachment copies.
     ReaderContent& reader() noexcept { return reader_; }
@@ -71,6 +78,8 @@ public:
     {
         draftStarter_.newDraft(kind, parentId, receiver, std::move(done));
     }
+    // Rules on demand and the screener's decisions.
+    AutomationActions& automation() noexcept { return automation_; }
 
 private:
     AppContext context_;
@@ -81,11 +90,14 @@ private:
     FolderActions folders_;
     Notices notices_;
     Commands commands_;
+    PaletteEntries palette_;
+    GmailKeyMonitor keyMonitor_;
     AccountSetupServices accountSetup_;
     ReaderContent reader_;
     OpenDrafts openDrafts_;
     DraftStarter draftStarter_;
     PendingSends pendingSends_;
+    AutomationActions automation_;
 };
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include "App/MailServiceCore.h"
 #include "App/MailServiceServices.h"
 #include "App/OAuthClients.h"
+#include "Automation/AfterSyncAutomation.h"
 #include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/FolderManaging.h"
@@ -154,13 +155,9 @@ void MailService::start()
 
 void MailService::setAutomation()
 {
-    core_->coordinator.setAfterSync([](std::int64_t) {
-        // Screening new mail (the blocked-sender moves it queued), the rules on new mail (the
-        // actions they queued) and the follow-up pass come with the automation store, each
-        // counting 0 on failure; until then both counts are 0. True drains the account again.
-        const std::int64_t screenedMoves = 0;
-        const std::int64_t ruleActions = 0;
-        return screenedMoves + ruleActions > 0;
+    // On the coordinator's threads, with the store alone; true drains the account again.
+    core_->coordinator.setAfterSync([automation = AfterSyncAutomation(core_->store)](std::int64_t accountId) {
+        return automation.run(accountId).queuedActions();
     });
 }
 

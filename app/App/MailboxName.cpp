@@ -30,4 +30,25 @@ QString pathTitle(const Mailbox& mailbox)
     return mailbox.role == MailboxRole::custom ? QString::fromStdString(mailbox.path) : title(mailbox);
 }
 
+QString symbol(MailboxRole role)
+{
+    switch (role) {
+    case MailboxRole::inbox:
+        return QStringLiteral("tray");
+    case MailboxRole::sent:
+        return QStringLiteral("paperplane");
+    case MailboxRole::drafts:
+        return QStringLiteral("doc");
+    case MailboxRole::trash:
+        return QStringLiteral("trash");
+    case MailboxRole::spam:
+        return QStringLiteral("xmark.bin");
+    case MailboxRole::archive:
+        return QStringLiteral("archivebox");
+    case MailboxRole::custom:
+        break;
+    }
+    return QStringLiteral("folder");
+}
+
 }  // namespace corvane::MailboxName

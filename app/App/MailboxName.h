@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreModel/Mailbox.h"
+#include "CoreModel/MailboxRole.h"
 
 #include <QString>
 
@@ -11,5 +12,7 @@ namespace corvane::MailboxName {
 QString title(const Mailbox& mailbox);
 // A custom folder by its full stored path; a system mailbox by its role name.
 QString pathTitle(const Mailbox& mailbox);
+// The symbol that stands for a mailbox of the role wherever mailboxes are listed.
+QString symbol(MailboxRole role);
 
 }  // namespace corvane::MailboxName

@@ -39,6 +39,11 @@ constexpr std::array<ShortcutInfo, 23> table{{
 
 }  // namespace
 
+bool ShortcutInfo::singleKeyStyle(const QVariant& storedStyle)
+{
+    return storedStyle.toString() == QStringLiteral("gmail");
+}
+
 const std::array<ShortcutInfo, 23>& ShortcutInfo::all()
 {
     return table;

@@ -3,6 +3,7 @@
 #include "App/ShortcutAction.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <array>
 #include <optional>
@@ -24,6 +25,12 @@ struct ShortcutInfo {
     std::optional<std::string_view> corvane;
     // Key text of the single-key style; nothing when the command has no single key.
     std::optional<std::string_view> gmail;
+
+    // The user default that chooses the shortcut style.
+    static constexpr const char* styleKey = "shortcutStyle";
+    // Whether the stored style is the single-key one: only the exact "gmail" is, and every other
+    // value, or none, means the default style.
+    static bool singleKeyStyle(const QVariant& storedStyle);
 
     // Every command once, in ShortcutAction order.
     static const std::array<ShortcutInfo, 23>& all();

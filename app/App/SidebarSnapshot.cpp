@@ -1,5 +1,6 @@
 #include "App/SidebarSnapshot.h"
 
+#include "Automation/ScreenerStore.h"
 #include "Queue/QueueStore.h"
 #include "Storage/SidebarStore.h"
 
@@ -12,9 +13,10 @@ SidebarSnapshot SidebarSnapshot::read(Connection& db)
     snapshot.unifiedUnreadCount = SidebarStore::unifiedUnreadCount(db);
     snapshot.queueSummary = QueueStore::queueSummary(db);
     snapshot.snoozedCount = SidebarStore::snoozedCount(db);
-    // The scheduled count (at the time of the read), the screener's pending senders and whether
-    // any account uses the screener come with the automation store, in this order, between the
-    // snoozed and the flagged count.
+    // The scheduled count (at the time of the read) comes with scheduled sends, between the
+    // snoozed count and the screener's.
+    snapshot.screenerPendingCount = ScreenerStore::screenerPendingCount(db);
+    snapshot.screenerInUse = ScreenerStore::screenerInUse(db);
     snapshot.flaggedCount = SidebarStore::flaggedCount(db);
     return snapshot;
 }

@@ -17,7 +17,7 @@ struct SidebarSnapshot {
     std::int64_t unifiedUnreadCount = 0;
     QueueSummary queueSummary;
     std::int64_t snoozedCount = 0;
-    // The three automation values stay 0 and false until the automation store reads them.
+    // Stays 0 until scheduled sends read it.
     std::int64_t scheduledCount = 0;
     std::int64_t screenerPendingCount = 0;
     bool screenerInUse = false;

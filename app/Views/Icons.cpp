@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 31> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 35> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -44,6 +44,10 @@ constexpr std::array<std::pair<const char*, const char*>, 31> symbols{{
     {"shield.lefthalf.filled", "security-medium-symbolic"},
     {"exclamationmark.shield", "security-low-symbolic"},
     {"square.and.arrow.down.on.square", "document-save-symbolic"},
+    {"command", "system-run-symbolic"},
+    {"chevron.down", "go-down-symbolic"},
+    {"chevron.up", "go-up-symbolic"},
+    {"folder.badge.plus", "folder-new-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)

@@ -6,7 +6,9 @@
 
 #include "App/AppModel.h"
 #include "App/ShortcutInfo.h"
+#include "Views/CommandPalette.h"
 #include "Views/FolderDialogs.h"
+#include "Views/GmailKeyFilter.h"
 #include "Views/Icons.h"
 #include "Views/MessageListView.h"
 #include "Views/MultiSelectionActions.h"
@@ -65,6 +67,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     connect(newFolder, &QAction::triggered, this, &MainWindow::newFolder);
 
     ListSelection& list = model.list();
+    connect(&model.commands(), &Commands::paletteChanged, this, &MainWindow::showPalette);
     connect(&model.context(), &AppContext::stateChanged, this, &MainWindow::showState);
     for (auto signal : {&ListSelection::selectedMessageIdsChanged, &ListSelection::selectionChanged,
              &ListSelection::contactShowsAttachmentsChanged}) {
@@ -238,6 +241,8 @@ void MainWindow::bindCommands(QWidget* listColumn)
     bind(ShortcutAction::toggleFlag, {}, this, Qt::WindowShortcut);
     bind(ShortcutAction::search, {}, this, Qt::WindowShortcut);
     bind(ShortcutAction::goInbox, {}, this, Qt::WindowShortcut);
+    bind(ShortcutAction::moveTo, {}, this, Qt::WindowShortcut);
+    bind(ShortcutAction::palette, {}, this, Qt::WindowShortcut);
     // The arrows step through the list only while it has the focus; elsewhere (the sidebar's
     // tree) they keep their own meaning.
     bind(ShortcutAction::next, {}, listColumn, Qt::WidgetWithChildrenShortcut);
@@ -272,6 +277,41 @@ void MainWindow::newFolder()
         return;
     }
     folders.setFolderSheet(FolderSheet{.kind = FolderSheet::Create{*accountId, std::nullopt}});
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    model_->keyMonitor().setWindow(this);
+    GmailKeyFilter::install(model_->keyMonitor());
+}
+
+void MainWindow::showPalette()
+{
+    Commands& commands = model_->commands();
+    const std::optional<PaletteMode> mode = commands.palette();
+    if (palette_ && mode == palette_->mode()) {
+        return;
+    }
+    if (palette_) {
+        // Replaced or withdrawn: this sheet no longer speaks for the model.
+        CommandPalette* old = palette_;
+        palette_ = nullptr;
+        old->close();
+    }
+    if (!mode) {
+        return;
+    }
+    auto* sheet = new CommandPalette(model_->palette(), commands, *mode, this);
+    palette_ = sheet;
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        sheet->deleteLater();
+        if (palette_ == sheet) {
+            palette_ = nullptr;
+            model_->commands().setPalette(std::nullopt);
+        }
+    });
+    sheet->open();
 }
 
 void MainWindow::showUpdateNotice(const UpdateFeed::CheckResult& result)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "App/Updates/UpdateFeed.h"
+#include "Views/CommandPalette.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 class QLabel;
@@ -34,14 +36,23 @@ public:
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
 
     SidebarView* sidebar() const { return sidebar_; }
+    // The command palette sheet while one is shown.
+    CommandPalette* palette() const { return palette_; }
 
     void showUpdateNotice(const UpdateFeed::CheckResult& result);
     // Opens the name sheet for a new top-level folder of the account in view, when its engine
     // manages folders.
     void newFolder();
 
+protected:
+    // Hands the window to the single-key monitor each time it is shown.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void showState();
+    // Shows the palette the model asks for, a fresh one for each new mode; closes it when the
+    // request is withdrawn, and withdraws the request when the sheet is dismissed.
+    void showPalette();
     QWidget* workingWindow();
     void updateToolbar();
     // The reader's place, or the multi-selection pane for two or more selected messages.
@@ -60,6 +71,7 @@ private:
     QStackedWidget* detail_ = nullptr;
     QLabel* multiTitle_ = nullptr;
     MultiSelectionActions* multiActions_ = nullptr;
+    QPointer<CommandPalette> palette_;
 };
 
 }  // namespace corvane

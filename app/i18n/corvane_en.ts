@@ -591,9 +591,29 @@
         <source>%1 messages selected</source>
         <translation>%1 messages selected</translation>
     </message>
+    <message id="palette.goTo">
+        <source>Go to</source>
+        <translation>Go to</translation>
+    </message>
+    <message id="palette.movePrompt">
+        <source>Move to…</source>
+        <translation>Move to…</translation>
+    </message>
+    <message id="palette.noResults">
+        <source>No results</source>
+        <translation>No results</translation>
+    </message>
     <message id="palette.open">
         <source>Command Palette</source>
         <translation>Command Palette</translation>
+    </message>
+    <message id="palette.prompt">
+        <source>Type a command or a mailbox…</source>
+        <translation>Type a command or a mailbox…</translation>
+    </message>
+    <message id="palette.searchFor ">
+        <source>Search for “%1”</source>
+        <translation>Search for “%1”</translation>
     </message>
     <message id="reader.attachment.quickLook">
         <source>Preview</source>
@@ -750,6 +770,62 @@
     <message id="row.unread">
         <source>Unread</source>
         <translation>Unread</translation>
+    </message>
+    <message id="rules.error.deletingTarget">
+        <source>Rules cannot move mail to Trash or Junk.</source>
+        <translation>Rules cannot move mail to Trash or Junk.</translation>
+    </message>
+    <message id="rules.error.emptyName">
+        <source>Give the rule a name.</source>
+        <translation>Give the rule a name.</translation>
+    </message>
+    <message id="rules.error.emptyValue">
+        <source>Every condition needs a value.</source>
+        <translation>Every condition needs a value.</translation>
+    </message>
+    <message id="rules.error.invalidTarget">
+        <source>Choose a folder or label of the rule’s account.</source>
+        <translation>Choose a folder or label of the rule’s account.</translation>
+    </message>
+    <message id="rules.error.needsAccount">
+        <source>Choose an account to move or label its mail.</source>
+        <translation>Choose an account to move or label its mail.</translation>
+    </message>
+    <message id="rules.error.noActions">
+        <source>Add at least one action.</source>
+        <translation>Add at least one action.</translation>
+    </message>
+    <message id="rules.error.noConditions">
+        <source>Add at least one condition.</source>
+        <translation>Add at least one condition.</translation>
+    </message>
+    <message id="rules.error.run">
+        <source>The rules could not be run.</source>
+        <translation>The rules could not be run.</translation>
+    </message>
+    <message id="rules.error.save">
+        <source>The rule could not be saved. Try again.</source>
+        <translation>The rule could not be saved. Try again.</translation>
+    </message>
+    <message id="rules.ran ">
+        <source>Rules matched %1 messages.</source>
+        <translation>Rules matched %1 messages.</translation>
+    </message>
+    <message id="screener.approved ">
+        <source>Mail from %1 now reaches your inbox.</source>
+        <translation>Mail from %1 now reaches your inbox.</translation>
+    </message>
+    <message id="screener.blocked ">
+        <source>Mail from %1 now goes to %2.</source>
+        <translation>Mail from %1 now goes to %2.</translation>
+    </message>
+    <message id="screener.error.decide">
+        <source>The sender could not be updated.</source>
+        <translation>The sender could not be updated.</translation>
+    </message>
+    <message id="screener.error.folder">
+        <source>Screened-out mail cannot go to this folder.</source>
+        <translation>Screened-out mail cannot go to this folder.</translation>
     </message>
     <message id="search.noResults.description">
         <source>Check the spelling or try other words.</source>

@@ -591,9 +591,29 @@
         <source>%1 messages selected</source>
         <translation>%1 meddelanden markerade</translation>
     </message>
+    <message id="palette.goTo">
+        <source>Go to</source>
+        <translation>Gå till</translation>
+    </message>
+    <message id="palette.movePrompt">
+        <source>Move to…</source>
+        <translation>Flytta till…</translation>
+    </message>
+    <message id="palette.noResults">
+        <source>No results</source>
+        <translation>Inga träffar</translation>
+    </message>
     <message id="palette.open">
         <source>Command Palette</source>
         <translation>Kommandopalett</translation>
+    </message>
+    <message id="palette.prompt">
+        <source>Type a command or a mailbox…</source>
+        <translation>Skriv ett kommando eller en brevlåda…</translation>
+    </message>
+    <message id="palette.searchFor ">
+        <source>Search for “%1”</source>
+        <translation>Sök efter ”%1”</translation>
     </message>
     <message id="reader.attachment.quickLook">
         <source>Preview</source>
@@ -750,6 +770,62 @@
     <message id="row.unread">
         <source>Unread</source>
         <translation>Oläst</translation>
+    </message>
+    <message id="rules.error.deletingTarget">
+        <source>Rules cannot move mail to Trash or Junk.</source>
+        <translation>Regler kan inte flytta post till papperskorgen eller skräpposten.</translation>
+    </message>
+    <message id="rules.error.emptyName">
+        <source>Give the rule a name.</source>
+        <translation>Ge regeln ett namn.</translation>
+    </message>
+    <message id="rules.error.emptyValue">
+        <source>Every condition needs a value.</source>
+        <translation>Varje villkor behöver ett värde.</translation>
+    </message>
+    <message id="rules.error.invalidTarget">
+        <source>Choose a folder or label of the rule’s account.</source>
+        <translation>Välj en mapp eller etikett i regelns konto.</translation>
+    </message>
+    <message id="rules.error.needsAccount">
+        <source>Choose an account to move or label its mail.</source>
+        <translation>Välj ett konto för att flytta eller etikettera dess post.</translation>
+    </message>
+    <message id="rules.error.noActions">
+        <source>Add at least one action.</source>
+        <translation>Lägg till minst en åtgärd.</translation>
+    </message>
+    <message id="rules.error.noConditions">
+        <source>Add at least one condition.</source>
+        <translation>Lägg till minst ett villkor.</translation>
+    </message>
+    <message id="rules.error.run">
+        <source>The rules could not be run.</source>
+        <translation>Reglerna kunde inte köras.</translation>
+    </message>
+    <message id="rules.error.save">
+        <source>The rule could not be saved. Try again.</source>
+        <translation>Regeln kunde inte sparas. Försök igen.</translation>
+    </message>
+    <message id="rules.ran ">
+        <source>Rules matched %1 messages.</source>
+        <translation>Reglerna träffade %1 meddelanden.</translation>
+    </message>
+    <message id="screener.approved ">
+        <source>Mail from %1 now reaches your inbox.</source>
+        <translation>Post från %1 når nu din inkorg.</translation>
+    </message>
+    <message id="screener.blocked ">
+        <source>Mail from %1 now goes to %2.</source>
+        <translation>Post från %1 hamnar nu i %2.</translation>
+    </message>
+    <message id="screener.error.decide">
+        <source>The sender could not be updated.</source>
+        <translation>Avsändaren kunde inte uppdateras.</translation>
+    </message>
+    <message id="screener.error.folder">
+        <source>Screened-out mail cannot go to this folder.</source>
+        <translation>Bortsorterad post kan inte hamna i den här mappen.</translation>
     </message>
     <message id="search.noResults.description">
         <source>Check the spelling or try other words.</source>

@@ -122,6 +122,7 @@ void configureProcessOnce()
 
 ConnectionState::~ConnectionState()
 {
+    reusableStatements.clear();
     if (handle) {
         sqlite3_close_v2(handle);
     }
@@ -195,11 +196,19 @@ void Connection::execute(std::string_view sql)
 
 Statement Connection::prepare(std::string_view sql)
 {
+    std::string key(sql);
+    if (const auto kept = state_->reusableStatements.find(key); kept != state_->reusableStatements.end()) {
+        Statement statement = std::move(kept->second);
+        state_->reusableStatements.erase(kept);
+        statement.reuseKey_ = std::move(key);
+        return statement;
+    }
     std::string_view rest = sql;
     auto statement = prepareFirst(rest);
     if (!statement) {
         throw DatabaseError(SQLITE_MISUSE, SQLITE_MISUSE, "empty statement", std::string(sql));
     }
+    statement->reuseKey_ = std::move(key);
     return std::move(*statement);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Database/ChangeTracker.h"
+#include "Database/Statement.h"
 
+#include <cstddef>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
 
@@ -28,6 +31,14 @@ struct ConnectionState {
     std::set<std::string> recordedReads;
     ChangeTracker changes;
 
+    // Statements that Connection::prepare made and their owners gave back, reset and unbound,
+    // by their text: preparing (with the authorizer's bookkeeping) costs more than running many
+    // small statements, so a loop of writes prepares each text once. Emptied when a statement
+    // changes the schema, after which the tables a statement touches may differ.
+    static constexpr std::size_t reusableStatementLimit = 128;
+    std::unordered_multimap<std::string, Statement> reusableStatements;
+
+    // Finalizes the kept statements before the connection closes.
     ~ConnectionState();
 };
 

@@ -27,7 +27,23 @@ Statement::Statement(ConnectionState& connection, sqlite3_stmt* handle, std::set
 
 Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
-Statement::~Statement() = default;
+
+Statement::~Statement()
+{
+    if (!handle_ || reuseKey_.empty()
+        || connection_->reusableStatements.size() >= ConnectionState::reusableStatementLimit) {
+        return;
+    }
+    // Reset first: a statement left mid-way holds the database's read lock.
+    sqlite3_reset(handle_.get());
+    sqlite3_clear_bindings(handle_.get());
+    std::string key = std::move(reuseKey_);
+    try {
+        connection_->reusableStatements.emplace(std::move(key), std::move(*this));
+    } catch (...) {
+        // Without memory for the entry it is finalized as usual.
+    }
+}
 
 void Statement::check(int resultCode) const
 {
@@ -90,6 +106,9 @@ bool Statement::step()
     if (result == SQLITE_DONE) {
         if (savepoint_) {
             connection_->changes.apply(*savepoint_);
+        }
+        if (changesSchema_) {
+            connection_->reusableStatements.clear();
         }
         if (connection_->changes.hasOpenSavepoints() && sqlite3_get_autocommit(connection_->handle)) {
             connection_->changes.transactionEnded();

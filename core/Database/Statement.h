@@ -94,6 +94,9 @@ private:
 
     ConnectionState* connection_;
     std::unique_ptr<sqlite3_stmt, Finalizer> handle_;
+    // The text Connection::prepare was given, under which the destructor hands the statement back
+    // to the connection for the next prepare of that text; empty for one that is not reused.
+    std::string reuseKey_;
     // Tables this statement reads, writes and deletes from, triggers included, as SQLite's
     // authorizer reported them while preparing it.
     std::set<std::string> reads_;

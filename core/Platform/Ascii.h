@@ -59,6 +59,18 @@ constexpr char toUpper(char c) noexcept
     return isLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// No byte above 0x7F: nothing in the text that Unicode case mapping or normalisation changes
+// differently from ASCII's.
+constexpr bool isAscii(std::string_view text) noexcept
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 inline std::string lowercased(std::string_view text)
 {
     std::string result(text);

@@ -177,6 +177,79 @@ std::optional<std::string> caseFolded(std::string_view utf8)
     });
 }
 
+std::string searchFolded(std::string_view text)
+{
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return Ascii::lowercased(text);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* compatibility = unorm2_getNFKCInstance(&status);
+    const UNormalizer2* decomposing = unorm2_getNFDInstance(&status);
+    const UNormalizer2* composing = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status)) {
+        return lowercasedRepairing(text);
+    }
+    // Width first: only the wide and narrow compatibility forms, so that ligatures, superscripts
+    // and circled digits keep their own identity.
+    std::u16string widthFolded;
+    widthFolded.reserve(text.size());
+    for (const char32_t scalar : scalars(text)) {
+        const auto c = static_cast<UChar32>(scalar);
+        const auto type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
+        UChar decomposition[8];
+        const int32_t length = type == U_DT_WIDE || type == U_DT_NARROW
+            ? unorm2_getRawDecomposition(compatibility, c, decomposition, 8, &status)
+            : -1;
+        if (length > 0 && U_SUCCESS(status)) {
+            widthFolded.append(decomposition, static_cast<std::size_t>(length));
+        } else {
+            status = U_ZERO_ERROR;
+            UChar units[U16_MAX_LENGTH];
+            int32_t count = 0;
+            U16_APPEND_UNSAFE(units, count, c);
+            widthFolded.append(units, static_cast<std::size_t>(count));
+        }
+    }
+    // Each step runs once into room for the usual growth, and again only when that was short.
+    const auto apply = [](const std::u16string& source, auto&& transform) {
+        std::u16string result(source.size() * 2 + 8, u'\0');
+        UErrorCode st = U_ZERO_ERROR;
+        int32_t length = transform(source, result.data(), static_cast<int32_t>(result.size()), st);
+        if (st == U_BUFFER_OVERFLOW_ERROR) {
+            result.assign(static_cast<std::size_t>(length), u'\0');
+            st = U_ZERO_ERROR;
+            length = transform(source, result.data(), length, st);
+        }
+        if (U_FAILURE(st)) {
+            return source;
+        }
+        result.resize(static_cast<std::size_t>(length));
+        return result;
+    };
+    const std::u16string folded
+        = apply(widthFolded, [](const std::u16string& source, UChar* dest, int32_t capacity, UErrorCode& st) {
+              return u_strFoldCase(
+                  dest, capacity, source.data(), static_cast<int32_t>(source.size()), U_FOLD_CASE_DEFAULT, &st);
+          });
+    const auto normalizeBy = [&apply](const UNormalizer2* normalizer, const std::u16string& source) {
+        return apply(source, [normalizer](const std::u16string& src, UChar* dest, int32_t capacity, UErrorCode& st) {
+            return unorm2_normalize(normalizer, src.data(), static_cast<int32_t>(src.size()), dest, capacity, &st);
+        });
+    };
+    const std::u16string decomposed = normalizeBy(decomposing, folded);
+    std::u16string bare;
+    bare.reserve(decomposed.size());
+    for (std::size_t offset = 0; offset < decomposed.size();) {
+        const std::size_t start = offset;
+        UChar32 c;
+        U16_NEXT(decomposed.data(), offset, decomposed.size(), c);
+        if (u_charType(c) != U_NON_SPACING_MARK) {
+            bare.append(decomposed, start, offset - start);
+        }
+    }
+    return toUtf8(normalizeBy(composing, bare)).value_or(std::string());
+}
+
 std::optional<std::string> nfc(std::string_view utf8)
 {
     return normalized(utf8, unorm2_getNFCInstance);

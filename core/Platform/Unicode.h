@@ -32,6 +32,12 @@ std::string lowercasedOrAscii(std::string_view text);
 // which texts are compared without regard to case. Nothing when the input is not valid UTF-8.
 std::optional<std::string> caseFolded(std::string_view utf8);
 
+// The form in which texts compare without regard to case, diacritics and width: full case
+// folding, combining marks removed after canonical decomposition (é to e), and full-width and
+// half-width forms as their ordinary ones (Ａ to a, ｶ to カ); recomposed (NFC), independent of the
+// user's locale. Ill-formed sequences become U+FFFD, so there is always text.
+std::string searchFolded(std::string_view text);
+
 // Normalization Forms C and D. Nothing when the input is not valid UTF-8.
 std::optional<std::string> nfc(std::string_view utf8);
 std::optional<std::string> nfd(std::string_view utf8);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -74,6 +75,7 @@ public:
     // alone. Returns the accounts of the messages acted on, to be woken.
     std::set<std::int64_t> enqueueForMessages(const MailAction& action, const std::vector<std::int64_t>& messageIds,
         std::optional<std::int64_t> shownMailbox) const;
+    class Batch;
     // The one action standing for the earlier and then the later one: a chain of placements keeps
     // the first one's origin and ends where the last one ends.
     static MailAction merged(const MailAction& earlier, const MailAction& later);
@@ -110,6 +112,28 @@ public:
 
 private:
     MailStore store_;
+};
+
+// Many enqueues of one account inside the caller's write, as enqueue() does them one by one, but
+// with the account's queue read once: a run that queues thousands of actions does not read the
+// whole queue again for each. Only this batch may change the account's rows while it is in use.
+class QueueStore::Batch {
+public:
+    Batch(Connection& db, MailboxCounters::Changes& counters, std::int64_t accountId,
+        std::chrono::system_clock::time_point now);
+
+    std::optional<std::int64_t> enqueue(const MailAction& action, std::optional<std::int64_t> messageId,
+        std::optional<std::chrono::system_clock::time_point> notBefore = std::nullopt);
+    // After the caller rolled back part of what the batch wrote: the next action reads the queue again.
+    void forget();
+
+private:
+    Connection& db_;
+    MailboxCounters::Changes& counters_;
+    const std::int64_t accountId_;
+    const std::chrono::system_clock::time_point now_;
+    // The pending rows of each message, in queue order, once read.
+    std::optional<std::unordered_map<std::int64_t, std::vector<QueuedAction>>> pending_;
 };
 
 }  // namespace corvane

@@ -74,29 +74,34 @@ MailAction withOrigin(const MailAction& action, std::optional<std::int64_t> from
     return action;
 }
 
-// Folds the action into the message's pending entries and returns what is to be queued in their
-// place: at most one pending "seen" and one "flag" per message, and one placement for a chain of
-// moves. Running and failed entries are never touched: the runner or the user owns them.
-MailAction coalesce(Connection& db, const MailAction& action, std::int64_t accountId, std::int64_t messageId)
+// Folds the action into the message's pending entries (removing those it replaces from the list
+// and the table) and returns what is to be queued in their place: at most one pending "seen" and
+// one "flag" per message, and one placement for a chain of moves. Running and failed entries are
+// never touched: the runner or the user owns them.
+MailAction coalesce(Connection& db, const MailAction& action, std::vector<QueuedAction>& pending)
 {
     const MailAction::Kind kind = action.kind();
     const bool replacesSameKind = kind == MailAction::Kind::seen || kind == MailAction::Kind::flag;
-    if (!action.isPlacement() && !replacesSameKind) {
-        return action;
-    }
-    for (const QueuedAction& entry : QueueStore::queuedActions(db, accountId)) {
-        if (entry.messageId != messageId || entry.state != QueuedAction::State::pending) {
+    for (auto entry = pending.begin(); entry != pending.end();) {
+        if (action.isPlacement() && entry->action.isPlacement()) {
+            deleteByKey<PendingOperation>(db, entry->id);
+            const MailAction folded = QueueStore::merged(entry->action, action);
+            pending.erase(entry);
+            return folded;
+        }
+        if (replacesSameKind && entry->action.kind() == kind) {
+            deleteByKey<PendingOperation>(db, entry->id);
+            entry = pending.erase(entry);
             continue;
         }
-        if (action.isPlacement() && entry.action.isPlacement()) {
-            deleteByKey<PendingOperation>(db, entry.id);
-            return QueueStore::merged(entry.action, action);
-        }
-        if (replacesSameKind && entry.action.kind() == kind) {
-            deleteByKey<PendingOperation>(db, entry.id);
-        }
+        ++entry;
     }
     return action;
+}
+
+bool coalesces(const MailAction& action)
+{
+    return action.isPlacement() || action.kind() == MailAction::Kind::seen || action.kind() == MailAction::Kind::flag;
 }
 
 }  // namespace
@@ -120,36 +125,73 @@ std::optional<std::int64_t> QueueStore::enqueue(Connection& db, MailboxCounters:
     const MailAction& action, std::int64_t accountId, std::optional<std::int64_t> messageId,
     std::optional<TimePoint> notBefore, TimePoint now)
 {
+    return Batch(db, counters, accountId, now).enqueue(action, messageId, notBefore);
+}
+
+QueueStore::Batch::Batch(Connection& db, MailboxCounters::Changes& counters, std::int64_t accountId, TimePoint now)
+    : db_(db)
+    , counters_(counters)
+    , accountId_(accountId)
+    , now_(now)
+{
+}
+
+void QueueStore::Batch::forget()
+{
+    pending_.reset();
+}
+
+std::optional<std::int64_t> QueueStore::Batch::enqueue(
+    const MailAction& action, std::optional<std::int64_t> messageId, std::optional<TimePoint> notBefore)
+{
     if (const auto* send = std::get_if<MailAction::Send>(&action.value)) {
         // Before anything is written, so a refused sender leaves no trace.
-        SenderPolicyStore::verifySender(db, send->message.from.address, accountId);
+        SenderPolicyStore::verifySender(db_, send->message.from.address, accountId_);
     }
     MailAction queued = action;
     if (messageId) {
-        if (!messageExists(db, *messageId)) {
+        if (!messageExists(db_, *messageId)) {
             return std::nullopt;
         }
-        queued = coalesce(db, action, accountId, *messageId);
+        if (coalesces(action)) {
+            if (!pending_) {
+                pending_.emplace();
+                for (QueuedAction& entry : queuedActions(db_, accountId_)) {
+                    if (entry.messageId && entry.state == QueuedAction::State::pending) {
+                        (*pending_)[*entry.messageId].push_back(std::move(entry));
+                    }
+                }
+            }
+            queued = coalesce(db_, action, (*pending_)[*messageId]);
+        }
         // The earlier part of a chain is already applied, so the local tables take this step
         // alone. On folder accounts that is the same as applying the merged action; on Gmail,
         // where a move swaps only the label it names, the merged move would leave the label in
         // between behind (a move from A to B and back would show the message under B for good).
-        applyLocally(db, action, accountId, *messageId, counters);
+        applyLocally(db_, action, accountId_, *messageId, counters_);
         if (const auto* move = std::get_if<MailAction::Move>(&queued.value); move && move->from == move->to) {
             // The user's moves cancel out: the server has nothing to do.
             return std::nullopt;
         }
     }
     PendingOperation row{
-        .accountId = accountId,
+        .accountId = accountId_,
         .op = std::string(toString(queued.kind())),
         .payload = encode(QueuePayload{
             .messageId = messageId, .action = queued, .state = QueuedAction::State::pending, .notBefore = notBefore}),
         .attempts = 0,
         .lastError = std::nullopt,
-        .createdAt = now,
+        .createdAt = now_,
     };
-    insert(db, row);
+    insert(db_, row);
+    if (messageId && pending_) {
+        (*pending_)[*messageId].push_back(QueuedAction{.id = *row.id,
+            .accountId = accountId_,
+            .messageId = messageId,
+            .action = queued,
+            .notBefore = notBefore,
+            .createdAt = now_});
+    }
     return row.id;
 }
 

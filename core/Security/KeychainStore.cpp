@@ -37,6 +37,17 @@ KeychainError KeychainError::unexpectedStatus(std::int32_t status, const std::st
         Case::unexpectedStatus, status, "KeychainError.unexpectedStatus(" + std::to_string(status) + "): " + message};
 }
 
+std::string KeychainError::textualForm() const
+{
+    switch (kind_) {
+    case Case::unexpectedStatus:
+        return "unexpectedStatus(" + std::to_string(status_.value_or(0)) + ")";
+    case Case::invalidData:
+        break;
+    }
+    return "invalidData";
+}
+
 KeychainError KeychainError::invalidData()
 {
     return {Case::invalidData, std::nullopt, "KeychainError.invalidData"};

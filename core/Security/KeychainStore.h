@@ -39,6 +39,9 @@ public:
         Case kind() const noexcept { return kind_; }
         // Only for unexpectedStatus.
         std::optional<std::int32_t> status() const noexcept { return status_; }
+        // The case name, with the status in parentheses for unexpectedStatus ("unexpectedStatus(-25291)");
+        // what() adds the service's own words.
+        std::string textualForm() const;
 
         friend bool operator==(const KeychainError& lhs, const KeychainError& rhs) noexcept
         {

@@ -1,6 +1,6 @@
 #include "Senders/SenderPolicy.h"
 
-#include "Platform/Unicode.h"
+#include "Storage/SenderAddress.h"
 
 #include <utility>
 
@@ -31,9 +31,7 @@ SenderPolicy::SenderError SenderPolicy::SenderError::notAnIdentityOfAccount(std:
 
 std::string SenderPolicy::normalize(std::string_view address)
 {
-    const std::string trimmed = Unicode::trimmed(address);
-    // Trimming made the text valid UTF-8, so lower-casing gives a value.
-    return Unicode::lowercased(trimmed).value_or(trimmed);
+    return SenderAddress::normalized(address);
 }
 
 std::set<std::string> SenderPolicy::addresses(const Account& account, const std::vector<Identity>& identities)

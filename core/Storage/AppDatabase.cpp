@@ -4,6 +4,7 @@
 #include "Platform/Unicode.h"
 #include "Database/DatabaseOpenError.h"
 #include "Storage/Schema.h"
+#include "Storage/SenderAddress.h"
 
 #include <sqlite3.h>
 
@@ -36,6 +37,20 @@ void caseFoldedLower(sqlite3_context* context, int, sqlite3_value** arguments)
         return;
     }
     sqlite3_result_text64(context, lower->data(), lower->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// cv_sender_address(value): SenderAddress::normalized of a text; NULL for anything else.
+void senderAddress(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    sqlite3_value* value = arguments[0];
+    if (sqlite3_value_type(value) != SQLITE_TEXT) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    const auto length = static_cast<size_t>(sqlite3_value_bytes(value));
+    const std::string address = SenderAddress::normalized(std::string_view(text ? text : "", text ? length : 0));
+    sqlite3_result_text64(context, address.data(), address.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 // "2025-03-01T09-15-30Z": ISO 8601 in UTC with whole seconds, ":" replaced for file names.
@@ -86,6 +101,7 @@ DatabaseConfiguration AppDatabase::makeConfiguration()
     configuration.prepareConnection = [](Connection& connection) {
         connection.execute("PRAGMA cache_size = -16000");
         connection.createFunction("cv_lower", 1, true, caseFoldedLower);
+        connection.createFunction("cv_sender_address", 1, true, senderAddress);
     };
     return configuration;
 }

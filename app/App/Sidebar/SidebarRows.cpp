@@ -31,27 +31,6 @@ SidebarItem smart(QString key, QString title, QString symbol, std::int64_t badge
         .selection = std::move(selection)};
 }
 
-QString roleSymbol(MailboxRole role)
-{
-    switch (role) {
-    case MailboxRole::inbox:
-        return QStringLiteral("tray");
-    case MailboxRole::sent:
-        return QStringLiteral("paperplane");
-    case MailboxRole::drafts:
-        return QStringLiteral("doc");
-    case MailboxRole::trash:
-        return QStringLiteral("trash");
-    case MailboxRole::spam:
-        return QStringLiteral("xmark.bin");
-    case MailboxRole::archive:
-        return QStringLiteral("archivebox");
-    case MailboxRole::custom:
-        break;
-    }
-    return QStringLiteral("folder");
-}
-
 SidebarItem folderRow(const MailboxNode& node, const Account& account, bool inboxLabel, const SidebarInput& input)
 {
     const Mailbox& mailbox = node.mailbox;
@@ -69,7 +48,7 @@ SidebarItem folderRow(const MailboxNode& node, const Account& account, bool inbo
         row.accessibleName = qtTrId("sidebar.accountInbox ").arg(row.title);
     } else {
         row.title = MailboxName::title(mailbox);
-        row.symbol = roleSymbol(mailbox.role);
+        row.symbol = MailboxName::symbol(mailbox.role);
     }
     for (const MailboxNode& child : node.children) {
         row.children.push_back(folderRow(child, account, false, input));
@@ -149,7 +128,7 @@ std::vector<SidebarItem> build(const SidebarInput& input)
             SidebarItem row{.kind = Kind::favorite,
                 .key = QStringLiteral("favorite:%1").arg(id),
                 .title = MailboxName::title(mailbox),
-                .symbol = roleSymbol(mailbox.role),
+                .symbol = MailboxName::symbol(mailbox.role),
                 // Without its account the icon takes the default accent, as an unknown colour does.
                 .tint = tree == input.accountTrees.end() ? std::string() : tree->account.color,
                 .badge = mailbox.unreadCount,

@@ -1,6 +1,7 @@
 #include "Views/Accounts/AccountSetupView.h"
 
 #include "App/Accounts/AccountSetupServices.h"
+#include "Views/Accounts/FormField.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 
@@ -26,8 +27,6 @@ namespace {
 using Step = AccountSetupFlow::Step;
 
 constexpr int contentWidth = 520;
-// The label column of every form in the window.
-constexpr int formLabelWidth = 120;
 
 int space(double points)
 {
@@ -69,22 +68,6 @@ QPushButton* linkButton(const QString& text, QWidget* parent, const char* name)
     return button;
 }
 
-QFormLayout* formLayout()
-{
-    auto* form = new QFormLayout();
-    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->setHorizontalSpacing(space(CVSpace::s3));
-    return form;
-}
-
-QLabel* formLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setMinimumWidth(formLabelWidth);
-    return label;
-}
-
 // One error line with a warning icon; the text wraps and is shown verbatim.
 QWidget* errorText(QWidget* parent, QLabel*& text, const char* name)
 {
@@ -113,16 +96,6 @@ QComboBox* securityPicker(QWidget* parent, const char* name)
     picker->addItem(
         qtTrId("account.setup.security.starttls"), QVariant::fromValue(static_cast<int>(ServerSecurity::starttls)));
     return picker;
-}
-
-QSpinBox* portField(QWidget* parent, const char* name)
-{
-    auto* port = new QSpinBox(parent);
-    port->setObjectName(QString::fromLatin1(name));
-    port->setRange(1, 65535);
-    port->setGroupSeparatorShown(false);
-    port->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    return port;
 }
 
 // Sets a field's text without sending its change signal and without moving the cursor of a
@@ -222,7 +195,7 @@ QWidget* AccountSetupView::buildAddressStep(const PasswordGuide::OpenURL&)
     setTextColor(intro, CVColor::textSecondary);
     layout->addWidget(intro);
 
-    auto* form = formLayout();
+    auto* form = FormField::form();
     name_ = new QLineEdit(step);
     name_->setObjectName(QStringLiteral("name"));
     name_->setPlaceholderText(qtTrId("account.setup.name.prompt"));
@@ -230,8 +203,8 @@ QWidget* AccountSetupView::buildAddressStep(const PasswordGuide::OpenURL&)
     email_->setObjectName(QStringLiteral("email"));
     email_->setPlaceholderText(qtTrId("account.setup.email.prompt"));
     email_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    form->addRow(formLabel(qtTrId("account.setup.name"), step), name_);
-    form->addRow(formLabel(qtTrId("account.setup.email"), step), email_);
+    form->addRow(FormField::label(qtTrId("account.setup.name"), step), name_);
+    form->addRow(FormField::label(qtTrId("account.setup.email"), step), email_);
     layout->addLayout(form);
     connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) { flow_->setName(text); });
     connect(email_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -296,19 +269,19 @@ QWidget* AccountSetupView::buildPasswordStep(const PasswordGuide::OpenURL& openU
     layout->addWidget(gmailGuide_);
 
     passwordForm_ = new QWidget(step);
-    auto* form = formLayout();
+    auto* form = FormField::form();
     form->setContentsMargins(QMargins());
     passwordForm_->setLayout(form);
     emailShown_ = new QLabel(passwordForm_);
     emailShown_->setObjectName(QStringLiteral("emailShown"));
     emailShown_->setTextFormat(Qt::PlainText);
-    passwordLabel_ = formLabel(QString(), passwordForm_);
+    passwordLabel_ = FormField::label(QString(), passwordForm_);
     passwordLabel_->setObjectName(QStringLiteral("passwordLabel"));
     password_ = new QLineEdit(passwordForm_);
     password_->setObjectName(QStringLiteral("password"));
     password_->setEchoMode(QLineEdit::Password);
     password_->setPlaceholderText(qtTrId("account.setup.password.prompt"));
-    form->addRow(formLabel(qtTrId("account.setup.email"), passwordForm_), emailShown_);
+    form->addRow(FormField::label(qtTrId("account.setup.email"), passwordForm_), emailShown_);
     form->addRow(passwordLabel_, password_);
     layout->addWidget(passwordForm_);
     connect(password_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -399,15 +372,15 @@ QWidget* AccountSetupView::buildManualFields()
     const auto server = [&](const QString& header, QLineEdit*& host, QSpinBox*& port, QComboBox*& security,
                             const char* hostName, const char* portName, const char* securityName) {
         auto* box = new QGroupBox(header, fields);
-        auto* form = formLayout();
+        auto* form = FormField::form();
         box->setLayout(form);
         host = new QLineEdit(box);
         host->setObjectName(QString::fromLatin1(hostName));
-        port = portField(box, portName);
+        port = FormField::port(box, portName);
         security = securityPicker(box, securityName);
-        form->addRow(formLabel(qtTrId("account.setup.server"), box), host);
-        form->addRow(formLabel(qtTrId("account.setup.port"), box), port);
-        form->addRow(formLabel(qtTrId("account.setup.security"), box), security);
+        form->addRow(FormField::label(qtTrId("account.setup.server"), box), host);
+        form->addRow(FormField::label(qtTrId("account.setup.port"), box), port);
+        form->addRow(FormField::label(qtTrId("account.setup.security"), box), security);
         layout->addWidget(box);
     };
     server(
@@ -416,11 +389,11 @@ QWidget* AccountSetupView::buildManualFields()
         qtTrId("account.setup.outgoing"), smtpHost_, smtpPort_, smtpSecurity_, "smtpHost", "smtpPort", "smtpSecurity");
 
     auto* login = new QGroupBox(fields);
-    auto* form = formLayout();
+    auto* form = FormField::form();
     login->setLayout(form);
     username_ = new QLineEdit(login);
     username_->setObjectName(QStringLiteral("username"));
-    form->addRow(formLabel(qtTrId("account.setup.username"), login), username_);
+    form->addRow(FormField::label(qtTrId("account.setup.username"), login), username_);
     auto* footer = wrappingLabel(qtTrId("account.setup.tlsOnly"), login, "tlsOnly");
     footer->setFont(scaled(footer->font(), 0.85));
     setTextColor(footer, CVColor::textSecondary);

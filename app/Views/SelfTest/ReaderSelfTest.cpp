@@ -1,5 +1,6 @@
 #include "Views/SelfTest/ReaderSelfTest.h"
 
+#include "App/SelfTest/DiagnosticOutput.h"
 #include "App/SelfTest/DiagnosticSwitches.h"
 #include "App/SelfTest/ReaderSelfTestFixtures.h"
 #include "App/SelfTest/ReaderSelfTestRow.h"
@@ -9,6 +10,7 @@
 #include "Views/Reader/MailWebPage.h"
 #include "Views/Reader/MailWebView.h"
 #include "Views/Reader/RemoteLoadBlocker.h"
+#include "Views/SelfTest/SnapshotImage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +19,6 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QTimer>
 #include <QWebEngineScript>
 
@@ -66,15 +67,6 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 std::int64_t millisecondsOf(const QElapsedTimer& timer)
 {
     return static_cast<std::int64_t>(timer.elapsed());
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(bytes);
-        file.commit();
-    }
 }
 
 class Harness {
@@ -162,10 +154,21 @@ public:
         rows_.push_back(std::move(row));
     }
 
-    void writeReport() const
+    void writeReport()
     {
-        writeFile(QDir(output_).filePath(QStringLiteral("results.json")), ReaderSelfTestRow::report(rows_));
+        note(DiagnosticOutput::write(
+            QDir(output_).filePath(QStringLiteral("results.json")), ReaderSelfTestRow::report(rows_)));
     }
+
+    // Keeps the first output that could not be written.
+    void note(std::optional<DiagnosticOutput::Unwritten> unwritten)
+    {
+        if (!unwritten_) {
+            unwritten_ = std::move(unwritten);
+        }
+    }
+
+    const std::optional<DiagnosticOutput::Unwritten>& unwritten() const noexcept { return unwritten_; }
 
 private:
     // Evaluated in the application's own world, which sees the document but not page script's
@@ -181,7 +184,7 @@ private:
         return result->has_value() && (*result)->typeId() == QMetaType::QString;
     }
 
-    void snapshot(MailWebView& view, const QString& fixture, Mode mode) const
+    void snapshot(MailWebView& view, const QString& fixture, Mode mode)
     {
         for (const auto& [appearance, name] :
             {std::pair{DesignTokens::Appearance::light, "light"}, std::pair{DesignTokens::Appearance::dark, "dark"}}) {
@@ -189,7 +192,7 @@ private:
             sleep(appearanceSettleTime);
             const QString file
                 = QStringLiteral("%1-%2-%3.png").arg(fixture, ReaderSelfTestRow::text(mode), QLatin1String(name));
-            view.grab().toImage().save(QDir(output_).filePath(file), "PNG");
+            note(SnapshotImage::savePNG(view.grab().toImage(), QDir(output_).filePath(file)));
         }
     }
 
@@ -198,6 +201,7 @@ private:
     CIDSchemeHandler inlineParts_;
     QNetworkAccessManager network_;
     std::vector<ReaderSelfTestRow> rows_;
+    std::optional<DiagnosticOutput::Unwritten> unwritten_;
 };
 
 }  // namespace
@@ -212,19 +216,23 @@ std::optional<int> runIfRequested(const QStringList& arguments)
     if (!qEnvironmentVariableIsSet("CORVANE_READER_FIXTURES") || !qEnvironmentVariableIsSet("CORVANE_READER_PROBE")) {
         return 2;
     }
-    run(qEnvironmentVariable("CORVANE_READER_FIXTURES"), qEnvironmentVariable("CORVANE_READER_PROBE"), *output);
+    if (const auto unwritten
+        = run(qEnvironmentVariable("CORVANE_READER_FIXTURES"), qEnvironmentVariable("CORVANE_READER_PROBE"), *output)) {
+        DiagnosticOutput::report(*unwritten);
+        return 1;
+    }
     return 0;
 }
 
-void run(const QString& fixtures, const QString& probe, const QString& output)
+std::optional<DiagnosticOutput::Unwritten> run(const QString& fixtures, const QString& probe, const QString& output)
 {
     QDir().mkpath(output);
+    Harness harness(probe, output);
     QStringList files = ReaderSelfTestFixtures::fixtureFiles(fixtures);
     const QString canary = QDir(output).filePath(QLatin1String(ReaderSelfTestFixtures::canaryName) + ".html");
-    writeFile(canary, ReaderSelfTestFixtures::canaryText().toUtf8());
+    harness.note(DiagnosticOutput::write(canary, ReaderSelfTestFixtures::canaryText().toUtf8()));
     files.append(canary);
 
-    Harness harness(probe, output);
     for (const QString& file : files) {
         const QString name = QFileInfo(file).completeBaseName();
         const QString text = ReaderSelfTestFixtures::fill(ReaderSelfTestFixtures::read(file), probe);
@@ -234,8 +242,9 @@ void run(const QString& fixtures, const QString& probe, const QString& output)
         }
     }
     harness.mark(QStringLiteral("end"), Mode::blocked);
-    renderBanners(fixtures, probe, output);
+    harness.note(renderBanners(fixtures, probe, output));
     harness.writeReport();
+    return harness.unwritten();
 }
 
 }  // namespace corvane::ReaderSelfTest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/SelfTest/DiagnosticOutput.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,16 +21,18 @@ namespace corvane::ReaderSelfTest {
 
 // Nothing without the switch (the program starts normally); otherwise the harness runs and the
 // answer is the exit status: 0 when it ran, 2 when an environment variable is missing (nothing is
-// created then).
+// created then), 1 (with one line on standard error) when one of its files could not be written.
 std::optional<int> runIfRequested(const QStringList& arguments);
 
-// The whole harness; every failure inside is absorbed and shows in the files it writes.
-void run(const QString& fixtures, const QString& probe, const QString& output);
+// The whole harness; every failure of a fixture is absorbed and shows in the files it writes. The
+// answer is the first file it could not write, or nothing.
+std::optional<DiagnosticOutput::Unwritten> run(const QString& fixtures, const QString& probe, const QString& output);
 
 // Draws the reader's banners and an attachment strip, filled from the fixtures
 // "12-tracking-pixels.html" and "14-phishing-links.html", once per language, to
 // OUTPUT/banners-en.png and OUTPUT/banners-sv.png. Draws nothing when either fixture fails to
-// sanitise.
-void renderBanners(const QString& fixtures, const QString& probe, const QString& output);
+// sanitise. The answer is the first file it could not write, or nothing.
+std::optional<DiagnosticOutput::Unwritten> renderBanners(
+    const QString& fixtures, const QString& probe, const QString& output);
 
 }  // namespace corvane::ReaderSelfTest

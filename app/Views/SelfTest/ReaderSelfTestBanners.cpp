@@ -8,11 +8,10 @@
 #include "Views/Reader/LinkWarningBanner.h"
 #include "Views/Reader/PrivacyBanner.h"
 #include "Views/Reader/ReaderStyle.h"
+#include "Views/SelfTest/SnapshotImage.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -60,13 +59,11 @@ std::vector<Attachment> sampleAttachments()
 }
 
 // The banners as the reader shows them, in the language whose catalogue is installed.
-void drawBanners(const SanitizedHTML& tracking, const SanitizedHTML& phishing, const std::optional<QString>& caption,
-    const QString& language, const QString& file)
+std::optional<DiagnosticOutput::Unwritten> drawBanners(const SanitizedHTML& tracking, const SanitizedHTML& phishing,
+    const std::optional<QString>& caption, const QString& language, const QString& file)
 {
     const QLocale locale(language);
     QWidget panel;
-    panel.setAttribute(Qt::WA_DontShowOnScreen);
-    panel.setAutoFillBackground(true);
     auto* column = new QVBoxLayout(&panel);
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(spacing);
@@ -85,38 +82,35 @@ void drawBanners(const SanitizedHTML& tracking, const SanitizedHTML& phishing, c
         line->setFont(ReaderStyle::caption(line->font()));
         column->addWidget(line);
     }
-    panel.setFixedWidth(width);
-    panel.show();
-    panel.resize(width, panel.heightForWidth(width) > 0 ? panel.heightForWidth(width) : panel.sizeHint().height());
-    QApplication::processEvents();
-    panel.grab().toImage().save(file, "PNG");
+    return SnapshotImage::savePNG(SnapshotImage::draw(panel, width), file);
 }
 
 }  // namespace
 
-void renderBanners(const QString& fixtures, const QString& probe, const QString& output)
+std::optional<DiagnosticOutput::Unwritten> renderBanners(
+    const QString& fixtures, const QString& probe, const QString& output)
 {
     const std::optional<SanitizedHTML> tracking
         = sanitizedFixture(fixtures, QStringLiteral("12-tracking-pixels.html"), probe);
     const std::optional<SanitizedHTML> phishing
         = sanitizedFixture(fixtures, QStringLiteral("14-phishing-links.html"), probe);
     if (!tracking || !phishing) {
-        return;
+        return std::nullopt;
     }
     // In the process's language, so both drawings carry the same line.
     std::optional<QString> caption;
     if (!phishing->linkWarnings.empty()) {
         caption = ReaderTexts::warningMessage(phishing->linkWarnings.front());
     }
-    // Drawn in the light appearance whatever the desktop's.
-    const QPalette desktop = QApplication::palette();
-    QApplication::setPalette(QApplication::style()->standardPalette());
+    const SnapshotImage::LightPalette light;
     for (const QString& language : Translations::languages()) {
         const Translations::LanguageOverride override(language);
-        drawBanners(*tracking, *phishing, caption, language,
-            QDir(output).filePath(QStringLiteral("banners-%1.png").arg(language)));
+        if (auto unwritten = drawBanners(*tracking, *phishing, caption, language,
+                QDir(output).filePath(QStringLiteral("banners-%1.png").arg(language)))) {
+            return unwritten;
+        }
     }
-    QApplication::setPalette(desktop);
+    return std::nullopt;
 }
 
 }  // namespace corvane::ReaderSelfTest

@@ -21,13 +21,7 @@ using Action = ShortcutAction;
 
 class MessageActionsTest : public StartedModel {
 protected:
-    void SetUp() override
-    {
-        startModel({.userDefault = [this](const QString& key) {
-            const auto found = defaults.find(key);
-            return found == defaults.end() ? QVariant() : found->second;
-        }});
-    }
+    void SetUp() override { startModel({.userDefault = defaultsFrom(defaults)}); }
 
     // Older the later it is added, so the list order is the order added.
     std::int64_t addMessage(std::int64_t accountId, std::int64_t mailboxId, bool seen = false, bool flagged = false)

@@ -240,5 +240,26 @@ TEST(ReaderSelfTestSwitch, AMissingVariableEndsWithStatusTwoAndCreatesNothing)
     }
 }
 
+TEST(ReaderSelfTestSwitch, AnOutputThatCannotBeWrittenEndsWithStatusOne)
+{
+    TemporaryDirectory folder;
+    const fs::path fixtures = folder.path() / "fixtures";
+    fs::create_directory(fixtures);
+    // A folder cannot be made under a plain file.
+    std::ofstream(folder.path() / "file") << "x";
+    const fs::path output = folder.path() / "file" / "out";
+    const XvfbDisplay display;
+    ChildProcess::Environment environment{{"DISPLAY", display.name()}, {"QT_QPA_PLATFORM", "xcb"},
+        {"CORVANE_READER_FIXTURES", fixtures.string()}, {"CORVANE_READER_PROBE", "http://127.0.0.1:9"},
+        {"HOME", folder.path().string()}, {"XDG_RUNTIME_DIR", folder.path().string()}};
+    if (geteuid() == 0) {
+        environment.emplace_back("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    ChildProcess corvane(
+        {CORVANE_BINARY, "--reader-selftest=" + output.string()}, folder.path() / "corvane.log", environment);
+    EXPECT_EQ(corvane.wait(120s), 1) << corvane.log();
+    EXPECT_NE(corvane.log().find("corvane: kunde inte skriva " + output.string()), std::string::npos) << corvane.log();
+}
+
 }  // namespace
 }  // namespace corvane::testing

@@ -7,6 +7,7 @@
 #include "Providers/FolderManaging.h"
 #include "QtEventLoop.h"
 #include "Queue/QueueStore.h"
+#include "Screenshot.h"
 #include "StartedModel.h"
 #include "Storage/AccountStore.h"
 #include "Views/Accounts/ReauthBanner.h"
@@ -393,15 +394,6 @@ TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
             confirm ? std::vector<std::string>{"delete " + std::to_string(projects)} : std::vector<std::string>{});
         ASSERT_TRUE(processEventsUntil([&] { return dialogs().deleteConfirmation() == nullptr; }));
     }
-}
-
-void saveShot(QWidget& window, const char* name)
-{
-    processPendingEvents();
-    const QImage shot = window.grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    QDir().mkpath(CORVANE_SCREENSHOT_DIR);
-    EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(name))));
 }
 
 TEST_F(MainWindowModelTest, Screenshots)

@@ -7,6 +7,7 @@
 #include "FakeEngine.h"
 #include "QtEventLoop.h"
 #include "Queue/QueueStore.h"
+#include "Screenshot.h"
 #include "StartedModel.h"
 #include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
@@ -30,15 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Overlay = MessageListPresentation::Overlay;
-
-void saveShot(QWidget& widget, const char* name)
-{
-    processPendingEvents();
-    const QImage shot = widget.grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    QDir().mkpath(CORVANE_SCREENSHOT_DIR);
-    EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(name))));
-}
 
 class MessageListViewTest : public StartedModel {
 protected:

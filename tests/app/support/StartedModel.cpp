@@ -43,6 +43,14 @@ void StartedModel::TearDown()
     processPendingEvents();
 }
 
+std::function<QVariant(const QString&)> StartedModel::defaultsFrom(const std::map<QString, QVariant>& defaults)
+{
+    return [&defaults](const QString& key) {
+        const auto found = defaults.find(key);
+        return found == defaults.end() ? QVariant() : found->second;
+    };
+}
+
 std::int64_t StartedModel::addAccount(const std::string& email, AccountKind kind, const std::string& color)
 {
     return *AccountStore(*store)

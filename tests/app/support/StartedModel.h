@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,9 @@ protected:
         // Offline by default, so the coordinator leaves the engines alone.
         bool online = false;
     };
+
+    // User defaults answered from the map as it is when each is asked; the map outlives the model.
+    static std::function<QVariant(const QString&)> defaultsFrom(const std::map<QString, QVariant>& defaults);
 
     // Starts the model and keeps its store; a failure to reach the ready state fails the test.
     void startModel(Options options);

@@ -1,6 +1,7 @@
 #include "Database/DatabaseError.h"
 #include "Database/DatabaseMigrator.h"
 #include "Database/DatabasePool.h"
+#include "Database/Savepoint.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -58,6 +60,57 @@ TEST_F(DatabasePoolTest, WriteCommitsOnReturnAndRollsBackEntirelyOnThrow)
         std::runtime_error);
     EXPECT_EQ(pool->read([](Connection& db) { return count(db, "item"); }), 1);
     EXPECT_EQ(pool->read([](Connection& db) { return count(db, "audit"); }), 1);
+}
+
+// A statement's text prepared again gets the statement given back, unbound, with the tables it
+// touches as first reported; a schema change makes every text prepare afresh.
+TEST(StatementReuseTest, AKeptStatementRunsAsNewAndReportsItsTables)
+{
+    Connection db = Connection::openInMemory();
+    db.execute("CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT); CREATE TABLE audit (item_name TEXT);"
+               "CREATE TRIGGER item_audit AFTER INSERT ON item BEGIN INSERT INTO audit VALUES (new.name); END;");
+    const std::string insert = "INSERT INTO item (name) VALUES (?)";
+    db.prepare(insert).bindAll("first").run();
+    {
+        // Left mid-way, then given back.
+        Statement select = db.prepare("SELECT name FROM item WHERE id >= ?");
+        select.bind(1, 1);
+        ASSERT_TRUE(select.step());
+    }
+    db.takeChanges();
+    db.startRecordingReads();
+    Statement select = db.prepare("SELECT name FROM item WHERE id >= ?");
+    // The earlier binding is gone: NULL matches nothing.
+    EXPECT_FALSE(select.step());
+    EXPECT_EQ(db.stopRecordingReads(), (std::set<std::string>{"item"}));
+
+    db.prepare(insert).bindAll("second").run();
+    EXPECT_EQ(db.takeChanges().written, (std::set<std::string>{"audit", "item"}));
+
+    db.execute("ALTER TABLE item ADD COLUMN colour TEXT DEFAULT 'blue'");
+    Statement all = db.prepare("SELECT * FROM item");
+    ASSERT_TRUE(all.step());
+    EXPECT_EQ(all.columnCount(), 3);
+    EXPECT_EQ(count(db, "audit"), 2);
+}
+
+// Only the part inside the savepoint goes when it is not released.
+TEST(SavepointTest, RollsBackItsOwnPartUnlessReleased)
+{
+    Connection db = Connection::openInMemory();
+    db.execute("CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT)");
+    Transaction transaction(db, TransactionKind::immediate);
+    db.execute("INSERT INTO item (name) VALUES ('before')");
+    for (const bool keep : {false, true, false}) {
+        Savepoint savepoint(db, "part");
+        db.execute("INSERT INTO item (name) VALUES (?)", keep ? "kept" : "dropped");
+        if (keep) {
+            savepoint.release();
+        }
+    }
+    transaction.commit();
+    EXPECT_EQ(count(db, "item"), 2);
+    EXPECT_THROW(Savepoint(db, "two words"), std::invalid_argument);
 }
 
 TEST_F(DatabasePoolTest, ConstraintErrorsCarrySQLiteCodes)

@@ -1,0 +1,336 @@
+#include "App/AutomationActions.h"
+
+#include "App/AppContext.h"
+#include "App/ListSelection.h"
+#include "App/MailService.h"
+#include "App/MailboxName.h"
+#include "App/Notices.h"
+#include "App/SidebarState.h"
+#include "Automation/RuleError.h"
+#include "Automation/RuleStore.h"
+#include "Automation/ScreenerError.h"
+#include "Automation/ScreenerStore.h"
+#include "Database/Connection.h"
+#include "Platform/Log.h"
+#include "Storage/MailStore.h"
+
+#include <QLocale>
+#include <QMetaObject>
+
+#include <utility>
+#include <variant>
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view logCategory = "app";
+
+QString ruleErrorText(RuleError::Case kind)
+{
+    switch (kind) {
+    case RuleError::Case::emptyName:
+        return qtTrId("rules.error.emptyName");
+    case RuleError::Case::noConditions:
+        return qtTrId("rules.error.noConditions");
+    case RuleError::Case::emptyConditionValue:
+        return qtTrId("rules.error.emptyValue");
+    case RuleError::Case::noActions:
+        return qtTrId("rules.error.noActions");
+    case RuleError::Case::targetNeedsAccount:
+        return qtTrId("rules.error.needsAccount");
+    case RuleError::Case::invalidTarget:
+        return qtTrId("rules.error.invalidTarget");
+    case RuleError::Case::deletingTarget:
+        return qtTrId("rules.error.deletingTarget");
+    }
+    return qtTrId("rules.error.save");
+}
+
+// The listed messages of the account whose sender is the address, with the message itself: those
+// that leave the screener list together.
+std::set<std::int64_t> senderMessages(const MailStore& store, std::int64_t accountId, const std::string& address,
+    const std::vector<std::int64_t>& listed, std::int64_t messageId)
+{
+    std::set<std::int64_t> ids{messageId};
+    try {
+        ids.merge(store.database()->reader().read(
+            [&](Connection& db) { return ScreenerStore::senderMessages(db, accountId, address, listed); }));
+    } catch (...) {
+        Log::warning(logCategory, "Avsändarens meddelanden kunde inte läsas: " + Log::describe(std::current_exception()));
+    }
+    return ids;
+}
+
+}  // namespace
+
+AutomationActions::AutomationActions(
+    AppContext& context, ListSelection& list, SidebarState& sidebar, Notices& notices, QObject* parent)
+    : QObject(parent)
+    , context_(context)
+    , list_(list)
+    , sidebar_(sidebar)
+    , notices_(notices)
+{
+}
+
+AutomationActions::~AutomationActions()
+{
+    shutdown();
+}
+
+void AutomationActions::shutdown()
+{
+    stopped_ = true;
+    worker_.cancel();
+}
+
+template <class Value, class Work, class Done>
+void AutomationActions::run(Work work, Done done)
+{
+    const MailStore* store = context_.state().store();
+    if (!store) {
+        return;
+    }
+    worker_.post([this, store = *store, work = std::move(work), done = std::move(done)](std::stop_token) mutable {
+        std::optional<AsyncResult<Value>> result;
+        try {
+            result.emplace(AsyncResult<Value>::success(work(store)));
+        } catch (...) {
+            result.emplace(AsyncResult<Value>::failure(std::current_exception()));
+        }
+        // Dropped with this object; the model stops the worker before it goes.
+        QMetaObject::invokeMethod(
+            this,
+            [this, done = std::move(done), result = std::move(*result)] {
+                if (!stopped_) {
+                    done(result);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool AutomationActions::showsScreener() const
+{
+    return list_.selection() && list_.selection()->kind() == MailboxSelection::Kind::screener;
+}
+
+void AutomationActions::raiseRevision()
+{
+    ++automationRevision_;
+    emit automationRevisionChanged();
+}
+
+void AutomationActions::setScreenerBlockRequest(std::optional<ScreenerBlockRequest> request)
+{
+    if (request == screenerBlockRequest_) {
+        return;
+    }
+    screenerBlockRequest_ = std::move(request);
+    emit screenerBlockRequestChanged();
+}
+
+QString AutomationActions::saveFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RuleError& refused) {
+        return ruleErrorText(refused.kind());
+    } catch (...) {
+        // A database failure says nothing about the rule itself.
+        return qtTrId("rules.error.save");
+    }
+}
+
+void AutomationActions::runRulesNow(std::optional<std::int64_t> ruleId)
+{
+    run<RuleStore::RuleRun>(
+        [ruleId](const MailStore& store) { return RuleStore(store).applyRulesToInbox(std::nullopt, ruleId); },
+        [this](const AsyncResult<RuleStore::RuleRun>& result) {
+            if (!result.succeeded()) {
+                Log::error(logCategory, "Reglerna kunde inte köras: " + Log::describe(result.error()));
+                notices_.show(qtTrId("rules.error.run"), Notice::Style::failure);
+                return;
+            }
+            if (MailService* mail = context_.mail()) {
+                for (const AccountTree& tree : sidebar_.accountTrees()) {
+                    if (tree.account.id) {
+                        mail->kick(*tree.account.id);
+                    }
+                }
+            }
+            notices_.show(qtTrId("rules.ran ").arg(QLocale().toString(static_cast<qlonglong>(result.value().matchedMessages))),
+                Notice::Style::success);
+        });
+}
+
+void AutomationActions::saveRule(MailRule rule, std::function<void(std::optional<QString>)> done)
+{
+    run<MailRule>([rule = std::move(rule), now = context_.clock()->now()](
+                      const MailStore& store) { return RuleStore(store).saveRule(rule, now); },
+        [done = std::move(done)](const AsyncResult<MailRule>& result) {
+            if (result.succeeded()) {
+                done(std::nullopt);
+                return;
+            }
+            Log::warning(logCategory, "Regeln kunde inte sparas: " + Log::describe(result.error()));
+            done(saveFailure(result.error()));
+        });
+}
+
+void AutomationActions::setScreener(std::int64_t accountId, bool enabled)
+{
+    const auto finish = [this](bool inUse) {
+        sidebar_.setScreenerInUse(inUse);
+        if (!inUse && showsScreener()) {
+            list_.setSelection(MailboxSelection::unifiedInbox());
+        }
+        raiseRevision();
+    };
+    if (!context_.state().store()) {
+        finish(false);
+        return;
+    }
+    run<bool>(
+        [accountId, enabled, now = context_.clock()->now()](const MailStore& store) {
+            try {
+                ScreenerStore(store).setScreener(accountId, enabled, now);
+            } catch (...) {
+                Log::error(logCategory, "Screenern kunde inte slås om: " + Log::describe(std::current_exception()));
+            }
+            return store.database()->reader().read([](Connection& db) { return ScreenerStore::screenerInUse(db); });
+        },
+        [finish](const AsyncResult<bool>& result) { finish(result.succeeded() && result.value()); });
+}
+
+void AutomationActions::setScreenerFolder(std::int64_t accountId, std::int64_t mailboxId)
+{
+    if (!context_.state().store()) {
+        raiseRevision();
+        return;
+    }
+    run<std::monostate>(
+        [accountId, mailboxId](const MailStore& store) {
+            ScreenerStore(store).setScreenerFolder(accountId, mailboxId);
+            return std::monostate{};
+        },
+        [this](const AsyncResult<std::monostate>& result) {
+            if (!result.succeeded()) {
+                notices_.show(qtTrId("screener.error.folder"), Notice::Style::failure);
+            }
+            raiseRevision();
+        });
+}
+
+void AutomationActions::approveSender(const Message& message)
+{
+    if (!message.id || !context_.state().store()) {
+        return;
+    }
+    run<std::set<std::int64_t>>(
+        [accountId = message.accountId, address = message.fromAddr, id = *message.id, listed = list_.visibleMessageIds(),
+            now = context_.clock()->now()](const MailStore& store) {
+            std::set<std::int64_t> leaving = senderMessages(store, accountId, address, listed, id);
+            ScreenerStore(store).approveSender(accountId, address, now);
+            return leaving;
+        },
+        [this, id = *message.id, address = message.fromAddr](const AsyncResult<std::set<std::int64_t>>& result) {
+            if (!result.succeeded()) {
+                Log::error(logCategory, "Avsändaren kunde inte godkännas: " + Log::describe(result.error()));
+                notices_.show(qtTrId("screener.error.decide"), Notice::Style::failure);
+            } else {
+                // Where the message stays in view it stays selected; in the screener list the next one is.
+                list_.setSelectedMessageId(showsScreener() ? list_.selectionAfterRemoving(result.value()) : std::optional(id));
+                notices_.show(qtTrId("screener.approved ").arg(QString::fromStdString(address)), Notice::Style::success);
+            }
+            raiseRevision();
+        });
+}
+
+void AutomationActions::blockSender(const Message& message)
+{
+    if (message.id) {
+        block(message.accountId, message.fromAddr, std::nullopt, *message.id);
+    }
+}
+
+void AutomationActions::confirmBlock(const ScreenerBlockRequest& request, std::int64_t folderId)
+{
+    block(request.accountId, request.address, folderId, request.messageId);
+}
+
+void AutomationActions::block(
+    std::int64_t accountId, const std::string& address, std::optional<std::int64_t> folderId, std::int64_t messageId)
+{
+    // What left the list and the folder the mail went to, as the account's settings now name it;
+    // nothing when the account has no folder yet and the user is to choose one.
+    struct Blocked {
+        std::set<std::int64_t> leaving;
+        std::optional<std::int64_t> folderId;
+    };
+    run<std::optional<Blocked>>(
+        [accountId, address, folderId, messageId, listed = list_.visibleMessageIds(), now = context_.clock()->now()](
+            const MailStore& store) -> std::optional<Blocked> {
+            const ScreenerStore screener(store);
+            Blocked blocked{.leaving = senderMessages(store, accountId, address, listed, messageId)};
+            try {
+                screener.blockSender(accountId, address, folderId, now);
+            } catch (const ScreenerError& error) {
+                if (!folderId && error.kind() == ScreenerError::Case::noFolder) {
+                    return std::nullopt;
+                }
+                throw;
+            }
+            try {
+                blocked.folderId = screener.screenerSettings(accountId).blockedFolderId;
+            } catch (...) {
+                Log::warning(logCategory, "Screenerns mapp kunde inte läsas: " + Log::describe(std::current_exception()));
+            }
+            return blocked;
+        },
+        [this, accountId, address, messageId](const AsyncResult<std::optional<Blocked>>& result) {
+            if (!result.succeeded()) {
+                Log::error(logCategory, "Avsändaren kunde inte blockeras: " + Log::describe(result.error()));
+                notices_.show(qtTrId("screener.error.decide"), Notice::Style::failure);
+                raiseRevision();
+                return;
+            }
+            if (!result.value()) {
+                setScreenerBlockRequest(
+                    ScreenerBlockRequest{.accountId = accountId, .address = address, .messageId = messageId});
+                return;
+            }
+            const Blocked& blocked = *result.value();
+            list_.setSelectedMessageId(list_.selectionAfterRemoving(blocked.leaving));
+            const std::optional<Mailbox> folder = blocked.folderId ? sidebar_.mailbox(*blocked.folderId) : std::nullopt;
+            notices_.show(qtTrId("screener.blocked ")
+                              .arg(QString::fromStdString(address), folder ? MailboxName::title(*folder) : QString()),
+                Notice::Style::success);
+            if (MailService* mail = context_.mail()) {
+                mail->kick(accountId);
+            }
+            raiseRevision();
+        });
+}
+
+void AutomationActions::resetScreenerSender(const Screener::Sender& sender)
+{
+    if (!context_.state().store()) {
+        raiseRevision();
+        return;
+    }
+    run<std::monostate>(
+        [accountId = sender.accountId, address = sender.address](const MailStore& store) {
+            ScreenerStore(store).resetSender(accountId, address);
+            return std::monostate{};
+        },
+        [this](const AsyncResult<std::monostate>& result) {
+            if (!result.succeeded()) {
+                Log::warning(logCategory, "Avsändaren kunde inte glömmas: " + Log::describe(result.error()));
+            }
+            raiseRevision();
+        });
+}
+
+}  // namespace corvane

@@ -1,0 +1,93 @@
+#include "App/SelfTest/SelfTest.h"
+
+#include "App/MailService.h"
+#include "App/SelfTest/DiagnosticOutput.h"
+#include "App/SelfTest/DiagnosticSwitches.h"
+#include "Platform/Uuid.h"
+#include "Security/KeychainStore.h"
+#include "Sync/ErrorCode.h"
+
+#include <cstdio>
+#include <exception>
+
+namespace corvane::SelfTest {
+
+namespace {
+
+// The keychain's errors by their case (and status); anything else by its type.
+std::string textualForm(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const KeychainStore::KeychainError& keychainError) {
+        return keychainError.textualForm();
+    } catch (...) {
+        return errorCode(error);
+    }
+}
+
+}  // namespace
+
+Outcome keychainRoundTrip(const KeychainStore& keychain)
+{
+    const std::string account = itemAccount;
+    try {
+        const std::string value = Uuid::random();
+        keychain.set(value, account);
+        const std::optional<std::string> first = keychain.string(account);
+        keychain.remove(account);
+        const std::optional<std::string> second = keychain.string(account);
+        if (first != value) {
+            return {.passed = false, .detail = QStringLiteral("read-mismatch")};
+        }
+        if (second) {
+            return {.passed = false, .detail = QStringLiteral("not-removed")};
+        }
+        return {.passed = true, .detail = QStringLiteral("write-read-delete")};
+    } catch (...) {
+        const QString detail = QStringLiteral("error=") + QString::fromStdString(textualForm(std::current_exception()));
+        try {
+            keychain.remove(account);
+        } catch (...) {
+            // Only a second try at leaving nothing behind; the first failure is the one reported.
+        }
+        return {.passed = false, .detail = detail};
+    }
+}
+
+QString reportLine(const Outcome& outcome, const QString& bundle)
+{
+    return QStringLiteral("%1 keychain %2 bundle=%3\n")
+        .arg(outcome.passed ? QStringLiteral("OK") : QStringLiteral("FAIL"), outcome.detail,
+            bundle.isEmpty() ? QStringLiteral("?") : bundle);
+}
+
+std::optional<int> runIfRequested(const QStringList& arguments, const QString& bundle)
+{
+    const std::optional<QString> reportPath
+        = DiagnosticSwitches::optionalValue(arguments, QLatin1String(DiagnosticSwitches::keychainSelfTest));
+    if (!reportPath) {
+        return std::nullopt;
+    }
+    // Fixed whatever the build's application id: it is the service the program's items live under.
+    const KeychainStore keychain(MailService::keychainService);
+    return run(keychain, *reportPath, bundle);
+}
+
+int run(const KeychainStore& keychain, const QString& reportPath, const QString& bundle)
+{
+    const Outcome outcome = keychainRoundTrip(keychain);
+    const QByteArray line = reportLine(outcome, bundle).toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
+    std::fflush(stdout);
+    // A switch without a path asks for standard output only.
+    if (!reportPath.isEmpty()) {
+        if (const auto unwritten = DiagnosticOutput::write(reportPath, line)) {
+            DiagnosticOutput::report(*unwritten);
+            return 1;
+        }
+    }
+    return outcome.passed ? 0 : 1;
+}
+
+}  // namespace corvane::SelfTest
