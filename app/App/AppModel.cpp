@@ -21,9 +21,15 @@ AppModel::AppModel(AppEnvironment environment)
           .mail = [this] { return context_.mail(); },
           .attachmentCache = context_.environment().attachmentCache,
       })
+    , readerSession_(context_, list_, reads_, messageActions_, reader_)
+    , attachmentOpening_(reader_, [this] { return context_.mail(); })
+    , attachmentSaving_(context_)
 {
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
+    // A failed preview or save is marked only while its message is shown.
+    QObject::connect(&list_, &ListSelection::selectedMessageIdsChanged, &attachmentOpening_,
+        &AttachmentOpening::clearFailure);
 }
 
 AppModel::~AppModel()
@@ -34,6 +40,8 @@ AppModel::~AppModel()
 void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
+    attachmentSaving_.shutdown();
+    attachmentOpening_.shutdown();
     reader_.shutdown();
     accountSetup_.shutdown();
     folders_.shutdown();

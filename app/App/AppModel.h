@@ -8,7 +8,10 @@
 #include "App/LiveReads.h"
 #include "App/MessageActions.h"
 #include "App/Notices.h"
+#include "App/Reader/AttachmentOpening.h"
+#include "App/Reader/AttachmentSaving.h"
 #include "App/Reader/ReaderContent.h"
+#include "App/Reader/ReaderSession.h"
 #include "App/SidebarState.h"
 
 namespace corvane {
@@ -55,6 +58,12 @@ public:
     AccountSetupServices& accountSetup() noexcept { return accountSetup_; }
     // The reader's body, remote-content permission, inline parts and attachment copies.
     ReaderContent& reader() noexcept { return reader_; }
+    // The message the reader shows, with its state and commands.
+    ReaderSession& readerSession() noexcept { return readerSession_; }
+    // Previewing and saving one attachment of the shown message.
+    AttachmentOpening& attachmentOpening() noexcept { return attachmentOpening_; }
+    // The save-all job the banner shows.
+    AttachmentSaving& attachmentSaving() noexcept { return attachmentSaving_; }
 
 private:
     AppContext context_;
@@ -67,6 +76,9 @@ private:
     Commands commands_;
     AccountSetupServices accountSetup_;
     ReaderContent reader_;
+    ReaderSession readerSession_;
+    AttachmentOpening attachmentOpening_;
+    AttachmentSaving attachmentSaving_;
 };
 
 }  // namespace corvane
