@@ -104,6 +104,8 @@ void ReaderView::refresh()
     const ReaderSession& session = model_.readerSession();
     const std::optional<MessageDetail>& detail = session.detail();
     if (!detail) {
+        // Nothing of the message shown before stays loaded behind the empty state.
+        body_->show(BodyPresentation::Content::notDownloaded, std::nullopt, {});
         pages_->setCurrentIndex(0);
         return;
     }
