@@ -12,5 +12,6 @@ int runLaunch(const BenchArguments& arguments);
 int runSearch(const BenchArguments& arguments);
 int runSanitize(const BenchArguments& arguments);
 int runIMAPSync(const BenchArguments& arguments);
+int runGmailSync(const BenchArguments& arguments);
 
 }  // namespace corvane::bench

@@ -22,6 +22,7 @@ const Command commands[] = {
     {"sanitize", "sanitize --in PATH --out DIR [--allow-remote] | sanitize --generate DIR [--megabytes M] [--seed S]",
         corvane::bench::runSanitize},
     {"imap-sync", "imap-sync [--messages N] [--data-dir DIR]", corvane::bench::runIMAPSync},
+    {"gmail-sync", "gmail-sync [--messages N]", corvane::bench::runGmailSync},
 };
 
 int usage()

@@ -96,7 +96,7 @@ MailService::Services MailService::Services::system()
 {
     return Services{
         .network = std::make_shared<SystemNetworkStatus>(),
-        .buildEngine = ProviderEngines::builder(),
+        .buildEngine = ProviderEngines::builder({}, {}, GmailConnection{.oauth = googleProvider()}),
         .secrets = nullptr,
         .clock = std::make_shared<SystemClock>(),
     };

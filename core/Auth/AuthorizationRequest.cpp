@@ -32,6 +32,11 @@ AuthorizationRequest::AuthorizationRequest(OAuthProvider provider, const std::op
         + (fragment == std::string::npos ? std::string() : endpoint.substr(fragment));
 }
 
+bool AuthorizationRequest::carriesState(std::string_view redirectURL) const
+{
+    return URLQuery::value(URLQuery::items(redirectURL), "state") == state;
+}
+
 std::string AuthorizationRequest::authorizationCode(std::string_view redirectURL) const
 {
     const auto items = URLQuery::items(redirectURL);
@@ -44,8 +49,7 @@ std::string AuthorizationRequest::authorizationCode(std::string_view redirectURL
         }
         throw OAuthError::authorizationFailed(*error);
     }
-    const auto returnedState = URLQuery::value(items, "state");
-    if (!returnedState || *returnedState != state) {
+    if (!carriesState(redirectURL)) {
         throw OAuthError::stateMismatch();
     }
     auto code = URLQuery::value(items, "code");

@@ -21,6 +21,10 @@ struct AuthorizationRequest {
     // An empty login hint counts as none.
     AuthorizationRequest(OAuthProvider provider, const std::optional<std::string>& loginHint);
 
+    // Whether the redirect URL (or its path and query) carries this request's state, with or
+    // without an error: only such a redirect answers this attempt.
+    bool carriesState(std::string_view redirectURL) const;
+
     // The authorisation code of the redirect URL. Throws OAuthError: adminConsentRequired or
     // cancelled or authorizationFailed for an error in the redirect (even beside a code),
     // stateMismatch for a missing or different state, authorizationFailed "missing_code" without a code.

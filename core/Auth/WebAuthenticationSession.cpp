@@ -28,6 +28,10 @@ Grant authorize(const OAuthProvider& provider, const std::optional<std::string>&
         throw networkError(URLError::Code::cannotLoadFromNetwork);
     }
     AuthorizationRequest request(provider.redirectingTo(receiver->redirectURI()), loginHint);
+    // A request without this attempt's state is not the browser's redirect, error or not: the
+    // receiver answers it and keeps waiting. Its thread judges with a copy of the request, as it
+    // may outlive this frame's on the way out.
+    receiver->listen([expected = request](std::string_view target) { return expected.carriesState(target); });
     openURL(request.url);
 
     std::string redirect;

@@ -30,9 +30,9 @@ inline constexpr const char* defaultPage
     = "<!doctype html><meta charset=\"utf-8\"><title>Corvane</title><p>Corvane: du kan stänga fönstret.</p>";
 
 // Listens on 127.0.0.1, builds the request for `provider` redirecting there, hands its URL to
-// `openURL` and blocks until the browser delivers the redirect, the clock passes `deadline` or
-// `stop` is requested. Throws OAuthError: those of authorizationCode(), cancelled when stopped,
-// network "-1001" when the deadline passed.
+// `openURL` and blocks until the browser delivers the redirect carrying the request's state, the
+// clock passes `deadline` or `stop` is requested. Throws OAuthError: those of
+// authorizationCode(), cancelled when stopped, network "-1001" when the deadline passed.
 Grant authorize(const OAuthProvider& provider, const std::optional<std::string>& loginHint, const OpenURL& openURL,
     const Clock& clock, Clock::TimePoint deadline, std::stop_token stop, const std::string& page = defaultPage);
 

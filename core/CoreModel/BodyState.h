@@ -8,7 +8,9 @@
 
 namespace corvane {
 
-// How much of a message body is held locally; nothing produces partial, but it is stored like the others.
+// How much of a message body is held locally. Partial: the body was fetched but could not be
+// decoded (its MIME structure was refused as too deep or too wide, or did not parse), so no text
+// of it is held; it is not fetched again, and the reader says why it shows nothing.
 enum class BodyState {
     none,
     partial,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreModel/Account.h"
+#include "CoreModel/BodyState.h"
 #include "CoreModel/AccountKind.h"
 #include "CoreModel/AccountProblem.h"
 #include "CoreModel/Identity.h"
@@ -121,9 +122,10 @@ public:
     // destination's next sync stores the copy once rather than beside a stale row.
     void removeMovedMessage(std::int64_t messageId, const std::string& remoteId) const;
     // Stores the body and eager attachment bytes as blobs first, then in one write sets the blob
-    // keys, the attachment rows and the search entry. Nothing for a message that is gone.
+    // keys, the body state, the attachment rows and the search entry. Nothing for a message that
+    // is gone. A body fetched but not decodable is saved empty with the state partial.
     void saveBody(std::int64_t messageId, const std::string& text, const std::optional<std::string>& html,
-        const std::vector<GmailMapping::AttachmentInfo>& attachments) const;
+        const std::vector<GmailMapping::AttachmentInfo>& attachments, BodyState state = BodyState::full) const;
     void setAnswered(std::int64_t messageId) const;
     std::optional<std::string> remoteThreadId(std::int64_t threadId) const;
     // The search texts of a message; the snippet stands in for an absent body. No attachment names.

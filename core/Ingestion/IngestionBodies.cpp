@@ -26,7 +26,7 @@ std::string decodedFilename(const std::string& filename)
 }  // namespace
 
 void Ingestion::saveBody(std::int64_t messageId, const std::string& text, const std::optional<std::string>& html,
-    const std::vector<GmailMapping::AttachmentInfo>& attachments) const
+    const std::vector<GmailMapping::AttachmentInfo>& attachments, BodyState state) const
 {
     // Blobs first, outside the write, which keeps it short. Should the write fail or the message
     // be gone, they stay unreferenced: content-addressed files are harmless.
@@ -51,7 +51,7 @@ void Ingestion::saveBody(std::int64_t messageId, const std::string& text, const 
         message->bodyBlob = textKey;
         // An earlier HTML body goes when the new one has none.
         message->htmlBlob = htmlKey;
-        message->bodyState = BodyState::full;
+        message->bodyState = state;
         message->hasAttachments = false;
         for (const GmailMapping::AttachmentInfo& part : attachments) {
             // A part shows as a file unless it is inline and named by a Content-ID.

@@ -21,10 +21,11 @@ namespace {
 
 // A browser sends a request line and a few headers; anything longer is not one.
 constexpr std::size_t maximumRequestBytes = 16 * 1024;
-// Browsers open spare connections that may never carry a request; they must not crowd out the
-// one that does.
-constexpr std::size_t maximumConnections = 32;
-constexpr auto idleLimit = std::chrono::seconds(10);
+// Browsers open spare connections that may never carry a request. Over the loopback interface a
+// request arrives at once, so a connection gets little time for it, and past this many the
+// oldest is closed for a new one.
+constexpr std::size_t maximumConnections = 64;
+constexpr auto requestTimeLimit = std::chrono::seconds(2);
 
 [[noreturn]] void throwSystemError(const char* what)
 {
@@ -72,7 +73,7 @@ bool isTargetText(std::string_view target)
 struct LoopbackRedirectReceiver::Connection {
     UniqueFd socket;
     std::string received;
-    std::chrono::steady_clock::time_point idleDeadline;
+    std::chrono::steady_clock::time_point deadline;
 };
 
 LoopbackRedirectReceiver::LoopbackRedirectReceiver(const Clock& clock, std::string page)
@@ -88,8 +89,10 @@ LoopbackRedirectReceiver::LoopbackRedirectReceiver(const Clock& clock, std::stri
     address.sin_port = 0;
     // The loopback address only: no other host may deliver the redirect.
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // A deep backlog, so that a burst of spare or stalled connections does not leave the
+    // browser's waiting for the kernel to retry its handshake.
     if (bind(listener_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-        || listen(listener_.get(), 16) != 0) {
+        || ::listen(listener_.get(), SOMAXCONN) != 0) {
         throwSystemError("loopback receiver bind");
     }
     socklen_t length = sizeof address;
@@ -97,6 +100,11 @@ LoopbackRedirectReceiver::LoopbackRedirectReceiver(const Clock& clock, std::stri
         throwSystemError("loopback receiver address");
     }
     port_ = ntohs(address.sin_port);
+}
+
+void LoopbackRedirectReceiver::listen(Acceptance accepts)
+{
+    accepts_ = std::move(accepts);
     thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
 }
 
@@ -156,6 +164,10 @@ std::optional<std::string> LoopbackRedirectReceiver::answer(
         sendAll(connection.socket.get(), response("404 Not Found", ""));
         return std::nullopt;
     }
+    if (!accepts_(target)) {
+        sendAll(connection.socket.get(), response("400 Bad Request", ""));
+        return std::nullopt;
+    }
     sendAll(connection.socket.get(), response("200 OK", page_));
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(target);
 }
@@ -178,10 +190,10 @@ void LoopbackRedirectReceiver::run(std::stop_token stop)
     while (!stop.stop_requested()) {
         std::vector<pollfd> watched{{wake_.fd(), POLLIN, 0}, {listener_.get(), POLLIN, 0}};
         auto now = std::chrono::steady_clock::now();
-        auto nextDeadline = now + idleLimit;
+        auto nextDeadline = now + requestTimeLimit;
         for (const Connection& connection : connections) {
             watched.push_back({connection.socket.get(), POLLIN, 0});
-            nextDeadline = std::min(nextDeadline, connection.idleDeadline);
+            nextDeadline = std::min(nextDeadline, connection.deadline);
         }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextDeadline - now).count() + 1;
         if (poll(watched.data(), watched.size(), static_cast<int>(wait)) < 0) {
@@ -223,7 +235,7 @@ void LoopbackRedirectReceiver::run(std::stop_token stop)
                     }
                 }
             }
-            if (!done && now < connection.idleDeadline) {
+            if (!done && now < connection.deadline) {
                 kept.push_back(std::move(connection));
             }
         }
@@ -235,9 +247,10 @@ void LoopbackRedirectReceiver::run(std::stop_token stop)
                 if (accepted.get() < 0) {
                     break;
                 }
-                if (connections.size() < maximumConnections) {
-                    connections.push_back(Connection{std::move(accepted), {}, now + idleLimit});
+                if (connections.size() == maximumConnections) {
+                    connections.erase(connections.begin());
                 }
+                connections.push_back(Connection{std::move(accepted), {}, now + requestTimeLimit});
             }
         }
     }

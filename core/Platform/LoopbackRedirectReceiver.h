@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -17,20 +18,30 @@
 namespace corvane {
 
 // The one-shot HTTP listener that receives an OAuth redirect in the browser (RFC 8252 section 7.3):
-// it listens on 127.0.0.1 only, on a port the system picks, answers exactly one GET of
-// `path` with `page`, and keeps that request's URL for waitForRedirect(). Requests for any other
-// path get a 404 and change nothing. It reads the request line only and judges nothing in the
-// query: checking the state is the caller's task.
+// it listens on 127.0.0.1 only, on a port the system picks, and serves connections side by side
+// until a GET of `path` that the caller's acceptance takes (the attempt's `state`, also on an
+// error redirect), which it answers with `page` and keeps for waitForRedirect(). Any other
+// request of `path` gets a 400, any other path a 404, and neither changes anything: a page that
+// guesses the port cannot end the sign-in. Each connection has a short time to deliver its
+// request, and when too many are open the oldest goes, so stalled connections cannot keep the
+// browser's out.
 class LoopbackRedirectReceiver {
 public:
     static constexpr std::string_view path = "/oauth2redirect";
 
-    // Binds and starts listening on a thread of its own. Throws std::system_error when the socket
-    // cannot be set up.
+    // Whether the request for `path` with this target ("/oauth2redirect?…") is the redirect
+    // awaited. Runs on the receiver's thread.
+    using Acceptance = std::function<bool(std::string_view target)>;
+
+    // Binds the port; connections wait in the backlog until listen(). Throws std::system_error
+    // when the socket cannot be set up.
     LoopbackRedirectReceiver(const Clock& clock, std::string page);
     ~LoopbackRedirectReceiver();
     LoopbackRedirectReceiver(const LoopbackRedirectReceiver&) = delete;
     LoopbackRedirectReceiver& operator=(const LoopbackRedirectReceiver&) = delete;
+
+    // Starts serving on a thread of its own. Called once.
+    void listen(Acceptance accepts);
 
     std::uint16_t port() const noexcept { return port_; }
     // "http://127.0.0.1:PORT/oauth2redirect".
@@ -54,6 +65,8 @@ private:
 
     const Clock& clock_;
     const std::string page_;
+    // Set before the thread starts and only read by it.
+    Acceptance accepts_;
     UniqueFd listener_;
     WakeEvent wake_;
     std::uint16_t port_ = 0;

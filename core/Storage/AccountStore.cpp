@@ -1,6 +1,7 @@
 #include "Storage/AccountStore.h"
 
 #include "CoreModel/IdentitySource.h"
+#include "Platform/Log.h"
 #include "Platform/Unicode.h"
 #include "Database/Connection.h"
 #include "Storage/Records.h"
@@ -9,6 +10,33 @@
 #include <utility>
 
 namespace corvane {
+
+namespace {
+
+// Zeroes what the statements of its scope free, on the writer, and turns that off again.
+class SecureDelete {
+public:
+    explicit SecureDelete(Connection& db)
+        : db_(db)
+    {
+        db_.execute("PRAGMA secure_delete = ON");
+    }
+    ~SecureDelete()
+    {
+        try {
+            db_.execute("PRAGMA secure_delete = OFF");
+        } catch (...) {
+            Log::error("storage", "Kunde inte stänga av secure_delete: " + Log::describe(std::current_exception()));
+        }
+    }
+    SecureDelete(const SecureDelete&) = delete;
+    SecureDelete& operator=(const SecureDelete&) = delete;
+
+private:
+    Connection& db_;
+};
+
+}  // namespace
 
 AccountStore::AccountStore(MailStore store)
     : store_(std::move(store))
@@ -29,8 +57,39 @@ Mailbox AccountStore::save(Mailbox mailbox) const
 
 void AccountStore::deleteAccount(std::int64_t id) const
 {
-    // Everything that hangs on the account goes with it through the schema's cascades.
-    store_.database()->writer().write([&](Connection& db) { db.execute("DELETE FROM account WHERE id = ?", id); });
+    DatabasePool& writer = store_.database()->writer();
+    // Everything that hangs on the account goes with it through the schema's cascades. The user
+    // is told the mail is gone from this computer, so what the delete frees is overwritten with
+    // zeros (secure_delete, for this write only), and the search index merges its segments,
+    // which is when it lets go of a deleted message's words.
+    const bool deleted = writer.write([&](Connection& db) {
+        const SecureDelete secureDelete(db);
+        db.execute("DELETE FROM account WHERE id = ?", id);
+        if (db.changes() == 0) {
+            return false;
+        }
+        db.execute("INSERT INTO message_fts (message_fts) VALUES ('optimize')");
+        return true;
+    });
+    if (!deleted) {
+        return;
+    }
+    // Older copies of the rows stay where earlier writes left them: in the unused space of pages
+    // still in use and in free pages, which no delete touches, and in the log. Rebuilding the
+    // file and truncating the log removes them. The rows are gone already, so a failure here is
+    // logged rather than thrown: the caller goes on to remove the account's secrets.
+    try {
+        writer.writeWithoutTransaction([](Connection& db) {
+            db.execute("VACUUM");
+            Statement checkpoint = db.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+            if (checkpoint.step() && checkpoint.columnInt64(0) != 0) {
+                Log::error("storage", "Databasens WAL-logg kunde inte tömmas efter att ett konto togs bort: en läsning pågick");
+            }
+        });
+    } catch (...) {
+        Log::error("storage",
+            "Databasen kunde inte byggas om efter att ett konto togs bort: " + Log::describe(std::current_exception()));
+    }
 }
 
 std::optional<Account> AccountStore::account(Connection& db, AccountKind kind, std::string_view email)

@@ -25,6 +25,9 @@ public:
     Account save(Account account) const;
     Mailbox save(Mailbox mailbox) const;
     // Rows that hang on the account go through the schema's cascades; an unknown id is no error.
+    // Nothing of the removed mail stays readable in the database's files: the write zeroes what
+    // it frees and merges the search index, then the file is rebuilt and the log truncated, which
+    // takes time in proportion to the size of the database.
     void deleteAccount(std::int64_t id) const;
 
     // The pieces of an account's setup, run inside the caller's write so that a setup is stored

@@ -111,6 +111,8 @@ std::shared_ptr<AccountSyncEngine> EngineRegistry::build(std::int64_t accountId)
         request.serverSavesSent = Ascii::lowercased(request.settings->smtp.host) == gmailSubmissionHost;
         request.credentials = IMAPCredentials::fromKeychain(keychain_,
             IMAPAccounts::passwordKey(request.settings->kind, request.settings->email), request.settings->username);
+    } else {
+        request.tokens = TokenVault(keychain_);
     }
     return build_(request);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Auth/HTTPTransport.h"
+#include "Auth/OAuthProvider.h"
+#include "Auth/TokenVault.h"
 #include "CoreModel/Account.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/IMAP/IMAPAccounts.h"
@@ -11,8 +14,17 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace corvane {
+
+// How Gmail engines reach Google: without `oauth` this build has no Google sign-in and Gmail
+// accounts get no engine. `base`: another REST root than Gmail's own, for tests.
+struct GmailConnection {
+    std::optional<OAuthProvider> oauth;
+    HTTPTransport http = HTTPTransport::shared();
+    std::optional<std::string> base;
+};
 
 // The one place where a provider engine is constructed for an account. The engine registry decides
 // which account gets an engine and gathers what it needs; the builder only constructs. An engine is
@@ -30,6 +42,8 @@ struct ProviderEngines {
         std::optional<IMAPAccounts::Settings> settings;
         bool serverSavesSent = false;
         Credentials credentials;
+        // OAuth accounts only: the keychain home of their token set.
+        std::optional<TokenVault> tokens;
     };
 
     // Nothing for an account that cannot have an engine (yet).
@@ -38,7 +52,8 @@ struct ProviderEngines {
     // The engines of this build. Each IMAP connection gets a new client made with `imap`, each
     // submission one made with `smtp` (certificates are always verified; tests add their own
     // root there).
-    static Builder builder(NetworkIMAPClient::Options imap = {}, NetworkSMTPClient::Options smtp = {});
+    static Builder builder(
+        NetworkIMAPClient::Options imap = {}, NetworkSMTPClient::Options smtp = {}, GmailConnection gmail = {});
 };
 
 }  // namespace corvane

@@ -134,7 +134,8 @@ void FakeServer::clearRequests() const
 
 void FakeServer::inject(const Fault& fault) const
 {
-    json payload{{"count", fault.count}, {"status", fault.status}, {"drop", fault.drop}};
+    json payload{{"count", fault.count}, {"status", fault.status}, {"drop", fault.drop},
+        {"afterHandling", fault.afterHandling}};
     if (fault.reason) {
         payload["reason"] = *fault.reason;
     }

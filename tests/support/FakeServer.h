@@ -58,6 +58,8 @@ public:
         std::optional<std::string> body;
         std::vector<std::pair<std::string, std::string>> headers;
         bool drop = false;
+        // With `drop`: the request is carried out first and only its answer is lost.
+        bool afterHandling = false;
         std::optional<std::string> method;
         std::optional<std::string> pathPrefix;
     };

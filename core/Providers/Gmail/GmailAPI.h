@@ -33,6 +33,8 @@ public:
 
     // The REST root of the signed-in user on Gmail's own host.
     static constexpr std::string_view productionBase = "https://gmail.googleapis.com/gmail/v1/users/me/";
+    // How often the application's clients retry one request.
+    static constexpr int defaultMaxRetries = 4;
     // The 403 reasons that mean "slow down".
     static constexpr std::string_view rateReasons[] = {"rateLimitExceeded", "userRateLimitExceeded"};
     // The headers a metadata fetch asks for.

@@ -83,6 +83,9 @@ struct IMAPBody {
     std::optional<std::string> html;
     // With their bytes.
     std::vector<GmailMapping::AttachmentInfo> attachments;
+    // The message could not be decoded (its MIME tree is too deep or too wide, or does not
+    // parse): text, HTML and attachments are empty.
+    bool undecodable = false;
 
     friend bool operator==(const IMAPBody&, const IMAPBody&) = default;
 };

@@ -136,9 +136,12 @@ SyncResult IMAPFolderSync::run(IMAPClient& client, std::stop_token stop) const
     const bool condStore = client.supportsCondStore();
     const bool qresync = client.supportsQResync();
 
+    // A UIDVALIDITY of 0 is a server fault (RFC 3501 section 2.3.1.1 asks for a non-zero value)
+    // that QRESYNC cannot even express: such a folder is synced without mod-sequence cursors,
+    // rather than failing at every sync after the first.
     IMAPSelection selection;
     std::optional<IMAPResync> resync;
-    if (storedValidity && storedModSeq && qresync && *storedModSeq != 0) {
+    if (storedValidity && *storedValidity != 0 && storedModSeq && qresync && *storedModSeq != 0) {
         resync = client.selectResync(path_, *storedValidity, *storedModSeq, stop);
         selection = resync->selection;
     } else {
@@ -165,6 +168,7 @@ SyncResult IMAPFolderSync::run(IMAPClient& client, std::stop_token stop) const
     }
 
     const bool validityChanged = storedValidity && *storedValidity != selection.uidValidity;
+    const bool modSeqCursors = condStore && selection.uidValidity != 0;
     if (validityChanged) {
         resync.reset();
     }
@@ -256,7 +260,7 @@ SyncResult IMAPFolderSync::run(IMAPClient& client, std::stop_token stop) const
         changedFlags = std::move(resync->changedFlags);
     } else if (!known.empty()) {
         const std::optional<std::uint64_t> changedSince
-            = condStore && !validityChanged ? storedModSeq : std::optional<std::uint64_t>();
+            = modSeqCursors && !validityChanged ? storedModSeq : std::optional<std::uint64_t>();
         std::vector<std::uint32_t> knownUIDs;
         knownUIDs.reserve(known.size());
         for (const auto& entry : known) {
@@ -281,7 +285,7 @@ SyncResult IMAPFolderSync::run(IMAPClient& client, std::stop_token stop) const
     result.updated += static_cast<std::int64_t>(flagUpdates.size());
 
     ingestion.saveImapSyncState(accountId_, mailboxId_, selection.uidValidity, selection.uidNext,
-        condStore ? selection.highestModSeq : std::nullopt);
+        modSeqCursors ? selection.highestModSeq : std::nullopt);
     return result;
 }
 

@@ -2,6 +2,8 @@
 #include "Platform/Ascii.h"
 
 #include "MIME/MIME.h"
+#include "Platform/CancellationError.h"
+#include "Providers/IMAP/MIMEStructure.h"
 
 #include <libetpan/libetpan.h>
 
@@ -382,6 +384,7 @@ std::string decodedContent(const mailmime_data* data)
 
 struct MessageWalk {
     IMAPDecodedMessage& message;
+    const std::stop_token& stop;
 
     void leaf(const mailmime& part, const std::string& section)
     {
@@ -428,6 +431,9 @@ struct MessageWalk {
     {
         if (depth > 64) {
             return;
+        }
+        if (stop.stop_requested()) {
+            throw CancellationError();
         }
         if (part.mm_type == MAILMIME_MULTIPLE) {
             int index = 0;
@@ -537,16 +543,22 @@ std::vector<std::uint32_t> setNumbers(const mailimap_set* set, std::size_t limit
     return numbers;
 }
 
-IMAPDecodedMessage decodeMessage(std::string_view bytes)
+IMAPDecodedMessage decodeMessage(std::string_view bytes, std::stop_token stop)
 {
     IMAPDecodedMessage message;
+    // The library's parser can neither be stopped nor kept from its cost once it runs.
+    if (MIMEStructure::check(bytes, {}, stop) != MIMEStructure::Verdict::acceptable) {
+        message.undecodable = true;
+        return message;
+    }
     std::size_t index = 0;
     mailmime* parsed = nullptr;
     if (mailmime_parse(bytes.data(), bytes.size(), &index, &parsed) != MAILIMF_NO_ERROR || !parsed) {
+        message.undecodable = true;
         return message;
     }
     const std::unique_ptr<mailmime, void (*)(mailmime*)> owned(parsed, &mailmime_free);
-    MessageWalk{message}.walk(*parsed, "", 0);
+    MessageWalk{message, stop}.walk(*parsed, "", 0);
     return message;
 }
 

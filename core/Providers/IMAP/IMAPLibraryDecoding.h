@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,7 +31,9 @@ std::vector<std::pair<std::string, std::string>> headerFields(std::string_view b
 // make us allocate without bound).
 std::vector<std::uint32_t> setNumbers(const mailimap_set* set, std::size_t limit = 10'000'000);
 
-// A whole message (RFC 5322 bytes) decoded into its text, HTML and attachment parts.
-IMAPDecodedMessage decodeMessage(std::string_view bytes);
+// A whole message (RFC 5322 bytes) decoded into its text, HTML and attachment parts; marked
+// undecodable, and left empty, when its MIME tree is too deep or too wide to parse (MIMEStructure)
+// or does not parse. Throws CancellationError when `stop` is requested while it decodes.
+IMAPDecodedMessage decodeMessage(std::string_view bytes, std::stop_token stop = {});
 
 }  // namespace corvane::IMAPLibraryDecoding

@@ -83,6 +83,8 @@ struct IMAPDecodedMessage {
     std::optional<std::string> text;
     std::optional<std::string> html;
     std::vector<Attachment> attachments;
+    // The MIME structure was refused or did not parse; nothing else is filled in.
+    bool undecodable = false;
 };
 
 }  // namespace corvane

@@ -265,6 +265,7 @@ std::optional<std::string> field(const IMAPMessageRecord& record, std::string_vi
 IMAPBody body(const IMAPDecodedMessage& message, const PlainTextFromHTML& plainTextFromHTML)
 {
     IMAPBody result;
+    result.undecodable = message.undecodable;
     result.text = message.text.value_or("");
     if (trimmed(result.text, " \t\r\n\f\v").empty() && message.html) {
         result.text = plainTextFromHTML(*message.html);

@@ -34,6 +34,10 @@ bool IMAPResponseWatch::accept(std::string_view bytes)
         return false;
     }
     bytesSinceCommand_ += bytes.size();
+    if (bytesSinceCommand_ > limits_.maximumResponse) {
+        broken_ = true;
+        return false;
+    }
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (state_ == State::literal) {
             const std::uint64_t skipped = std::min<std::uint64_t>(literalRemaining_, bytes.size() - i);
@@ -56,6 +60,13 @@ bool IMAPResponseWatch::accept(std::string_view bytes)
         case State::line:
             if (c == '"') {
                 state_ = State::quoted;
+            } else if (c == '(') {
+                if (++nesting_ > limits_.maximumNesting) {
+                    broken_ = true;
+                    return false;
+                }
+            } else if (c == ')') {
+                nesting_ -= nesting_ > 0 ? 1 : 0;
             } else if (c == '{') {
                 state_ = State::literalCount;
                 literalCount_ = 0;
@@ -140,6 +151,7 @@ void IMAPResponseWatch::endLine()
     }
     lineStart_.clear();
     lineBytes_ = 0;
+    nesting_ = 0;
 }
 
 }  // namespace corvane

@@ -43,7 +43,8 @@ std::string IMAPSync::fetchBody(std::int64_t messageId, std::stop_token stop)
 {
     const Location where = location(messageId);
     const IMAPBody body = fetchWholeBody(where, stop);
-    Ingestion(store_).saveBody(messageId, body.text, body.html, body.attachments);
+    Ingestion(store_).saveBody(messageId, body.text, body.html, body.attachments,
+        body.undecodable ? BodyState::partial : BodyState::full);
     return body.text;
 }
 

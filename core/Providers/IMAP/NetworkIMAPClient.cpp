@@ -727,7 +727,7 @@ IMAPBody NetworkIMAPClient::body(std::uint32_t uid, std::stop_token stop)
         const auto plainText = options_.plainTextFromHTML
             ? options_.plainTextFromHTML
             : IMAPRecordMapping::PlainTextFromHTML([](std::string_view) { return std::string(); });
-        return IMAPRecordMapping::body(IMAPLibraryDecoding::decodeMessage(*content), plainText);
+        return IMAPRecordMapping::body(IMAPLibraryDecoding::decodeMessage(*content, stop), plainText);
     });
 }
 

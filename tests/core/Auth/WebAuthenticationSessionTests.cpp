@@ -13,6 +13,7 @@
 
 #include <future>
 #include <string>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -81,14 +82,31 @@ TEST_F(WebAuthenticationSessionTest, returnsTheCodeOfTheRedirectWithItsState)
     EXPECT_NE(page.find(WebAuthenticationSession::defaultPage), std::string::npos);
 }
 
-TEST_F(WebAuthenticationSessionTest, refusesAnotherStateAndEndsOnDeadlineOrStop)
+// Another page may find the port and send a redirect of its own; only the attempt's state,
+// on a code or on an error, ends the wait.
+TEST_F(WebAuthenticationSessionTest, waitsForTheRedirectWithItsStateAndEndsOnDeadlineOrStop)
 {
+    std::vector<std::string> pages;
+    const auto grant = WebAuthenticationSession::authorize(provider, std::nullopt,
+        [&](const std::string& url) {
+            const auto items = URLQuery::items(url);
+            const std::string redirectURI = URLQuery::value(items, "redirect_uri").value_or("");
+            const std::string state = URLQuery::value(items, "state").value_or("");
+            pages.push_back(browse(redirectURI + "?state=forged&code=forged"));
+            pages.push_back(browse(redirectURI + "?error=access_denied"));
+            pages.push_back(browse(redirectURI + "?state=" + state + "&code=real"));
+        },
+        clock, clock.now() + 5min, {});
+    EXPECT_EQ(grant.code, "real");
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_NE(pages[0].find("400"), std::string::npos);
+    EXPECT_NE(pages[1].find("400"), std::string::npos);
+    EXPECT_NE(pages[2].find("200 OK"), std::string::npos);
+
     EXPECT_EQ(failure([](const std::string& url) {
-        browse(URLQuery::value(URLQuery::items(url), "redirect_uri").value_or("") + "?state=forged&code=x");
-    }),
-        OAuthError::stateMismatch());
-    EXPECT_EQ(failure([](const std::string& url) {
-        browse(URLQuery::value(URLQuery::items(url), "redirect_uri").value_or("") + "?error=access_denied");
+        const auto items = URLQuery::items(url);
+        browse(URLQuery::value(items, "redirect_uri").value_or("") + "?error=access_denied&state="
+            + URLQuery::value(items, "state").value_or(""));
     }),
         OAuthError::cancelled());
 

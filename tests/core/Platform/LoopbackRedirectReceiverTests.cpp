@@ -14,6 +14,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -70,6 +71,11 @@ std::string get(std::uint16_t port, const std::string& target)
 
 class LoopbackRedirectReceiverTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        receiver.listen([](std::string_view target) { return target.find("state=xyz") != std::string_view::npos; });
+    }
+
     testing::ManualClock clock;
     LoopbackRedirectReceiver receiver{clock, "<p>fertig</p>"};
     Clock::TimePoint deadline = clock.now() + 5min;
@@ -96,6 +102,9 @@ TEST_F(LoopbackRedirectReceiverTest, answersOtherRequestsWith404AndWaitsForTheRe
     EXPECT_NE(roundTrip(port, "POST /oauth2redirect?code=1 HTTP/1.1\r\n\r\n").find("404"), std::string::npos);
     EXPECT_NE(roundTrip(port, "garbage\r\n\r\n").find("400"), std::string::npos);
     EXPECT_NE(roundTrip(port, std::string(20000, 'a')).find("431"), std::string::npos);
+    // The path without the awaited state, success or error, is not the redirect.
+    EXPECT_NE(get(port, "/oauth2redirect?code=1&state=forged").find("400"), std::string::npos);
+    EXPECT_NE(get(port, "/oauth2redirect?error=access_denied").find("400"), std::string::npos);
     // A connection that never sends a request must not hold up the browser's.
     const auto idle = connectTo("127.0.0.1", port);
     ASSERT_TRUE(idle.has_value());
@@ -111,6 +120,28 @@ TEST_F(LoopbackRedirectReceiverTest, answersOtherRequestsWith404AndWaitsForTheRe
     // One redirect only: later requests find nobody listening.
     EXPECT_EQ(get(port, "/oauth2redirect?code=again"), "refused");
     EXPECT_EQ(receiver.waitForRedirect(deadline, {}).find("again"), std::string::npos);
+}
+
+TEST_F(LoopbackRedirectReceiverTest, stalledConnectionsCannotKeepTheBrowserOut)
+{
+    const std::uint16_t port = receiver.port();
+    std::vector<int> stalled;
+    for (int index = 0; index < 100; ++index) {
+        const auto fd = connectTo("127.0.0.1", port);
+        ASSERT_TRUE(fd.has_value());
+        // Half of them start a request and never finish it.
+        if (index % 2 == 0) {
+            send(*fd, "GET /oauth2redirect?sta", 23, MSG_NOSIGNAL);
+        }
+        stalled.push_back(*fd);
+    }
+    const std::string page = get(port, "/oauth2redirect?state=xyz&code=c");
+    EXPECT_EQ(page.rfind("HTTP/1.1 200", 0), 0u) << page;
+    EXPECT_EQ(receiver.waitForRedirect(deadline, {}),
+        "http://127.0.0.1:" + std::to_string(port) + "/oauth2redirect?state=xyz&code=c");
+    for (const int fd : stalled) {
+        close(fd);
+    }
 }
 
 TEST_F(LoopbackRedirectReceiverTest, givesUpAtTheDeadline)

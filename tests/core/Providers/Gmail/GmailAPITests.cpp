@@ -15,15 +15,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
+using ::testing::ElementsAre;
 using testing::FakeGmailServer;
 using testing::FakeServer;
-using ::testing::ElementsAre;
 
 const std::string root = "/gmail/v1/users/me/";
 
@@ -89,8 +88,8 @@ protected:
 
     // The next `count` requests fail with `status`: with `body` when given, else with the
     // server's error object for `reason`.
-    static void failNext(int status, const std::optional<std::string>& reason, const std::optional<std::string>& body,
-        int count = 1)
+    static void failNext(
+        int status, const std::optional<std::string>& reason, const std::optional<std::string>& body, int count = 1)
     {
         if (body) {
             server->injectAnswer(status, *body, count);
@@ -119,8 +118,9 @@ FakeGmailServer* GmailAPITest::server = nullptr;
 TEST_F(GmailAPITest, readsTheProfileLabelsAndSendAsWithTheBearerToken)
 {
     server->reset({{"email", "anna@example.com"}, {"labels", {{{"name", "Projects/2025"}}}},
-        {"sendAs", {{{"sendAsEmail", "anna@example.com"}, {"displayName", "Anna"}, {"isDefault", true}},
-                       {{"sendAsEmail", "alias@example.com"}, {"verificationStatus", "accepted"}}}}});
+        {"sendAs",
+            {{{"sendAsEmail", "anna@example.com"}, {"displayName", "Anna"}, {"isDefault", true}},
+                {{"sendAsEmail", "alias@example.com"}, {"verificationStatus", "accepted"}}}}});
 
     const GmailProfile profile = api().profile();
     const std::vector<GmailLabel> labels = api().labels();
@@ -128,7 +128,8 @@ TEST_F(GmailAPITest, readsTheProfileLabelsAndSendAsWithTheBearerToken)
 
     EXPECT_EQ(profile.emailAddress, "anna@example.com");
     EXPECT_EQ(profile.historyId, server->state().at("historyId").get<std::string>());
-    const auto user = std::find_if(labels.begin(), labels.end(), [](const auto& label) { return label.type == "user"; });
+    const auto user
+        = std::find_if(labels.begin(), labels.end(), [](const auto& label) { return label.type == "user"; });
     ASSERT_NE(user, labels.end());
     EXPECT_EQ(user->name, "Projects/2025");
     const auto spam = std::find_if(labels.begin(), labels.end(), [](const auto& label) { return label.id == "SPAM"; });
@@ -152,10 +153,11 @@ TEST_F(GmailAPITest, readsTheProfileLabelsAndSendAsWithTheBearerToken)
 
 TEST_F(GmailAPITest, listsMessagesPageByPageWithTheQueryItemsInOrder)
 {
-    server->reset({{"messages", {{{"raw", mail("one", "<1@x>")}, {"labelIds", {"INBOX", "UNREAD"}}},
-                                    {{"raw", mail("two", "<2@x>")}, {"labelIds", {"INBOX", "UNREAD"}}},
-                                    {{"raw", mail("three", "<3@x>")}, {"labelIds", {"INBOX", "UNREAD"}}},
-                                    {{"raw", mail("four", "<4@x>")}, {"labelIds", {"INBOX"}}}}}});
+    server->reset({{"messages",
+        {{{"raw", mail("one", "<1@x>")}, {"labelIds", {"INBOX", "UNREAD"}}},
+            {{"raw", mail("two", "<2@x>")}, {"labelIds", {"INBOX", "UNREAD"}}},
+            {{"raw", mail("three", "<3@x>")}, {"labelIds", {"INBOX", "UNREAD"}}},
+            {{"raw", mail("four", "<4@x>")}, {"labelIds", {"INBOX"}}}}}});
 
     const auto [first, next] = api().listMessages({"INBOX", "UNREAD"}, "hello", 2, std::nullopt);
     ASSERT_TRUE(next);
@@ -275,8 +277,8 @@ TEST_F(GmailAPITest, sendsRawMessagesInBase64URLWithoutFill)
     const std::string threadId = server->state().at("messages").at(0).at("threadId").get<std::string>();
     const std::string raw = mail("answer", "<a@x>", "In-Reply-To: <q@x>\r\n") + "xx\xfb\xff\xbf\r\n";
     const std::string standard = Base64::encode(raw);
-    ASSERT_TRUE(standard.ends_with("==") && standard.find('+') != std::string::npos
-        && standard.find('/') != std::string::npos);
+    ASSERT_TRUE(
+        standard.ends_with("==") && standard.find('+') != std::string::npos && standard.find('/') != std::string::npos);
 
     const GmailMessage sent = api().send(raw, std::nullopt);
     const GmailMessage reply = api().send(raw, threadId);
@@ -308,10 +310,11 @@ TEST_F(GmailAPITest, createsUpdatesAndDeletesDrafts)
 
     EXPECT_EQ(updated, id);
     ASSERT_EQ(afterUpdate.at("drafts").size(), 1u);
-    EXPECT_NE(afterUpdate.at("messages").back().at("raw").get<std::string>().find("Subject: draft 2"), std::string::npos);
+    EXPECT_NE(
+        afterUpdate.at("messages").back().at("raw").get<std::string>().find("Subject: draft 2"), std::string::npos);
     EXPECT_TRUE(server->state().at("drafts").empty());
-    EXPECT_EQ(gmailError([&] { api().updateDraft(id, mail("draft 3", "<d3@x>"), std::nullopt); }),
-        GmailError::notFound());
+    EXPECT_EQ(
+        gmailError([&] { api().updateDraft(id, mail("draft 3", "<d3@x>"), std::nullopt); }), GmailError::notFound());
 
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 4u);
@@ -350,7 +353,8 @@ TEST_F(GmailAPITest, createsRenamesAndDeletesLabels)
     EXPECT_EQ(renamed.id, created.id);
     EXPECT_EQ(renamed.name, "Kunder/Acme AB");
     const json labels = server->state().at("labels");
-    EXPECT_TRUE(std::none_of(labels.begin(), labels.end(), [&](const json& label) { return label.at("id") == created.id; }));
+    EXPECT_TRUE(
+        std::none_of(labels.begin(), labels.end(), [&](const json& label) { return label.at("id") == created.id; }));
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0].requestLine, "POST " + root + "labels HTTP/1.1");
@@ -413,8 +417,10 @@ TEST_F(GmailAPITest, aRevokedGrantIsUnauthorizedAndOtherTokenFailuresPassThrough
     EXPECT_EQ(gmailError([&] { api().profile(); }), GmailError::unauthorized());
     EXPECT_TRUE(requests().empty());
 
-    const GmailAPI failing(server->transport(), 4, std::nullopt,
-        [](bool, std::stop_token) -> std::string { throw OAuthError::missingRefreshToken(); }, harness.clock, server->base());
+    const GmailAPI failing(
+        server->transport(), 4, std::nullopt,
+        [](bool, std::stop_token) -> std::string { throw OAuthError::missingRefreshToken(); }, harness.clock,
+        server->base());
     EXPECT_THROW(failing.profile(), OAuthError);
 }
 
@@ -431,12 +437,11 @@ struct RetryCase {
 TEST_F(GmailAPITest, retriesRateLimitsAndServerFailuresWithTheWrittenWaits)
 {
     const std::vector<RetryCase> cases{
-        {"503 five times", 503, "backendError", {}, 4, {500ms, 1s, 2s, 4s},
-            GmailError::server(503, "backendError")},
+        {"503 five times", 503, "backendError", {}, 4, {500ms, 1s, 2s, 4s}, GmailError::server(503, "backendError")},
         {"429 until the budget is spent", 429, "rateLimitExceeded", {}, 2, {500ms, 1s}, GmailError::rateLimited()},
         {"403 for the user's rate", 403, "userRateLimitExceeded", {}, 1, {500ms}, GmailError::rateLimited()},
-        {"403 naming the rate by status", 403, {}, R"({"error":{"code":403,"status":"rateLimitExceeded"}})", 1,
-            {500ms}, GmailError::rateLimited()},
+        {"403 naming the rate by status", 403, {}, R"({"error":{"code":403,"status":"rateLimitExceeded"}})", 1, {500ms},
+            GmailError::rateLimited()},
         {"429 without a budget", 429, {}, {}, 0, {}, GmailError::rateLimited()},
         // Without "errors" the error object's status stands in for the reason.
         {"504 like 500 and 502", 504, {}, {}, 1, {500ms}, GmailError::server(504, "DEADLINE_EXCEEDED")},
@@ -446,8 +451,8 @@ TEST_F(GmailAPITest, retriesRateLimitsAndServerFailuresWithTheWrittenWaits)
         server->reset();
         failNext(row.status, row.reason, row.body, 10);
 
-        const GmailError error = withWaits(
-            [&] { return gmailError([&] { api(row.maxRetries).profile(); }); }, row.waits);
+        const GmailError error
+            = withWaits([&] { return gmailError([&] { api(row.maxRetries).profile(); }); }, row.waits);
 
         EXPECT_EQ(error, row.expected);
         EXPECT_EQ(error.description(), row.expected.description());
@@ -508,7 +513,8 @@ TEST_F(GmailAPITest, mapsOtherFailuresAtOnce)
 TEST_F(GmailAPITest, keepsErrorTextsToTheStatusAndTheReason)
 {
     // A server that echoes what it was sent must not get the token or the body into the error.
-    server->injectAnswer(400, R"({"error":{"errors":[{"reason":"badRequest"}],"message":"Bearer token-1 raw=secret"}})");
+    server->injectAnswer(
+        400, R"({"error":{"errors":[{"reason":"badRequest"}],"message":"Bearer token-1 raw=secret"}})");
 
     const GmailError error = gmailError([&] { api().send("secret message", std::nullopt); });
 
@@ -527,7 +533,8 @@ TEST_F(GmailAPITest, anAnswerThatIsNotTheRecordIsAnInvalidResponse)
     answer(R"({"emailAddress":"anna@example.com","historyId":1234})");
     EXPECT_EQ(gmailError([&] { api().profile(); }), GmailError::invalidResponse());
     answer(R"({"messages":{"id":"x"}})");
-    EXPECT_EQ(gmailError([&] { api().listMessages({}, std::nullopt, 1, std::nullopt); }), GmailError::invalidResponse());
+    EXPECT_EQ(
+        gmailError([&] { api().listMessages({}, std::nullopt, 1, std::nullopt); }), GmailError::invalidResponse());
     answer(R"({"message":{"id":"m"}})");
     EXPECT_EQ(gmailError([&] { api().createDraft("x", std::nullopt); }), GmailError::invalidResponse());
     answer(R"({"labelIds":["INBOX"]})");

@@ -65,7 +65,8 @@ TEST(GmailMappingTest, placesAMessageInItsKnownLabelsAndAllMailOutsideSpamAndTra
         {{}, {"ALL"}},
     };
     for (const Case& row : cases) {
-        EXPECT_EQ(GmailMapping::mailboxRemoteIds(row.labelIds, known), row.remoteIds) << ::testing::PrintToString(row.labelIds);
+        EXPECT_EQ(GmailMapping::mailboxRemoteIds(row.labelIds, known), row.remoteIds)
+            << ::testing::PrintToString(row.labelIds);
     }
     EXPECT_EQ(GmailMapping::mailboxRemoteIds({"INBOX"}, {}), std::vector<std::string>{"ALL"});
 }
@@ -95,7 +96,8 @@ TEST(GmailMappingTest, mapsTheHeadersFlagsAndSnippetOfAMessage)
     EXPECT_EQ(message.subject, "R\u00e4kning");
     EXPECT_EQ(message.fromName, "Ek, Bo");
     EXPECT_EQ(message.fromAddr, "bo@example.com");
-    EXPECT_EQ(message.to, (std::vector<EmailAddress>{{std::nullopt, "anna@example.com"}, {"Carl", "carl@example.com"}}));
+    EXPECT_EQ(
+        message.to, (std::vector<EmailAddress>{{std::nullopt, "anna@example.com"}, {"Carl", "carl@example.com"}}));
     EXPECT_TRUE(message.cc.empty());
     EXPECT_TRUE(message.bcc.empty());
     EXPECT_EQ(message.replyTo, (std::vector<EmailAddress>{{std::nullopt, "r@example.com"}}));
@@ -130,7 +132,8 @@ TEST(GmailMappingTest, aBareMessageMapsToDefaults)
     EXPECT_EQ(message.category, std::nullopt);
     EXPECT_EQ(message.date, mappedAt);
 
-    const Message draft = GmailMapping::message(withHeaders({{"From", "undisclosed"}}, {"DRAFT", "CATEGORY_"}), 7, mappedAt);
+    const Message draft
+        = GmailMapping::message(withHeaders({{"From", "undisclosed"}}, {"DRAFT", "CATEGORY_"}), 7, mappedAt);
     EXPECT_TRUE(draft.isDraft);
     EXPECT_EQ(draft.fromName, std::nullopt);
     EXPECT_EQ(draft.fromAddr, "");
@@ -153,8 +156,8 @@ TEST(GmailMappingTest, datesAMessageByItsInternalDateThenItsDateHeaderThenTheMap
         {std::nullopt, std::nullopt, mappedAt},
     };
     for (const Case& row : cases) {
-        GmailMessage gmail = withHeaders(row.dateHeader ? std::vector<GmailHeader>{{"Date", *row.dateHeader}}
-                                                        : std::vector<GmailHeader>{});
+        GmailMessage gmail = withHeaders(
+            row.dateHeader ? std::vector<GmailHeader>{{"Date", *row.dateHeader}} : std::vector<GmailHeader>{});
         gmail.internalDate = row.internalDate;
         EXPECT_EQ(GmailMapping::message(gmail, 1, mappedAt).date, row.expected)
             << row.internalDate.value_or("-") << " / " << row.dateHeader.value_or("-");

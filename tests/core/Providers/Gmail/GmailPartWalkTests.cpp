@@ -22,8 +22,8 @@ GmailBody byId(std::string attachmentId, std::int64_t size = 0)
 GmailPart part(std::string partId, std::string mimeType, std::optional<GmailBody> body = std::nullopt,
     std::vector<GmailHeader> headers = {}, std::string filename = "")
 {
-    return {std::move(partId), std::move(mimeType), std::move(filename), std::move(headers), std::move(body),
-        std::nullopt};
+    return {
+        std::move(partId), std::move(mimeType), std::move(filename), std::move(headers), std::move(body), std::nullopt};
 }
 
 GmailPart multipart(std::string partId, std::string mimeType, std::vector<GmailPart> children)
@@ -40,8 +40,8 @@ AttachmentInfo attachment(std::string partId, std::string filename, std::string 
         std::nullopt};
 }
 
-ExtractedBody bodies(std::optional<std::string> text, std::optional<std::string> html,
-    std::vector<AttachmentInfo> attachments = {})
+ExtractedBody bodies(
+    std::optional<std::string> text, std::optional<std::string> html, std::vector<AttachmentInfo> attachments = {})
 {
     ExtractedBody found;
     found.text = std::move(text);
@@ -73,8 +73,8 @@ TEST(GmailPartWalkTest, findsTheBodiesAndAttachmentsOfPayloadTrees)
         {"a single text part with its bytes",
             part("", "TEXT/PLAIN", inlineData(latin1Hej), {{"Content-Type", "text/plain; charset=\"iso-8859-1\""}}),
             bodies("H\u00e4j", std::nullopt)},
-        {"a single text part left out", part("", "text/plain", byId("T1"), {{"content-type", "text/plain; charset=ISO-8859-1"}}),
-            pendingText},
+        {"a single text part left out",
+            part("", "text/plain", byId("T1"), {{"content-type", "text/plain; charset=ISO-8859-1"}}), pendingText},
         {"alternative with both bodies",
             multipart("", "multipart/alternative",
                 {part("0", "text/plain", inlineData("SGk")), part("1", "text/html", inlineData("PGI-SGk8L2I-"))}),
@@ -123,7 +123,10 @@ TEST(GmailPartWalkTest, findsTheBodiesAndAttachmentsOfPayloadTrees)
                     }()}),
             bodies("Hi", std::nullopt, {attachment("1", "fwd.eml", "message/rfc822", 900)})},
         {"a file name of encoded words that decode to nothing is no name",
-            part("", "text/plain", inlineData("SGk"), {}, "=?UTF-8?Q?" "?="), bodies("Hi", std::nullopt)},
+            part("", "text/plain", inlineData("SGk"), {},
+                "=?UTF-8?Q?"
+                "?="),
+            bodies("Hi", std::nullopt)},
         {"an encoded file name is decoded",
             multipart("", "multipart/mixed",
                 {part("0", "application/pdf", byId("A1", 3), {}, "=?UTF-8?Q?R=C3=A4kning.pdf?=")}),

@@ -83,7 +83,8 @@ TEST(GmailRecordsTest, aMissingOrMistypedMemberFailsTheWholeAnswer)
 TEST(GmailRecordsTest, findsTheFirstHeaderOfANameInAnyLetterCase)
 {
     const GmailPart part{std::nullopt, std::nullopt, std::nullopt,
-        std::vector<GmailHeader>{{"Content-TYPE", "text/plain"}, {"Content-Type", "text/html"}, {"X-Content-Type", "x"}}};
+        std::vector<GmailHeader>{
+            {"Content-TYPE", "text/plain"}, {"Content-Type", "text/html"}, {"X-Content-Type", "x"}}};
 
     EXPECT_EQ(part.header("content-type"), "text/plain");
     EXPECT_EQ(part.header("Content"), std::nullopt);

@@ -9,7 +9,8 @@ namespace {
 
 IMAPResponseWatch small()
 {
-    return IMAPResponseWatch(IMAPResponseLimits{.maximumLiteral = 100, .maximumLine = 50});
+    return IMAPResponseWatch(
+        IMAPResponseLimits{.maximumLiteral = 100, .maximumLine = 50, .maximumResponse = 300, .maximumNesting = 4});
 }
 
 TEST(IMAPResponseWatchTest, RefusesLiteralsAndLinesBeyondTheLimits)
@@ -29,6 +30,16 @@ TEST(IMAPResponseWatchTest, RefusesLiteralsAndLinesBeyondTheLimits)
         {"braces in a quoted string", "* OK \"{9999}\r\n", true},
         {"long line", "* OK " + std::string(60, 'a'), false},
         {"many short lines", std::string(40, 'a') + "\r\n" + std::string(40, 'b') + "\r\n", true},
+        {"lists at the nesting limit", "* 1 FETCH (((()))) ((()))\r\n", true},
+        {"lists beyond the nesting limit", "* 1 FETCH ((((()))))\r\n", false},
+        {"parentheses quoted or in a literal", "* 1 FETCH (\"((((((\" {6}\r\n((((((\"\r\n", true},
+        {"lists stay open across a literal", "* 1 FETCH ((({3}\r\nabc ((", false},
+        {"each line starts anew", "* ((((\r\n* ((((\r\n", true},
+        {"more closed than opened", "* OK ))))))) ((((\r\n", true},
+        {"literals within the response limit", "* 1 {90}\r\n" + std::string(90, 'x') + "\r\n* 2 {90}\r\n"
+                + std::string(90, 'x') + "\r\n", true},
+        {"literals beyond the response limit", "* 1 {90}\r\n" + std::string(90, 'x') + "\r\n* 2 {90}\r\n"
+                + std::string(90, 'x') + "\r\n* 3 {90}\r\n" + std::string(90, 'x') + "\r\n", false},
     };
     for (const Case& test : cases) {
         IMAPResponseWatch watch = small();
@@ -42,6 +53,14 @@ TEST(IMAPResponseWatchTest, RefusesLiteralsAndLinesBeyondTheLimits)
         accepted = accepted && watch.accept(std::string(1, c));
     }
     EXPECT_FALSE(accepted);
+
+    // The response limit counts from the command that was sent.
+    IMAPResponseWatch counting = small();
+    const std::string response = "* 1 {90}\r\n" + std::string(90, 'x') + "\r\n* 2 {90}\r\n" + std::string(90, 'x') + "\r\n";
+    EXPECT_TRUE(counting.accept(response));
+    counting.beginCommand();
+    EXPECT_TRUE(counting.accept(response));
+    EXPECT_FALSE(counting.accept(response));
 }
 
 TEST(IMAPResponseWatchTest, NotesTheTaggedStatusItsCodeAndBye)

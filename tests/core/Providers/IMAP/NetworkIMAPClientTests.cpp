@@ -182,6 +182,19 @@ TEST(NetworkIMAPClientTest, AMisbehavingServerGivesAClassifiedErrorInTime)
             },
             MailServerError::Case::unreachable},
         {"silence", [](Session& session) { session.waitForClose(); }, MailServerError::Case::unreachable},
+        // Each literal is within its limit; together they are not.
+        {"literals beyond the response limit",
+            [](Session& session) {
+                const std::string literal(900 * 1024, 'x');
+                for (int uid = 1; uid <= 8; ++uid) {
+                    const std::string n = std::to_string(uid);
+                    session.send("* " + n + " FETCH (UID " + n + " BODY[] {" + std::to_string(literal.size()) + "}\r\n"
+                        + literal + ")\r\n");
+                }
+                session.send(session.tag() + " OK done\r\n");
+                session.waitForClose();
+            },
+            MailServerError::Case::protocolError},
     };
     for (const Case& test : cases) {
         ScriptedIMAPServer server([&](Session& session) {
@@ -191,12 +204,61 @@ TEST(NetworkIMAPClientTest, AMisbehavingServerGivesAClassifiedErrorInTime)
             }
         });
         auto client = clientFor(server, std::chrono::milliseconds(1500),
-            IMAPResponseLimits{.maximumLiteral = 1 << 20, .maximumLine = 1 << 20});
+            IMAPResponseLimits{.maximumLiteral = 1 << 20, .maximumLine = 1 << 20, .maximumResponse = 4 << 20});
         client->connect({"anna", password});
         const auto start = steady_clock::now();
         const MailServerError error = errorOf([&] { client->select("INBOX", false); });
         EXPECT_EQ(error.kind(), test.expected) << test.name << ": " << error.what();
         EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(4)) << test.name;
+        client->disconnect();
+    }
+}
+
+// A multipart body structure `levels` deep around one text part.
+std::string nestedBodyStructure(int levels)
+{
+    std::string structure(static_cast<std::size_t>(levels), '(');
+    structure += "(\"TEXT\" \"PLAIN\" (\"CHARSET\" \"us-ascii\") NIL NIL \"7BIT\" 5 1)";
+    for (int level = 0; level < levels; ++level) {
+        structure += " \"MIXED\")";
+    }
+    return structure;
+}
+
+// The library's parser recurses once per parenthesis: a server must not be able to exhaust the
+// stack with one line, nor make us parse it again on every sync.
+TEST(NetworkIMAPClientTest, AResponseNestedTooDeeplyFailsTheCommandBeforeItIsParsed)
+{
+    struct Case {
+        int levels;
+        bool accepted;
+    };
+    for (const Case& test : {Case{40, true}, Case{17'000, false}}) {
+        ScriptedIMAPServer server([&](Session& session) {
+            session.greetAndLogIn();
+            while (const auto line = session.readLine()) {
+                if (line->find(" UID FETCH ") != std::string::npos) {
+                    session.send("* 1 FETCH (UID 1 FLAGS () INTERNALDATE \"01-Jan-2024 10:00:00 +0000\" "
+                                 "RFC822.SIZE 5 ENVELOPE (\"Mon, 1 Jan 2024 10:00:00 +0000\" \"Hi\" "
+                                 "((\"Anna\" NIL \"anna\" \"example.org\")) NIL NIL NIL NIL NIL NIL \"<1@example.org>\") "
+                                 "BODYSTRUCTURE "
+                        + nestedBodyStructure(test.levels) + ")\r\n" + session.tag() + " OK done\r\n");
+                } else {
+                    session.send(session.tag() + " OK done\r\n");
+                }
+            }
+        });
+        auto client = clientFor(server);
+        client->connect({"anna", password});
+        client->select("INBOX", false);
+        if (test.accepted) {
+            const std::vector<IMAPHeader> headers = client->headers({1});
+            ASSERT_EQ(headers.size(), 1u) << test.levels;
+            EXPECT_EQ(headers.front().subject, "Hi");
+        } else {
+            EXPECT_EQ(errorOf([&] { client->headers({1}); }).kind(), MailServerError::Case::protocolError)
+                << test.levels;
+        }
         client->disconnect();
     }
 }

@@ -1,0 +1,180 @@
+// The Gmail engine's mirror against the loopback Gmail server: the full sync, the history sync,
+// the fall-back when the history is gone, and failures part way.
+#include "CoreModel/SyncState.h"
+#include "Ingestion/Ingestion.h"
+
+#include "GmailEngineFixture.h"
+
+#include <gmock/gmock.h>
+
+namespace corvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+class GmailSyncTest : public testing::GmailEngineTest {
+protected:
+    std::pair<std::int64_t, std::int64_t> counters(const std::string& remoteId)
+    {
+        const std::string where = " FROM mailbox WHERE remote_id = '" + remoteId + "'";
+        return {integer("SELECT total_count" + where), integer("SELECT unread_count" + where)};
+    }
+
+    std::optional<std::string> storedHistoryId()
+    {
+        const auto state = Ingestion(store).accountSyncState(accountId);
+        return state ? state->gmailHistoryId : std::nullopt;
+    }
+};
+
+TEST_F(GmailSyncTest, FirstSyncMirrorsTheInboxAndLabelsWithTheirCounters)
+{
+    const auto ids = seed({message("one"), message("two", {"INBOX", "UNREAD"}), message("three", {"Label_1", "UNREAD"}),
+        message("junk", {"SPAM"})});
+    const std::string historyId = server->state().at("historyId");
+
+    const SyncResult result = engine()->sync({});
+
+    EXPECT_EQ(result, (SyncResult{.full = true, .updated = 3, .deleted = 0}));
+    EXPECT_EQ(localRemoteIds(), (std::set<std::string>{ids[0], ids[1], ids[2]}));
+    EXPECT_EQ(counters("INBOX"), std::make_pair(std::int64_t{2}, std::int64_t{1}));
+    EXPECT_EQ(counters("Label_1"), std::make_pair(std::int64_t{1}, std::int64_t{1}));
+    EXPECT_EQ(counters("ALL"), std::make_pair(std::int64_t{3}, std::int64_t{2}));
+    EXPECT_EQ(mailboxesOf(ids[2]), (std::set<std::string>{"Label_1", "ALL"}));
+    EXPECT_EQ(storedHistoryId(), historyId);
+    EXPECT_EQ(strings("SELECT email FROM identity"), std::set<std::string>{"anna@example.com"});
+}
+
+TEST_F(GmailSyncTest, FullSyncCollectsTheInboxFirstThenAllMailUpToTheLimit)
+{
+    // Three archived messages are newer than the two in the inbox.
+    const auto ids = seed({message("i1", {"INBOX"}, 1), message("i2", {"INBOX"}, 2), message("a1", {}, 5),
+        message("a2", {}, 4), message("a3", {}, 3)});
+
+    engine(3)->sync({});
+
+    std::vector<std::string> lists;
+    for (const auto& request : requestsTo("GET", "/messages")) {
+        if (request.path().ends_with("/messages")) {
+            lists.push_back(request.query());
+        }
+    }
+    EXPECT_THAT(lists, ElementsAre("labelIds=INBOX&maxResults=3", "maxResults=3"));
+    EXPECT_THAT(metadataFetches(), UnorderedElementsAre(ids[0], ids[1], ids[2]));
+}
+
+TEST_F(GmailSyncTest, AFullInboxLeavesAllMailUnlisted)
+{
+    const auto ids = seed({message("i1", {"INBOX"}, 1), message("i2", {"INBOX"}, 2), message("i3", {"INBOX"}, 3)});
+
+    engine(2)->sync({});
+
+    EXPECT_EQ(requestsTo("GET", "/messages").size() - metadataFetches().size(), 1u);
+    EXPECT_THAT(metadataFetches(), UnorderedElementsAre(ids[2], ids[1]));
+}
+
+TEST_F(GmailSyncTest, HistorySyncPicksUpExactlyWhatChanged)
+{
+    const auto ids = seed({message("keep"), message("gone"), message("moved")});
+    const auto gmail = engine();
+    gmail->sync({});
+    server->clearRequests();
+
+    const std::string added = server->addMessage(mail("new"));
+    const std::string shortLived = server->addMessage(mail("brief"));
+    server->deleteMessage(shortLived);
+    server->deleteMessage(ids[1]);
+    server->relabel(ids[2], {"Label_1"}, {"INBOX"});
+    const std::string historyId = server->state().at("historyId");
+
+    const SyncResult result = gmail->sync({});
+
+    EXPECT_EQ(result, (SyncResult{.full = false, .updated = 2, .deleted = 2}));
+    EXPECT_THAT(metadataFetches(), UnorderedElementsAre(added, ids[2]));
+    EXPECT_EQ(localRemoteIds(), (std::set<std::string>{ids[0], ids[2], added}));
+    EXPECT_EQ(mailboxesOf(ids[2]), (std::set<std::string>{"Label_1", "ALL"}));
+    EXPECT_EQ(storedHistoryId(), historyId);
+    EXPECT_TRUE(requestsTo("GET", "/profile").empty());
+}
+
+TEST_F(GmailSyncTest, LostHistoryFallsBackToAFullSyncThatAlsoRemovesDeletedMail)
+{
+    // More mail than a full sync lists: what the new listing misses is checked one by one.
+    const auto ids = seed({message("old", {"Label_1"}, 1), message("listed", {"INBOX"}, 2), message("kept", {}, 3)});
+    const auto gmail = engine(2);
+    gmail->sync({});
+    ASSERT_EQ(localRemoteIds().size(), 2u);
+    const auto local = server->addMessage(mail("later", 9));
+    gmail->sync({});
+    ASSERT_EQ(localRemoteIds().size(), 3u);
+
+    server->deleteMessage(ids[1]);
+    server->deleteMessage(local);
+    server->expireHistory();
+    const std::string historyId = server->state().at("historyId");
+
+    const SyncResult result = gmail->sync({});
+
+    EXPECT_TRUE(result.full);
+    EXPECT_EQ(result.deleted, 2);
+    EXPECT_EQ(localRemoteIds(), (std::set<std::string>{ids[0], ids[2]}));
+    EXPECT_EQ(storedHistoryId(), historyId);
+}
+
+TEST_F(GmailSyncTest, AFailedChunkKeepsEarlierChunksAndTheHistoryIdForTheNextSync)
+{
+    std::vector<nlohmann::json> messages;
+    for (int index = 0; index < 120; ++index) {
+        messages.push_back(message("m" + std::to_string(index)));
+    }
+    // Equal dates list newest id first, so the first seeded ids make up the third chunk.
+    const auto ids = seed(messages);
+    const auto gmail = engine();
+    server->inject({.count = 1, .status = 503, .method = "GET", .pathPrefix = "/gmail/v1/users/me/messages/" + ids[5]});
+
+    EXPECT_THROW(gmail->sync({}), GmailError);
+    EXPECT_EQ(localRemoteIds().size(), 100u);
+    EXPECT_EQ(localRemoteIds().count(ids[5]), 0u);
+    EXPECT_EQ(storedHistoryId(), std::nullopt);
+
+    EXPECT_EQ(gmail->sync({}), (SyncResult{.full = true, .updated = 120, .deleted = 0}));
+    EXPECT_EQ(localRemoteIds().size(), 120u);
+}
+
+TEST_F(GmailSyncTest, RefusedTokensStoreTheSignInProblemAndASuccessfulSyncClearsIt)
+{
+    seed({message("one")});
+    const auto gmail = engine();
+    server->acceptTokens(std::vector<std::string>{});
+
+    try {
+        gmail->sync({});
+        ADD_FAILURE() << "the sync went through";
+    } catch (const GmailError& error) {
+        EXPECT_EQ(error, GmailError::unauthorized());
+    }
+    EXPECT_EQ(problem(), "\"reauth_required\"");
+    EXPECT_EQ(integer("SELECT COUNT(*) FROM sync_state"), 0);
+
+    server->acceptTokens(std::nullopt);
+    gmail->sync({});
+    EXPECT_EQ(problem(), std::nullopt);
+    EXPECT_EQ(integer("SELECT status = 'active' FROM account"), 1);
+}
+
+TEST_F(GmailSyncTest, OnlyVerifiedSendAsAddressesBecomeIdentities)
+{
+    server->reset({{"sendAs",
+        {{{"sendAsEmail", "anna@example.com"}, {"displayName", "Anna"}, {"isPrimary", true}, {"isDefault", false}},
+            {{"sendAsEmail", "work@example.com"}, {"verificationStatus", "accepted"}, {"isDefault", true}},
+            {{"sendAsEmail", "pending@example.com"}, {"verificationStatus", "pending"}}}}});
+
+    engine()->sync({});
+
+    EXPECT_EQ(strings("SELECT email || ':' || name || ':' || is_default FROM identity"),
+        (std::set<std::string>{"anna@example.com:Anna:0", "work@example.com::1"}));
+}
+
+}  // namespace
+}  // namespace corvane
