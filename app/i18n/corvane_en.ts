@@ -359,10 +359,6 @@
         <source>Choose a folder for the attachments</source>
         <translation>Choose a folder for the attachments</translation>
     </message>
-    <message id="attachments.saveAll.panel ">
-        <source>Choose a folder for %1 attachments</source>
-        <translation>Choose a folder for %1 attachments</translation>
-    </message>
     <message id="attachments.saveAll.preparing">
         <source>Preparing attachments…</source>
         <translation>Preparing attachments…</translation>
@@ -382,10 +378,6 @@
     <message id="compose.windowTitle">
         <source>New Message</source>
         <translation>New Message</translation>
-    </message>
-    <message id="contacts.show">
-        <source>Show Contact</source>
-        <translation>Show Contact</translation>
     </message>
     <message id="error.database.corrupt">
         <source>The database file is damaged or is not a Corvane database.</source>
@@ -607,38 +599,6 @@
         <source>Command Palette</source>
         <translation>Command Palette</translation>
     </message>
-    <message id="print.attachments">
-        <source>Attachments:</source>
-        <translation>Attachments:</translation>
-    </message>
-    <message id="print.exportPDF">
-        <source>Export as PDF…</source>
-        <translation>Export as PDF…</translation>
-    </message>
-    <message id="print.exportThreadPDF ">
-        <source>Export Conversation as PDF (%1 Messages)…</source>
-        <translation>Export Conversation as PDF (%1 Messages)…</translation>
-    </message>
-    <message id="print.failed">
-        <source>The message could not be printed.</source>
-        <translation>The message could not be printed.</translation>
-    </message>
-    <message id="print.menu">
-        <source>Print</source>
-        <translation>Print</translation>
-    </message>
-    <message id="print.message">
-        <source>Print Message…</source>
-        <translation>Print Message…</translation>
-    </message>
-    <message id="print.preparing">
-        <source>Preparing to print…</source>
-        <translation>Preparing to print…</translation>
-    </message>
-    <message id="print.thread ">
-        <source>Print Conversation (%1 Messages)…</source>
-        <translation>Print Conversation (%1 Messages)…</translation>
-    </message>
     <message id="reader.archive">
         <source>Archive</source>
         <translation>Archive</translation>
@@ -716,8 +676,8 @@
         <translation>Open This Link?</translation>
     </message>
     <message id="reader.links.alert.userInfo">
-        <source>This link puts a name in front of its real address to look like another site. It leads to %1.</source>
-        <translation>This link puts a name in front of its real address to look like another site. It leads to %1.</translation>
+        <source>This link puts a name in front of its real address to make it look like another site.</source>
+        <translation>This link puts a name in front of its real address to make it look like another site.</translation>
     </message>
     <message id="reader.links.hint">
         <source>Corvane asks before opening them.</source>
@@ -1090,10 +1050,6 @@
     <message id="sidebar.unifiedInbox">
         <source>All Inboxes</source>
         <translation>All Inboxes</translation>
-    </message>
-    <message id="snooze.cancel">
-        <source>Cancel Snooze</source>
-        <translation>Cancel Snooze</translation>
     </message>
     <message id="snooze.menu">
         <source>Snooze</source>

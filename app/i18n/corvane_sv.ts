@@ -359,10 +359,6 @@
         <source>Choose a folder for the attachments</source>
         <translation>Välj en mapp för bilagorna</translation>
     </message>
-    <message id="attachments.saveAll.panel ">
-        <source>Choose a folder for %1 attachments</source>
-        <translation>Välj en mapp för %1 bilagor</translation>
-    </message>
     <message id="attachments.saveAll.preparing">
         <source>Preparing attachments…</source>
         <translation>Förbereder bilagor…</translation>
@@ -382,10 +378,6 @@
     <message id="compose.windowTitle">
         <source>New Message</source>
         <translation>Nytt meddelande</translation>
-    </message>
-    <message id="contacts.show">
-        <source>Show Contact</source>
-        <translation>Visa kontakt</translation>
     </message>
     <message id="error.database.corrupt">
         <source>The database file is damaged or is not a Corvane database.</source>
@@ -607,38 +599,6 @@
         <source>Command Palette</source>
         <translation>Kommandopalett</translation>
     </message>
-    <message id="print.attachments">
-        <source>Attachments:</source>
-        <translation>Bilagor:</translation>
-    </message>
-    <message id="print.exportPDF">
-        <source>Export as PDF…</source>
-        <translation>Exportera som PDF…</translation>
-    </message>
-    <message id="print.exportThreadPDF ">
-        <source>Export Conversation as PDF (%1 Messages)…</source>
-        <translation>Exportera konversationen som PDF (%1 meddelanden)…</translation>
-    </message>
-    <message id="print.failed">
-        <source>The message could not be printed.</source>
-        <translation>Meddelandet kunde inte skrivas ut.</translation>
-    </message>
-    <message id="print.menu">
-        <source>Print</source>
-        <translation>Skriv ut</translation>
-    </message>
-    <message id="print.message">
-        <source>Print Message…</source>
-        <translation>Skriv ut meddelandet…</translation>
-    </message>
-    <message id="print.preparing">
-        <source>Preparing to print…</source>
-        <translation>Förbereder utskrift…</translation>
-    </message>
-    <message id="print.thread ">
-        <source>Print Conversation (%1 Messages)…</source>
-        <translation>Skriv ut konversationen (%1 meddelanden)…</translation>
-    </message>
     <message id="reader.archive">
         <source>Archive</source>
         <translation>Arkivera</translation>
@@ -716,8 +676,8 @@
         <translation>Öppna länken?</translation>
     </message>
     <message id="reader.links.alert.userInfo">
-        <source>This link puts a name in front of its real address to look like another site. It leads to %1.</source>
-        <translation>Länken har ett namn framför sin verkliga adress för att likna en annan webbplats. Den leder till %1.</translation>
+        <source>This link puts a name in front of its real address to make it look like another site.</source>
+        <translation>Länken har ett namn framför sin verkliga adress för att likna en annan webbplats.</translation>
     </message>
     <message id="reader.links.hint">
         <source>Corvane asks before opening them.</source>
@@ -1090,10 +1050,6 @@
     <message id="sidebar.unifiedInbox">
         <source>All Inboxes</source>
         <translation>Alla inkorgar</translation>
-    </message>
-    <message id="snooze.cancel">
-        <source>Cancel Snooze</source>
-        <translation>Avbryt snooze</translation>
     </message>
     <message id="snooze.menu">
         <source>Snooze</source>

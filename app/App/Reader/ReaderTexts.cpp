@@ -30,7 +30,7 @@ QString warningMessage(const LinkWarning& warning)
     case LinkWarning::Reason::ipAddress:
         return qtTrId("reader.links.alert.ip ").arg(actual);
     case LinkWarning::Reason::userInfo:
-        return qtTrId("reader.links.alert.userInfo").arg(actual);
+        return qtTrId("reader.links.alert.userInfo");
     }
     return actual;
 }

@@ -48,7 +48,7 @@ MessageHeader::MessageHeader(const Message& message, const QLocale& locale, QWid
     subject->setFont(subjectFont);
     column->addWidget(subject);
 
-    addLine("reader.from",
+    addLine(qtTrId("reader.from"), "reader.from",
         ReaderTexts::format({EmailAddress{.name = message.fromName, .address = message.fromAddr}}));
     if (message.snoozedUntil) {
         const QDateTime until = QDateTime::fromSecsSinceEpoch(
@@ -62,10 +62,10 @@ MessageHeader::MessageHeader(const Message& message, const QLocale& locale, QWid
         column->addWidget(snoozed);
     }
     if (!message.to.empty()) {
-        addLine("reader.to", ReaderTexts::format(message.to));
+        addLine(qtTrId("reader.to"), "reader.to", ReaderTexts::format(message.to));
     }
     if (!message.cc.empty()) {
-        addLine("reader.cc", ReaderTexts::format(message.cc));
+        addLine(qtTrId("reader.cc"), "reader.cc", ReaderTexts::format(message.cc));
     }
     auto* dateRow = new QHBoxLayout();
     dateRow->setSpacing(8);
@@ -76,13 +76,13 @@ MessageHeader::MessageHeader(const Message& message, const QLocale& locale, QWid
     column->addLayout(dateRow);
 }
 
-void MessageHeader::addLine(const char* labelKey, const QString& value)
+void MessageHeader::addLine(const QString& label, const char* name, const QString& value)
 {
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
-    row->addWidget(secondaryLabel(qtTrId(labelKey), this));
+    row->addWidget(secondaryLabel(label, this));
     auto* text = new QLabel(value, this);
-    text->setObjectName(QStringLiteral("readerLine-") + QString::fromLatin1(labelKey));
+    text->setObjectName(QStringLiteral("readerLine-") + QString::fromLatin1(name));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -21,8 +21,8 @@ public:
     static QString formatDate(std::chrono::system_clock::time_point date, const QLocale& locale);
 
 private:
-    // A labelled row whose value is shown verbatim and selectable.
-    void addLine(const char* labelKey, const QString& value);
+    // A labelled row whose value is shown verbatim and selectable; `name` names it for tests.
+    void addLine(const QString& label, const char* name, const QString& value);
 };
 
 }  // namespace corvane

@@ -115,7 +115,6 @@ void ReaderView::refresh()
     toolbar_->show(ReaderToolbar::Content{
         .flagged = message.isFlagged,
         .moveTargets = session.moveTargets(),
-        .threadCount = static_cast<int>(session.threadIds().size()),
         .hasHTML = message.htmlBlob.has_value(),
         .showPlain = session.showPlain(),
     });

@@ -89,7 +89,7 @@ TEST_F(ReaderViewTest, ShowsTheEmptyStateUntilOneMessageIsSelected)
     model->list().setSelectedMessageIds({});
     processPendingEvents();
     EXPECT_FALSE(model->readerSession().detail());
-    EXPECT_TRUE(visibleLabels().contains(qtTrId("reader.noSelection.title")));
+    EXPECT_TRUE(processEventsUntil([&] { return visibleLabels().contains(qtTrId("reader.noSelection.title")); }));
 }
 
 TEST_F(ReaderViewTest, AMessageWithoutSubjectRecipientsOrHTMLShowsOnlyWhatItHas)
@@ -102,8 +102,10 @@ TEST_F(ReaderViewTest, AMessageWithoutSubjectRecipientsOrHTMLShowsOnlyWhatItHas)
         message.bodyBlob = store->blobs().put(toBytes("Hej Anna"));
     });
     select(id);
+    // The layout shows new rows on its next turn of the event loop.
+    EXPECT_TRUE(processEventsUntil([&] { return visibleLabels().contains(qtTrId("reader.noSubject")); }))
+        << visibleLabels().join("|").toStdString();
     const QStringList labels = visibleLabels();
-    EXPECT_TRUE(labels.contains(qtTrId("reader.noSubject"))) << labels.join("|").toStdString();
     EXPECT_TRUE(labels.contains("bo@example.org")) << "a sender without a name shows the bare address";
     EXPECT_FALSE(labels.contains(qtTrId("reader.to")));
     EXPECT_FALSE(labels.contains(qtTrId("reader.cc")));
@@ -128,8 +130,9 @@ TEST_F(ReaderViewTest, AnHTMLMessageWithRecipientsOffersThePlainTextToggleAndThe
         message.htmlBlob = store->blobs().put(toBytes("<p>Hej</p>"));
     });
     select(id);
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return visibleLabels().contains("Anna <anna@example.org>, bo@example.org"); }));
     const QStringList labels = visibleLabels();
-    EXPECT_TRUE(labels.contains("Anna <anna@example.org>, bo@example.org"));
     EXPECT_TRUE(labels.contains("cc@example.org"));
     const QStringList keys = toolbarKeys();
     EXPECT_TRUE(keys.contains("reader-reader.unflag"));
