@@ -27,9 +27,15 @@ AppModel::AppModel(AppEnvironment environment)
     , draftStarter_(context_, sidebar_, list_, openDrafts_)
     , pendingSends_(context_, sidebar_, notices_, openDrafts_)
     , automation_(context_, list_, sidebar_, notices_)
+    , readerSession_(context_, list_, reads_, messageActions_, reader_)
+    , attachmentOpening_(reader_, [this] { return context_.mail(); })
+    , attachmentSaving_(context_)
 {
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
+    // A failed preview or save is marked only while its message is shown.
+    QObject::connect(&list_, &ListSelection::selectedMessageIdsChanged, &attachmentOpening_,
+        &AttachmentOpening::clearFailure);
 }
 
 AppModel::~AppModel()
@@ -40,6 +46,8 @@ AppModel::~AppModel()
 void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
+    attachmentSaving_.shutdown();
+    attachmentOpening_.shutdown();
     pendingSends_.shutdown();
     draftStarter_.shutdown();
     openDrafts_.shutdown();

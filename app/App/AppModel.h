@@ -13,7 +13,10 @@
 #include "App/MessageActions.h"
 #include "App/Notices.h"
 #include "App/Palette/PaletteEntries.h"
+#include "App/Reader/AttachmentOpening.h"
+#include "App/Reader/AttachmentSaving.h"
 #include "App/Reader/ReaderContent.h"
+#include "App/Reader/ReaderSession.h"
 #include "App/Shortcuts/GmailKeyMonitor.h"
 #include "App/SidebarState.h"
 
@@ -80,6 +83,12 @@ public:
     }
     // Rules on demand and the screener's decisions.
     AutomationActions& automation() noexcept { return automation_; }
+    // The message the reader shows, with its state and commands.
+    ReaderSession& readerSession() noexcept { return readerSession_; }
+    // Previewing and saving one attachment of the shown message.
+    AttachmentOpening& attachmentOpening() noexcept { return attachmentOpening_; }
+    // The save-all job the banner shows.
+    AttachmentSaving& attachmentSaving() noexcept { return attachmentSaving_; }
 
 private:
     AppContext context_;
@@ -98,6 +107,9 @@ private:
     DraftStarter draftStarter_;
     PendingSends pendingSends_;
     AutomationActions automation_;
+    ReaderSession readerSession_;
+    AttachmentOpening attachmentOpening_;
+    AttachmentSaving attachmentSaving_;
 };
 
 }  // namespace corvane

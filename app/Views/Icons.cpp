@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 35> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 43> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -48,6 +48,14 @@ constexpr std::array<std::pair<const char*, const char*>, 35> symbols{{
     {"chevron.down", "go-down-symbolic"},
     {"chevron.up", "go-up-symbolic"},
     {"folder.badge.plus", "folder-new-symbolic"},
+    {"envelope", "mail-unread-symbolic"},
+    {"arrowshape.turn.up.left", "mail-reply-sender-symbolic"},
+    {"arrowshape.turn.up.left.2", "mail-reply-all-symbolic"},
+    {"arrowshape.turn.up.right", "mail-forward-symbolic"},
+    {"printer", "document-print-symbolic"},
+    {"doc.plaintext", "text-x-generic-symbolic"},
+    {"person.crop.circle", "avatar-default-symbolic"},
+    {"arrow.down.circle", "folder-download-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)

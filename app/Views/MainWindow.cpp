@@ -1,5 +1,8 @@
 #include "Views/MainWindow.h"
 
+#include "Views/Reader/ReaderView.h"
+#include "Views/Reader/SaveJobBanner.h"
+
 #include "Views/DatabaseErrorView.h"
 #include "Views/DesignTokens.h"
 #include "Views/UpdateNoticeBar.h"
@@ -148,10 +151,10 @@ QWidget* MainWindow::workingWindow()
     setWindowTitle(content->title());
     content->setMinimumWidth(contentWidths[0]);
     content->setMaximumWidth(contentWidths[2]);
-    // The reader takes the first page once it exists; the second is the multi-selection pane.
+    // The reader is the first page; the second is the multi-selection pane.
     detail_ = new QStackedWidget(splitter);
     detail_->setObjectName(QStringLiteral("detailColumn"));
-    detail_->addWidget(new QLabel(detail_));
+    detail_->addWidget(new ReaderView(*model_, detail_));
     auto* multiSelection = new QWidget(detail_);
     multiSelection->setObjectName(QStringLiteral("multiSelection"));
     auto* multiColumn = new QVBoxLayout(multiSelection);
@@ -181,6 +184,7 @@ QWidget* MainWindow::workingWindow()
     auto* bannerColumn = new QVBoxLayout(banners);
     bannerColumn->setSpacing(8);
     bannerColumn->setContentsMargins(QMargins());
+    bannerColumn->addWidget(new SaveJobBanner(model_->attachmentSaving(), banners));
     column->addWidget(splitter, 1);
     column->addWidget(banners);
     return working;

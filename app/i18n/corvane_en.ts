@@ -295,13 +295,57 @@
         <source>Remove Flag</source>
         <translation>Remove Flag</translation>
     </message>
+    <message id="attachments.preview.openExternally">
+        <source>Open With Default App</source>
+        <translation>Open With Default App</translation>
+    </message>
+    <message id="attachments.preview.riskyOpen">
+        <source>Open Anyway</source>
+        <translation>Open Anyway</translation>
+    </message>
+    <message id="attachments.preview.riskyTitle">
+        <source>Open a file that can run programs?</source>
+        <translation>Open a file that can run programs?</translation>
+    </message>
+    <message id="attachments.preview.title ">
+        <source>Preview of %1</source>
+        <translation>Preview of %1</translation>
+    </message>
+    <message id="attachments.preview.unsupported">
+        <source>This kind of file cannot be previewed in Corvane.</source>
+        <translation>This kind of file cannot be previewed in Corvane.</translation>
+    </message>
     <message id="attachments.saveAll">
         <source>Save All</source>
         <translation>Save All</translation>
     </message>
+    <message id="attachments.saveAll.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="attachments.saveAll.cancelled">
+        <source>Saving was cancelled.</source>
+        <translation>Saving was cancelled.</translation>
+    </message>
+    <message id="attachments.saveAll.choose">
+        <source>Save Here</source>
+        <translation>Save Here</translation>
+    </message>
     <message id="attachments.saveAll.count ">
         <source>Save All %1</source>
         <translation>Save All %1</translation>
+    </message>
+    <message id="attachments.saveAll.dismiss">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="attachments.saveAll.done ">
+        <source>Saved %1 attachments.</source>
+        <translation>Saved %1 attachments.</translation>
+    </message>
+    <message id="attachments.saveAll.failed ">
+        <source>%1 attachments could not be saved.</source>
+        <translation>%1 attachments could not be saved.</translation>
     </message>
     <message id="attachments.saveAll.help">
         <source>Save the attachments to a folder</source>
@@ -311,9 +355,25 @@
         <source>Save %1 from This Message</source>
         <translation>Save %1 from This Message</translation>
     </message>
+    <message id="attachments.saveAll.messageUnknown">
+        <source>Choose a folder for the attachments</source>
+        <translation>Choose a folder for the attachments</translation>
+    </message>
+    <message id="attachments.saveAll.preparing">
+        <source>Preparing attachments…</source>
+        <translation>Preparing attachments…</translation>
+    </message>
+    <message id="attachments.saveAll.progress ">
+        <source>Saving attachments: %1 of %2</source>
+        <translation>Saving attachments: %1 of %2</translation>
+    </message>
     <message id="attachments.saveAll.thread ">
         <source>Save All %1 in Conversation</source>
         <translation>Save All %1 in Conversation</translation>
+    </message>
+    <message id="attachments.saveAll.unreachable ">
+        <source>Could not download: %1</source>
+        <translation>Could not download: %1</translation>
     </message>
     <message id="compose.error.attachment">
         <source>A file could not be attached.</source>
@@ -615,6 +675,14 @@
         <source>Search for “%1”</source>
         <translation>Search for “%1”</translation>
     </message>
+    <message id="reader.archive">
+        <source>Archive</source>
+        <translation>Archive</translation>
+    </message>
+    <message id="reader.attachment.failed">
+        <source>The attachment could not be opened or saved.</source>
+        <translation>The attachment could not be opened or saved.</translation>
+    </message>
     <message id="reader.attachment.quickLook">
         <source>Preview</source>
         <translation>Preview</translation>
@@ -639,9 +707,29 @@
         <source>This message has not been downloaded yet.</source>
         <translation>This message has not been downloaded yet.</translation>
     </message>
+    <message id="reader.cc">
+        <source>Cc:</source>
+        <translation>Cc:</translation>
+    </message>
+    <message id="reader.date">
+        <source>Date:</source>
+        <translation>Date:</translation>
+    </message>
+    <message id="reader.flag">
+        <source>Flag</source>
+        <translation>Flag</translation>
+    </message>
     <message id="reader.forward">
         <source>Forward</source>
         <translation>Forward</translation>
+    </message>
+    <message id="reader.from">
+        <source>From:</source>
+        <translation>From:</translation>
+    </message>
+    <message id="reader.links.alert.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
     <message id="reader.links.alert.ip ">
         <source>The link leads to the bare address %1 instead of a name.</source>
@@ -651,9 +739,21 @@
         <source>The link text shows %1, but the link leads to %2.</source>
         <translation>The link text shows %1, but the link leads to %2.</translation>
     </message>
+    <message id="reader.links.alert.open">
+        <source>Open Link</source>
+        <translation>Open Link</translation>
+    </message>
     <message id="reader.links.alert.punycode ">
         <source>The link leads to %1, a name written with look-alike characters.</source>
         <translation>The link leads to %1, a name written with look-alike characters.</translation>
+    </message>
+    <message id="reader.links.alert.title">
+        <source>Open This Link?</source>
+        <translation>Open This Link?</translation>
+    </message>
+    <message id="reader.links.alert.userInfo">
+        <source>This link puts a name in front of its real address to make it look like another site.</source>
+        <translation>This link puts a name in front of its real address to make it look like another site.</translation>
     </message>
     <message id="reader.links.hint">
         <source>Corvane asks before opening them.</source>
@@ -671,9 +771,17 @@
         <source>Downloading the message…</source>
         <translation>Downloading the message…</translation>
     </message>
+    <message id="reader.move">
+        <source>Move To</source>
+        <translation>Move To</translation>
+    </message>
     <message id="reader.noPlainText">
         <source>This message has no plain-text version.</source>
         <translation>This message has no plain-text version.</translation>
+    </message>
+    <message id="reader.noSelection.title">
+        <source>No Message Selected</source>
+        <translation>No Message Selected</translation>
     </message>
     <message id="reader.noSubject">
         <source>(No Subject)</source>
@@ -738,6 +846,30 @@
     <message id="reader.replyAll">
         <source>Reply All</source>
         <translation>Reply All</translation>
+    </message>
+    <message id="reader.retry">
+        <source>Try Again</source>
+        <translation>Try Again</translation>
+    </message>
+    <message id="reader.showPlain">
+        <source>Show Plain Text</source>
+        <translation>Show Plain Text</translation>
+    </message>
+    <message id="reader.snoozedUntil ">
+        <source>Snoozed until %1</source>
+        <translation>Snoozed until %1</translation>
+    </message>
+    <message id="reader.to">
+        <source>To:</source>
+        <translation>To:</translation>
+    </message>
+    <message id="reader.trash">
+        <source>Move to Trash</source>
+        <translation>Move to Trash</translation>
+    </message>
+    <message id="reader.unflag">
+        <source>Unflag</source>
+        <translation>Unflag</translation>
     </message>
     <message id="row.account ">
         <source>Account: %1</source>

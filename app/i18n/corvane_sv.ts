@@ -295,13 +295,57 @@
         <source>Remove Flag</source>
         <translation>Ta bort flagga</translation>
     </message>
+    <message id="attachments.preview.openExternally">
+        <source>Open With Default App</source>
+        <translation>Öppna med standardprogrammet</translation>
+    </message>
+    <message id="attachments.preview.riskyOpen">
+        <source>Open Anyway</source>
+        <translation>Öppna ändå</translation>
+    </message>
+    <message id="attachments.preview.riskyTitle">
+        <source>Open a file that can run programs?</source>
+        <translation>Öppna en fil som kan köra program?</translation>
+    </message>
+    <message id="attachments.preview.title ">
+        <source>Preview of %1</source>
+        <translation>Förhandsvisning av %1</translation>
+    </message>
+    <message id="attachments.preview.unsupported">
+        <source>This kind of file cannot be previewed in Corvane.</source>
+        <translation>Den här sortens fil kan inte förhandsvisas i Corvane.</translation>
+    </message>
     <message id="attachments.saveAll">
         <source>Save All</source>
         <translation>Spara alla</translation>
     </message>
+    <message id="attachments.saveAll.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message id="attachments.saveAll.cancelled">
+        <source>Saving was cancelled.</source>
+        <translation>Sparandet avbröts.</translation>
+    </message>
+    <message id="attachments.saveAll.choose">
+        <source>Save Here</source>
+        <translation>Spara här</translation>
+    </message>
     <message id="attachments.saveAll.count ">
         <source>Save All %1</source>
         <translation>Spara alla %1</translation>
+    </message>
+    <message id="attachments.saveAll.dismiss">
+        <source>Close</source>
+        <translation>Stäng</translation>
+    </message>
+    <message id="attachments.saveAll.done ">
+        <source>Saved %1 attachments.</source>
+        <translation>Sparade %1 bilagor.</translation>
+    </message>
+    <message id="attachments.saveAll.failed ">
+        <source>%1 attachments could not be saved.</source>
+        <translation>%1 bilagor kunde inte sparas.</translation>
     </message>
     <message id="attachments.saveAll.help">
         <source>Save the attachments to a folder</source>
@@ -311,9 +355,25 @@
         <source>Save %1 from This Message</source>
         <translation>Spara %1 från det här meddelandet</translation>
     </message>
+    <message id="attachments.saveAll.messageUnknown">
+        <source>Choose a folder for the attachments</source>
+        <translation>Välj en mapp för bilagorna</translation>
+    </message>
+    <message id="attachments.saveAll.preparing">
+        <source>Preparing attachments…</source>
+        <translation>Förbereder bilagor…</translation>
+    </message>
+    <message id="attachments.saveAll.progress ">
+        <source>Saving attachments: %1 of %2</source>
+        <translation>Sparar bilagor: %1 av %2</translation>
+    </message>
     <message id="attachments.saveAll.thread ">
         <source>Save All %1 in Conversation</source>
         <translation>Spara alla %1 i konversationen</translation>
+    </message>
+    <message id="attachments.saveAll.unreachable ">
+        <source>Could not download: %1</source>
+        <translation>Kunde inte hämta: %1</translation>
     </message>
     <message id="compose.error.attachment">
         <source>A file could not be attached.</source>
@@ -615,6 +675,14 @@
         <source>Search for “%1”</source>
         <translation>Sök efter ”%1”</translation>
     </message>
+    <message id="reader.archive">
+        <source>Archive</source>
+        <translation>Arkivera</translation>
+    </message>
+    <message id="reader.attachment.failed">
+        <source>The attachment could not be opened or saved.</source>
+        <translation>Bilagan kunde inte öppnas eller sparas.</translation>
+    </message>
     <message id="reader.attachment.quickLook">
         <source>Preview</source>
         <translation>Förhandsgranska</translation>
@@ -639,9 +707,29 @@
         <source>This message has not been downloaded yet.</source>
         <translation>Meddelandet har inte hämtats än.</translation>
     </message>
+    <message id="reader.cc">
+        <source>Cc:</source>
+        <translation>Kopia:</translation>
+    </message>
+    <message id="reader.date">
+        <source>Date:</source>
+        <translation>Datum:</translation>
+    </message>
+    <message id="reader.flag">
+        <source>Flag</source>
+        <translation>Flagga</translation>
+    </message>
     <message id="reader.forward">
         <source>Forward</source>
         <translation>Vidarebefordra</translation>
+    </message>
+    <message id="reader.from">
+        <source>From:</source>
+        <translation>Från:</translation>
+    </message>
+    <message id="reader.links.alert.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
     </message>
     <message id="reader.links.alert.ip ">
         <source>The link leads to the bare address %1 instead of a name.</source>
@@ -651,9 +739,21 @@
         <source>The link text shows %1, but the link leads to %2.</source>
         <translation>Länktexten visar %1, men länken leder till %2.</translation>
     </message>
+    <message id="reader.links.alert.open">
+        <source>Open Link</source>
+        <translation>Öppna länken</translation>
+    </message>
     <message id="reader.links.alert.punycode ">
         <source>The link leads to %1, a name written with look-alike characters.</source>
         <translation>Länken leder till %1, ett namn skrivet med tecken som liknar andra.</translation>
+    </message>
+    <message id="reader.links.alert.title">
+        <source>Open This Link?</source>
+        <translation>Öppna länken?</translation>
+    </message>
+    <message id="reader.links.alert.userInfo">
+        <source>This link puts a name in front of its real address to make it look like another site.</source>
+        <translation>Länken har ett namn framför sin verkliga adress för att likna en annan webbplats.</translation>
     </message>
     <message id="reader.links.hint">
         <source>Corvane asks before opening them.</source>
@@ -671,9 +771,17 @@
         <source>Downloading the message…</source>
         <translation>Hämtar meddelandet…</translation>
     </message>
+    <message id="reader.move">
+        <source>Move To</source>
+        <translation>Flytta till</translation>
+    </message>
     <message id="reader.noPlainText">
         <source>This message has no plain-text version.</source>
         <translation>Meddelandet har ingen version i ren text.</translation>
+    </message>
+    <message id="reader.noSelection.title">
+        <source>No Message Selected</source>
+        <translation>Inget meddelande valt</translation>
     </message>
     <message id="reader.noSubject">
         <source>(No Subject)</source>
@@ -738,6 +846,30 @@
     <message id="reader.replyAll">
         <source>Reply All</source>
         <translation>Svara alla</translation>
+    </message>
+    <message id="reader.retry">
+        <source>Try Again</source>
+        <translation>Försök igen</translation>
+    </message>
+    <message id="reader.showPlain">
+        <source>Show Plain Text</source>
+        <translation>Visa som ren text</translation>
+    </message>
+    <message id="reader.snoozedUntil ">
+        <source>Snoozed until %1</source>
+        <translation>Snoozat till %1</translation>
+    </message>
+    <message id="reader.to">
+        <source>To:</source>
+        <translation>Till:</translation>
+    </message>
+    <message id="reader.trash">
+        <source>Move to Trash</source>
+        <translation>Flytta till papperskorgen</translation>
+    </message>
+    <message id="reader.unflag">
+        <source>Unflag</source>
+        <translation>Ta bort flagga</translation>
     </message>
     <message id="row.account ">
         <source>Account: %1</source>

@@ -61,21 +61,33 @@ bool isQuarantined(const fs::path& file)
     return value && !value->empty();
 }
 
+void replaceFile(const Bytes& bytes, const fs::path& target)
+{
+    const fs::path temporary = childPath(target.parent_path(), ".corvane-" + Uuid::random() + ".part");
+    FileSystem::writeNewFile(temporary, asStringView(bytes));
+    std::error_code error;
+    try {
+        // Marked before it takes the name, so the file never shows unmarked.
+        quarantine(temporary);
+    } catch (const fs::filesystem_error& failure) {
+        error = failure.code();
+    }
+    if (!error) {
+        fs::rename(temporary, target, error);
+    }
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw fs::filesystem_error("replace", temporary, target, error);
+    }
+}
+
 fs::path write(const Bytes& bytes, std::string_view filename, std::int64_t attachmentId, const fs::path& folder)
 {
     const fs::path directory = childPath(folder, std::to_string(attachmentId));
     FileSystem::createPrivateDirectories(directory);
     const fs::path file = childPath(directory, safeFilename(filename));
-    const fs::path temporary = childPath(directory, ".corvane-" + Uuid::random() + ".part");
-    FileSystem::writeNewFile(temporary, asStringView(bytes));
-    std::error_code error;
-    fs::rename(temporary, file, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw fs::filesystem_error("rename", temporary, file, error);
-    }
-    quarantine(file);
+    replaceFile(bytes, file);
     return file;
 }
 

@@ -37,6 +37,11 @@ void quarantine(const std::filesystem::path& file);
 // Whether the file carries the mark; false when it cannot be read.
 bool isQuarantined(const std::filesystem::path& file);
 
+// Writes the bytes to a new temporary file beside `target`, quarantines it and renames it over
+// `target` (replacing a file of that name in one step); nothing is left behind on failure. Throws
+// std::filesystem::filesystem_error.
+void replaceFile(const Bytes& bytes, const std::filesystem::path& target);
+
 // Writes the bytes to folder/<attachmentId>/<safe name>, replacing an earlier copy atomically,
 // and quarantines the file; returns its path. Throws std::filesystem::filesystem_error.
 std::filesystem::path write(

@@ -4,7 +4,9 @@
 #include "Attachments/AttachmentQuarantine.h"
 #include "Platform/Log.h"
 #include "Privacy/HTMLSanitizer.h"
+#include "Storage/AttachmentStore.h"
 #include "Storage/MailStore.h"
+#include "Storage/MessageListStore.h"
 #include "Storage/ReaderStore.h"
 
 #include <QPointer>
@@ -270,6 +272,34 @@ void ReaderContent::attachments(std::int64_t messageId, QObject* receiver, Done<
 {
     readStore<std::vector<Attachment>>(receiver, std::move(done), {},
         [messageId](const MailStore& store) { return ReaderStore(store).attachments(messageId); });
+}
+
+void ReaderContent::bodyText(const Message& message, QObject* receiver, Done<std::optional<std::string>> done)
+{
+    readStore<std::optional<std::string>>(receiver, std::move(done), std::nullopt,
+        [message](const MailStore& store) { return MessageListStore(store).bodyText(message); });
+}
+
+void ReaderContent::threadMessageIds(
+    std::int64_t messageId, QObject* receiver, Done<std::vector<std::int64_t>> done)
+{
+    readStore<std::vector<std::int64_t>>(receiver, std::move(done), {}, [messageId](const MailStore& store) {
+        std::vector<std::int64_t> ids;
+        for (const Message& message : AttachmentStore(store).threadMessages(messageId)) {
+            if (message.id) {
+                ids.push_back(*message.id);
+            }
+        }
+        return ids;
+    });
+}
+
+void ReaderContent::visibleAttachments(
+    std::vector<std::int64_t> messageIds, QObject* receiver, Done<std::vector<Attachment>> done)
+{
+    readStore<std::vector<Attachment>>(receiver, std::move(done), {},
+        [messageIds = std::move(messageIds)](
+            const MailStore& store) { return AttachmentStore(store).visibleAttachments(messageIds); });
 }
 
 void ReaderContent::quarantinedFile(const Attachment& attachment, std::int64_t accountId, QObject* receiver,

@@ -85,6 +85,15 @@ public:
         Done<std::optional<InlineImage>> done);
     // The message's attachments in id order; empty without a ready store or when the read fails.
     void attachments(std::int64_t messageId, QObject* receiver, Done<std::vector<Attachment>> done);
+    // The message's stored plain text; nothing without one, a ready store or when the read fails.
+    void bodyText(const Message& message, QObject* receiver, Done<std::optional<std::string>> done);
+    // The ids of the message's conversation by date (the message alone without one); empty for a
+    // message that is gone, without a ready store or when the read fails.
+    void threadMessageIds(std::int64_t messageId, QObject* receiver, Done<std::vector<std::int64_t>> done);
+    // The attachments of these messages shown as files (not inline parts with a content id), by
+    // message date, message and attachment; empty on any failure.
+    void visibleAttachments(
+        std::vector<std::int64_t> messageIds, QObject* receiver, Done<std::vector<Attachment>> done);
     // The attachment's bytes written anew as a quarantined file in its own folder under the
     // attachment cache. Fails with a file-not-found error without a mail service, for an
     // attachment without an id or without a cache folder; passes on the fetch's and the write's

@@ -29,6 +29,8 @@ QString warningMessage(const LinkWarning& warning)
         return qtTrId("reader.links.alert.punycode ").arg(actual);
     case LinkWarning::Reason::ipAddress:
         return qtTrId("reader.links.alert.ip ").arg(actual);
+    case LinkWarning::Reason::userInfo:
+        return qtTrId("reader.links.alert.userInfo");
     }
     return actual;
 }

@@ -31,6 +31,9 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // The reader would queue a read mark for every message it shows; only the palette's
+        // actions are counted here.
+        defaults[QStringLiteral("markReadMode")] = QStringLiteral("manual");
         ASSERT_NO_FATAL_FAILURE(startModel({.userDefault = defaultsFrom(defaults)}));
         accountA = addAccount("anna@work.example", AccountKind::imap, "indigo");
         inboxA = addMailbox(accountA, "INBOX", MailboxRole::inbox);

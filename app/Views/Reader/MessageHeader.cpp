@@ -1,0 +1,102 @@
+#include "Views/Reader/MessageHeader.h"
+
+#include "App/Reader/ReaderTexts.h"
+#include "Views/DesignTokens.h"
+#include "Views/Icons.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+constexpr int labelWidth = 56;
+
+QLabel* secondaryLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFixedWidth(labelWidth);
+    label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+MessageHeader::MessageHeader(const Message& message, const QLocale& locale, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("readerHeader"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* subject = new QLabel(
+        message.subject.empty() ? qtTrId("reader.noSubject") : QString::fromStdString(message.subject), this);
+    subject->setObjectName(QStringLiteral("readerSubject"));
+    subject->setTextFormat(Qt::PlainText);
+    subject->setWordWrap(true);
+    subject->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont subjectFont = subject->font();
+    subjectFont.setPointSizeF(subjectFont.pointSizeF() * 1.4);
+    subjectFont.setWeight(QFont::DemiBold);
+    subject->setFont(subjectFont);
+    column->addWidget(subject);
+
+    addLine(qtTrId("reader.from"), "reader.from",
+        ReaderTexts::format({EmailAddress{.name = message.fromName, .address = message.fromAddr}}));
+    if (message.snoozedUntil) {
+        const QDateTime until = QDateTime::fromSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::seconds>(message.snoozedUntil->time_since_epoch()).count());
+        auto* snoozed
+            = new QLabel(qtTrId("reader.snoozedUntil ").arg(locale.toString(until, QLocale::ShortFormat)), this);
+        snoozed->setObjectName(QStringLiteral("readerSnoozed"));
+        QPalette palette = snoozed->palette();
+        palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::accentDefault));
+        snoozed->setPalette(palette);
+        column->addWidget(snoozed);
+    }
+    if (!message.to.empty()) {
+        addLine(qtTrId("reader.to"), "reader.to", ReaderTexts::format(message.to));
+    }
+    if (!message.cc.empty()) {
+        addLine(qtTrId("reader.cc"), "reader.cc", ReaderTexts::format(message.cc));
+    }
+    auto* dateRow = new QHBoxLayout();
+    dateRow->setSpacing(8);
+    dateRow->addWidget(secondaryLabel(qtTrId("reader.date"), this));
+    auto* date = new QLabel(formatDate(message.date, locale), this);
+    date->setObjectName(QStringLiteral("readerDate"));
+    dateRow->addWidget(date, 1);
+    column->addLayout(dateRow);
+}
+
+void MessageHeader::addLine(const QString& label, const char* name, const QString& value)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(8);
+    row->addWidget(secondaryLabel(label, this));
+    auto* text = new QLabel(value, this);
+    text->setObjectName(QStringLiteral("readerLine-") + QString::fromLatin1(name));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(text, 1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+QString MessageHeader::formatDate(std::chrono::system_clock::time_point date, const QLocale& locale)
+{
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count());
+    // The long date has the weekday and the month in full; the short time has no seconds.
+    return locale.toString(
+        time, locale.dateFormat(QLocale::LongFormat) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat));
+}
+
+}  // namespace corvane

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CoreModel/Mailbox.h"
+
+#include <QToolBar>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace corvane {
+
+// The reader's toolbar for the shown message, in this order: reply, reply all and forward (off
+// until messages can be written), flag or unflag, archive (Ctrl+Alt+A), trash, the move menu (only
+// when there are targets) and the plain-text toggle (only for a message with HTML). Every action is
+// the host's. GUI thread.
+class ReaderToolbar : public QToolBar {
+    Q_OBJECT
+
+public:
+    struct Content {
+        bool flagged = false;
+        std::vector<Mailbox> moveTargets;
+        bool hasHTML = false;
+        bool showPlain = false;
+    };
+
+    struct Actions {
+        std::function<void()> toggleFlag;
+        std::function<void()> archive;
+        std::function<void()> trash;
+        std::function<void(std::int64_t)> move;
+        std::function<void(bool)> setShowPlain;
+    };
+
+    explicit ReaderToolbar(Actions actions, QWidget* parent = nullptr);
+
+    // Builds the items anew for the content.
+    void show(const Content& content);
+
+private:
+    // `name` names the action for tests.
+    QAction* addButton(const QString& text, const char* name, const char* symbol, std::function<void()> action);
+
+    Actions actions_;
+};
+
+}  // namespace corvane

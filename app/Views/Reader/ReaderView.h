@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace corvane {
+
+class AppModel;
+class BodyRegion;
+class ReaderToolbar;
+struct Attachment;
+
+// The detail column of the main window: the empty state while no single message is selected,
+// otherwise the shown message with its toolbar, header, banners, attachments and body, all drawn
+// from the model's reader session. Links flagged as deceptive ask before they open; an attachment
+// opens in the preview window or is saved where the user chooses. GUI thread.
+class ReaderView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ReaderView(AppModel& model, QWidget* parent = nullptr);
+
+    BodyRegion* body() const noexcept { return body_; }
+    ReaderToolbar* toolbar() const noexcept { return toolbar_; }
+
+private:
+    void refresh();
+    void rebuildTop();
+    void openLink(const QUrl& url);
+    void save(const Attachment& attachment);
+    void saveAll(std::vector<std::int64_t> messageIds);
+
+    AppModel& model_;
+    QStackedWidget* pages_;
+    ReaderToolbar* toolbar_;
+    QWidget* top_;
+    BodyRegion* body_;
+};
+
+}  // namespace corvane

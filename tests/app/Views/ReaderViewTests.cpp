@@ -1,0 +1,144 @@
+// The reader in the main window's detail column over a started model, offscreen: the empty state,
+// the header's rows, the toolbar's items for the message's state and the body's plain-text case.
+#include "App/AppModel.h"
+#include "QtEventLoop.h"
+#include "StartedModel.h"
+#include "Views/MainWindow.h"
+#include "Views/Reader/BodyRegion.h"
+#include "Views/Reader/ReaderToolbar.h"
+#include "Views/Reader/ReaderView.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace corvane::testing {
+namespace {
+
+class ReaderViewTest : public StartedModel {
+protected:
+    void SetUp() override
+    {
+        startModel();
+        account = addAccount("me@example.org");
+        inbox = addMailbox(account, "INBOX", MailboxRole::inbox);
+        addMailbox(account, "Projects");
+        settle();
+        window = std::make_unique<MainWindow>(*model);
+        window->show();
+        processPendingEvents();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        StartedModel::TearDown();
+    }
+
+    ReaderView& reader() { return *window->findChild<ReaderView*>(); }
+
+    void select(std::int64_t id)
+    {
+        show({id});
+        model->list().setSelectedMessageId(id);
+        ASSERT_TRUE(processEventsUntil([&] {
+            settle();
+            const ReaderSession& session = model->readerSession();
+            return session.detail() && session.rendered() && session.bodyText();
+        }));
+        processPendingEvents();
+    }
+
+    QStringList visibleLabels()
+    {
+        QStringList texts;
+        for (const QLabel* label : reader().findChildren<QLabel*>()) {
+            if (label->isVisibleTo(&reader())) {
+                texts << label->text();
+            }
+        }
+        return texts;
+    }
+
+    QStringList toolbarKeys()
+    {
+        QStringList names;
+        for (const QAction* action : reader().toolbar()->actions()) {
+            if (!action->objectName().isEmpty()) {
+                names << action->objectName();
+            }
+        }
+        return names;
+    }
+
+    std::unique_ptr<MainWindow> window;
+    std::int64_t account = 0;
+    std::int64_t inbox = 0;
+};
+
+TEST_F(ReaderViewTest, ShowsTheEmptyStateUntilOneMessageIsSelected)
+{
+    EXPECT_TRUE(visibleLabels().contains(qtTrId("reader.noSelection.title"))) << visibleLabels().join("|").toStdString();
+    const std::int64_t id = addMessage(account, inbox, [&](Message& message) {
+        message.bodyBlob = store->blobs().put(toBytes("Hej"));
+    });
+    select(id);
+    EXPECT_FALSE(visibleLabels().contains(qtTrId("reader.noSelection.title")));
+    model->list().setSelectedMessageIds({});
+    processPendingEvents();
+    EXPECT_FALSE(model->readerSession().detail());
+    EXPECT_TRUE(processEventsUntil([&] { return visibleLabels().contains(qtTrId("reader.noSelection.title")); }));
+}
+
+TEST_F(ReaderViewTest, AMessageWithoutSubjectRecipientsOrHTMLShowsOnlyWhatItHas)
+{
+    const std::int64_t id = addMessage(account, inbox, [&](Message& message) {
+        message.subject = "";
+        message.fromName = std::nullopt;
+        message.fromAddr = "bo@example.org";
+        message.bodyState = BodyState::full;
+        message.bodyBlob = store->blobs().put(toBytes("Hej Anna"));
+    });
+    select(id);
+    // The layout shows new rows on its next turn of the event loop.
+    EXPECT_TRUE(processEventsUntil([&] { return visibleLabels().contains(qtTrId("reader.noSubject")); }))
+        << visibleLabels().join("|").toStdString();
+    const QStringList labels = visibleLabels();
+    EXPECT_TRUE(labels.contains("bo@example.org")) << "a sender without a name shows the bare address";
+    EXPECT_FALSE(labels.contains(qtTrId("reader.to")));
+    EXPECT_FALSE(labels.contains(qtTrId("reader.cc")));
+    EXPECT_EQ(reader().body()->content(), BodyPresentation::Content::plainText);
+    EXPECT_EQ(reader().body()->plainText()->toPlainText(), "Hej Anna");
+
+    const QStringList keys = toolbarKeys();
+    EXPECT_EQ(keys, (QStringList{"reader-reader.reply", "reader-reader.replyAll", "reader-reader.forward",
+                        "reader-reader.flag", "reader-reader.archive", "reader-reader.trash", "reader-reader.move"}))
+        << keys.join(", ").toStdString();
+}
+
+TEST_F(ReaderViewTest, AnHTMLMessageWithRecipientsOffersThePlainTextToggleAndTheUnflag)
+{
+    const std::int64_t id = addMessage(account, inbox, [&](Message& message) {
+        message.to = {EmailAddress{.name = "Anna", .address = "anna@example.org"},
+            EmailAddress{.address = "bo@example.org"}};
+        message.cc = {EmailAddress{.address = "cc@example.org"}};
+        message.isFlagged = true;
+        message.bodyState = BodyState::full;
+        message.bodyBlob = store->blobs().put(toBytes("Hej"));
+        message.htmlBlob = store->blobs().put(toBytes("<p>Hej</p>"));
+    });
+    select(id);
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return visibleLabels().contains("Anna <anna@example.org>, bo@example.org"); }));
+    const QStringList labels = visibleLabels();
+    EXPECT_TRUE(labels.contains("cc@example.org"));
+    const QStringList keys = toolbarKeys();
+    EXPECT_TRUE(keys.contains("reader-reader.unflag"));
+    EXPECT_FALSE(keys.contains("reader-reader.flag"));
+    EXPECT_TRUE(keys.contains("reader-reader.showPlain"));
+}
+
+}  // namespace
+}  // namespace corvane::testing
