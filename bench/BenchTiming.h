@@ -19,6 +19,12 @@ struct Timing {
 // Median and 95th percentile of the samples.
 Timing summarise(std::vector<double> milliseconds);
 
+// Seconds passed since `started`, for the benchmarks that time one long run.
+inline double secondsSince(std::chrono::steady_clock::time_point started)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
 // Runs the body a few times untimed to warm the caches, then `runs` times timed.
 template <class Body>
 Timing timeRuns(int runs, Body&& body)

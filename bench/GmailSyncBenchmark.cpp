@@ -1,3 +1,4 @@
+#include "BenchTiming.h"
 #include "Benchmarks.h"
 
 #include "CoreModel/Account.h"
@@ -41,11 +42,6 @@ nlohmann::json generatedMailbox(std::int64_t count)
             {{"raw", raw}, {"labelIds", i % 5 == 0 ? nlohmann::json{"INBOX", "UNREAD"} : nlohmann::json{"INBOX"}}});
     }
     return {{"messages", messages}};
-}
-
-double secondsSince(std::chrono::steady_clock::time_point started)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 }  // namespace

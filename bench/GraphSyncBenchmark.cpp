@@ -1,3 +1,4 @@
+#include "BenchTiming.h"
 #include "Benchmarks.h"
 
 #include "CoreModel/Account.h"
@@ -8,7 +9,7 @@
 #include "Storage/AppDatabase.h"
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocation.h"
-#include "TemporaryDirectory.h"
+#include "SyncDataFolder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -45,11 +46,6 @@ nlohmann::json generatedMessages(std::int64_t count)
     return messages;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point started)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-}
-
 }  // namespace
 
 // Seeds the loopback Graph server's inbox with N generated messages, then times (a) the inbox's
@@ -62,17 +58,8 @@ int runGraphSync(const BenchArguments& arguments)
     if (count < 1) {
         throw std::invalid_argument("--messages must be at least 1");
     }
-    std::optional<testing::TemporaryDirectory> temporary;
-    std::filesystem::path dataDirectory;
-    if (const auto given = arguments.optional("data-dir")) {
-        dataDirectory = *given;
-        if (std::filesystem::exists(StorageLocation{dataDirectory}.databaseURL())) {
-            throw std::invalid_argument("--data-dir must not hold a database yet: the sync needs a fresh one");
-        }
-    } else {
-        temporary.emplace();
-        dataDirectory = temporary->path();
-    }
+    const SyncDataFolder dataFolder(arguments);
+    const std::filesystem::path& dataDirectory = dataFolder.path();
 
     testing::FakeGraphServer server;
     server.reset({{"messages", generatedMessages(count)}});

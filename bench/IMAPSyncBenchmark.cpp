@@ -1,3 +1,4 @@
+#include "BenchTiming.h"
 #include "Benchmarks.h"
 
 #include "CoreModel/Account.h"
@@ -9,7 +10,7 @@
 #include "Storage/AppDatabase.h"
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocation.h"
-#include "TemporaryDirectory.h"
+#include "SyncDataFolder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -50,11 +51,6 @@ std::vector<std::string> generatedMessages(std::int64_t count)
     return messages;
 }
 
-double secondsSince(std::chrono::steady_clock::time_point started)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-}
-
 }  // namespace
 
 // Seeds a private Dovecot's inbox with N generated messages, then times (a) a bare UID FETCH of
@@ -66,17 +62,8 @@ int runIMAPSync(const BenchArguments& arguments)
     if (count < 1) {
         throw std::invalid_argument("--messages must be at least 1");
     }
-    std::optional<testing::TemporaryDirectory> temporary;
-    std::filesystem::path dataDirectory;
-    if (const auto given = arguments.optional("data-dir")) {
-        dataDirectory = *given;
-        if (std::filesystem::exists(StorageLocation{dataDirectory}.databaseURL())) {
-            throw std::invalid_argument("--data-dir must not hold a database yet: the sync needs a fresh one");
-        }
-    } else {
-        temporary.emplace();
-        dataDirectory = temporary->path();
-    }
+    const SyncDataFolder dataFolder(arguments);
+    const std::filesystem::path& dataDirectory = dataFolder.path();
 
     testing::DovecotServer server;
     server.saveAll("INBOX", generatedMessages(count));
