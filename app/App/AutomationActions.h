@@ -38,8 +38,8 @@ class AutomationActions : public QObject {
     Q_OBJECT
 
 public:
-    AutomationActions(AppContext& context, ListSelection& list, SidebarState& sidebar, Notices& notices,
-        QObject* parent = nullptr);
+    AutomationActions(
+        AppContext& context, ListSelection& list, SidebarState& sidebar, Notices& notices, QObject* parent = nullptr);
     // shutdown().
     ~AutomationActions() override;
 
@@ -65,8 +65,10 @@ public:
     void confirmBlock(const ScreenerBlockRequest& request, std::int64_t folderId);
     void resetScreenerSender(const Screener::Sender& sender);
 
-    // Raised by one after every screener decision and switch; automation views reload on it.
+    // Raised by one after every screener decision and switch, follow-up change and wake-loop pass
+    // that surfaced or answered a reminder; automation views reload on it.
     std::int64_t automationRevision() const noexcept { return automationRevision_; }
+    void raiseRevision();
     // A block waiting for the folder sheet; the sheet clears it when it closes.
     const std::optional<ScreenerBlockRequest>& screenerBlockRequest() const noexcept { return screenerBlockRequest_; }
     void setScreenerBlockRequest(std::optional<ScreenerBlockRequest> request);
@@ -86,7 +88,6 @@ private:
     void block(std::int64_t accountId, const std::string& address, std::optional<std::int64_t> folderId,
         std::int64_t messageId);
     bool showsScreener() const;
-    void raiseRevision();
 
     AppContext& context_;
     ListSelection& list_;
