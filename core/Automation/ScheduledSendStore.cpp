@@ -20,14 +20,6 @@ namespace {
 
 using TimePoint = ScheduledSendStore::TimePoint;
 
-std::vector<EmailAddress> allRecipients(const MIME::OutgoingMessage& message)
-{
-    std::vector<EmailAddress> recipients = message.to;
-    recipients.insert(recipients.end(), message.cc.begin(), message.cc.end());
-    recipients.insert(recipients.end(), message.bcc.begin(), message.bcc.end());
-    return recipients;
-}
-
 std::string encodeSummary(const ScheduledSend::ProviderSummary& summary)
 {
     nlohmann::json json = nlohmann::json::object();
@@ -133,7 +125,7 @@ std::vector<ScheduledSend::Item> ScheduledSendStore::scheduledSends(Connection& 
             .source = ScheduledSend::Source::queued(queued.id),
             .accountId = queued.accountId,
             .subject = send->message.subject,
-            .recipients = allRecipients(send->message),
+            .recipients = send->message.allRecipients(),
             .sendAt = *send->message.scheduledAt,
             .mode = send->message.providerScheduled.value_or(false) ? ScheduledSend::Mode::provider
                                                                     : ScheduledSend::Mode::local,
@@ -201,7 +193,7 @@ void ScheduledSendStore::recordProviderScheduled(
     }
     const std::string summary = encodeSummary(ScheduledSend::ProviderSummary{
         .subject = outgoing.subject,
-        .recipients = allRecipients(outgoing),
+        .recipients = outgoing.allRecipients(),
         .messageId = outgoing.messageId,
     });
     store_.database()->writer().write([&](Connection& db) {
