@@ -1,8 +1,8 @@
 #pragma once
 
 #include "App/AsyncResult.h"
+#include "App/Automation/StoreWork.h"
 #include "App/ScreenerBlockRequest.h"
-#include "App/WorkQueue.h"
 #include "Automation/MailRule.h"
 #include "Automation/Screener.h"
 #include "CoreModel/Message.h"
@@ -81,9 +81,6 @@ signals:
     void screenerBlockRequestChanged();
 
 private:
-    // Runs `work` with the store on the worker and hands its result to `done` on the GUI thread.
-    template <class Value, class Work, class Done>
-    void run(Work work, Done done);
     // Blocks on the worker; without a folder given or stored, asks for one instead.
     void block(std::int64_t accountId, const std::string& address, std::optional<std::int64_t> folderId,
         std::int64_t messageId);
@@ -95,10 +92,8 @@ private:
     Notices& notices_;
     std::int64_t automationRevision_ = 0;
     std::optional<ScreenerBlockRequest> screenerBlockRequest_;
-    // Set by shutdown(): answers still on their way to the GUI thread are dropped.
-    bool stopped_ = false;
     // Declared last: joined before the fields above go.
-    WorkQueue worker_{"automationskön", 1};
+    StoreWork work_;
 };
 
 }  // namespace corvane

@@ -113,7 +113,7 @@ TEST_F(AutomationFeaturesTest, TheLoopSleepsAtMostAMinuteAndOnlyTheNewestLoopRun
     model->wakeLoop().startSnoozeTimer();
     model->wakeLoop().startSnoozeTimer();
     EXPECT_TRUE(passesReach(passes + 1));
-    processEventsUntil([] { return false; }, 100ms);
+    processEventsUntil([] { return false; }, 300ms);
     passes = model->wakeLoop().passes();
     advance(60s);
     EXPECT_TRUE(passesReach(passes + 1));
@@ -127,8 +127,9 @@ TEST_F(AutomationFeaturesTest, AFollowUpComingDueRaisesTheRevisionOnce)
     outgoing.messageId = "<sent@example.com>";
     store->database()->writer().write(
         [&](Connection& db) { FollowUpStore::insertFollowUp(db, account, outgoing, clock->now(), 30, clock->now()); });
+    const std::int64_t passes = model->wakeLoop().passes();
     model->wakeLoop().startSnoozeTimer();
-    processEventsUntil([] { return false; }, 100ms);
+    ASSERT_TRUE(passesReach(passes + 1));
     const std::int64_t revision = model->automation().automationRevision();
     advance(30s);
     ASSERT_TRUE(processEventsUntil([&] { return model->automation().automationRevision() > revision; }));
@@ -230,8 +231,11 @@ TEST_F(AutomationFeaturesTest, ProviderHeldSendsAreCancelledThroughTheEngine)
         model->notices().setNotice(std::nullopt);
         model->scheduledSends().cancelScheduled(item);
         const auto notice = waitForNotice();
-        processEventsUntil([] { return false; }, 100ms);
         return notice ? notice->text : QString();
+    };
+    const auto listedBecomes = [&](std::size_t count) {
+        return processEventsUntil(
+            [&] { return ScheduledSendStore(*store).scheduledSends(clock->now()).size() == count; });
     };
     const auto reminders = [&] { return FollowUpStore(*store).followUps(std::nullopt).size(); };
 
@@ -243,11 +247,11 @@ TEST_F(AutomationFeaturesTest, ProviderHeldSendsAreCancelledThroughTheEngine)
     EXPECT_EQ(ScheduledSendStore(*store).scheduledSends(clock->now()).size(), 1u);
     // It went out meanwhile: the record goes, its follow-up stays.
     EXPECT_EQ(cancel(sent), qtTrId("scheduled.error.alreadySent"));
-    EXPECT_TRUE(ScheduledSendStore(*store).scheduledSends(clock->now()).empty());
+    EXPECT_TRUE(listedBecomes(0));
     EXPECT_EQ(reminders(), 1u);
 
     EXPECT_EQ(cancel(record("<back@x>")), qtTrId("scheduled.cancelledToDrafts"));
-    EXPECT_TRUE(ScheduledSendStore(*store).scheduledSends(clock->now()).empty());
+    EXPECT_TRUE(listedBecomes(0));
     EXPECT_EQ(reminders(), 1u);
     EXPECT_EQ(engine->calls().size(), 3u);
 }
