@@ -1,16 +1,11 @@
 #pragma once
 
 #include "App/AppContext.h"
-#include "App/AsyncResult.h"
 #include "App/WorkQueue.h"
-#include "Storage/MailStore.h"
 
-#include <QMetaObject>
 #include <QObject>
 
-#include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -30,34 +25,11 @@ public:
     }
     ~StoreWork() { shutdown(); }
 
-    // False, and nothing runs, while the store is not ready.
+    // False, and nothing runs, while the store is not ready. `work` takes the store and returns a
+    // Value; `done` takes the AsyncResult<Value>. Defined in StoreWorkRun.h, which the feature's
+    // source includes, so the views see no storage header.
     template <class Value, class Work, class Done>
-    bool run(Work work, Done done)
-    {
-        const MailStore* store = context_.state().store();
-        if (!store || *stopped_) {
-            return false;
-        }
-        worker_.post([owner = &owner_, stopped = stopped_, store = *store, work = std::move(work),
-                         done = std::move(done)](std::stop_token) mutable {
-            std::optional<AsyncResult<Value>> result;
-            try {
-                result.emplace(AsyncResult<Value>::success(work(store)));
-            } catch (...) {
-                result.emplace(AsyncResult<Value>::failure(std::current_exception()));
-            }
-            // Dropped with the owner, and after shutdown().
-            QMetaObject::invokeMethod(
-                owner,
-                [stopped, done = std::move(done), result = std::move(*result)] {
-                    if (!*stopped) {
-                        done(result);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
-        return true;
-    }
+    bool run(Work work, Done done);
 
     // The call under way finishes, those queued are dropped, and no answer arrives afterwards.
     void shutdown()
