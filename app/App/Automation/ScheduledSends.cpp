@@ -128,8 +128,11 @@ void ScheduledSends::cancelProviderHeld(std::int64_t outboxId)
                     return;
                 }
                 const bool withdrawn = cancelled.value();
-                notices_.show(qtTrId(withdrawn ? "scheduled.cancelledToDrafts" : "scheduled.error.alreadySent"),
-                    withdrawn ? Notice::Style::success : Notice::Style::failure);
+                if (withdrawn) {
+                    notices_.show(qtTrId("scheduled.cancelledToDrafts"), Notice::Style::success);
+                } else {
+                    notices_.show(qtTrId("scheduled.error.alreadySent"), Notice::Style::failure);
+                }
                 // A message that went out keeps its follow-up: an answer may still be awaited.
                 const auto outcome
                     = withdrawn ? ScheduledSendStore::Outcome::withdrawn : ScheduledSendStore::Outcome::alreadySent;
