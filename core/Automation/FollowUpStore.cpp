@@ -22,9 +22,11 @@ constexpr const char* reminderColumns = "id, account_id, message_id_header, subj
 // An answer from somebody else: by In-Reply-To or References in any account, or later in the sent
 // message's thread of its own account. Own addresses are every account's and identity's,
 // compared lower-cased (ASCII only, as the database lower-cases), the sender trimmed of spaces.
+// An empty Message-ID names nothing (every References text would contain it).
 constexpr const char* replyTest = R"sql(
     EXISTS (SELECT 1 FROM message r
-        WHERE lower(trim(r.from_addr, ' ')) NOT IN
+        WHERE ?1 <> ''
+          AND lower(trim(r.from_addr, ' ')) NOT IN
                 (SELECT lower(email) FROM account UNION SELECT lower(email) FROM identity)
           AND (r.in_reply_to = ?1
             OR instr(COALESCE(r.references_header, ''), ?1) > 0

@@ -196,7 +196,14 @@ TEST_F(FollowUpStoreTest, DismissRemindAgainAndRemove)
     EXPECT_EQ(text("SELECT surfaced_at FROM followup_reminder"), std::nullopt);
     EXPECT_EQ(followUps.nextFollowUpDue(), clock->now() + 48h);
 
+    // A reminder without a Message-ID is answered by nothing.
+    const std::int64_t blank = insert("", clock->now(), 60);
+    answer([](Message& m) { m.references = "<x@y>"; });
+    clock->advance(2min);
+    EXPECT_EQ(followUps.processFollowUps(clock->now()).surfaced, std::vector<std::int64_t>{blank});
+
     followUps.cancelFollowUp(reminder);
+    followUps.cancelFollowUp(blank);
     followUps.cancelFollowUp(9999);
     EXPECT_TRUE(followUps.followUps(std::nullopt).empty());
 }
