@@ -36,6 +36,7 @@ SettingsView::SettingsView(AppModel& model, OpenAccountSetup openAccountSetup, Q
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(qtTrId("settings.windowTitle"));
+    Icons::ensureTheme();
     AppContext& context = model.context();
     const std::array<QWidget*, 10> panes{
         new GeneralSettingsView(context, this),

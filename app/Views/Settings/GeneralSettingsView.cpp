@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -55,7 +56,10 @@ GeneralSettingsView::GeneralSettingsView(AppContext& context, QWidget* parent)
         auto* show = new QPushButton(qtTrId("settings.general.showInFinder"), this);
         show->setObjectName(QStringLiteral("showInFileManager"));
         connect(show, &QPushButton::clicked, this, &GeneralSettingsView::showDataFolder);
-        data->addRow(show);
+        auto* buttonRow = new QHBoxLayout;
+        buttonRow->addWidget(show);
+        buttonRow->addStretch(1);
+        data->addRow(buttonRow);
     }
     page->addStretch(1);
 }

@@ -70,9 +70,15 @@ PlaceholderPanel::PlaceholderPanel(const QString& title, const QString& message,
     outer->addWidget(heading, 0, Qt::AlignHCenter);
     outer->addSpacing(16);
 
+    // As wide as the message needs up to its limit, centred; a longer one wraps.
     auto* badge = new PlaceholderBadge(message, this);
     badge->setMaximumWidth(messageWidth);
-    outer->addWidget(badge, 0, Qt::AlignHCenter);
+    badge->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* badgeRow = new QHBoxLayout;
+    badgeRow->addStretch(0);
+    badgeRow->addWidget(badge, 1);
+    badgeRow->addStretch(0);
+    outer->addLayout(badgeRow);
     outer->addStretch(1);
 }
 

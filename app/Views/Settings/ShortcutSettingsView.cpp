@@ -6,6 +6,7 @@
 #include "App/ShortcutInfo.h"
 #include "Views/Accounts/FormField.h"
 #include "Views/DesignTokens.h"
+#include "Views/PaletteRows.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QButtonGroup>
@@ -98,7 +99,9 @@ void ShortcutSettingsView::showStyle()
     for (std::size_t row = 0; row < grid.rows.size(); ++row) {
         const ShortcutGrid::Row& entry = grid.rows[row];
         for (int column = 0; column < entry.cells.size(); ++column) {
-            auto* cell = new QLabel(entry.cells[column], grid_);
+            // Key texts as this desktop writes them (Ctrl+N), as the palette shows them.
+            const QString text = column > 0 ? PaletteRowDelegate::nativeKeys(entry.cells[column]) : entry.cells[column];
+            auto* cell = new QLabel(text, grid_);
             cell->setObjectName(QStringLiteral("cell-%1-%2").arg(row).arg(column));
             cell->setTextFormat(Qt::PlainText);
             if (column > 0) {

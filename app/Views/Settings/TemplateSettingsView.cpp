@@ -6,6 +6,7 @@
 #include "Views/Icons.h"
 #include "Views/Settings/SettingsForm.h"
 
+#include <QAction>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
@@ -135,7 +136,6 @@ QWidget* TemplateSettingsView::buildEditor()
     saveRow->addStretch(1);
     save_ = new QPushButton(qtTrId("templates.save"), bodySection);
     save_->setObjectName(QStringLiteral("save"));
-    save_->setShortcut(QKeySequence::Save);
     saveRow->addWidget(save_);
     bodyColumn->addLayout(saveRow);
     column->addWidget(bodySection, 1);
@@ -150,6 +150,16 @@ QWidget* TemplateSettingsView::buildEditor()
     connect(subject_, &QLineEdit::textEdited, editor_, &TemplateEditor::setSubject);
     connect(body_, &QPlainTextEdit::textChanged, this, [this] { editor_->setBody(body_->toPlainText()); });
     connect(save_, &QPushButton::clicked, editor_, &TemplateEditor::save);
+    // Ctrl+S while this pane is the one shown; it does what the button would.
+    auto* saveKey = new QAction(this);
+    saveKey->setShortcut(QKeySequence::Save);
+    saveKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(saveKey);
+    connect(saveKey, &QAction::triggered, this, [this] {
+        if (save_->isVisible() && save_->isEnabled()) {
+            save_->click();
+        }
+    });
     return side;
 }
 
