@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -171,25 +173,31 @@ void TemplateSettingsView::showEvent(QShowEvent* event)
 
 void TemplateSettingsView::showState()
 {
-    {
-        const QSignalBlocker quiet(list_);
+    const QSignalBlocker quiet(list_);
+    // Rebuilt only when the list itself changed: a click on a row must not remove the row.
+    std::vector<std::pair<qlonglong, QString>> rows;
+    for (const TemplateText& text : editor_->templates()) {
+        rows.emplace_back(text.id.value_or(0), text.name);
+    }
+    if (rows != rows_) {
+        rows_ = rows;
         list_->clear();
-        for (const TemplateText& text : editor_->templates()) {
-            auto* item = new QListWidgetItem(text.name, list_);
-            item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(text.id.value_or(0)));
-            if (text.id && text.id == editor_->selectedId()) {
-                list_->setCurrentItem(item);
-            }
+        for (const auto& [id, name] : rows_) {
+            auto* item = new QListWidgetItem(name, list_);
+            item->setData(Qt::UserRole, QVariant::fromValue(id));
         }
     }
-    empty_->setVisible(editor_->templates().empty());
-    const bool selected = editor_->selectedId().has_value();
-    remove_->setEnabled(selected);
-    pages_->setCurrentIndex(selected ? 1 : 0);
+    const std::optional<std::int64_t>& selectedId = editor_->selectedId();
+    const auto row = std::find_if(rows_.begin(), rows_.end(),
+        [&](const auto& shown) { return selectedId && shown.first == *selectedId; });
+    list_->setCurrentRow(row == rows_.end() ? -1 : static_cast<int>(row - rows_.begin()));
+    empty_->setVisible(rows_.empty());
+    remove_->setEnabled(selectedId.has_value());
+    pages_->setCurrentIndex(selectedId ? 1 : 0);
     keepText(*name_, editor_->name());
     keepText(*subject_, editor_->subject());
     if (body_->toPlainText() != editor_->body()) {
-        const QSignalBlocker quiet(body_);
+        const QSignalBlocker quietBody(body_);
         body_->setPlainText(editor_->body());
     }
     SettingsForm::showOutcome(*saved_, editor_->saved(), std::nullopt);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -35,6 +39,8 @@ private:
     void showState();
 
     TemplateEditor* editor_;
+    // Id and name of each row the list shows.
+    std::vector<std::pair<qlonglong, QString>> rows_;
     QListWidget* list_ = nullptr;
     QLabel* empty_ = nullptr;
     QToolButton* remove_ = nullptr;
