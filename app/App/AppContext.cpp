@@ -57,6 +57,14 @@ QVariant AppContext::userDefault(const QString& key) const
     return environment_->userDefault(key);
 }
 
+void AppContext::setUserDefault(const QString& key, const QVariant& value)
+{
+    if (environment_->setUserDefault) {
+        environment_->setUserDefault(key, value);
+    }
+    emit userDefaultChanged(key);
+}
+
 void AppContext::start()
 {
     if (started_) {

@@ -34,6 +34,7 @@ AppModel::AppModel(AppEnvironment environment)
     , readerSession_(context_, list_, reads_, messageActions_, reader_)
     , attachmentOpening_(reader_, [this] { return context_.mail(); })
     , attachmentSaving_(context_)
+    , storedTexts_(context_)
 {
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
@@ -52,6 +53,7 @@ AppModel::~AppModel()
 void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
+    storedTexts_.shutdown();
     attachmentSaving_.shutdown();
     attachmentOpening_.shutdown();
     scheduledSends_.shutdown();

@@ -21,6 +21,7 @@
 #include "App/Reader/AttachmentSaving.h"
 #include "App/Reader/ReaderContent.h"
 #include "App/Reader/ReaderSession.h"
+#include "App/Settings/StoredTexts.h"
 #include "App/Shortcuts/GmailKeyMonitor.h"
 #include "App/SidebarState.h"
 
@@ -100,6 +101,8 @@ public:
     AttachmentOpening& attachmentOpening() noexcept { return attachmentOpening_; }
     // The save-all job the banner shows.
     AttachmentSaving& attachmentSaving() noexcept { return attachmentSaving_; }
+    // The signatures and templates the settings edit.
+    StoredTexts& storedTexts() noexcept { return storedTexts_; }
 
 private:
     AppContext context_;
@@ -125,6 +128,7 @@ private:
     ReaderSession readerSession_;
     AttachmentOpening attachmentOpening_;
     AttachmentSaving attachmentSaving_;
+    StoredTexts storedTexts_;
 };
 
 }  // namespace corvane

@@ -683,6 +683,10 @@
         <source>Search for “%1”</source>
         <translation>Search for “%1”</translation>
     </message>
+    <message id="placeholder.badge">
+        <source>Coming later</source>
+        <translation>Coming later</translation>
+    </message>
     <message id="reader.archive">
         <source>Archive</source>
         <translation>Archive</translation>
@@ -951,6 +955,10 @@
         <source>Rules matched %1 messages.</source>
         <translation>Rules matched %1 messages.</translation>
     </message>
+    <message id="rules.settings">
+        <source>Rules</source>
+        <translation>Rules</translation>
+    </message>
     <message id="scheduled.cancelledToDrafts">
         <source>The scheduled message was cancelled and is back in Drafts.</source>
         <translation>The scheduled message was cancelled and is back in Drafts.</translation>
@@ -982,6 +990,10 @@
     <message id="screener.error.folder">
         <source>Screened-out mail cannot go to this folder.</source>
         <translation>Screened-out mail cannot go to this folder.</translation>
+    </message>
+    <message id="screener.settings">
+        <source>Screener</source>
+        <translation>Screener</translation>
     </message>
     <message id="search.noResults.description">
         <source>Check the spelling or try other words.</source>
@@ -1051,9 +1063,185 @@
         <source>Sign in again to keep this account syncing.</source>
         <translation>Sign in again to keep this account syncing.</translation>
     </message>
+    <message id="settings.ai">
+        <source>AI</source>
+        <translation>AI</translation>
+    </message>
+    <message id="settings.compose">
+        <source>Compose</source>
+        <translation>Compose</translation>
+    </message>
+    <message id="settings.compose.account">
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message id="settings.compose.noAccounts">
+        <source>Add an account to give it a signature.</source>
+        <translation>Add an account to give it a signature.</translation>
+    </message>
+    <message id="settings.compose.saveFailed">
+        <source>The signature could not be saved.</source>
+        <translation>The signature could not be saved.</translation>
+    </message>
+    <message id="settings.compose.saveSignature">
+        <source>Save Signature</source>
+        <translation>Save Signature</translation>
+    </message>
+    <message id="settings.compose.saved">
+        <source>Saved</source>
+        <translation>Saved</translation>
+    </message>
+    <message id="settings.compose.signature">
+        <source>Signature</source>
+        <translation>Signature</translation>
+    </message>
+    <message id="settings.compose.signatures">
+        <source>Signatures</source>
+        <translation>Signatures</translation>
+    </message>
+    <message id="settings.compose.undo">
+        <source>Undo send</source>
+        <translation>Undo send</translation>
+    </message>
+    <message id="settings.compose.undoInfo">
+        <source>A sent message waits this long before it leaves, so you can take it back.</source>
+        <translation>A sent message waits this long before it leaves, so you can take it back.</translation>
+    </message>
+    <message id="settings.compose.undoSeconds ">
+        <source>Delay: %1 seconds</source>
+        <translation>Delay: %1 seconds</translation>
+    </message>
+    <message id="settings.general">
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message id="settings.general.dataLocation">
+        <source>Data folder</source>
+        <translation>Data folder</translation>
+    </message>
+    <message id="settings.general.language">
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message id="settings.general.languageInfo">
+        <source>Corvane is shown in the language of your desktop session (English or Swedish). Change the language in your desktop's settings and start Corvane again.</source>
+        <translation>Corvane is shown in the language of your desktop session (English or Swedish). Change the language in your desktop's settings and start Corvane again.</translation>
+    </message>
+    <message id="settings.general.showInFinder">
+        <source>Show in File Manager</source>
+        <translation>Show in File Manager</translation>
+    </message>
+    <message id="settings.general.version ">
+        <source>%1 (build %2)</source>
+        <translation>%1 (build %2)</translation>
+    </message>
+    <message id="settings.general.versionLabel">
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message id="settings.mail">
+        <source>Mail</source>
+        <translation>Mail</translation>
+    </message>
+    <message id="settings.mail.accountOnRows">
+        <source>Show account on rows</source>
+        <translation>Show account on rows</translation>
+    </message>
+    <message id="settings.mail.accountOnRows.always">
+        <source>Always</source>
+        <translation>Always</translation>
+    </message>
+    <message id="settings.mail.accountOnRows.combined">
+        <source>In combined lists only</source>
+        <translation>In combined lists only</translation>
+    </message>
+    <message id="settings.mail.afterMove">
+        <source>After archiving or deleting</source>
+        <translation>After archiving or deleting</translation>
+    </message>
+    <message id="settings.mail.afterMove.next">
+        <source>Select the next message</source>
+        <translation>Select the next message</translation>
+    </message>
+    <message id="settings.mail.afterMove.none">
+        <source>Select nothing</source>
+        <translation>Select nothing</translation>
+    </message>
+    <message id="settings.mail.afterMove.previous">
+        <source>Select the previous message</source>
+        <translation>Select the previous message</translation>
+    </message>
+    <message id="settings.mail.confirmEmptyDelete">
+        <source>Ask before deleting an empty folder</source>
+        <translation>Ask before deleting an empty folder</translation>
+    </message>
+    <message id="settings.mail.folders">
+        <source>Folders</source>
+        <translation>Folders</translation>
+    </message>
+    <message id="settings.mail.foldersInfo">
+        <source>A folder with messages or subfolders is always confirmed before it is deleted.</source>
+        <translation>A folder with messages or subfolders is always confirmed before it is deleted.</translation>
+    </message>
+    <message id="settings.mail.inboxes">
+        <source>Message list</source>
+        <translation>Message list</translation>
+    </message>
+    <message id="settings.mail.markRead">
+        <source>Mark as read</source>
+        <translation>Mark as read</translation>
+    </message>
+    <message id="settings.mail.markRead.delay">
+        <source>After 2 seconds</source>
+        <translation>After 2 seconds</translation>
+    </message>
+    <message id="settings.mail.markRead.manual">
+        <source>Never (manually)</source>
+        <translation>Never (manually)</translation>
+    </message>
+    <message id="settings.mail.markRead.open">
+        <source>When opened</source>
+        <translation>When opened</translation>
+    </message>
+    <message id="settings.mail.operators">
+        <source>Filters: from: to: subject: has:attachment before:2024-01-31 after:2024-01-01. Swedish works too: från: till: ämne: har: före: efter:</source>
+        <translation>Filters: from: to: subject: has:attachment before:2024-01-31 after:2024-01-01. Swedish works too: från: till: ämne: har: före: efter:</translation>
+    </message>
+    <message id="settings.mail.search">
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message id="settings.mail.searchScope">
+        <source>Search in</source>
+        <translation>Search in</translation>
+    </message>
+    <message id="settings.mail.searchScope.all">
+        <source>All mail</source>
+        <translation>All mail</translation>
+    </message>
+    <message id="settings.mail.searchScope.mailbox">
+        <source>The selected mailbox</source>
+        <translation>The selected mailbox</translation>
+    </message>
+    <message id="settings.placeholder">
+        <source>This part of Corvane is not available yet.</source>
+        <translation>This part of Corvane is not available yet.</translation>
+    </message>
+    <message id="settings.privacy">
+        <source>Privacy</source>
+        <translation>Privacy</translation>
+    </message>
     <message id="settings.windowTitle">
         <source>Settings</source>
         <translation>Settings</translation>
+    </message>
+    <message id="shortcuts.column.action">
+        <source>Command</source>
+        <translation>Command</translation>
+    </message>
+    <message id="shortcuts.column.gmail">
+        <source>Single key</source>
+        <translation>Single key</translation>
     </message>
     <message id="shortcuts.goArchive">
         <source>Go to Archive</source>
@@ -1075,6 +1263,10 @@
         <source>Go to Trash</source>
         <translation>Go to Trash</translation>
     </message>
+    <message id="shortcuts.list">
+        <source>Shortcuts</source>
+        <translation>Shortcuts</translation>
+    </message>
     <message id="shortcuts.moveTo">
         <source>Move To…</source>
         <translation>Move To…</translation>
@@ -1090,6 +1282,30 @@
     <message id="shortcuts.search">
         <source>Search</source>
         <translation>Search</translation>
+    </message>
+    <message id="shortcuts.settings">
+        <source>Shortcuts</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message id="shortcuts.style">
+        <source>Style</source>
+        <translation>Style</translation>
+    </message>
+    <message id="shortcuts.style.corvane">
+        <source>Corvane</source>
+        <translation>Corvane</translation>
+    </message>
+    <message id="shortcuts.style.corvaneInfo">
+        <source>Commands use Ctrl with a key, as in most desktop programs.</source>
+        <translation>Commands use Ctrl with a key, as in most desktop programs.</translation>
+    </message>
+    <message id="shortcuts.style.gmail">
+        <source>Gmail (single keys)</source>
+        <translation>Gmail (single keys)</translation>
+    </message>
+    <message id="shortcuts.style.gmailInfo">
+        <source>Single keys work as in Gmail while no text field has the focus, beside the Ctrl shortcuts.</source>
+        <translation>Single keys work as in Gmail while no text field has the focus, beside the Ctrl shortcuts.</translation>
     </message>
     <message id="shortcuts.toggleFlag">
         <source>Flag</source>
@@ -1227,9 +1443,73 @@
         <source>Loading…</source>
         <translation>Loading…</translation>
     </message>
+    <message id="templates.body">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message id="templates.delete">
+        <source>Delete Template</source>
+        <translation>Delete Template</translation>
+    </message>
+    <message id="templates.deleteFailed">
+        <source>The template could not be deleted.</source>
+        <translation>The template could not be deleted.</translation>
+    </message>
+    <message id="templates.empty.short">
+        <source>No templates</source>
+        <translation>No templates</translation>
+    </message>
+    <message id="templates.info">
+        <source>Select a template, or add one with +.</source>
+        <translation>Select a template, or add one with +.</translation>
+    </message>
+    <message id="templates.name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="templates.new">
+        <source>New Template</source>
+        <translation>New Template</translation>
+    </message>
     <message id="templates.quickReply">
         <source>Quick Reply with Template</source>
         <translation>Quick Reply with Template</translation>
+    </message>
+    <message id="templates.sample">
+        <source>Hello {first name},
+
+
+
+Best regards</source>
+        <translation>Hello {first name},
+
+
+
+Best regards</translation>
+    </message>
+    <message id="templates.save">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message id="templates.saveFailed">
+        <source>The template could not be saved.</source>
+        <translation>The template could not be saved.</translation>
+    </message>
+    <message id="templates.settings">
+        <source>Templates</source>
+        <translation>Templates</translation>
+    </message>
+    <message id="templates.subject">
+        <source>Subject</source>
+        <translation>Subject</translation>
+    </message>
+    <message id="templates.untitled">
+        <source>Untitled template</source>
+        <translation>Untitled template</translation>
+    </message>
+    <message id="templates.variablesHelp">
+        <source>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</source>
+        <translation>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</translation>
     </message>
     <message id="toolbar.newMessage">
         <source>New Message</source>

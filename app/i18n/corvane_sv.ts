@@ -683,6 +683,10 @@
         <source>Search for “%1”</source>
         <translation>Sök efter ”%1”</translation>
     </message>
+    <message id="placeholder.badge">
+        <source>Coming later</source>
+        <translation>Kommer senare</translation>
+    </message>
     <message id="reader.archive">
         <source>Archive</source>
         <translation>Arkivera</translation>
@@ -951,6 +955,10 @@
         <source>Rules matched %1 messages.</source>
         <translation>Reglerna träffade %1 meddelanden.</translation>
     </message>
+    <message id="rules.settings">
+        <source>Rules</source>
+        <translation>Regler</translation>
+    </message>
     <message id="scheduled.cancelledToDrafts">
         <source>The scheduled message was cancelled and is back in Drafts.</source>
         <translation>Det schemalagda meddelandet avbröts och ligger i Utkast igen.</translation>
@@ -982,6 +990,10 @@
     <message id="screener.error.folder">
         <source>Screened-out mail cannot go to this folder.</source>
         <translation>Bortsorterad post kan inte hamna i den här mappen.</translation>
+    </message>
+    <message id="screener.settings">
+        <source>Screener</source>
+        <translation>Granskning</translation>
     </message>
     <message id="search.noResults.description">
         <source>Check the spelling or try other words.</source>
@@ -1051,9 +1063,185 @@
         <source>Sign in again to keep this account syncing.</source>
         <translation>Logga in igen för att kontot ska fortsätta synkroniseras.</translation>
     </message>
+    <message id="settings.ai">
+        <source>AI</source>
+        <translation>AI</translation>
+    </message>
+    <message id="settings.compose">
+        <source>Compose</source>
+        <translation>Skriva</translation>
+    </message>
+    <message id="settings.compose.account">
+        <source>Account</source>
+        <translation>Konto</translation>
+    </message>
+    <message id="settings.compose.noAccounts">
+        <source>Add an account to give it a signature.</source>
+        <translation>Lägg till ett konto för att ge det en signatur.</translation>
+    </message>
+    <message id="settings.compose.saveFailed">
+        <source>The signature could not be saved.</source>
+        <translation>Signaturen kunde inte sparas.</translation>
+    </message>
+    <message id="settings.compose.saveSignature">
+        <source>Save Signature</source>
+        <translation>Spara signatur</translation>
+    </message>
+    <message id="settings.compose.saved">
+        <source>Saved</source>
+        <translation>Sparat</translation>
+    </message>
+    <message id="settings.compose.signature">
+        <source>Signature</source>
+        <translation>Signatur</translation>
+    </message>
+    <message id="settings.compose.signatures">
+        <source>Signatures</source>
+        <translation>Signaturer</translation>
+    </message>
+    <message id="settings.compose.undo">
+        <source>Undo send</source>
+        <translation>Ångra skicka</translation>
+    </message>
+    <message id="settings.compose.undoInfo">
+        <source>A sent message waits this long before it leaves, so you can take it back.</source>
+        <translation>Ett skickat meddelande väntar så här länge innan det går iväg, så att du kan ångra det.</translation>
+    </message>
+    <message id="settings.compose.undoSeconds ">
+        <source>Delay: %1 seconds</source>
+        <translation>Fördröjning: %1 sekunder</translation>
+    </message>
+    <message id="settings.general">
+        <source>General</source>
+        <translation>Allmänt</translation>
+    </message>
+    <message id="settings.general.dataLocation">
+        <source>Data folder</source>
+        <translation>Datamapp</translation>
+    </message>
+    <message id="settings.general.language">
+        <source>Language</source>
+        <translation>Språk</translation>
+    </message>
+    <message id="settings.general.languageInfo">
+        <source>Corvane is shown in the language of your desktop session (English or Swedish). Change the language in your desktop's settings and start Corvane again.</source>
+        <translation>Corvane visas på språket i din skrivbordssession (engelska eller svenska). Byt språk i skrivbordets inställningar och starta om Corvane.</translation>
+    </message>
+    <message id="settings.general.showInFinder">
+        <source>Show in File Manager</source>
+        <translation>Visa i filhanteraren</translation>
+    </message>
+    <message id="settings.general.version ">
+        <source>%1 (build %2)</source>
+        <translation>%1 (bygge %2)</translation>
+    </message>
+    <message id="settings.general.versionLabel">
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message id="settings.mail">
+        <source>Mail</source>
+        <translation>E-post</translation>
+    </message>
+    <message id="settings.mail.accountOnRows">
+        <source>Show account on rows</source>
+        <translation>Visa konto på raderna</translation>
+    </message>
+    <message id="settings.mail.accountOnRows.always">
+        <source>Always</source>
+        <translation>Alltid</translation>
+    </message>
+    <message id="settings.mail.accountOnRows.combined">
+        <source>In combined lists only</source>
+        <translation>Bara i samlade listor</translation>
+    </message>
+    <message id="settings.mail.afterMove">
+        <source>After archiving or deleting</source>
+        <translation>Efter arkivering eller borttagning</translation>
+    </message>
+    <message id="settings.mail.afterMove.next">
+        <source>Select the next message</source>
+        <translation>Välj nästa meddelande</translation>
+    </message>
+    <message id="settings.mail.afterMove.none">
+        <source>Select nothing</source>
+        <translation>Välj ingenting</translation>
+    </message>
+    <message id="settings.mail.afterMove.previous">
+        <source>Select the previous message</source>
+        <translation>Välj föregående meddelande</translation>
+    </message>
+    <message id="settings.mail.confirmEmptyDelete">
+        <source>Ask before deleting an empty folder</source>
+        <translation>Fråga innan en tom mapp tas bort</translation>
+    </message>
+    <message id="settings.mail.folders">
+        <source>Folders</source>
+        <translation>Mappar</translation>
+    </message>
+    <message id="settings.mail.foldersInfo">
+        <source>A folder with messages or subfolders is always confirmed before it is deleted.</source>
+        <translation>En mapp med meddelanden eller undermappar bekräftas alltid innan den tas bort.</translation>
+    </message>
+    <message id="settings.mail.inboxes">
+        <source>Message list</source>
+        <translation>Meddelandelistan</translation>
+    </message>
+    <message id="settings.mail.markRead">
+        <source>Mark as read</source>
+        <translation>Markera som läst</translation>
+    </message>
+    <message id="settings.mail.markRead.delay">
+        <source>After 2 seconds</source>
+        <translation>Efter 2 sekunder</translation>
+    </message>
+    <message id="settings.mail.markRead.manual">
+        <source>Never (manually)</source>
+        <translation>Aldrig (manuellt)</translation>
+    </message>
+    <message id="settings.mail.markRead.open">
+        <source>When opened</source>
+        <translation>När det öppnas</translation>
+    </message>
+    <message id="settings.mail.operators">
+        <source>Filters: from: to: subject: has:attachment before:2024-01-31 after:2024-01-01. Swedish works too: från: till: ämne: har: före: efter:</source>
+        <translation>Filter: från: till: ämne: har:bilaga före:2024-01-31 efter:2024-01-01. Engelska fungerar också: from: to: subject: has: before: after:</translation>
+    </message>
+    <message id="settings.mail.search">
+        <source>Search</source>
+        <translation>Sökning</translation>
+    </message>
+    <message id="settings.mail.searchScope">
+        <source>Search in</source>
+        <translation>Sök i</translation>
+    </message>
+    <message id="settings.mail.searchScope.all">
+        <source>All mail</source>
+        <translation>All e-post</translation>
+    </message>
+    <message id="settings.mail.searchScope.mailbox">
+        <source>The selected mailbox</source>
+        <translation>Den valda brevlådan</translation>
+    </message>
+    <message id="settings.placeholder">
+        <source>This part of Corvane is not available yet.</source>
+        <translation>Den här delen av Corvane finns inte ännu.</translation>
+    </message>
+    <message id="settings.privacy">
+        <source>Privacy</source>
+        <translation>Integritet</translation>
+    </message>
     <message id="settings.windowTitle">
         <source>Settings</source>
         <translation>Inställningar</translation>
+    </message>
+    <message id="shortcuts.column.action">
+        <source>Command</source>
+        <translation>Kommando</translation>
+    </message>
+    <message id="shortcuts.column.gmail">
+        <source>Single key</source>
+        <translation>Enstaka tangent</translation>
     </message>
     <message id="shortcuts.goArchive">
         <source>Go to Archive</source>
@@ -1075,6 +1263,10 @@
         <source>Go to Trash</source>
         <translation>Gå till Papperskorgen</translation>
     </message>
+    <message id="shortcuts.list">
+        <source>Shortcuts</source>
+        <translation>Kortkommandon</translation>
+    </message>
     <message id="shortcuts.moveTo">
         <source>Move To…</source>
         <translation>Flytta till…</translation>
@@ -1090,6 +1282,30 @@
     <message id="shortcuts.search">
         <source>Search</source>
         <translation>Sök</translation>
+    </message>
+    <message id="shortcuts.settings">
+        <source>Shortcuts</source>
+        <translation>Kortkommandon</translation>
+    </message>
+    <message id="shortcuts.style">
+        <source>Style</source>
+        <translation>Stil</translation>
+    </message>
+    <message id="shortcuts.style.corvane">
+        <source>Corvane</source>
+        <translation>Corvane</translation>
+    </message>
+    <message id="shortcuts.style.corvaneInfo">
+        <source>Commands use Ctrl with a key, as in most desktop programs.</source>
+        <translation>Kommandon använder Ctrl med en tangent, som i de flesta skrivbordsprogram.</translation>
+    </message>
+    <message id="shortcuts.style.gmail">
+        <source>Gmail (single keys)</source>
+        <translation>Gmail (enstaka tangenter)</translation>
+    </message>
+    <message id="shortcuts.style.gmailInfo">
+        <source>Single keys work as in Gmail while no text field has the focus, beside the Ctrl shortcuts.</source>
+        <translation>Enstaka tangenter fungerar som i Gmail när inget textfält har fokus, utöver Ctrl-kommandona.</translation>
     </message>
     <message id="shortcuts.toggleFlag">
         <source>Flag</source>
@@ -1227,9 +1443,73 @@
         <source>Loading…</source>
         <translation>Läser in…</translation>
     </message>
+    <message id="templates.body">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message id="templates.delete">
+        <source>Delete Template</source>
+        <translation>Ta bort mall</translation>
+    </message>
+    <message id="templates.deleteFailed">
+        <source>The template could not be deleted.</source>
+        <translation>Mallen kunde inte tas bort.</translation>
+    </message>
+    <message id="templates.empty.short">
+        <source>No templates</source>
+        <translation>Inga mallar</translation>
+    </message>
+    <message id="templates.info">
+        <source>Select a template, or add one with +.</source>
+        <translation>Välj en mall eller lägg till en med +.</translation>
+    </message>
+    <message id="templates.name">
+        <source>Name</source>
+        <translation>Namn</translation>
+    </message>
+    <message id="templates.new">
+        <source>New Template</source>
+        <translation>Ny mall</translation>
+    </message>
     <message id="templates.quickReply">
         <source>Quick Reply with Template</source>
         <translation>Snabbsvar med mall</translation>
+    </message>
+    <message id="templates.sample">
+        <source>Hello {first name},
+
+
+
+Best regards</source>
+        <translation>Hej {förnamn}!
+
+
+
+Vänliga hälsningar</translation>
+    </message>
+    <message id="templates.save">
+        <source>Save</source>
+        <translation>Spara</translation>
+    </message>
+    <message id="templates.saveFailed">
+        <source>The template could not be saved.</source>
+        <translation>Mallen kunde inte sparas.</translation>
+    </message>
+    <message id="templates.settings">
+        <source>Templates</source>
+        <translation>Mallar</translation>
+    </message>
+    <message id="templates.subject">
+        <source>Subject</source>
+        <translation>Ämne</translation>
+    </message>
+    <message id="templates.untitled">
+        <source>Untitled template</source>
+        <translation>Namnlös mall</translation>
+    </message>
+    <message id="templates.variablesHelp">
+        <source>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</source>
+        <translation>Variabler: {förnamn} mottagarens förnamn, {datum} dagens datum, {avsändarkonto} din adress.</translation>
     </message>
     <message id="toolbar.newMessage">
         <source>New Message</source>

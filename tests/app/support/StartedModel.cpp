@@ -20,6 +20,7 @@ void StartedModel::startModel(Options options)
         .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
         .attachmentCache = [cache] { return cache; },
         .userDefault = std::move(options.userDefault),
+        .setUserDefault = std::move(options.setUserDefault),
         .clock = clock,
         .services = {.network = std::make_shared<FakeNetworkStatus>(options.online),
             .buildEngine = std::move(options.buildEngine),

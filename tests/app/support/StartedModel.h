@@ -29,6 +29,8 @@ protected:
         ProviderEngines::Builder buildEngine = [](const ProviderEngines::Request&) { return nullptr; };
         // No user default is set unless this answers one.
         std::function<QVariant(const QString&)> userDefault = [](const QString&) { return QVariant(); };
+        // None by default: a settings change is not kept.
+        std::function<void(const QString&, const QVariant&)> setUserDefault;
         // Below the temporary folder.
         std::filesystem::path dataFolder = "Corvane";
         // Below the temporary folder; none when empty.
