@@ -30,6 +30,7 @@ AppModel::AppModel(AppEnvironment environment)
     , readerSession_(context_, list_, reads_, messageActions_, reader_)
     , attachmentOpening_(reader_, [this] { return context_.mail(); })
     , attachmentSaving_(context_)
+    , printing_(context_, reader_)
 {
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
@@ -46,6 +47,7 @@ AppModel::~AppModel()
 void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
+    printing_.shutdown();
     attachmentSaving_.shutdown();
     attachmentOpening_.shutdown();
     pendingSends_.shutdown();

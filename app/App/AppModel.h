@@ -13,6 +13,7 @@
 #include "App/MessageActions.h"
 #include "App/Notices.h"
 #include "App/Palette/PaletteEntries.h"
+#include "App/Print/PrintPreparation.h"
 #include "App/Reader/AttachmentOpening.h"
 #include "App/Reader/AttachmentSaving.h"
 #include "App/Reader/ReaderContent.h"
@@ -89,6 +90,8 @@ public:
     AttachmentOpening& attachmentOpening() noexcept { return attachmentOpening_; }
     // The save-all job the banner shows.
     AttachmentSaving& attachmentSaving() noexcept { return attachmentSaving_; }
+    // The printable pages of a message or its thread, and whether a print is being prepared.
+    PrintPreparation& printing() noexcept { return printing_; }
 
 private:
     AppContext context_;
@@ -110,6 +113,7 @@ private:
     ReaderSession readerSession_;
     AttachmentOpening attachmentOpening_;
     AttachmentSaving attachmentSaving_;
+    PrintPreparation printing_;
 };
 
 }  // namespace corvane

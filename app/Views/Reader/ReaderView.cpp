@@ -6,6 +6,7 @@
 #include "Privacy/SanitizedHTML.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/Print/PrintCommands.h"
 #include "Views/Reader/AttachmentPreview.h"
 #include "Views/Reader/AttachmentStrip.h"
 #include "Views/Reader/BodyRegion.h"
@@ -53,6 +54,7 @@ ReaderView::ReaderView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , pages_(new QStackedWidget(this))
+    , printing_(new PrintCommands(model.printing(), PrintCommands::systemDialogs(this), this))
 {
     setObjectName(QStringLiteral("readerView"));
     auto* layout = new QVBoxLayout(this);
@@ -72,6 +74,8 @@ ReaderView::ReaderView(AppModel& model, QWidget* parent)
             .trash = [&session] { session.trash(); },
             .move = [&session](std::int64_t mailboxId) { session.move(mailboxId); },
             .setShowPlain = [&session](bool on) { session.setShowPlain(on); },
+            .printMessage = [this](PrintScope scope) { print(scope, false); },
+            .exportPDF = [this](PrintScope scope) { print(scope, true); },
         },
         reader);
     column->addWidget(toolbar_);
@@ -92,6 +96,7 @@ ReaderView::ReaderView(AppModel& model, QWidget* parent)
     connect(&session, &ReaderSession::changed, this, &ReaderView::refresh);
     connect(&model_.attachmentOpening(), &AttachmentOpening::changed, this, &ReaderView::refresh);
     connect(&model_.attachmentSaving(), &AttachmentSaving::changed, this, &ReaderView::refresh);
+    connect(&model_.printing(), &PrintPreparation::preparingChanged, this, &ReaderView::refresh);
     connect(&model_.attachmentOpening(), &AttachmentOpening::previewReady, this,
         [this](const Attachment& attachment, const std::filesystem::path& copy) {
             AttachmentPreview::present(attachment, copy, this);
@@ -117,6 +122,8 @@ void ReaderView::refresh()
         .moveTargets = session.moveTargets(),
         .hasHTML = message.htmlBlob.has_value(),
         .showPlain = session.showPlain(),
+        .isPreparingPrint = model_.printing().isPreparingPrint(),
+        .threadCount = static_cast<int>(session.threadIds().size()),
     });
     rebuildTop();
 
@@ -247,6 +254,19 @@ void ReaderView::saveAll(std::vector<std::int64_t> messageIds)
         return;
     }
     saving.startSaveAll(std::move(messageIds), dialog.selectedFiles().front().toStdString());
+}
+
+void ReaderView::print(PrintScope scope, bool toPDF)
+{
+    const std::optional<MessageDetail>& detail = model_.readerSession().detail();
+    if (!detail || !detail->message.id) {
+        return;
+    }
+    if (toPDF) {
+        printing_->exportPDF(*detail->message.id, scope);
+    } else {
+        printing_->printMessage(*detail->message.id, scope);
+    }
 }
 
 }  // namespace corvane

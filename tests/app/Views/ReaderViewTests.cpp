@@ -9,6 +9,8 @@
 #include "Views/Reader/ReaderView.h"
 
 #include <QAction>
+#include <QLocale>
+#include <QMenu>
 #include <QLabel>
 #include <QPlainTextEdit>
 
@@ -114,7 +116,8 @@ TEST_F(ReaderViewTest, AMessageWithoutSubjectRecipientsOrHTMLShowsOnlyWhatItHas)
 
     const QStringList keys = toolbarKeys();
     EXPECT_EQ(keys, (QStringList{"reader-reader.reply", "reader-reader.replyAll", "reader-reader.forward",
-                        "reader-reader.flag", "reader-reader.archive", "reader-reader.trash", "reader-reader.move"}))
+                        "reader-reader.flag", "reader-reader.archive", "reader-reader.trash", "reader-reader.move",
+                        "reader-print.menu"}))
         << keys.join(", ").toStdString();
 }
 
@@ -138,6 +141,48 @@ TEST_F(ReaderViewTest, AnHTMLMessageWithRecipientsOffersThePlainTextToggleAndThe
     EXPECT_TRUE(keys.contains("reader-reader.unflag"));
     EXPECT_FALSE(keys.contains("reader-reader.flag"));
     EXPECT_TRUE(keys.contains("reader-reader.showPlain"));
+}
+
+TEST(ReaderToolbarTest, ThePrintMenuOffersTheThreadOnlyForTwoOrMoreMessages)
+{
+    std::vector<std::pair<PrintScope, bool>> asked;
+    ReaderToolbar toolbar(ReaderToolbar::Actions{
+        .printMessage = [&](PrintScope scope) { asked.emplace_back(scope, false); },
+        .exportPDF = [&](PrintScope scope) { asked.emplace_back(scope, true); },
+    });
+    const auto menu = [&]() -> QMenu* {
+        for (const QAction* action : toolbar.actions()) {
+            if (action->objectName() == "reader-print.menu") {
+                return action->menu();
+            }
+        }
+        return nullptr;
+    };
+    const auto entries = [&] {
+        QStringList texts;
+        for (const QAction* entry : menu()->actions()) {
+            texts << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+        }
+        return texts;
+    };
+    toolbar.show(ReaderToolbar::Content{.threadCount = 1});
+    ASSERT_TRUE(menu());
+    EXPECT_EQ(entries(), (QStringList{qtTrId("print.message"), qtTrId("print.exportPDF")}));
+
+    toolbar.show(ReaderToolbar::Content{.threadCount = 3});
+    const QString count = QLocale().toString(3);
+    EXPECT_EQ(entries(), (QStringList{qtTrId("print.message"), qtTrId("print.exportPDF"), "-",
+                             qtTrId("print.thread ").arg(count), qtTrId("print.exportThreadPDF ").arg(count)}));
+    for (QAction* entry : menu()->actions()) {
+        entry->trigger();
+    }
+    EXPECT_EQ(asked, (std::vector<std::pair<PrintScope, bool>>{{PrintScope::message, false},
+                         {PrintScope::message, true}, {PrintScope::thread, false}, {PrintScope::thread, true}}));
+
+    // While a print is being prepared the menu gives way to the busy mark.
+    toolbar.show(ReaderToolbar::Content{.isPreparingPrint = true, .threadCount = 3});
+    EXPECT_FALSE(menu());
+    EXPECT_TRUE(toolbar.findChild<QWidget*>("reader-print.preparing"));
 }
 
 }  // namespace
