@@ -31,6 +31,7 @@ AppModel::AppModel(AppEnvironment environment)
     , attachmentOpening_(reader_, [this] { return context_.mail(); })
     , attachmentSaving_(context_)
     , printing_(context_, reader_)
+    , attachmentLibrary_(context_, sidebar_, list_, reader_)
 {
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
@@ -47,6 +48,7 @@ AppModel::~AppModel()
 void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
+    attachmentLibrary_.shutdown();
     printing_.shutdown();
     attachmentSaving_.shutdown();
     attachmentOpening_.shutdown();

@@ -2,6 +2,7 @@
 
 #include "App/Accounts/AccountSetupServices.h"
 #include "App/AppContext.h"
+#include "App/Attachments/AttachmentLibrary.h"
 #include "App/AutomationActions.h"
 #include "App/Commands.h"
 #include "App/Compose/DraftStarter.h"
@@ -92,6 +93,8 @@ public:
     AttachmentSaving& attachmentSaving() noexcept { return attachmentSaving_; }
     // The printable pages of a message or its thread, and whether a print is being prepared.
     PrintPreparation& printing() noexcept { return printing_; }
+    // The attachment library's list, senders, indexing run, preview and jump to a message.
+    AttachmentLibrary& attachmentLibrary() noexcept { return attachmentLibrary_; }
 
 private:
     AppContext context_;
@@ -114,6 +117,7 @@ private:
     AttachmentOpening attachmentOpening_;
     AttachmentSaving attachmentSaving_;
     PrintPreparation printing_;
+    AttachmentLibrary attachmentLibrary_;
 };
 
 }  // namespace corvane
