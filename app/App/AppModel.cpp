@@ -35,6 +35,8 @@ AppModel::AppModel(AppEnvironment environment)
     , attachmentOpening_(reader_, [this] { return context_.mail(); })
     , attachmentSaving_(context_)
     , storedTexts_(context_)
+    , printing_(context_, reader_)
+    , attachmentLibrary_(context_, sidebar_, list_, reader_)
 {
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
@@ -54,6 +56,8 @@ void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
     storedTexts_.shutdown();
+    attachmentLibrary_.shutdown();
+    printing_.shutdown();
     attachmentSaving_.shutdown();
     attachmentOpening_.shutdown();
     scheduledSends_.shutdown();

@@ -6,6 +6,7 @@
 #include "App/Automation/ScheduledSends.h"
 #include "App/Automation/Snoozing.h"
 #include "App/Automation/WakeLoop.h"
+#include "App/Attachments/AttachmentLibrary.h"
 #include "App/AutomationActions.h"
 #include "App/Commands.h"
 #include "App/Compose/DraftStarter.h"
@@ -17,6 +18,7 @@
 #include "App/MessageActions.h"
 #include "App/Notices.h"
 #include "App/Palette/PaletteEntries.h"
+#include "App/Print/PrintPreparation.h"
 #include "App/Reader/AttachmentOpening.h"
 #include "App/Reader/AttachmentSaving.h"
 #include "App/Reader/ReaderContent.h"
@@ -103,6 +105,10 @@ public:
     AttachmentSaving& attachmentSaving() noexcept { return attachmentSaving_; }
     // The signatures and templates the settings edit.
     StoredTexts& storedTexts() noexcept { return storedTexts_; }
+    // The printable pages of a message or its thread, and whether a print is being prepared.
+    PrintPreparation& printing() noexcept { return printing_; }
+    // The attachment library's list, senders, indexing run, preview and jump to a message.
+    AttachmentLibrary& attachmentLibrary() noexcept { return attachmentLibrary_; }
 
 private:
     AppContext context_;
@@ -129,6 +135,8 @@ private:
     AttachmentOpening attachmentOpening_;
     AttachmentSaving attachmentSaving_;
     StoredTexts storedTexts_;
+    PrintPreparation printing_;
+    AttachmentLibrary attachmentLibrary_;
 };
 
 }  // namespace corvane

@@ -687,6 +687,38 @@
         <source>Coming later</source>
         <translation>Coming later</translation>
     </message>
+    <message id="print.attachments">
+        <source>Attachments</source>
+        <translation>Attachments</translation>
+    </message>
+    <message id="print.exportPDF">
+        <source>Save as PDF…</source>
+        <translation>Save as PDF…</translation>
+    </message>
+    <message id="print.exportThreadPDF ">
+        <source>Save Conversation as PDF (%1 Messages)…</source>
+        <translation>Save Conversation as PDF (%1 Messages)…</translation>
+    </message>
+    <message id="print.failed">
+        <source>The message could not be printed.</source>
+        <translation>The message could not be printed.</translation>
+    </message>
+    <message id="print.menu">
+        <source>Print</source>
+        <translation>Print</translation>
+    </message>
+    <message id="print.message">
+        <source>Print Message…</source>
+        <translation>Print Message…</translation>
+    </message>
+    <message id="print.preparing">
+        <source>Preparing to print…</source>
+        <translation>Preparing to print…</translation>
+    </message>
+    <message id="print.thread ">
+        <source>Print Conversation (%1 Messages)…</source>
+        <translation>Print Conversation (%1 Messages)…</translation>
+    </message>
     <message id="reader.archive">
         <source>Archive</source>
         <translation>Archive</translation>
@@ -718,6 +750,10 @@
     <message id="reader.bodyNotDownloaded">
         <source>This message has not been downloaded yet.</source>
         <translation>This message has not been downloaded yet.</translation>
+    </message>
+    <message id="reader.bodyPartial">
+        <source>Part of this message could not be decoded, so it may be shown incomplete.</source>
+        <translation>Part of this message could not be decoded, so it may be shown incomplete.</translation>
     </message>
     <message id="reader.cc">
         <source>Cc:</source>

@@ -687,6 +687,38 @@
         <source>Coming later</source>
         <translation>Kommer senare</translation>
     </message>
+    <message id="print.attachments">
+        <source>Attachments</source>
+        <translation>Bilagor</translation>
+    </message>
+    <message id="print.exportPDF">
+        <source>Save as PDF…</source>
+        <translation>Spara som PDF…</translation>
+    </message>
+    <message id="print.exportThreadPDF ">
+        <source>Save Conversation as PDF (%1 Messages)…</source>
+        <translation>Spara konversationen som PDF (%1 meddelanden)…</translation>
+    </message>
+    <message id="print.failed">
+        <source>The message could not be printed.</source>
+        <translation>Meddelandet kunde inte skrivas ut.</translation>
+    </message>
+    <message id="print.menu">
+        <source>Print</source>
+        <translation>Skriv ut</translation>
+    </message>
+    <message id="print.message">
+        <source>Print Message…</source>
+        <translation>Skriv ut meddelandet…</translation>
+    </message>
+    <message id="print.preparing">
+        <source>Preparing to print…</source>
+        <translation>Förbereder utskriften…</translation>
+    </message>
+    <message id="print.thread ">
+        <source>Print Conversation (%1 Messages)…</source>
+        <translation>Skriv ut konversationen (%1 meddelanden)…</translation>
+    </message>
     <message id="reader.archive">
         <source>Archive</source>
         <translation>Arkivera</translation>
@@ -718,6 +750,10 @@
     <message id="reader.bodyNotDownloaded">
         <source>This message has not been downloaded yet.</source>
         <translation>Meddelandet har inte hämtats än.</translation>
+    </message>
+    <message id="reader.bodyPartial">
+        <source>Part of this message could not be decoded, so it may be shown incomplete.</source>
+        <translation>En del av meddelandet kunde inte avkodas, så det kan visas ofullständigt.</translation>
     </message>
     <message id="reader.cc">
         <source>Cc:</source>

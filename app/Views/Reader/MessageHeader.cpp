@@ -70,7 +70,7 @@ MessageHeader::MessageHeader(const Message& message, const QLocale& locale, QWid
     auto* dateRow = new QHBoxLayout();
     dateRow->setSpacing(8);
     dateRow->addWidget(secondaryLabel(qtTrId("reader.date"), this));
-    auto* date = new QLabel(formatDate(message.date, locale), this);
+    auto* date = new QLabel(ReaderTexts::formatDate(message.date, locale), this);
     date->setObjectName(QStringLiteral("readerDate"));
     dateRow->addWidget(date, 1);
     column->addLayout(dateRow);
@@ -88,15 +88,6 @@ void MessageHeader::addLine(const QString& label, const char* name, const QStrin
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(text, 1);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
-}
-
-QString MessageHeader::formatDate(std::chrono::system_clock::time_point date, const QLocale& locale)
-{
-    const QDateTime time = QDateTime::fromSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count());
-    // The long date has the weekday and the month in full; the short time has no seconds.
-    return locale.toString(
-        time, locale.dateFormat(QLocale::LongFormat) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat));
 }
 
 }  // namespace corvane

@@ -16,10 +16,6 @@ class MessageHeader : public QWidget {
 public:
     explicit MessageHeader(const Message& message, const QLocale& locale = QLocale(), QWidget* parent = nullptr);
 
-    // The date as the header shows it: weekday, day, month, year, hour and minute in the locale's
-    // order.
-    static QString formatDate(std::chrono::system_clock::time_point date, const QLocale& locale);
-
 private:
     // A labelled row whose value is shown verbatim and selectable; `name` names it for tests.
     void addLine(const QString& label, const char* name, const QString& value);
