@@ -166,8 +166,9 @@ void MailService::start()
 void MailService::setAutomation()
 {
     // On the coordinator's threads, with the store alone; true drains the account again.
-    core_->coordinator.setAfterSync([automation = AfterSyncAutomation(core_->store)](
-                                        std::int64_t accountId) { return automation.run(accountId).queuedActions(); });
+    core_->coordinator.setAfterSync([automation = AfterSyncAutomation(core_->store)](std::int64_t accountId) {
+        return automation.run(accountId).queuedActions();
+    });
 }
 
 void MailService::shutdown()
