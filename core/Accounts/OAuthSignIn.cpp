@@ -5,7 +5,6 @@
 #include "Auth/OAuthClient.h"
 #include "Auth/OAuthError.h"
 #include "CoreModel/EnumRawValues.h"
-#include "Ingestion/Ingestion.h"
 #include "Platform/CancellationError.h"
 #include "Platform/Log.h"
 #include "Providers/Gmail/GmailAPI.h"
@@ -16,7 +15,6 @@
 #include "Sync/SyncCoordinator.h"
 
 #include <utility>
-#include <vector>
 
 namespace corvane {
 
@@ -116,16 +114,7 @@ Account OAuthSignIn::run(const OAuthProvider& provider, const WebAuthenticationS
 
 std::string OAuthSignIn::colorFor(const std::optional<Account>& reauth) const
 {
-    if (reauth) {
-        return reauth->color;
-    }
-    std::vector<Account> accounts;
-    try {
-        accounts = Ingestion(store_).allAccounts();
-    } catch (...) {
-        Log::warning(logCategory, "Kunde inte läsa kontona: " + errorCode(std::current_exception()));
-    }
-    return AccountPalette::nextColor(accounts);
+    return reauth ? reauth->color : AccountPalette::nextColor(store_);
 }
 
 std::exception_ptr OAuthSignIn::translate(std::exception_ptr error)

@@ -11,7 +11,6 @@
 #include "FakeNetworkStatus.h"
 #include "Ingestion/Ingestion.h"
 #include "KeyringSession.h"
-#include "Platform/URLSession.h"
 #include "QtEventLoop.h"
 #include "Storage/AccountStore.h"
 #include "Sync/ProviderEngines.h"
@@ -91,17 +90,9 @@ protected:
         secretTool("clear service app.corvane.Corvane");
     }
 
-    // One transport for the four servers: it trusts their four test CAs and nothing else.
     HTTPTransport transport()
     {
-        const auto roots = folder.path() / "roots.pem";
-        std::ofstream out(roots, std::ios::binary);
-        for (const FakeServer* server :
-            std::vector<const FakeServer*>{google.get(), microsoft.get(), gmail.get(), graph.get()}) {
-            out << contents(server->authorityFile());
-        }
-        out.close();
-        return HTTPTransport::over(std::make_shared<URLSession>(roots.string()));
+        return FakeServer::transport({google.get(), microsoft.get(), gmail.get(), graph.get()}, folder.path());
     }
 
     void startModel()

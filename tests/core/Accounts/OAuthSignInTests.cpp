@@ -9,13 +9,10 @@
 #include "FakeGraphServer.h"
 #include "Ingestion/Ingestion.h"
 #include "Platform/CancellationError.h"
-#include "Platform/URLSession.h"
 #include "Providers/Gmail/GmailError.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,12 +20,6 @@
 
 namespace corvane::testing {
 namespace {
-
-std::string contents(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // The outcome of a translated error: "cancelled", an AddAccountError case with its addresses, or
 // the type that passed through.
@@ -98,13 +89,7 @@ protected:
 
     HTTPTransport transport()
     {
-        const auto roots = folder.path() / "roots.pem";
-        std::ofstream out(roots, std::ios::binary);
-        for (const FakeServer* server : std::vector<const FakeServer*>{authorization.get(), gmail.get(), graph.get()}) {
-            out << contents(server->authorityFile());
-        }
-        out.close();
-        return HTTPTransport::over(std::make_shared<URLSession>(roots.string()));
+        return FakeServer::transport({authorization.get(), gmail.get(), graph.get()}, folder.path());
     }
 
     OAuthSignIn signIn(bool configured = true)
