@@ -8,7 +8,7 @@
 namespace corvane {
 
 ApplicationWindows::ApplicationWindows(AppModel& model)
-    : registry_({}, AccountSetupView::content(model.accountSetup()),
+    : registry_({}, AccountSetupView::content(model),
         [this, &model] {
             return new SettingsView(
                 model, [this](const AccountSetupTarget& target) { registry_.openAccountSetup(target); });

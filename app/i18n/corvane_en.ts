@@ -79,6 +79,34 @@
         <source>Enter Password…</source>
         <translation>Enter Password…</translation>
     </message>
+    <message id="account.error.title">
+        <source>Sign-in failed</source>
+        <translation>Sign-in failed</translation>
+    </message>
+    <message id="account.error.notConfigured">
+        <source>This version of Corvane has no sign-in for this provider.</source>
+        <translation>This version of Corvane has no sign-in for this provider.</translation>
+    </message>
+    <message id="account.error.differentAccount ">
+        <source>You signed in as %2, but this account is %1. Sign in with %1.</source>
+        <translation>You signed in as %2, but this account is %1. Sign in with %1.</translation>
+    </message>
+    <message id="account.error.signInFailed">
+        <source>Signing in did not work. Try again.</source>
+        <translation>Signing in did not work. Try again.</translation>
+    </message>
+    <message id="account.adminConsent.title">
+        <source>Your organisation must approve Corvane</source>
+        <translation>Your organisation must approve Corvane</translation>
+    </message>
+    <message id="account.adminConsent.message">
+        <source>An administrator of your organisation must allow Corvane to read your mail before you can sign in. Copy the approval link and send it to your administrator.</source>
+        <translation>An administrator of your organisation must allow Corvane to read your mail before you can sign in. Copy the approval link and send it to your administrator.</translation>
+    </message>
+    <message id="account.adminConsent.copyLink">
+        <source>Copy Approval Link</source>
+        <translation>Copy Approval Link</translation>
+    </message>
     <message id="account.reauth.button">
         <source>Sign In Again…</source>
         <translation>Sign In Again…</translation>
@@ -86,10 +114,6 @@
     <message id="account.reauth.message ">
         <source>Sign in again to keep %1 syncing.</source>
         <translation>Sign in again to keep %1 syncing.</translation>
-    </message>
-    <message id="account.reauth.unavailable">
-        <source>Signing in again with Gmail and Microsoft is not available in this version yet.</source>
-        <translation>Signing in again with Gmail and Microsoft is not available in this version yet.</translation>
     </message>
     <message id="account.setup.appPassword">
         <source>App password</source>

@@ -79,6 +79,34 @@
         <source>Enter Password…</source>
         <translation>Ange lösenord…</translation>
     </message>
+    <message id="account.error.title">
+        <source>Sign-in failed</source>
+        <translation>Inloggningen misslyckades</translation>
+    </message>
+    <message id="account.error.notConfigured">
+        <source>This version of Corvane has no sign-in for this provider.</source>
+        <translation>Den här versionen av Corvane kan inte logga in hos den här leverantören.</translation>
+    </message>
+    <message id="account.error.differentAccount ">
+        <source>You signed in as %2, but this account is %1. Sign in with %1.</source>
+        <translation>Du loggade in som %2, men kontot är %1. Logga in med %1.</translation>
+    </message>
+    <message id="account.error.signInFailed">
+        <source>Signing in did not work. Try again.</source>
+        <translation>Inloggningen fungerade inte. Försök igen.</translation>
+    </message>
+    <message id="account.adminConsent.title">
+        <source>Your organisation must approve Corvane</source>
+        <translation>Din organisation måste godkänna Corvane</translation>
+    </message>
+    <message id="account.adminConsent.message">
+        <source>An administrator of your organisation must allow Corvane to read your mail before you can sign in. Copy the approval link and send it to your administrator.</source>
+        <translation>En administratör i din organisation måste tillåta Corvane att läsa din e-post innan du kan logga in. Kopiera godkännandelänken och skicka den till din administratör.</translation>
+    </message>
+    <message id="account.adminConsent.copyLink">
+        <source>Copy Approval Link</source>
+        <translation>Kopiera godkännandelänk</translation>
+    </message>
     <message id="account.reauth.button">
         <source>Sign In Again…</source>
         <translation>Logga in igen…</translation>
@@ -86,10 +114,6 @@
     <message id="account.reauth.message ">
         <source>Sign in again to keep %1 syncing.</source>
         <translation>Logga in igen för att %1 ska fortsätta synkroniseras.</translation>
-    </message>
-    <message id="account.reauth.unavailable">
-        <source>Signing in again with Gmail and Microsoft is not available in this version yet.</source>
-        <translation>Att logga in igen med Gmail och Microsoft finns inte i den här versionen än.</translation>
     </message>
     <message id="account.setup.appPassword">
         <source>App password</source>

@@ -25,7 +25,9 @@ void StartedModel::startModel(Options options)
         .services = {.network = std::make_shared<FakeNetworkStatus>(options.online),
             .buildEngine = std::move(options.buildEngine),
             .secrets = secrets,
-            .clock = clock},
+            .clock = clock,
+            .signIn = std::move(options.signIn),
+            .openBrowser = std::move(options.openBrowser)},
     });
     model->start();
     ASSERT_TRUE(processEventsUntil([&] { return model->context().state().kind() != AppModel::State::Kind::loading; }));

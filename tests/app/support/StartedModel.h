@@ -37,6 +37,9 @@ protected:
         std::filesystem::path attachmentCache;
         // Offline by default, so the coordinator leaves the engines alone.
         bool online = false;
+        // No OAuth client by default: Gmail and Microsoft sign-in are off. The clock is the model's.
+        OAuthSignIn::Options signIn;
+        WebAuthenticationSession::OpenURL openBrowser;
     };
 
     // User defaults answered from the map as it is when each is asked; the map outlives the model.
