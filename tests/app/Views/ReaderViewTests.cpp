@@ -87,7 +87,8 @@ TEST_F(ReaderViewTest, ShowsTheEmptyStateUntilOneMessageIsSelected)
     const std::int64_t id
         = addMessage(account, inbox, [&](Message& message) { message.bodyBlob = store->blobs().put(toBytes("Hej")); });
     select(id);
-    EXPECT_FALSE(visibleLabels().contains(qtTrId("reader.noSelection.title")));
+    // The layout swaps its rows on a later turn of the event loop.
+    EXPECT_TRUE(processEventsUntil([&] { return !visibleLabels().contains(qtTrId("reader.noSelection.title")); }));
     model->list().setSelectedMessageIds({});
     processPendingEvents();
     EXPECT_FALSE(model->readerSession().detail());
