@@ -1483,6 +1483,10 @@
         <source>All Inboxes</source>
         <translation>All Inboxes</translation>
     </message>
+    <message id="snooze.cancel">
+        <source>Cancel snooze</source>
+        <translation>Cancel snooze</translation>
+    </message>
     <message id="snooze.done ">
         <source>Snoozed until %1.</source>
         <translation>Snoozed until %1.</translation>

@@ -1483,6 +1483,10 @@
         <source>All Inboxes</source>
         <translation>Alla inkorgar</translation>
     </message>
+    <message id="snooze.cancel">
+        <source>Cancel snooze</source>
+        <translation>Avbryt snooze</translation>
+    </message>
     <message id="snooze.done ">
         <source>Snoozed until %1.</source>
         <translation>Slumrar till %1.</translation>

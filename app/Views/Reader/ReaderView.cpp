@@ -174,7 +174,12 @@ void ReaderView::rebuildTop()
     }
     ReaderSession& session = model_.readerSession();
     const Message& message = session.detail()->message;
-    column->addWidget(new MessageHeader(message, QLocale(), top_));
+    column->addWidget(new MessageHeader(
+        message, [this, id = message.id] {
+            if (id) {
+                model_.snoozing().unsnooze({*id});
+            }
+        }, QLocale(), top_));
     if (const QString notice = BodyPresentation::partialNotice(message.bodyState); !notice.isEmpty()) {
         column->addWidget(secondaryNote(notice, "readerBodyPartial", top_));
     }

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
+#include "Storage/MessageStore.h"
 #include "Views/MainWindow.h"
 #include "Views/Reader/BodyRegion.h"
 #include "Views/Reader/ReaderToolbar.h"
@@ -13,6 +14,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +162,30 @@ TEST_F(ReaderViewTest, ABodyStoredPartlyUndecodedShowsTheNoticeAboveIt)
     EXPECT_EQ(reader().body()->plainText()->toPlainText(), "Hej") << "the stored text is still shown";
     select(full);
     EXPECT_TRUE(processEventsUntil([&] { return !visibleLabels().contains(qtTrId("reader.bodyPartial")); }));
+}
+
+TEST_F(ReaderViewTest, TheSnoozeMarksCancelButtonBringsTheMessageBack)
+{
+    const std::int64_t id = addMessage(account, inbox, [&](Message& message) {
+        message.snoozedUntil = clock->now() + std::chrono::hours(5);
+        message.bodyState = BodyState::full;
+        message.bodyBlob = store->blobs().put(toBytes("Hej"));
+    });
+    // The inbox leaves snoozed mail out.
+    model->list().setSelection(MailboxSelection::snoozed());
+    select(id);
+    QPushButton* cancel = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        cancel = reader().findChild<QPushButton*>("readerSnoozeCancel");
+        return cancel && cancel->isVisibleTo(&reader());
+    }));
+    EXPECT_EQ(cancel->text(), qtTrId("snooze.cancel"));
+    cancel->click();
+    EXPECT_TRUE(processEventsUntil([&] {
+        settle();
+        const auto* shown = reader().findChild<QPushButton*>("readerSnoozeCancel");
+        return !MessageStore(*store).message(id)->snoozedUntil && !(shown && shown->isVisibleTo(&reader()));
+    }));
 }
 
 TEST(ReaderToolbarTest, ThePrintMenuOffersTheThreadOnlyForTwoOrMoreMessages)
