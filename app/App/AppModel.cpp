@@ -26,6 +26,7 @@ AppModel::AppModel(AppEnvironment environment)
     , openDrafts_(context_)
     , draftStarter_(context_, sidebar_, list_, openDrafts_)
     , pendingSends_(context_, sidebar_, notices_, openDrafts_)
+    , composeSessions_(context_, draftStarter_, openDrafts_, pendingSends_, notices_)
     , automation_(context_, list_, sidebar_, notices_)
     , readerSession_(context_, list_, reads_, messageActions_, reader_)
     , attachmentOpening_(reader_, [this] { return context_.mail(); })
@@ -48,6 +49,8 @@ void AppModel::shutdown()
     // Every worker that calls into the mail service goes before it.
     attachmentSaving_.shutdown();
     attachmentOpening_.shutdown();
+    // The drafts' last saves land before anything stops.
+    composeSessions_.shutdown();
     pendingSends_.shutdown();
     draftStarter_.shutdown();
     openDrafts_.shutdown();
