@@ -32,6 +32,9 @@ AppModel::AppModel(AppEnvironment environment)
     , attachmentOpening_(reader_, [this] { return context_.mail(); })
     , attachmentSaving_(context_)
 {
+    commands_.setCompose([this](ComposeKind kind, std::optional<std::int64_t> parentId) {
+        draftStarter_.compose(kind, parentId);
+    });
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
     // A failed preview or save is marked only while its message is shown.

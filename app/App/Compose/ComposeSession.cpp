@@ -4,10 +4,13 @@
 #include "App/Compose/ComposeDocument.h"
 #include "App/Compose/EditorDocument.h"
 #include "App/Compose/SessionBackend.h"
+#include "Attachments/AttachmentExport.h"
 #include "Compose/ComposeController.h"
 #include "Compose/UndoSendSetting.h"
 #include "Senders/SenderPolicy.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QPointer>
 
 namespace corvane {
@@ -238,7 +241,10 @@ std::vector<ComposeAttachment> ComposeSession::attachments() const
 {
     std::vector<ComposeAttachment> result;
     for (const auto& attachment : controller_->attachments()) {
-        result.push_back({text(attachment.id), text(attachment.filename), attachment.size});
+        Attachment probe;
+        probe.filename = attachment.filename;
+        result.push_back(
+            {text(attachment.id), text(attachment.filename), attachment.size, AttachmentExport::isRisky(probe)});
     }
     return result;
 }
@@ -267,6 +273,34 @@ void ComposeSession::removeAttachment(const QString& id)
             return;
         }
     }
+}
+
+void ComposeSession::pasteHtml(QTextCursor& cursor, const QString& html)
+{
+    RichBody body = ComposeDocument::fromPastedHtml(html);
+    if (controller_->isPlain()) {
+        body = RichBody::fromText(body.text());
+    }
+    cursor.removeSelectedText();
+    document_->insert(cursor, body);
+}
+
+void ComposeSession::pasteImage(QTextCursor& cursor, const QImage& image)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) {
+        return;
+    }
+    const auto* first = reinterpret_cast<const std::byte*>(data.constData());
+    // Without a key: the next save adopts it as an inline image of the draft.
+    RichBody piece;
+    piece.paragraphs.push_back({{RichBody::Run{.text = std::string(RichBody::imageCharacter),
+                                    .image = RichBody::Image{std::nullopt, "", Bytes(first, first + data.size())}}},
+        false});
+    cursor.removeSelectedText();
+    document_->insert(cursor, piece);
 }
 
 ComposeSession::SaveState ComposeSession::saveState() const

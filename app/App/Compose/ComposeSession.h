@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QImage;
 class QTextDocument;
 
 namespace corvane {
@@ -30,6 +31,8 @@ struct ComposeAttachment {
     QString id;
     QString filename;
     std::int64_t size = 0;
+    // Opening it could run code.
+    bool risky = false;
 };
 
 // A chosen sender that is not the one the message is expected to go from.
@@ -101,6 +104,10 @@ public:
     // the body is rich, anything else as attachments.
     void addFiles(const QStringList& paths, bool inlineInText);
     void removeAttachment(const QString& id);
+    // What the editor pastes at its cursor that is no file: HTML reduced to basic formatting
+    // (plain text in plain text mode), and image data, which becomes an inline image.
+    void pasteHtml(QTextCursor& cursor, const QString& html);
+    void pasteImage(QTextCursor& cursor, const QImage& image);
 
     SaveState saveState() const;
     // Empty when there is none.

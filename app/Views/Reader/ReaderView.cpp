@@ -67,6 +67,9 @@ ReaderView::ReaderView(AppModel& model, QWidget* parent)
     column->setSpacing(0);
     toolbar_ = new ReaderToolbar(
         ReaderToolbar::Actions{
+            .reply = [this] { model_.commands().perform(ShortcutAction::reply); },
+            .replyAll = [this] { model_.commands().perform(ShortcutAction::replyAll); },
+            .forward = [this] { model_.commands().perform(ShortcutAction::forward); },
             .toggleFlag = [&session] { session.toggleFlag(); },
             .archive = [&session] { session.archive(); },
             .trash = [&session] { session.trash(); },
