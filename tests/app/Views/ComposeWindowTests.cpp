@@ -1,0 +1,172 @@
+// The compose window over a started model: one window per draft, closing saves or throws away,
+// discarding asks first, the format bar formats the body, plain text hides it.
+#include "App/Compose/ComposeSession.h"
+#include "Compose/DraftStore.h"
+#include "QtEventLoop.h"
+#include "StartedModel.h"
+#include "Views/Compose/ComposeEditor.h"
+#include "Views/Compose/ComposeFooter.h"
+#include "Views/Compose/ComposeFormatBar.h"
+#include "Views/Compose/ComposeHeader.h"
+#include "Views/Compose/ComposeView.h"
+#include "Views/Compose/ComposeWindow.h"
+#include "Views/WindowRegistry.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gmock/gmock.h>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+class ComposeWindowTest : public testing::StartedModel {
+protected:
+    void SetUp() override
+    {
+        startModel();
+        account = addAccount("asa@example.se");
+        settle();
+        registry = std::make_unique<WindowRegistry>(
+            [this](std::int64_t draftId) { return new ComposeWindow(*model, draftId); });
+    }
+
+    void TearDown() override
+    {
+        registry.reset();
+        testing::processPendingEvents();
+        StartedModel::TearDown();
+    }
+
+    std::int64_t newDraft()
+    {
+        std::optional<std::optional<std::int64_t>> created;
+        model->newDraft(
+            ComposeKind::newMessage, std::nullopt, nullptr, [&](std::optional<std::int64_t> id) { created = id; });
+        EXPECT_TRUE(testing::processEventsUntil([&] { return created.has_value(); }, 10s));
+        return created->value();
+    }
+
+    // The window's view once the draft is open.
+    ComposeView* open(std::int64_t draftId)
+    {
+        auto* content = registry->openCompose(draftId)->findChild<ComposeWindow*>();
+        EXPECT_TRUE(testing::processEventsUntil([&] { return content->view() || content->missing(); }, 10s));
+        return content->view();
+    }
+
+    std::optional<Draft> stored(std::int64_t id) { return DraftStore(*store).draft(id); }
+
+    std::int64_t account = 0;
+    std::unique_ptr<WindowRegistry> registry;
+};
+
+TEST_F(ComposeWindowTest, OneWindowPerDraftRaisedWhenAskedAgain)
+{
+    const std::int64_t first = newDraft();
+    const std::int64_t second = newDraft();
+    QWidget* window = registry->openCompose(first);
+    EXPECT_EQ(registry->openCompose(first), window);
+    EXPECT_NE(registry->openCompose(second), window);
+    ComposeView* view = open(first);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->window()->windowTitle(), "New Message");
+    QTest::keyClicks(view->header()->subjectField(), "Offert");
+    EXPECT_EQ(view->window()->windowTitle(), "Offert");
+    EXPECT_TRUE(view->header()->toField()->hasFocus() || !view->window()->isActiveWindow());
+    EXPECT_GE(window->minimumWidth(), 560);
+
+    auto* missing = registry->openCompose(first + 1000)->findChild<ComposeWindow*>();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return missing->missing(); }, 10s));
+    EXPECT_FALSE(missing->view());
+}
+
+TEST_F(ComposeWindowTest, ClosingSavesWhatWasWrittenAndThrowsAwayAnUntouchedDraft)
+{
+    const std::int64_t written = newDraft();
+    const std::int64_t untouched = newDraft();
+    ComposeView* view = open(written);
+    ASSERT_TRUE(view);
+    QTest::keyClicks(view->header()->toField(), "bo@example.org");
+    QTest::keyClicks(view->editor(), "Hej Bo");
+    QPointer<QWidget> window = view->window();
+    window->close();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.isNull(); }, 5s));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return stored(written)->bodyText == "Hej Bo\n"; }, 5s));
+    EXPECT_EQ(stored(written)->to.size(), 1u);
+
+    ASSERT_TRUE(open(untouched));
+    registry->openCompose(untouched)->close();
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !stored(untouched); }, 5s));
+}
+
+TEST_F(ComposeWindowTest, DiscardAsksFirstThenDeletesTheDraftAndCloses)
+{
+    const std::int64_t id = newDraft();
+    ComposeView* view = open(id);
+    ASSERT_TRUE(view);
+    QTest::keyClicks(view->editor(), "Utkast");
+    QPointer<QWidget> window = view->window();
+    const auto answer = [](bool confirm) {
+        QTimer::singleShot(50, [confirm] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            for (QAbstractButton* button : box->buttons()) {
+                if ((box->buttonRole(button) == QMessageBox::DestructiveRole) == confirm) {
+                    button->click();
+                    return;
+                }
+            }
+        });
+    };
+    answer(false);
+    view->discard();
+    testing::processPendingEvents();
+    EXPECT_FALSE(window.isNull()) << "cancelled: the window stays";
+    answer(true);
+    view->discard();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.isNull(); }, 5s));
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !stored(id); }, 5s));
+}
+
+TEST_F(ComposeWindowTest, FormatBarFormatsTheSelectionAndPlainTextHidesIt)
+{
+    const std::int64_t id = newDraft();
+    ComposeView* view = open(id);
+    ASSERT_TRUE(view);
+    QTest::keyClicks(view->editor(), "Hej du");
+    QTextCursor cursor = view->editor()->textCursor();
+    cursor.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+    view->editor()->setTextCursor(cursor);
+    auto* bold = view->formatBar()->findChildren<QToolButton*>().at(0);
+    EXPECT_EQ(bold->toolTip(), "Bold");
+    QTest::mouseClick(bold, Qt::LeftButton);
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return stored(id)->bodyHtml && stored(id)->bodyHtml->find("<b>du</b>") != std::string::npos; }, 5s));
+
+    view->formatBar()->openLink();
+    view->formatBar()->linkField()->setText("ftp://example.se");
+    QTest::keyClick(view->formatBar()->linkField(), Qt::Key_Return);
+    EXPECT_EQ(view->footer()->status()->text(), "That is not a web or mail address.");
+
+    auto* mode = view->formatBar()->findChild<QComboBox*>();
+    mode->setCurrentIndex(1);
+    emit mode->activated(1);
+    EXPECT_FALSE(view->formatBar()->isVisible());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return stored(id)->isPlain; }, 5s));
+    EXPECT_FALSE(stored(id)->bodyHtml);
+}
+
+}  // namespace
+}  // namespace corvane
