@@ -20,6 +20,8 @@ ComposeEditor::ComposeEditor(ComposeSession& session, QWidget* parent)
     setUndoRedoEnabled(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setFrameShape(QFrame::NoFrame);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setAccessibleName(qtTrId("compose.body"));
     session.setEditorCursor([this] { return textCursor(); });
     updateMode();

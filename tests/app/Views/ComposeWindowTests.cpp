@@ -4,6 +4,7 @@
 #include "Compose/DraftStore.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
+#include "Views/Compose/ComposeAttachmentStrip.h"
 #include "Views/Compose/ComposeEditor.h"
 #include "Views/Compose/ComposeFooter.h"
 #include "Views/Compose/ComposeFormatBar.h"
@@ -13,6 +14,8 @@
 #include "Views/WindowRegistry.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +27,8 @@
 #include <QToolButton>
 
 #include <gmock/gmock.h>
+
+#include <fstream>
 
 namespace corvane {
 namespace {
@@ -166,6 +171,24 @@ TEST_F(ComposeWindowTest, FormatBarFormatsTheSelectionAndPlainTextHidesIt)
     EXPECT_FALSE(view->formatBar()->isVisible());
     ASSERT_TRUE(testing::processEventsUntil([&] { return stored(id)->isPlain; }, 5s));
     EXPECT_FALSE(stored(id)->bodyHtml);
+}
+
+TEST_F(ComposeWindowTest, DroppedFilesBecomeTheDraftsFilesAndLinksAreNot)
+{
+    const std::int64_t id = newDraft();
+    ComposeView* view = open(id);
+    ASSERT_TRUE(view);
+    const auto file = folder.path() / "offert.pdf";
+    std::ofstream(file) << "%PDF-1.4";
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string())), QUrl("https://example.se/x.pdf")});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->editor()->viewport(), &enter);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->editor()->viewport(), &drop);
+    ASSERT_EQ(view->session().attachments().size(), 1u);
+    EXPECT_EQ(view->session().attachments()[0].filename, "offert.pdf");
+    EXPECT_TRUE(view->attachmentStrip()->isVisibleTo(view));
 }
 
 }  // namespace
