@@ -579,6 +579,10 @@
         <source>Send (you can undo for %1 seconds)</source>
         <translation>Send (you can undo for %1 seconds)</translation>
     </message>
+    <message id="compose.spelling.none">
+        <source>No Guesses Found</source>
+        <translation>No Guesses Found</translation>
+    </message>
     <message id="compose.subject">
         <source>Subject</source>
         <translation>Subject</translation>

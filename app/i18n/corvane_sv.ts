@@ -579,6 +579,10 @@
         <source>Send (you can undo for %1 seconds)</source>
         <translation>Skicka (du kan ångra i %1 sekunder)</translation>
     </message>
+    <message id="compose.spelling.none">
+        <source>No Guesses Found</source>
+        <translation>Inga förslag</translation>
+    </message>
     <message id="compose.subject">
         <source>Subject</source>
         <translation>Ämne</translation>

@@ -1,6 +1,7 @@
 #include "Views/Compose/ComposeEditor.h"
 
 #include "App/Compose/ComposeSession.h"
+#include "Views/Compose/SpellHighlighter.h"
 
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -24,6 +25,7 @@ ComposeEditor::ComposeEditor(ComposeSession& session, QWidget* parent)
     viewport()->setAcceptDrops(true);
     setAccessibleName(qtTrId("compose.body"));
     session.setEditorCursor([this] { return textCursor(); });
+    spelling_ = new SpellHighlighter(document());
     updateMode();
 }
 
@@ -100,6 +102,27 @@ void ComposeEditor::dropEvent(QDropEvent* event)
 void ComposeEditor::contextMenuEvent(QContextMenuEvent* event)
 {
     std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    // A misspelled word under the pointer offers its replacements first.
+    QTextCursor word = cursorForPosition(event->pos());
+    word.select(QTextCursor::WordUnderCursor);
+    if (spelling_->misspelled(word.selectedText())) {
+        QAction* first = menu->actions().value(0);
+        const QStringList suggestions = spelling_->suggestions(word.selectedText());
+        for (const QString& suggestion : suggestions) {
+            QAction* replace = new QAction(suggestion, menu.get());
+            connect(replace, &QAction::triggered, this, [this, word, suggestion]() mutable {
+                word.insertText(suggestion);
+                setTextCursor(word);
+            });
+            menu->insertAction(first, replace);
+        }
+        if (suggestions.isEmpty()) {
+            QAction* none = new QAction(qtTrId("compose.spelling.none"), menu.get());
+            none->setEnabled(false);
+            menu->insertAction(first, none);
+        }
+        menu->insertSeparator(first);
+    }
     menu->exec(event->globalPos());
 }
 

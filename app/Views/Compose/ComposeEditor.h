@@ -5,11 +5,13 @@
 namespace corvane {
 
 class ComposeSession;
+class SpellHighlighter;
 
 // The message body's editor: the session's document with a 12-point inset, wrapped at the
 // window's width, undo on. Files pasted or dropped on it become the draft's files (images inline
 // where the body is rich); pasted HTML keeps only basic formatting and pasted image data becomes
-// an inline image. Rich text is accepted exactly when the draft is not plain. GUI thread.
+// an inline image. Rich text is accepted exactly when the draft is not plain. Misspelled words are
+// underlined, and the context menu offers their replacements. GUI thread.
 class ComposeEditor : public QTextEdit {
     Q_OBJECT
 
@@ -32,6 +34,7 @@ private:
     static QStringList files(const QMimeData* source);
 
     ComposeSession& session_;
+    SpellHighlighter* spelling_;
 };
 
 }  // namespace corvane

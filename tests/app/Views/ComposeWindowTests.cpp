@@ -11,6 +11,7 @@
 #include "Views/Compose/ComposeHeader.h"
 #include "Views/Compose/ComposeView.h"
 #include "Views/Compose/ComposeWindow.h"
+#include "Views/Compose/SpellHighlighter.h"
 #include "Views/WindowRegistry.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 
@@ -171,6 +174,21 @@ TEST_F(ComposeWindowTest, FormatBarFormatsTheSelectionAndPlainTextHidesIt)
     EXPECT_FALSE(view->formatBar()->isVisible());
     ASSERT_TRUE(testing::processEventsUntil([&] { return stored(id)->isPlain; }, 5s));
     EXPECT_FALSE(stored(id)->bodyHtml);
+}
+
+TEST_F(ComposeWindowTest, TheEditorChecksSpellingInEnglishAndSwedish)
+{
+    ComposeView* view = open(newDraft());
+    ASSERT_TRUE(view);
+    auto* spelling = view->editor()->document()->findChild<SpellHighlighter*>();
+    ASSERT_TRUE(spelling);
+    EXPECT_TRUE(spelling->misspelled("offfer"));
+    EXPECT_FALSE(spelling->misspelled("offer"));
+    EXPECT_FALSE(spelling->misspelled("offert"));
+    for (const char* word : {"2024", "asa@example.se", "x_y", ""}) {
+        EXPECT_FALSE(SpellHighlighter::checked(word)) << word;
+    }
+    EXPECT_THAT(spelling->suggestions("offfer"), ::testing::Contains(QString("offer")));
 }
 
 TEST_F(ComposeWindowTest, DroppedFilesBecomeTheDraftsFilesAndLinksAreNot)
