@@ -2,7 +2,10 @@
 // discarding asks first, the format bar formats the body, plain text hides it.
 #include "App/Compose/ComposeSession.h"
 #include "Compose/DraftStore.h"
+#include "App/Translations.h"
+#include "Compose/SignatureStore.h"
 #include "QtEventLoop.h"
+#include "Screenshot.h"
 #include "StartedModel.h"
 #include "Views/Compose/ComposeAttachmentStrip.h"
 #include "Views/Compose/ComposeEditor.h"
@@ -15,6 +18,7 @@
 #include "Views/WindowRegistry.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QComboBox>
@@ -207,6 +211,53 @@ TEST_F(ComposeWindowTest, DroppedFilesBecomeTheDraftsFilesAndLinksAreNot)
     ASSERT_EQ(view->session().attachments().size(), 1u);
     EXPECT_EQ(view->session().attachments()[0].filename, "offert.pdf");
     EXPECT_TRUE(view->attachmentStrip()->isVisibleTo(view));
+}
+
+TEST_F(ComposeWindowTest, Screenshots)
+{
+    SignatureStore(*store).setSignature("Åsa Lind\nLind & Berg AB", account);
+    const std::int64_t inbox = addMailbox(account, "INBOX", MailboxRole::inbox);
+    const std::int64_t parent = addMessage(account, inbox, [](Message& message) {
+        message.subject = "Offert";
+        message.snippet = "Hej Åsa, här kommer offerten vi talade om.";
+    });
+    for (const auto& [language, locale] :
+        {std::pair{"en", QLocale(QLocale::English)}, std::pair{"sv", QLocale(QLocale::Swedish, QLocale::Sweden)}}) {
+        Translations::install(*QCoreApplication::instance(), locale);
+        ComposeView* fresh = open(newDraft());
+        ASSERT_TRUE(fresh);
+        fresh->window()->resize(720, 600);
+        QTest::keyClicks(fresh->header()->toField(), "bo@example.org");
+        QTest::keyClicks(fresh->header()->subjectField(), "Offert");
+        QTest::keyClicks(fresh->editor(), "Thanks for the offfer, see www.example.se");
+        QTextCursor word = fresh->editor()->textCursor();
+        word.movePosition(QTextCursor::StartOfBlock);
+        word.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        fresh->editor()->setTextCursor(word);
+        QTest::mouseClick(fresh->formatBar()->findChildren<QToolButton*>().at(0), Qt::LeftButton);
+        testing::saveShot(*fresh->window(), (std::string("compose-new-") + language).c_str());
+        testing::saveShot(*fresh->formatBar(), (std::string("compose-format-bar-") + language).c_str());
+
+        QStringList files;
+        for (const char* name : {"offert-2025.pdf", "ritning.png", "installera.exe"}) {
+            const auto path = folder.path() / name;
+            std::ofstream(path) << std::string(120'000, 'x');
+            files.push_back(QString::fromStdString(path.string()));
+        }
+        fresh->session().addFiles(files, false);
+        testing::saveShot(*fresh->attachmentStrip(), (std::string("compose-attachments-") + language).c_str());
+        fresh->window()->close();
+
+        std::optional<std::optional<std::int64_t>> reply;
+        model->newDraft(ComposeKind::reply, parent, nullptr, [&](std::optional<std::int64_t> id) { reply = id; });
+        ASSERT_TRUE(testing::processEventsUntil([&] { return reply.has_value(); }, 10s));
+        ComposeView* answer = open(**reply);
+        ASSERT_TRUE(answer);
+        answer->window()->resize(720, 600);
+        testing::saveShot(*answer->window(), (std::string("compose-reply-") + language).c_str());
+        answer->window()->close();
+    }
+    Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English));
 }
 
 }  // namespace
