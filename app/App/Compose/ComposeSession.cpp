@@ -10,6 +10,7 @@
 #include "Senders/SenderPolicy.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
 
@@ -176,9 +177,11 @@ std::optional<SenderWarningText> ComposeSession::senderWarning() const
     if (!warning) {
         return std::nullopt;
     }
+    const QString expected = text(warning->expected);
     const bool otherAccount = warning->kind == SenderPolicy::Warning::Case::otherAccount;
-    return SenderWarningText{
-        otherAccount ? "compose.warning.otherAccount " : "compose.warning.otherAddress ", text(warning->expected)};
+    return SenderWarningText{otherAccount ? qtTrId("compose.warning.otherAccount ").arg(expected)
+                                          : qtTrId("compose.warning.otherAddress ").arg(expected),
+        expected};
 }
 
 bool ComposeSession::isPlain() const
@@ -319,6 +322,23 @@ ComposeSession::SaveState ComposeSession::saveState() const
 QString ComposeSession::errorKey() const
 {
     return text(controller_->errorKey().value_or(""));
+}
+
+QString ComposeSession::errorText() const
+{
+    // The keys the session and its controller report.
+    static const char* const keys[] = {QT_TRID_NOOP("compose.error.link"), QT_TRID_NOOP("compose.error.attachment"),
+        QT_TRID_NOOP("compose.error.invalidRecipients"), QT_TRID_NOOP("compose.error.noRecipients"),
+        QT_TRID_NOOP("compose.error.save"), QT_TRID_NOOP("compose.error.sender"),
+        QT_TRID_NOOP("compose.error.schedulePast")};
+    const std::string key = controller_->errorKey().value_or("");
+    for (const char* known : keys) {
+        if (key == known) {
+            // What qtTrId does, for a key that is not a literal at this call.
+            return QCoreApplication::translate(nullptr, known);
+        }
+    }
+    return text(key);
 }
 
 bool ComposeSession::isSending() const

@@ -37,8 +37,8 @@ struct ComposeAttachment {
 
 // A chosen sender that is not the one the message is expected to go from.
 struct SenderWarningText {
-    // "compose.warning.otherAccount " or "compose.warning.otherAddress ", with the address.
-    QString key;
+    // The warning, naming the expected address.
+    QString text;
     QString expected;
 };
 
@@ -112,6 +112,8 @@ public:
     SaveState saveState() const;
     // Empty when there is none.
     QString errorKey() const;
+    // The error's text, empty when there is none.
+    QString errorText() const;
     bool isSending() const;
     bool confirmWarning() const;
     void dismissWarning();

@@ -13,10 +13,10 @@ namespace corvane {
 
 namespace {
 
-QPushButton* commandButton(const QString& symbol, const QString& key, const std::function<void()>& action)
+QPushButton* commandButton(const QString& symbol, const QString& text, const std::function<void()>& action)
 {
-    auto* button = new QPushButton(Icons::icon(symbol), qtTrId(key.toUtf8().constData()));
-    button->setToolTip(qtTrId(key.toUtf8().constData()));
+    auto* button = new QPushButton(Icons::icon(symbol), text);
+    button->setToolTip(text);
     QObject::connect(button, &QPushButton::clicked, button, [action] {
         if (action) {
             action();
@@ -42,11 +42,11 @@ ComposeFooter::ComposeFooter(ComposeSession& session, Actions actions, QWidget* 
     status_ = new QLabel;
     status_->setWordWrap(true);
     row->addWidget(status_, 1);
-    row->addWidget(commandButton("trash", "compose.discard", actions.discard));
-    auto* attach = commandButton("paperclip", "compose.attach", actions.attach);
+    row->addWidget(commandButton("trash", qtTrId("compose.discard"), actions.discard));
+    auto* attach = commandButton("paperclip", qtTrId("compose.attach"), actions.attach);
     attach->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A));
     row->addWidget(attach);
-    send_ = commandButton("paperplane.fill", "compose.send", actions.send);
+    send_ = commandButton("paperplane.fill", qtTrId("compose.send"), actions.send);
     send_->setDefault(true);
     send_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     row->addWidget(send_);
@@ -55,9 +55,9 @@ ComposeFooter::ComposeFooter(ComposeSession& session, Actions actions, QWidget* 
 
 void ComposeFooter::refresh()
 {
-    const QString error = session_.errorKey();
+    const QString error = session_.errorText();
     if (!error.isEmpty()) {
-        status_->setText(qtTrId(error.toUtf8().constData()));
+        status_->setText(error);
         status_->setStyleSheet(colour(CVColor::statusDanger));
     } else if (session_.saveState() == ComposeSession::SaveState::saved) {
         status_->setText(qtTrId("compose.saved"));

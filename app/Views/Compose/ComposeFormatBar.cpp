@@ -25,19 +25,19 @@ ComposeFormatBar::ComposeFormatBar(ComposeSession& session, ComposeEditor& edito
     row->setSpacing(4);
     using Trait = ComposeSession::Trait;
     using Line = ComposeSession::Line;
-    row->addWidget(button("bold", "compose.format.bold", [this](QTextCursor& c) { session_.toggleTrait(c, Trait::bold); }));
+    row->addWidget(button("bold", qtTrId("compose.format.bold"), [this](QTextCursor& c) { session_.toggleTrait(c, Trait::bold); }));
     row->addWidget(
-        button("italic", "compose.format.italic", [this](QTextCursor& c) { session_.toggleTrait(c, Trait::italic); }));
+        button("italic", qtTrId("compose.format.italic"), [this](QTextCursor& c) { session_.toggleTrait(c, Trait::italic); }));
     row->addWidget(button(
         "underline", "compose.format.underline", [this](QTextCursor& c) { session_.toggleLine(c, Line::underline); }));
-    row->addWidget(button("strikethrough", "compose.format.strikethrough",
+    row->addWidget(button("strikethrough", qtTrId("compose.format.strikethrough"),
         [this](QTextCursor& c) { session_.toggleLine(c, Line::strikethrough); }));
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
     divider->setFixedHeight(16);
     row->addWidget(divider);
-    row->addWidget(button("list.bullet", "compose.format.list", [this](QTextCursor& c) { session_.toggleList(c); }));
-    linkButton_ = button("link", "compose.format.link", {});
+    row->addWidget(button("list.bullet", qtTrId("compose.format.list"), [this](QTextCursor& c) { session_.toggleList(c); }));
+    linkButton_ = button("link", qtTrId("compose.format.link"), {});
     connect(linkButton_, &QToolButton::clicked, this, &ComposeFormatBar::openLink);
     row->addWidget(linkButton_);
     row->addStretch();
@@ -81,14 +81,14 @@ ComposeFormatBar::ComposeFormatBar(ComposeSession& session, ComposeEditor& edito
 }
 
 QToolButton* ComposeFormatBar::button(
-    const QString& symbol, const QString& key, std::function<void(QTextCursor&)> command)
+    const QString& symbol, const QString& text, std::function<void(QTextCursor&)> command)
 {
     auto* button = new QToolButton;
     button->setAutoRaise(true);
     button->setIcon(Icons::icon(symbol));
     button->setFixedSize(28, 24);
-    button->setToolTip(qtTrId(key.toUtf8().constData()));
-    button->setAccessibleName(qtTrId(key.toUtf8().constData()));
+    button->setToolTip(text);
+    button->setAccessibleName(text);
     button->setFocusPolicy(Qt::NoFocus);
     if (command) {
         connect(button, &QToolButton::clicked, this, [this, command] {

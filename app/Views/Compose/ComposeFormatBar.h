@@ -29,7 +29,7 @@ public:
     QLineEdit* linkField() const noexcept { return linkField_; }
 
 private:
-    QToolButton* button(const QString& symbol, const QString& key, std::function<void(QTextCursor&)> command);
+    QToolButton* button(const QString& symbol, const QString& text, std::function<void(QTextCursor&)> command);
     void applyLink(const QString& text);
 
     ComposeSession& session_;

@@ -21,9 +21,9 @@ QString secondary()
     return QStringLiteral("color: %1;").arg(DesignTokens::color(CVColor::textSecondary).name());
 }
 
-QLabel* rowLabel(const QString& key)
+QLabel* rowLabel(const QString& text)
 {
-    auto* label = new QLabel(qtTrId(key.toUtf8().constData()));
+    auto* label = new QLabel(text);
     label->setStyleSheet(secondary());
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
@@ -35,9 +35,9 @@ QString entry(const Identity& identity)
     return identity.name.empty() ? email : QString::fromStdString(identity.name) + " <" + email + ">";
 }
 
-QPushButton* linkButton(const QString& key)
+QPushButton* linkButton(const QString& text)
 {
-    auto* button = new QPushButton(qtTrId(key.toUtf8().constData()));
+    auto* button = new QPushButton(text);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(
@@ -70,7 +70,7 @@ ComposeHeader::ComposeHeader(ComposeSession& session, QWidget* parent)
     from->addWidget(sender_);
     from->addWidget(account_);
     from->addStretch();
-    grid_->addWidget(rowLabel("compose.from"), 0, 0);
+    grid_->addWidget(rowLabel(qtTrId("compose.from")), 0, 0);
     grid_->addLayout(from, 0, 1);
     fillSenders();
     connect(sender_, &QComboBox::activated, this, [this](int index) {
@@ -106,36 +106,36 @@ ComposeHeader::ComposeHeader(ComposeSession& session, QWidget* parent)
     grid_->addWidget(warning_, 1, 1);
 
     auto* toRow = new QHBoxLayout;
-    to_ = field("compose.to", &ComposeSession::setTo);
-    showCc_ = linkButton("compose.cc");
-    showBcc_ = linkButton("compose.bcc");
+    to_ = field(qtTrId("compose.to"), &ComposeSession::setTo);
+    showCc_ = linkButton(qtTrId("compose.cc"));
+    showBcc_ = linkButton(qtTrId("compose.bcc"));
     toRow->addWidget(to_, 1);
     toRow->addWidget(showCc_);
     toRow->addWidget(showBcc_);
-    grid_->addWidget(rowLabel("compose.to"), 2, 0);
+    grid_->addWidget(rowLabel(qtTrId("compose.to")), 2, 0);
     grid_->addLayout(toRow, 2, 1);
     connect(showCc_, &QPushButton::clicked, this, [this] { session_.revealCc(); });
     connect(showBcc_, &QPushButton::clicked, this, [this] { session_.revealBcc(); });
 
-    cc_ = field("compose.cc", &ComposeSession::setCc);
-    bcc_ = field("compose.bcc", &ComposeSession::setBcc);
-    ccLabel_ = rowLabel("compose.cc");
-    bccLabel_ = rowLabel("compose.bcc");
+    cc_ = field(qtTrId("compose.cc"), &ComposeSession::setCc);
+    bcc_ = field(qtTrId("compose.bcc"), &ComposeSession::setBcc);
+    ccLabel_ = rowLabel(qtTrId("compose.cc"));
+    bccLabel_ = rowLabel(qtTrId("compose.bcc"));
     grid_->addWidget(ccLabel_, 3, 0);
     grid_->addWidget(cc_, 3, 1);
     grid_->addWidget(bccLabel_, 4, 0);
     grid_->addWidget(bcc_, 4, 1);
 
-    subject_ = field("compose.subject", &ComposeSession::setSubject);
-    grid_->addWidget(rowLabel("compose.subject"), 5, 0);
+    subject_ = field(qtTrId("compose.subject"), &ComposeSession::setSubject);
+    grid_->addWidget(rowLabel(qtTrId("compose.subject")), 5, 0);
     grid_->addWidget(subject_, 5, 1);
     refresh();
 }
 
-QLineEdit* ComposeHeader::field(const QString& key, void (ComposeSession::*set)(const QString&))
+QLineEdit* ComposeHeader::field(const QString& name, void (ComposeSession::*set)(const QString&))
 {
     auto* edit = new QLineEdit;
-    edit->setAccessibleName(qtTrId(key.toUtf8().constData()));
+    edit->setAccessibleName(name);
     connect(edit, &QLineEdit::textEdited, this, [this, set](const QString& text) { (session_.*set)(text); });
     return edit;
 }
@@ -181,7 +181,7 @@ void ComposeHeader::refresh()
     const auto warning = session_.senderWarning();
     warning_->setVisible(warning.has_value());
     if (warning) {
-        warningText_->setText(qtTrId(warning->key.toUtf8().constData()).arg(warning->expected));
+        warningText_->setText(warning->text);
     }
     const auto& expected = session_.expected();
     useExpected_->setVisible(expected.has_value());

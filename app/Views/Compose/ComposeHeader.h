@@ -28,7 +28,7 @@ public:
 
 private:
     void fillSenders();
-    QLineEdit* field(const QString& key, void (ComposeSession::*set)(const QString&));
+    QLineEdit* field(const QString& name, void (ComposeSession::*set)(const QString&));
 
     ComposeSession& session_;
     QGridLayout* grid_;

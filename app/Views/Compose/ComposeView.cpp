@@ -196,7 +196,7 @@ void ComposeView::askAboutSender()
     const auto warning = session_.senderWarning();
     auto* box = Alerts::warning(
         qtTrId("compose.warning.confirmTitle ").arg(QString::fromStdString(session_.selected().email)),
-        warning ? qtTrId(warning->key.toUtf8().constData()).arg(warning->expected) : QString(), this);
+        warning ? warning->text : QString(), this);
     auto* sendAnyway = box->addButton(qtTrId("compose.warning.sendAnyway"), QMessageBox::AcceptRole);
     QAbstractButton* useExpected = nullptr;
     if (const auto& expected = session_.expected()) {
