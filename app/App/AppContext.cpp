@@ -116,7 +116,7 @@ void AppContext::finishOpening(std::shared_ptr<Opened> opened)
     }
     mail_ = new MailService(*store_, environment_->services, this);
     emit mailChanged();
-    // The snooze and follow-up wake loop starts here once the automation store is there.
+    // The model's wake loop has started on mailChanged; now the after-sync hook and the coordinator.
     mail_->setAutomation();
     mail_->start();
 }

@@ -28,6 +28,10 @@ AppModel::AppModel(AppEnvironment environment)
     , pendingSends_(context_, sidebar_, notices_, openDrafts_)
     , composeSessions_(context_, draftStarter_, openDrafts_, pendingSends_, notices_)
     , automation_(context_, list_, sidebar_, notices_)
+    , wakeLoop_(context_, automation_)
+    , snoozing_(context_, list_, notices_, wakeLoop_)
+    , followUps_(context_, automation_, notices_, wakeLoop_)
+    , scheduledSends_(context_, sidebar_, notices_, pendingSends_, openDrafts_)
     , readerSession_(context_, list_, reads_, messageActions_, reader_)
     , attachmentOpening_(reader_, [this] { return context_.mail(); })
     , attachmentSaving_(context_)
@@ -37,9 +41,11 @@ AppModel::AppModel(AppEnvironment environment)
     });
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
+    // The wake loop starts with the services, before the after-sync hook and the coordinator.
+    QObject::connect(&context_, &AppContext::mailChanged, &wakeLoop_, &WakeLoop::startSnoozeTimer);
     // A failed preview or save is marked only while its message is shown.
-    QObject::connect(&list_, &ListSelection::selectedMessageIdsChanged, &attachmentOpening_,
-        &AttachmentOpening::clearFailure);
+    QObject::connect(
+        &list_, &ListSelection::selectedMessageIdsChanged, &attachmentOpening_, &AttachmentOpening::clearFailure);
 }
 
 AppModel::~AppModel()
@@ -54,6 +60,10 @@ void AppModel::shutdown()
     attachmentOpening_.shutdown();
     // The drafts' last saves land before anything stops.
     composeSessions_.shutdown();
+    scheduledSends_.shutdown();
+    followUps_.shutdown();
+    snoozing_.shutdown();
+    wakeLoop_.shutdown();
     pendingSends_.shutdown();
     draftStarter_.shutdown();
     openDrafts_.shutdown();

@@ -2,6 +2,10 @@
 
 #include "App/Accounts/AccountSetupServices.h"
 #include "App/AppContext.h"
+#include "App/Automation/FollowUps.h"
+#include "App/Automation/ScheduledSends.h"
+#include "App/Automation/Snoozing.h"
+#include "App/Automation/WakeLoop.h"
 #include "App/AutomationActions.h"
 #include "App/Commands.h"
 #include "App/Compose/ComposeSessions.h"
@@ -86,6 +90,13 @@ public:
     }
     // Rules on demand and the screener's decisions.
     AutomationActions& automation() noexcept { return automation_; }
+    // The snooze and follow-up wake loop, started once the database is open.
+    WakeLoop& wakeLoop() noexcept { return wakeLoop_; }
+    Snoozing& snoozing() noexcept { return snoozing_; }
+    // The follow-up banner's dismiss, remove and remind again.
+    FollowUps& followUps() noexcept { return followUps_; }
+    // Withdrawing, sending now and moving scheduled messages.
+    ScheduledSends& scheduledSends() noexcept { return scheduledSends_; }
     // The message the reader shows, with its state and commands.
     ReaderSession& readerSession() noexcept { return readerSession_; }
     // Previewing and saving one attachment of the shown message.
@@ -111,6 +122,10 @@ private:
     PendingSends pendingSends_;
     ComposeSessions composeSessions_;
     AutomationActions automation_;
+    WakeLoop wakeLoop_;
+    Snoozing snoozing_;
+    FollowUps followUps_;
+    ScheduledSends scheduledSends_;
     ReaderSession readerSession_;
     AttachmentOpening attachmentOpening_;
     AttachmentSaving attachmentSaving_;

@@ -787,6 +787,14 @@
         <source>Remove from Favourites</source>
         <translation>Remove from Favourites</translation>
     </message>
+    <message id="followup.again.done ">
+        <source>You will be reminded on %1.</source>
+        <translation>You will be reminded on %1.</translation>
+    </message>
+    <message id="followup.error.again">
+        <source>The reminder could not be moved.</source>
+        <translation>The reminder could not be moved.</translation>
+    </message>
     <message id="list.empty.description">
         <source>There are no messages in this mailbox.</source>
         <translation>There are no messages in this mailbox.</translation>
@@ -1131,6 +1139,22 @@
         <source>Rules matched %1 messages.</source>
         <translation>Rules matched %1 messages.</translation>
     </message>
+    <message id="scheduled.cancelledToDrafts">
+        <source>The scheduled message was cancelled and is back in Drafts.</source>
+        <translation>The scheduled message was cancelled and is back in Drafts.</translation>
+    </message>
+    <message id="scheduled.error.alreadySent">
+        <source>The message has already been sent.</source>
+        <translation>The message has already been sent.</translation>
+    </message>
+    <message id="scheduled.error.cancel">
+        <source>The scheduled message could not be cancelled. Try again.</source>
+        <translation>The scheduled message could not be cancelled. Try again.</translation>
+    </message>
+    <message id="scheduled.error.tooLate">
+        <source>Too late: the message is already being sent.</source>
+        <translation>Too late: the message is already being sent.</translation>
+    </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>
         <translation>Mail from %1 now reaches your inbox.</translation>
@@ -1370,6 +1394,18 @@
     <message id="sidebar.unifiedInbox">
         <source>All Inboxes</source>
         <translation>All Inboxes</translation>
+    </message>
+    <message id="snooze.done ">
+        <source>Snoozed until %1.</source>
+        <translation>Snoozed until %1.</translation>
+    </message>
+    <message id="snooze.error.failed">
+        <source>The messages could not be snoozed.</source>
+        <translation>The messages could not be snoozed.</translation>
+    </message>
+    <message id="snooze.error.past">
+        <source>Choose a time in the future.</source>
+        <translation>Choose a time in the future.</translation>
     </message>
     <message id="snooze.menu">
         <source>Snooze</source>

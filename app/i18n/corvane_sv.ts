@@ -787,6 +787,14 @@
         <source>Remove from Favourites</source>
         <translation>Ta bort från favoriter</translation>
     </message>
+    <message id="followup.again.done ">
+        <source>You will be reminded on %1.</source>
+        <translation>Du påminns igen %1.</translation>
+    </message>
+    <message id="followup.error.again">
+        <source>The reminder could not be moved.</source>
+        <translation>Påminnelsen kunde inte flyttas.</translation>
+    </message>
     <message id="list.empty.description">
         <source>There are no messages in this mailbox.</source>
         <translation>Det finns inga meddelanden i den här brevlådan.</translation>
@@ -1131,6 +1139,22 @@
         <source>Rules matched %1 messages.</source>
         <translation>Reglerna träffade %1 meddelanden.</translation>
     </message>
+    <message id="scheduled.cancelledToDrafts">
+        <source>The scheduled message was cancelled and is back in Drafts.</source>
+        <translation>Det schemalagda meddelandet avbröts och ligger i Utkast igen.</translation>
+    </message>
+    <message id="scheduled.error.alreadySent">
+        <source>The message has already been sent.</source>
+        <translation>Meddelandet har redan skickats.</translation>
+    </message>
+    <message id="scheduled.error.cancel">
+        <source>The scheduled message could not be cancelled. Try again.</source>
+        <translation>Det schemalagda meddelandet kunde inte avbrytas. Försök igen.</translation>
+    </message>
+    <message id="scheduled.error.tooLate">
+        <source>Too late: the message is already being sent.</source>
+        <translation>För sent: meddelandet håller redan på att skickas.</translation>
+    </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>
         <translation>Post från %1 når nu din inkorg.</translation>
@@ -1370,6 +1394,18 @@
     <message id="sidebar.unifiedInbox">
         <source>All Inboxes</source>
         <translation>Alla inkorgar</translation>
+    </message>
+    <message id="snooze.done ">
+        <source>Snoozed until %1.</source>
+        <translation>Slumrar till %1.</translation>
+    </message>
+    <message id="snooze.error.failed">
+        <source>The messages could not be snoozed.</source>
+        <translation>Meddelandena kunde inte slumras.</translation>
+    </message>
+    <message id="snooze.error.past">
+        <source>Choose a time in the future.</source>
+        <translation>Välj en tidpunkt framåt i tiden.</translation>
     </message>
     <message id="snooze.menu">
         <source>Snooze</source>
