@@ -26,6 +26,7 @@ AppModel::AppModel(AppEnvironment environment)
     , openDrafts_(context_)
     , draftStarter_(context_, sidebar_, list_, openDrafts_)
     , pendingSends_(context_, sidebar_, notices_, openDrafts_)
+    , composeSessions_(context_, draftStarter_, openDrafts_, pendingSends_, notices_)
     , automation_(context_, list_, sidebar_, notices_)
     , wakeLoop_(context_, automation_)
     , snoozing_(context_, list_, notices_, wakeLoop_)
@@ -38,6 +39,9 @@ AppModel::AppModel(AppEnvironment environment)
     , printing_(context_, reader_)
     , attachmentLibrary_(context_, sidebar_, list_, reader_)
 {
+    commands_.setCompose([this](ComposeKind kind, std::optional<std::int64_t> parentId) {
+        draftStarter_.compose(kind, parentId);
+    });
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
     // The wake loop starts with the services, before the after-sync hook and the coordinator.
@@ -60,6 +64,8 @@ void AppModel::shutdown()
     printing_.shutdown();
     attachmentSaving_.shutdown();
     attachmentOpening_.shutdown();
+    // The drafts' last saves land before anything stops.
+    composeSessions_.shutdown();
     scheduledSends_.shutdown();
     followUps_.shutdown();
     snoozing_.shutdown();

@@ -9,6 +9,7 @@
 #include "App/Attachments/AttachmentLibrary.h"
 #include "App/AutomationActions.h"
 #include "App/Commands.h"
+#include "App/Compose/ComposeSessions.h"
 #include "App/Compose/DraftStarter.h"
 #include "App/Compose/OpenDrafts.h"
 #include "App/Compose/PendingSends.h"
@@ -83,6 +84,8 @@ public:
     OpenDrafts& openDrafts() noexcept { return openDrafts_; }
     DraftStarter& draftStarter() noexcept { return draftStarter_; }
     PendingSends& pendingSends() noexcept { return pendingSends_; }
+    // The compose windows' sessions and their saves and sends.
+    ComposeSessions& composeSessions() noexcept { return composeSessions_; }
     // DraftStarter::newDraft.
     void newDraft(ComposeKind kind, std::optional<std::int64_t> parentId, QObject* receiver, DraftStarter::Done done)
     {
@@ -126,6 +129,7 @@ private:
     OpenDrafts openDrafts_;
     DraftStarter draftStarter_;
     PendingSends pendingSends_;
+    ComposeSessions composeSessions_;
     AutomationActions automation_;
     WakeLoop wakeLoop_;
     Snoozing snoozing_;

@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 51> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 60> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -64,6 +64,15 @@ constexpr std::array<std::pair<const char*, const char*>, 51> symbols{{
     {"doc.plaintext", "text-x-generic-symbolic"},
     {"person.crop.circle", "avatar-default-symbolic"},
     {"arrow.down.circle", "folder-download-symbolic"},
+    {"bold", "format-text-bold-symbolic"},
+    {"italic", "format-text-italic-symbolic"},
+    {"underline", "format-text-underline-symbolic"},
+    {"strikethrough", "format-text-strikethrough-symbolic"},
+    {"list.bullet", "view-list-bullet-symbolic"},
+    {"link", "insert-link-symbolic"},
+    {"paperplane.fill", "mail-send-symbolic"},
+    {"xmark.circle.fill", "window-close-symbolic"},
+    {"envelope.badge.shield.half.filled", "security-low-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)

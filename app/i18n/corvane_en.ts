@@ -399,6 +399,66 @@
         <source>Could not download: %1</source>
         <translation>Could not download: %1</translation>
     </message>
+    <message id="compose.attach">
+        <source>Attach</source>
+        <translation>Attach</translation>
+    </message>
+    <message id="compose.attach.large ">
+        <source>The attachments add up to %1; some servers refuse messages this large.</source>
+        <translation>The attachments add up to %1; some servers refuse messages this large.</translation>
+    </message>
+    <message id="compose.attach.remove ">
+        <source>Remove %1</source>
+        <translation>Remove %1</translation>
+    </message>
+    <message id="compose.attachmentReminder.attach">
+        <source>Attach a File…</source>
+        <translation>Attach a File…</translation>
+    </message>
+    <message id="compose.attachmentReminder.message">
+        <source>The message mentions an attachment, but no file is attached.</source>
+        <translation>The message mentions an attachment, but no file is attached.</translation>
+    </message>
+    <message id="compose.attachmentReminder.sendWithout">
+        <source>Send Without</source>
+        <translation>Send Without</translation>
+    </message>
+    <message id="compose.attachmentReminder.title">
+        <source>Did you forget an attachment?</source>
+        <translation>Did you forget an attachment?</translation>
+    </message>
+    <message id="compose.bcc">
+        <source>Bcc</source>
+        <translation>Bcc</translation>
+    </message>
+    <message id="compose.body">
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+    <message id="compose.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="compose.cc">
+        <source>Cc</source>
+        <translation>Cc</translation>
+    </message>
+    <message id="compose.discard">
+        <source>Discard</source>
+        <translation>Discard</translation>
+    </message>
+    <message id="compose.discard.confirm">
+        <source>Discard Draft</source>
+        <translation>Discard Draft</translation>
+    </message>
+    <message id="compose.discard.message">
+        <source>The draft and its attachments will be deleted.</source>
+        <translation>The draft and its attachments will be deleted.</translation>
+    </message>
+    <message id="compose.discard.title">
+        <source>Discard this draft?</source>
+        <translation>Discard this draft?</translation>
+    </message>
     <message id="compose.error.attachment">
         <source>A file could not be attached.</source>
         <translation>A file could not be attached.</translation>
@@ -406,6 +466,10 @@
     <message id="compose.error.invalidRecipients">
         <source>A recipient is not a valid address.</source>
         <translation>A recipient is not a valid address.</translation>
+    </message>
+    <message id="compose.error.link">
+        <source>That is not a web or mail address.</source>
+        <translation>That is not a web or mail address.</translation>
     </message>
     <message id="compose.error.noRecipients">
         <source>Add at least one recipient.</source>
@@ -419,9 +483,41 @@
         <source>Choose a send time later than the undo window.</source>
         <translation>Choose a send time later than the undo window.</translation>
     </message>
+    <message id="compose.error.sendFailed">
+        <source>The message could not be queued for sending; it is still in Drafts.</source>
+        <translation>The message could not be queued for sending; it is still in Drafts.</translation>
+    </message>
     <message id="compose.error.sender">
         <source>The sender is not an address of this account.</source>
         <translation>The sender is not an address of this account.</translation>
+    </message>
+    <message id="compose.find">
+        <source>Find in Message</source>
+        <translation>Find in Message</translation>
+    </message>
+    <message id="compose.format.bold">
+        <source>Bold</source>
+        <translation>Bold</translation>
+    </message>
+    <message id="compose.format.italic">
+        <source>Italic</source>
+        <translation>Italic</translation>
+    </message>
+    <message id="compose.format.link">
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message id="compose.format.list">
+        <source>Bulleted List</source>
+        <translation>Bulleted List</translation>
+    </message>
+    <message id="compose.format.strikethrough">
+        <source>Strikethrough</source>
+        <translation>Strikethrough</translation>
+    </message>
+    <message id="compose.format.underline">
+        <source>Underline</source>
+        <translation>Underline</translation>
     </message>
     <message id="compose.forward.date ">
         <source>Date: %1</source>
@@ -443,9 +539,81 @@
         <source>To: %1</source>
         <translation>To: %1</translation>
     </message>
+    <message id="compose.from">
+        <source>From</source>
+        <translation>From</translation>
+    </message>
+    <message id="compose.fromAccount ">
+        <source>via %1</source>
+        <translation>via %1</translation>
+    </message>
+    <message id="compose.link.apply">
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message id="compose.link.placeholder">
+        <source>Web or mail address</source>
+        <translation>Web or mail address</translation>
+    </message>
+    <message id="compose.link.remove">
+        <source>Remove Link</source>
+        <translation>Remove Link</translation>
+    </message>
+    <message id="compose.link.title">
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message id="compose.missing.description">
+        <source>This draft was sent, discarded or cannot be read.</source>
+        <translation>This draft was sent, discarded or cannot be read.</translation>
+    </message>
+    <message id="compose.missing.title">
+        <source>Draft Not Available</source>
+        <translation>Draft Not Available</translation>
+    </message>
+    <message id="compose.mode">
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message id="compose.mode.plain">
+        <source>Plain Text</source>
+        <translation>Plain Text</translation>
+    </message>
+    <message id="compose.mode.rich">
+        <source>Rich Text</source>
+        <translation>Rich Text</translation>
+    </message>
     <message id="compose.quoteHeader ">
         <source>On %1, %2 wrote:</source>
         <translation>On %1, %2 wrote:</translation>
+    </message>
+    <message id="compose.saveFailed">
+        <source>Could not save</source>
+        <translation>Could not save</translation>
+    </message>
+    <message id="compose.saved">
+        <source>Saved</source>
+        <translation>Saved</translation>
+    </message>
+    <message id="compose.send">
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message id="compose.send.help ">
+        <source>Send (you can undo for %1 seconds)</source>
+        <translation>Send (you can undo for %1 seconds)</translation>
+    </message>
+    <message id="compose.spelling.none">
+        <source>No Guesses Found</source>
+        <translation>No Guesses Found</translation>
+    </message>
+    <message id="compose.subject">
+        <source>Subject</source>
+        <translation>Subject</translation>
+    </message>
+    <message id="compose.to">
+        <source>To</source>
+        <translation>To</translation>
     </message>
     <message id="compose.undo.failed">
         <source>The message could not be brought back.</source>
@@ -454,6 +622,26 @@
     <message id="compose.undo.tooLate">
         <source>Too late to undo: the message is already on its way.</source>
         <translation>Too late to undo: the message is already on its way.</translation>
+    </message>
+    <message id="compose.warning.confirmTitle ">
+        <source>Send from %1?</source>
+        <translation>Send from %1?</translation>
+    </message>
+    <message id="compose.warning.otherAccount ">
+        <source>This conversation came to %1, an address of another account.</source>
+        <translation>This conversation came to %1, an address of another account.</translation>
+    </message>
+    <message id="compose.warning.otherAddress ">
+        <source>This conversation came to %1.</source>
+        <translation>This conversation came to %1.</translation>
+    </message>
+    <message id="compose.warning.sendAnyway">
+        <source>Send Anyway</source>
+        <translation>Send Anyway</translation>
+    </message>
+    <message id="compose.warning.useExpected ">
+        <source>Use %1</source>
+        <translation>Use %1</translation>
     </message>
     <message id="compose.windowTitle">
         <source>New Message</source>

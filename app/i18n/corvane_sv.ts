@@ -399,6 +399,66 @@
         <source>Could not download: %1</source>
         <translation>Kunde inte hämta: %1</translation>
     </message>
+    <message id="compose.attach">
+        <source>Attach</source>
+        <translation>Bifoga</translation>
+    </message>
+    <message id="compose.attach.large ">
+        <source>The attachments add up to %1; some servers refuse messages this large.</source>
+        <translation>Bilagorna är sammanlagt %1; vissa servrar tar inte emot så stora meddelanden.</translation>
+    </message>
+    <message id="compose.attach.remove ">
+        <source>Remove %1</source>
+        <translation>Ta bort %1</translation>
+    </message>
+    <message id="compose.attachmentReminder.attach">
+        <source>Attach a File…</source>
+        <translation>Bifoga en fil…</translation>
+    </message>
+    <message id="compose.attachmentReminder.message">
+        <source>The message mentions an attachment, but no file is attached.</source>
+        <translation>Meddelandet nämner en bilaga, men ingen fil är bifogad.</translation>
+    </message>
+    <message id="compose.attachmentReminder.sendWithout">
+        <source>Send Without</source>
+        <translation>Skicka utan</translation>
+    </message>
+    <message id="compose.attachmentReminder.title">
+        <source>Did you forget an attachment?</source>
+        <translation>Glömde du en bilaga?</translation>
+    </message>
+    <message id="compose.bcc">
+        <source>Bcc</source>
+        <translation>Hemlig kopia</translation>
+    </message>
+    <message id="compose.body">
+        <source>Message</source>
+        <translation>Meddelande</translation>
+    </message>
+    <message id="compose.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message id="compose.cc">
+        <source>Cc</source>
+        <translation>Kopia</translation>
+    </message>
+    <message id="compose.discard">
+        <source>Discard</source>
+        <translation>Släng</translation>
+    </message>
+    <message id="compose.discard.confirm">
+        <source>Discard Draft</source>
+        <translation>Släng utkastet</translation>
+    </message>
+    <message id="compose.discard.message">
+        <source>The draft and its attachments will be deleted.</source>
+        <translation>Utkastet och dess bilagor raderas.</translation>
+    </message>
+    <message id="compose.discard.title">
+        <source>Discard this draft?</source>
+        <translation>Vill du slänga utkastet?</translation>
+    </message>
     <message id="compose.error.attachment">
         <source>A file could not be attached.</source>
         <translation>En fil kunde inte bifogas.</translation>
@@ -406,6 +466,10 @@
     <message id="compose.error.invalidRecipients">
         <source>A recipient is not a valid address.</source>
         <translation>En mottagare är ingen giltig adress.</translation>
+    </message>
+    <message id="compose.error.link">
+        <source>That is not a web or mail address.</source>
+        <translation>Det är ingen webb- eller e-postadress.</translation>
     </message>
     <message id="compose.error.noRecipients">
         <source>Add at least one recipient.</source>
@@ -419,9 +483,41 @@
         <source>Choose a send time later than the undo window.</source>
         <translation>Välj en sändningstid efter ångerfönstret.</translation>
     </message>
+    <message id="compose.error.sendFailed">
+        <source>The message could not be queued for sending; it is still in Drafts.</source>
+        <translation>Meddelandet kunde inte köas för att skickas; det finns kvar bland utkasten.</translation>
+    </message>
     <message id="compose.error.sender">
         <source>The sender is not an address of this account.</source>
         <translation>Avsändaren är ingen adress för det här kontot.</translation>
+    </message>
+    <message id="compose.find">
+        <source>Find in Message</source>
+        <translation>Sök i meddelandet</translation>
+    </message>
+    <message id="compose.format.bold">
+        <source>Bold</source>
+        <translation>Fetstil</translation>
+    </message>
+    <message id="compose.format.italic">
+        <source>Italic</source>
+        <translation>Kursiv</translation>
+    </message>
+    <message id="compose.format.link">
+        <source>Link</source>
+        <translation>Länk</translation>
+    </message>
+    <message id="compose.format.list">
+        <source>Bulleted List</source>
+        <translation>Punktlista</translation>
+    </message>
+    <message id="compose.format.strikethrough">
+        <source>Strikethrough</source>
+        <translation>Genomstruken</translation>
+    </message>
+    <message id="compose.format.underline">
+        <source>Underline</source>
+        <translation>Understruken</translation>
     </message>
     <message id="compose.forward.date ">
         <source>Date: %1</source>
@@ -443,9 +539,81 @@
         <source>To: %1</source>
         <translation>Till: %1</translation>
     </message>
+    <message id="compose.from">
+        <source>From</source>
+        <translation>Från</translation>
+    </message>
+    <message id="compose.fromAccount ">
+        <source>via %1</source>
+        <translation>via %1</translation>
+    </message>
+    <message id="compose.link.apply">
+        <source>Apply</source>
+        <translation>Använd</translation>
+    </message>
+    <message id="compose.link.placeholder">
+        <source>Web or mail address</source>
+        <translation>Webb- eller e-postadress</translation>
+    </message>
+    <message id="compose.link.remove">
+        <source>Remove Link</source>
+        <translation>Ta bort länk</translation>
+    </message>
+    <message id="compose.link.title">
+        <source>Link</source>
+        <translation>Länk</translation>
+    </message>
+    <message id="compose.missing.description">
+        <source>This draft was sent, discarded or cannot be read.</source>
+        <translation>Utkastet har skickats, slängts eller kan inte läsas.</translation>
+    </message>
+    <message id="compose.missing.title">
+        <source>Draft Not Available</source>
+        <translation>Utkastet finns inte</translation>
+    </message>
+    <message id="compose.mode">
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message id="compose.mode.plain">
+        <source>Plain Text</source>
+        <translation>Ren text</translation>
+    </message>
+    <message id="compose.mode.rich">
+        <source>Rich Text</source>
+        <translation>Formaterad text</translation>
+    </message>
     <message id="compose.quoteHeader ">
         <source>On %1, %2 wrote:</source>
         <translation>Den %1 skrev %2:</translation>
+    </message>
+    <message id="compose.saveFailed">
+        <source>Could not save</source>
+        <translation>Kunde inte spara</translation>
+    </message>
+    <message id="compose.saved">
+        <source>Saved</source>
+        <translation>Sparat</translation>
+    </message>
+    <message id="compose.send">
+        <source>Send</source>
+        <translation>Skicka</translation>
+    </message>
+    <message id="compose.send.help ">
+        <source>Send (you can undo for %1 seconds)</source>
+        <translation>Skicka (du kan ångra i %1 sekunder)</translation>
+    </message>
+    <message id="compose.spelling.none">
+        <source>No Guesses Found</source>
+        <translation>Inga förslag</translation>
+    </message>
+    <message id="compose.subject">
+        <source>Subject</source>
+        <translation>Ämne</translation>
+    </message>
+    <message id="compose.to">
+        <source>To</source>
+        <translation>Till</translation>
     </message>
     <message id="compose.undo.failed">
         <source>The message could not be brought back.</source>
@@ -454,6 +622,26 @@
     <message id="compose.undo.tooLate">
         <source>Too late to undo: the message is already on its way.</source>
         <translation>För sent att ångra: meddelandet är redan på väg.</translation>
+    </message>
+    <message id="compose.warning.confirmTitle ">
+        <source>Send from %1?</source>
+        <translation>Skicka från %1?</translation>
+    </message>
+    <message id="compose.warning.otherAccount ">
+        <source>This conversation came to %1, an address of another account.</source>
+        <translation>Konversationen kom till %1, en adress på ett annat konto.</translation>
+    </message>
+    <message id="compose.warning.otherAddress ">
+        <source>This conversation came to %1.</source>
+        <translation>Konversationen kom till %1.</translation>
+    </message>
+    <message id="compose.warning.sendAnyway">
+        <source>Send Anyway</source>
+        <translation>Skicka ändå</translation>
+    </message>
+    <message id="compose.warning.useExpected ">
+        <source>Use %1</source>
+        <translation>Använd %1</translation>
     </message>
     <message id="compose.windowTitle">
         <source>New Message</source>

@@ -38,10 +38,9 @@ void ReaderToolbar::show(const Content& content)
         removeAction(action);
         action->deleteLater();
     }
-    // Writing messages comes later; until then these stay off.
-    addButton(qtTrId("reader.reply"), "reader.reply", "arrowshape.turn.up.left", nullptr)->setEnabled(false);
-    addButton(qtTrId("reader.replyAll"), "reader.replyAll", "arrowshape.turn.up.left.2", nullptr)->setEnabled(false);
-    addButton(qtTrId("reader.forward"), "reader.forward", "arrowshape.turn.up.right", nullptr)->setEnabled(false);
+    addButton(qtTrId("reader.reply"), "reader.reply", "arrowshape.turn.up.left", actions_.reply);
+    addButton(qtTrId("reader.replyAll"), "reader.replyAll", "arrowshape.turn.up.left.2", actions_.replyAll);
+    addButton(qtTrId("reader.forward"), "reader.forward", "arrowshape.turn.up.right", actions_.forward);
     addSeparator();
     if (content.flagged) {
         addButton(qtTrId("reader.unflag"), "reader.unflag", "flag.slash", actions_.toggleFlag);

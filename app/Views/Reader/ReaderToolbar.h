@@ -11,10 +11,10 @@
 
 namespace corvane {
 
-// The reader's toolbar for the shown message, in this order: reply, reply all and forward (off
-// until messages can be written), flag or unflag, archive (Ctrl+Alt+A), trash, the move menu (only
-// when there are targets), the print menu (a busy mark while a print is being prepared) and the
-// plain-text toggle (only for a message with HTML). Every action is the host's. GUI thread.
+// The reader's toolbar for the shown message, in this order: reply, reply all and forward, flag or
+// unflag, archive (Ctrl+Alt+A), trash, the move menu (only when there are targets), the print menu
+// (a busy mark while a print is being prepared) and the plain-text toggle (only for a message with
+// HTML). Every action is the host's. GUI thread.
 class ReaderToolbar : public QToolBar {
     Q_OBJECT
 
@@ -30,6 +30,9 @@ public:
     };
 
     struct Actions {
+        std::function<void()> reply;
+        std::function<void()> replyAll;
+        std::function<void()> forward;
         std::function<void()> toggleFlag;
         std::function<void()> archive;
         std::function<void()> trash;

@@ -79,15 +79,19 @@ ReaderView::ReaderView(AppModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(reader);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    toolbar_ = new ReaderToolbar(ReaderToolbar::Actions{
-                                     .toggleFlag = [&session] { session.toggleFlag(); },
-                                     .archive = [&session] { session.archive(); },
-                                     .trash = [&session] { session.trash(); },
-                                     .move = [&session](std::int64_t mailboxId) { session.move(mailboxId); },
-                                     .setShowPlain = [&session](bool on) { session.setShowPlain(on); },
-                                     .printMessage = [this](PrintScope scope) { print(scope, false); },
-                                     .exportPDF = [this](PrintScope scope) { print(scope, true); },
-                                 },
+    toolbar_ = new ReaderToolbar(
+        ReaderToolbar::Actions{
+            .reply = [this] { model_.commands().perform(ShortcutAction::reply); },
+            .replyAll = [this] { model_.commands().perform(ShortcutAction::replyAll); },
+            .forward = [this] { model_.commands().perform(ShortcutAction::forward); },
+            .toggleFlag = [&session] { session.toggleFlag(); },
+            .archive = [&session] { session.archive(); },
+            .trash = [&session] { session.trash(); },
+            .move = [&session](std::int64_t mailboxId) { session.move(mailboxId); },
+            .setShowPlain = [&session](bool on) { session.setShowPlain(on); },
+            .printMessage = [this](PrintScope scope) { print(scope, false); },
+            .exportPDF = [this](PrintScope scope) { print(scope, true); },
+        },
         reader);
     column->addWidget(toolbar_);
     top_ = new QWidget(reader);
