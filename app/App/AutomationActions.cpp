@@ -1,7 +1,7 @@
 #include "App/AutomationActions.h"
 
 #include "App/AppContext.h"
-#include "App/Automation/StoreWorkRun.h"
+#include "App/StoreWorkRun.h"
 #include "App/ListSelection.h"
 #include "App/MailService.h"
 #include "App/MailboxName.h"

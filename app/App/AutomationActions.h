@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/AsyncResult.h"
-#include "App/Automation/StoreWork.h"
+#include "App/StoreWork.h"
 #include "App/ScreenerBlockRequest.h"
 #include "Automation/MailRule.h"
 #include "Automation/Screener.h"

@@ -1,6 +1,6 @@
 #include "App/Automation/FollowUps.h"
 
-#include "App/Automation/StoreWorkRun.h"
+#include "App/StoreWorkRun.h"
 #include "App/Automation/WakeLoop.h"
 #include "App/AutomationActions.h"
 #include "App/Notices.h"

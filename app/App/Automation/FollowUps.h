@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Automation/StoreWork.h"
+#include "App/StoreWork.h"
 #include "Automation/FollowUp.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "App/Automation/ScheduledSends.h"
 
 #include "App/AppContext.h"
-#include "App/Automation/StoreWorkRun.h"
+#include "App/StoreWorkRun.h"
 #include "App/Compose/OpenDrafts.h"
 #include "App/Compose/PendingSends.h"
 #include "App/MailService.h"

@@ -1,6 +1,6 @@
 #include "App/Automation/Snoozing.h"
 
-#include "App/Automation/StoreWorkRun.h"
+#include "App/StoreWorkRun.h"
 #include "App/Automation/WakeLoop.h"
 #include "App/ListSelection.h"
 #include "App/Notices.h"

@@ -1,7 +1,7 @@
 #include "App/Automation/WakeLoop.h"
 
 #include "App/AppContext.h"
-#include "App/Automation/StoreWorkRun.h"
+#include "App/StoreWorkRun.h"
 #include "App/AutomationActions.h"
 #include "App/MailService.h"
 #include "Automation/WakePass.h"

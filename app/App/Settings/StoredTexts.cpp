@@ -1,12 +1,13 @@
 #include "App/Settings/StoredTexts.h"
 
 #include "App/AppContext.h"
+#include "App/StoreWorkRun.h"
 #include "Compose/MailTemplate.h"
 #include "Compose/SignatureStore.h"
 #include "Compose/TemplateStore.h"
 #include "Storage/MailStore.h"
 
-#include <QMetaObject>
+#include <QPointer>
 
 #include <utility>
 
@@ -30,6 +31,7 @@ TemplateText fromStored(const MailTemplate& stored)
 StoredTexts::StoredTexts(AppContext& context, QObject* parent)
     : QObject(parent)
     , context_(context)
+    , work_(context, *this, "inställningstexter")
 {
 }
 
@@ -40,13 +42,12 @@ StoredTexts::~StoredTexts()
 
 void StoredTexts::shutdown()
 {
-    stopped_ = true;
-    worker_.cancel();
+    work_.shutdown();
 }
 
 void StoredTexts::waitForWork()
 {
-    worker_.waitUntilIdle();
+    work_.waitUntilIdle();
 }
 
 bool StoredTexts::available() const
@@ -57,29 +58,16 @@ bool StoredTexts::available() const
 template <class Value, class Work>
 bool StoredTexts::run(QObject* receiver, Work work, Done<Value> done)
 {
-    if (!available() || stopped_) {
+    if (!available()) {
         return false;
     }
-    worker_.post([this, store = *context_.state().store(), work = std::move(work), receiver = QPointer(receiver),
-                     done = std::move(done)](std::stop_token) mutable {
-        std::optional<AsyncResult<Value>> result;
-        try {
-            result.emplace(AsyncResult<Value>::success(work(store)));
-        } catch (...) {
-            result.emplace(AsyncResult<Value>::failure(std::current_exception()));
-        }
-        // Answered through this object, which the model keeps until its worker has stopped; the
-        // receiver is checked on the GUI thread, where it is destroyed.
-        QMetaObject::invokeMethod(
-            this,
-            [this, receiver, done = std::move(done), result = std::move(*result)] {
-                if (!stopped_ && receiver) {
-                    done(result);
-                }
-            },
-            Qt::QueuedConnection);
-    });
-    return true;
+    // The receiver is checked on the GUI thread, where it is destroyed.
+    return work_.run<Value>(std::move(work),
+        [receiver = QPointer(receiver), done = std::move(done)](const AsyncResult<Value>& result) {
+            if (receiver) {
+                done(result);
+            }
+        });
 }
 
 bool StoredTexts::signature(std::int64_t accountId, QObject* receiver, Done<QString> done)

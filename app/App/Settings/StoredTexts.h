@@ -1,10 +1,9 @@
 #pragma once
 
 #include "App/AsyncResult.h"
-#include "App/WorkQueue.h"
+#include "App/StoreWork.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -70,8 +69,7 @@ private:
     bool run(QObject* receiver, Work work, Done<Value> done);
 
     AppContext& context_;
-    bool stopped_ = false;
-    WorkQueue worker_{"inställningstexter", 1};
+    StoreWork work_;
 };
 
 }  // namespace corvane

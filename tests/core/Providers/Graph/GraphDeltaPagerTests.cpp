@@ -58,18 +58,28 @@ TEST(GraphDeltaPagerTests, aSinglePageNeedsNoFetch)
 
 TEST(GraphDeltaPagerTests, pagesThatArrivedDuringASlowWriteComeInOneTake)
 {
+    std::latch firstTaken(1);
     std::atomic<int> fetched = 0;
     GraphDeltaPager pager(page(0, 5), [&](const std::string& link) {
+        firstTaken.wait();
         ++fetched;
         return page(std::stoi(link), 5);
     }, 10);
-    // The first take may find only the first page; then the fetcher runs ahead while "writing".
-    ASSERT_FALSE(pager.take().empty());
+    EXPECT_EQ(pager.take().size(), 1u);
+    firstTaken.count_down();
+    // The "write" of the first page lasts until the fetcher is through; each fetch starts after the
+    // page before it was queued, so at least three wait now.
     while (fetched < 4) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(pager.take().size(), 4u);
-    EXPECT_TRUE(pager.take().empty());
+    std::size_t rest = 0;
+    int takes = 0;
+    for (auto pages = pager.take(); !pages.empty(); pages = pager.take()) {
+        rest += pages.size();
+        ++takes;
+    }
+    EXPECT_EQ(rest, 4u);
+    EXPECT_LE(takes, 2);
 }
 
 TEST(GraphDeltaPagerTests, fetchesNoFurtherThanItsBoundAhead)

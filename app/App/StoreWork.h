@@ -11,7 +11,7 @@
 
 namespace corvane {
 
-// The store calls of one automation feature object: each runs with the ready store on the
+// The store calls of one feature object: each runs with the ready store on the
 // feature's own worker, off the GUI thread, in the order given, and its value or error is handed
 // back on the GUI thread, until shutdown().
 class StoreWork {
@@ -30,6 +30,9 @@ public:
     // source includes, so the views see no storage header.
     template <class Value, class Work, class Done>
     bool run(Work work, Done done);
+
+    // Blocks until the calls queued before this one have finished. For tests.
+    void waitUntilIdle() { worker_.waitUntilIdle(); }
 
     // The call under way finishes, those queued are dropped, and no answer arrives afterwards.
     void shutdown()
