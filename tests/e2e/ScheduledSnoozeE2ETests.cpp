@@ -10,8 +10,6 @@
 #include "MailServers.h"
 #include "Platform/Clock.h"
 #include "Providers/IMAP/IMAPSync.h"
-#include "Providers/IMAP/NetworkIMAPClient.h"
-#include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Queue/QueueStore.h"
 #include "Storage/AccountStore.h"
 #include "Storage/MessageListStore.h"
@@ -41,22 +39,7 @@ protected:
                            .color = "blue",
                            .createdAt = clock->now()})
                        .id;
-        NetworkSMTPClient::Options smtpOptions;
-        smtpOptions.trustRootFile = servers.dovecot().caFile();
-        auto smtp = std::make_shared<NetworkSMTPClient>(
-            ServerEndpoint{"localhost", servers.dovecot().submissionsPort(), ServerSecurity::tls}, smtpOptions);
-        engine = std::make_unique<IMAPSync>(
-            account, store, IMAPSync::defaultInitialCount, false, std::move(smtp),
-            [this] {
-                return MailCredentials{servers.dovecot().user(), servers.dovecot().password()};
-            },
-            [this] {
-                NetworkIMAPClient::Options options;
-                options.trustRootFile = servers.dovecot().caFile();
-                return std::make_unique<NetworkIMAPClient>(
-                    ServerEndpoint{"localhost", servers.dovecot().implicitTLSPort(), ServerSecurity::tls},
-                    std::move(options));
-            });
+        engine = servers.imapEngine(account, store);
     }
 
     void TearDown() override { engine->close(); }
@@ -121,7 +104,8 @@ TEST_F(ScheduledSnoozeE2ETest, ASnoozedMessageWakesUnreadInTheInboxAndOnTheServe
     drain();
     ASSERT_THAT(serverFlags(), HasSubstr("\\Seen"));
 
-    const auto wakeAt = clock->now() + 2s;
+    // Stored times keep whole seconds: a wake time inside a second would come due up to a second early.
+    const auto wakeAt = std::chrono::ceil<std::chrono::seconds>(clock->now() + 2s);
     SnoozeStore(store).snooze({message}, wakeAt, clock->now());
     EXPECT_TRUE(listed().empty());
     // The wake loop's passes, each sleeping as long as the pass says.
