@@ -17,7 +17,7 @@ namespace corvane {
 
 namespace {
 
-QColor background()
+QColor chipBackground()
 {
     QColor color = DesignTokens::color(CVColor::textSecondary);
     color.setAlphaF(0.08f);
@@ -32,7 +32,7 @@ constexpr int markSize = 16;
 
 AttachmentChip::AttachmentChip(const Attachment& attachment, bool loading, std::function<void()> preview,
     std::function<void()> save, const QLocale& locale, QWidget* parent)
-    : RoundedPanel(background(), 8, parent)
+    : RoundedPanel(chipBackground(), 8, parent)
     , attachment_(attachment)
     , content_(AttachmentChipContent::make(attachment, locale))
     , preview_(std::move(preview))
