@@ -19,6 +19,9 @@ ApplicationWindows::ApplicationWindows(AppModel& model)
 {
     registry_.setMainWindow(&mainWindow_);
     model.draftStarter().setOpenWindow([this](std::int64_t draftId) { registry_.openCompose(draftId); });
+    // A scheduled send withdrawn from the scheduled list comes back to be edited.
+    QObject::connect(&model.scheduledSends(), &ScheduledSends::draftReturned, &mainWindow_,
+        [this](std::int64_t draftId) { registry_.openCompose(draftId); });
     mainWindow_.sidebar()->setOpenAccountSetup(
         [this](const AccountSetupTarget& target) { registry_.openAccountSetup(target); });
     SettingsView::addCommand(mainWindow_, [this] { registry_.openSettings(); });

@@ -13,6 +13,7 @@
 #include "Views/FolderDialogs.h"
 #include "Views/GmailKeyFilter.h"
 #include "Views/Icons.h"
+#include "Views/ContentColumn.h"
 #include "Views/MessageListView.h"
 #include "Views/MultiSelectionActions.h"
 #include "Views/SidebarView.h"
@@ -147,13 +148,14 @@ QWidget* MainWindow::workingWindow()
     sidebar_ = new SidebarView(*model_, splitter);
     sidebar_->setMinimumWidth(sidebarWidths[0]);
     sidebar_->setMaximumWidth(sidebarWidths[2]);
-    // The attachment library and the scheduled list take the content column once they exist;
-    // until then the message list shows for every selection. The reader takes the detail column.
+    // The attachment library takes the content column once it exists; until then the message
+    // list shows for every selection but the scheduled one. The reader takes the detail column.
     auto* content = new MessageListView(*model_, splitter);
-    connect(content, &MessageListView::titleChanged, this, &QWidget::setWindowTitle);
-    setWindowTitle(content->title());
-    content->setMinimumWidth(contentWidths[0]);
-    content->setMaximumWidth(contentWidths[2]);
+    auto* contentColumn = new ContentColumn(*model_, content, splitter);
+    connect(contentColumn, &ContentColumn::titleChanged, this, &QWidget::setWindowTitle);
+    setWindowTitle(contentColumn->title());
+    contentColumn->setMinimumWidth(contentWidths[0]);
+    contentColumn->setMaximumWidth(contentWidths[2]);
     // The reader is the first page; the second is the multi-selection pane.
     detail_ = new QStackedWidget(splitter);
     detail_->setObjectName(QStringLiteral("detailColumn"));
@@ -176,7 +178,7 @@ QWidget* MainWindow::workingWindow()
     detail_->addWidget(multiSelection);
     bindCommands(content);
     splitter->addWidget(sidebar_);
-    splitter->addWidget(content);
+    splitter->addWidget(contentColumn);
     splitter->addWidget(detail_);
     splitter->setStretchFactor(2, 1);
     splitter->setSizes({sidebarWidths[1], contentWidths[1], defaultSize.width() - sidebarWidths[1] - contentWidths[1]});

@@ -815,9 +815,41 @@
         <source>You will be reminded on %1.</source>
         <translation>You will be reminded on %1.</translation>
     </message>
+    <message id="followup.chosen ">
+        <source>Follow up in %1 days</source>
+        <translation>Follow up in %1 days</translation>
+    </message>
+    <message id="followup.chosen.one">
+        <source>Follow up in 1 day</source>
+        <translation>Follow up in 1 day</translation>
+    </message>
+    <message id="followup.days ">
+        <source>%1 days</source>
+        <translation>%1 days</translation>
+    </message>
+    <message id="followup.days.one">
+        <source>1 day</source>
+        <translation>1 day</translation>
+    </message>
     <message id="followup.error.again">
         <source>The reminder could not be moved.</source>
         <translation>The reminder could not be moved.</translation>
+    </message>
+    <message id="followup.help">
+        <source>Bring this message back if nobody replies</source>
+        <translation>Bring this message back if nobody replies</translation>
+    </message>
+    <message id="followup.menu">
+        <source>Follow up</source>
+        <translation>Follow up</translation>
+    </message>
+    <message id="followup.menu.header">
+        <source>Remind me if nobody replies in</source>
+        <translation>Remind me if nobody replies in</translation>
+    </message>
+    <message id="followup.off">
+        <source>No reminder</source>
+        <translation>No reminder</translation>
     </message>
     <message id="list.empty.description">
         <source>There are no messages in this mailbox.</source>
@@ -894,6 +926,18 @@
     <message id="palette.searchFor ">
         <source>Search for “%1”</source>
         <translation>Search for “%1”</translation>
+    </message>
+    <message id="picker.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="picker.confirm">
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message id="picker.date">
+        <source>Date and time</source>
+        <translation>Date and time</translation>
     </message>
     <message id="placeholder.badge">
         <source>Coming later</source>
@@ -1207,9 +1251,29 @@
         <source>Rules</source>
         <translation>Rules</translation>
     </message>
+    <message id="scheduled.cancel">
+        <source>Cancel Send</source>
+        <translation>Cancel Send</translation>
+    </message>
     <message id="scheduled.cancelledToDrafts">
         <source>The scheduled message was cancelled and is back in Drafts.</source>
         <translation>The scheduled message was cancelled and is back in Drafts.</translation>
+    </message>
+    <message id="scheduled.confirm">
+        <source>Schedule</source>
+        <translation>Schedule</translation>
+    </message>
+    <message id="scheduled.custom">
+        <source>Pick a Date and Time…</source>
+        <translation>Pick a Date and Time…</translation>
+    </message>
+    <message id="scheduled.empty">
+        <source>No Scheduled Messages</source>
+        <translation>No Scheduled Messages</translation>
+    </message>
+    <message id="scheduled.empty.detail">
+        <source>Messages you send later wait here until their time.</source>
+        <translation>Messages you send later wait here until their time.</translation>
     </message>
     <message id="scheduled.error.alreadySent">
         <source>The message has already been sent.</source>
@@ -1222,6 +1286,54 @@
     <message id="scheduled.error.tooLate">
         <source>Too late: the message is already being sent.</source>
         <translation>Too late: the message is already being sent.</translation>
+    </message>
+    <message id="scheduled.failed">
+        <source>Sending failed</source>
+        <translation>Sending failed</translation>
+    </message>
+    <message id="scheduled.menu">
+        <source>Send Later</source>
+        <translation>Send Later</translation>
+    </message>
+    <message id="scheduled.mode.local">
+        <source>Sent from this computer</source>
+        <translation>Sent from this computer</translation>
+    </message>
+    <message id="scheduled.mode.local.long">
+        <source>Corvane sends this message from this computer. It must be running and online at the chosen time.</source>
+        <translation>Corvane sends this message from this computer. It must be running and online at the chosen time.</translation>
+    </message>
+    <message id="scheduled.mode.provider">
+        <source>Held by your mail server</source>
+        <translation>Held by your mail server</translation>
+    </message>
+    <message id="scheduled.mode.provider.long">
+        <source>Your mail server holds this message and sends it at the chosen time, even when Corvane is closed.</source>
+        <translation>Your mail server holds this message and sends it at the chosen time, even when Corvane is closed.</translation>
+    </message>
+    <message id="scheduled.monday">
+        <source>Monday morning</source>
+        <translation>Monday morning</translation>
+    </message>
+    <message id="scheduled.pickTitle">
+        <source>Send Later</source>
+        <translation>Send Later</translation>
+    </message>
+    <message id="scheduled.reschedule">
+        <source>Reschedule</source>
+        <translation>Reschedule</translation>
+    </message>
+    <message id="scheduled.sendNow">
+        <source>Send Now</source>
+        <translation>Send Now</translation>
+    </message>
+    <message id="scheduled.tomorrowAfternoon">
+        <source>Tomorrow afternoon</source>
+        <translation>Tomorrow afternoon</translation>
+    </message>
+    <message id="scheduled.tomorrowMorning">
+        <source>Tomorrow morning</source>
+        <translation>Tomorrow morning</translation>
     </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>

@@ -815,9 +815,41 @@
         <source>You will be reminded on %1.</source>
         <translation>Du påminns igen %1.</translation>
     </message>
+    <message id="followup.chosen ">
+        <source>Follow up in %1 days</source>
+        <translation>Följ upp om %1 dagar</translation>
+    </message>
+    <message id="followup.chosen.one">
+        <source>Follow up in 1 day</source>
+        <translation>Följ upp om 1 dag</translation>
+    </message>
+    <message id="followup.days ">
+        <source>%1 days</source>
+        <translation>%1 dagar</translation>
+    </message>
+    <message id="followup.days.one">
+        <source>1 day</source>
+        <translation>1 dag</translation>
+    </message>
     <message id="followup.error.again">
         <source>The reminder could not be moved.</source>
         <translation>Påminnelsen kunde inte flyttas.</translation>
+    </message>
+    <message id="followup.help">
+        <source>Bring this message back if nobody replies</source>
+        <translation>Ta tillbaka meddelandet om ingen svarar</translation>
+    </message>
+    <message id="followup.menu">
+        <source>Follow up</source>
+        <translation>Följ upp</translation>
+    </message>
+    <message id="followup.menu.header">
+        <source>Remind me if nobody replies in</source>
+        <translation>Påminn mig om ingen svarar inom</translation>
+    </message>
+    <message id="followup.off">
+        <source>No reminder</source>
+        <translation>Ingen påminnelse</translation>
     </message>
     <message id="list.empty.description">
         <source>There are no messages in this mailbox.</source>
@@ -894,6 +926,18 @@
     <message id="palette.searchFor ">
         <source>Search for “%1”</source>
         <translation>Sök efter ”%1”</translation>
+    </message>
+    <message id="picker.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message id="picker.confirm">
+        <source>Done</source>
+        <translation>Klar</translation>
+    </message>
+    <message id="picker.date">
+        <source>Date and time</source>
+        <translation>Datum och tid</translation>
     </message>
     <message id="placeholder.badge">
         <source>Coming later</source>
@@ -1207,9 +1251,29 @@
         <source>Rules</source>
         <translation>Regler</translation>
     </message>
+    <message id="scheduled.cancel">
+        <source>Cancel Send</source>
+        <translation>Avbryt sändning</translation>
+    </message>
     <message id="scheduled.cancelledToDrafts">
         <source>The scheduled message was cancelled and is back in Drafts.</source>
         <translation>Det schemalagda meddelandet avbröts och ligger i Utkast igen.</translation>
+    </message>
+    <message id="scheduled.confirm">
+        <source>Schedule</source>
+        <translation>Schemalägg</translation>
+    </message>
+    <message id="scheduled.custom">
+        <source>Pick a Date and Time…</source>
+        <translation>Välj datum och tid …</translation>
+    </message>
+    <message id="scheduled.empty">
+        <source>No Scheduled Messages</source>
+        <translation>Inga schemalagda meddelanden</translation>
+    </message>
+    <message id="scheduled.empty.detail">
+        <source>Messages you send later wait here until their time.</source>
+        <translation>Meddelanden som du skickar senare väntar här tills det är dags.</translation>
     </message>
     <message id="scheduled.error.alreadySent">
         <source>The message has already been sent.</source>
@@ -1222,6 +1286,54 @@
     <message id="scheduled.error.tooLate">
         <source>Too late: the message is already being sent.</source>
         <translation>För sent: meddelandet håller redan på att skickas.</translation>
+    </message>
+    <message id="scheduled.failed">
+        <source>Sending failed</source>
+        <translation>Sändningen misslyckades</translation>
+    </message>
+    <message id="scheduled.menu">
+        <source>Send Later</source>
+        <translation>Skicka senare</translation>
+    </message>
+    <message id="scheduled.mode.local">
+        <source>Sent from this computer</source>
+        <translation>Skickas från den här datorn</translation>
+    </message>
+    <message id="scheduled.mode.local.long">
+        <source>Corvane sends this message from this computer. It must be running and online at the chosen time.</source>
+        <translation>Corvane skickar meddelandet från den här datorn. Programmet måste vara igång och online vid den valda tiden.</translation>
+    </message>
+    <message id="scheduled.mode.provider">
+        <source>Held by your mail server</source>
+        <translation>Hålls av din e-postserver</translation>
+    </message>
+    <message id="scheduled.mode.provider.long">
+        <source>Your mail server holds this message and sends it at the chosen time, even when Corvane is closed.</source>
+        <translation>Din e-postserver håller meddelandet och skickar det vid den valda tiden, även när Corvane är stängt.</translation>
+    </message>
+    <message id="scheduled.monday">
+        <source>Monday morning</source>
+        <translation>Måndag morgon</translation>
+    </message>
+    <message id="scheduled.pickTitle">
+        <source>Send Later</source>
+        <translation>Skicka senare</translation>
+    </message>
+    <message id="scheduled.reschedule">
+        <source>Reschedule</source>
+        <translation>Ändra tid</translation>
+    </message>
+    <message id="scheduled.sendNow">
+        <source>Send Now</source>
+        <translation>Skicka nu</translation>
+    </message>
+    <message id="scheduled.tomorrowAfternoon">
+        <source>Tomorrow afternoon</source>
+        <translation>I morgon eftermiddag</translation>
+    </message>
+    <message id="scheduled.tomorrowMorning">
+        <source>Tomorrow morning</source>
+        <translation>I morgon bitti</translation>
     </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>

@@ -376,11 +376,26 @@ int ComposeSession::undoSeconds() const
     return static_cast<int>(UndoSendSetting::seconds(services_->numberSetting(UndoSendSetting::key)));
 }
 
-bool ComposeSession::send(bool confirmed)
+bool ComposeSession::send(bool confirmed, std::optional<std::chrono::system_clock::time_point> at)
 {
     // A send-later time chosen earlier never goes with a plain send.
-    controller_->setScheduledAt(std::nullopt);
+    controller_->setScheduledAt(at);
     return controller_->send(confirmed);
+}
+
+std::optional<int> ComposeSession::followUpDays() const
+{
+    return controller_->followUpDays();
+}
+
+void ComposeSession::setFollowUpDays(std::optional<int> days)
+{
+    controller_->setFollowUpDays(days);
+}
+
+std::int64_t ComposeSession::accountId() const
+{
+    return controller_->selected().accountId;
 }
 
 void ComposeSession::close()

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTextCursor>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,8 +124,14 @@ public:
     // The undo delay in seconds.
     int undoSeconds() const;
 
-    // True when the message is queued; the window closes then.
-    bool send(bool confirmed);
+    // True when the message is queued; the window closes then. `at` sends it later, at that time.
+    bool send(bool confirmed, std::optional<std::chrono::system_clock::time_point> at = std::nullopt);
+    // Days until a follow-up reminder if nobody answers; none for no reminder. Kept for this
+    // window only, never with the draft.
+    std::optional<int> followUpDays() const;
+    void setFollowUpDays(std::optional<int> days);
+    // The account of the chosen sender.
+    std::int64_t accountId() const;
     // Saves or discards the draft, once.
     void close();
     void discard();

@@ -53,6 +53,12 @@ ComposeFooter::ComposeFooter(ComposeSession& session, Actions actions, QWidget* 
     refresh();
 }
 
+void ComposeFooter::addBeforeSend(QWidget* control)
+{
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->indexOf(send_), control);
+}
+
 void ComposeFooter::refresh()
 {
     const QString error = session_.errorText();

@@ -26,6 +26,8 @@ public:
     ComposeFooter(ComposeSession& session, Actions actions, QWidget* parent = nullptr);
 
     void refresh();
+    // A control of the window placed just before the send button, in the order added.
+    void addBeforeSend(QWidget* control);
     QLabel* status() const noexcept { return status_; }
     QPushButton* sendButton() const noexcept { return send_; }
 

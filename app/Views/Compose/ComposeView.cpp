@@ -152,9 +152,19 @@ void ComposeView::dropEvent(QDropEvent* event)
 
 void ComposeView::send()
 {
-    if (!session_.isSending()) {
-        sent(session_.send(false));
+    sendAt(std::nullopt);
+}
+
+bool ComposeView::sendAt(std::optional<std::chrono::system_clock::time_point> at)
+{
+    if (session_.isSending()) {
+        return false;
     }
+    // The questions that may follow send the same way.
+    scheduledAt_ = at;
+    const bool queued = session_.send(false, at);
+    sent(queued);
+    return queued;
 }
 
 void ComposeView::sent(bool queued)
@@ -209,7 +219,7 @@ void ComposeView::askAboutSender()
     box->deleteLater();
     session_.dismissWarning();
     if (clicked == sendAnyway) {
-        sent(session_.send(true));
+        sent(session_.send(true, scheduledAt_));
     } else if (useExpected && clicked == useExpected && session_.expected()) {
         session_.select(*session_.expected());
     }
@@ -233,7 +243,7 @@ void ComposeView::askAboutAttachment()
         attach();
     } else if (clicked == without) {
         session_.sendWithoutAttachment();
-        sent(session_.send(false));
+        sent(session_.send(false, scheduledAt_));
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
@@ -37,6 +39,8 @@ public:
 
     // The footer's commands.
     void send();
+    // Sends at that time (at once for none); true when the message is queued and the window closes.
+    bool sendAt(std::optional<std::chrono::system_clock::time_point> at);
     void attach();
     void discard();
 
@@ -61,6 +65,8 @@ private:
     QLineEdit* findField_;
     ComposeAttachmentStrip* strip_;
     ComposeFooter* footer_;
+    // The send time of the send under way, for the questions before it.
+    std::optional<std::chrono::system_clock::time_point> scheduledAt_;
     bool asking_ = false;
     bool focused_ = false;
 };

@@ -2,6 +2,9 @@
 
 #include "App/AppModel.h"
 #include "App/Compose/ComposeSession.h"
+#include "Views/Automation/FollowUpMenu.h"
+#include "Views/Automation/SendLaterMenu.h"
+#include "Views/Compose/ComposeFooter.h"
 #include "Views/Compose/ComposeView.h"
 #include "Views/Icons.h"
 
@@ -98,9 +101,20 @@ void ComposeWindow::opened(std::unique_ptr<ComposeSession> session)
     }
     session_ = std::move(session);
     view_ = new ComposeView(*session_, [this] { window()->close(); });
+    addSendMenus();
     stack_->addWidget(view_);
     stack_->setCurrentWidget(view_);
     model_.openDrafts().refresh();
+}
+
+void ComposeWindow::addSendMenus()
+{
+    view_->footer()->addBeforeSend(new FollowUpMenu(*session_));
+    ScheduledSends* scheduled = &model_.scheduledSends();
+    ComposeView* view = view_;
+    view_->footer()->addBeforeSend(new SendLaterMenu(*session_,
+        {[scheduled](std::int64_t accountId) { return scheduled->scheduledSendMode(accountId); },
+            [view](SendLaterMenu::TimePoint at) { return view->sendAt(at); }, model_.context().clock()}));
 }
 
 }  // namespace corvane

@@ -34,6 +34,8 @@ public:
 private:
     void startWhenReady();
     void opened(std::unique_ptr<ComposeSession> session);
+    // The follow-up and send-later menus in the footer.
+    void addSendMenus();
 
     AppModel& model_;
     const std::int64_t draftId_;
