@@ -98,7 +98,7 @@ DateTimePickerSheet::DateTimePickerSheet(
     column->addLayout(buttons);
     setFixedWidth(380);
 
-    show(date_);
+    display(date_);
     connect(calendar_, &QCalendarWidget::selectionChanged, this, &DateTimePickerSheet::edited);
     connect(time_, &QTimeEdit::timeChanged, this, &DateTimePickerSheet::edited);
     auto* timer = new QTimer(this);
@@ -109,11 +109,11 @@ DateTimePickerSheet::DateTimePickerSheet(
 
 void DateTimePickerSheet::setDate(TimePoint date)
 {
-    show(date);
+    display(date);
     edited();
 }
 
-void DateTimePickerSheet::show(TimePoint date)
+void DateTimePickerSheet::display(TimePoint date)
 {
     showing_ = true;
     const QDateTime shown = local(date);

@@ -48,7 +48,7 @@ public:
     void refresh();
 
 private:
-    void show(TimePoint date);
+    void display(TimePoint date);
     void edited();
     void pick();
 
