@@ -109,17 +109,18 @@ bool ComposeController::send(bool confirmed)
     if (!services_.host.storeReady()) {
         return false;
     }
+    assign(isSending_, true);
+    cancelSave();
+    if (!save(false)) {
+        assign(errorKey_, std::optional<std::string>("compose.error.save"));
+        assign(isSending_, false);
+        return false;
+    }
     const double delay = UndoSendSetting::seconds(services_.host.numberSetting(UndoSendSetting::key));
     // The store refuses such a time too, but a store that writes later would only say so after
     // the window has closed.
     if (scheduledAt_ && *scheduledAt_ <= Clock::after(services_.clock.now(), delay)) {
         assign(errorKey_, std::optional<std::string>("compose.error.schedulePast"));
-        return false;
-    }
-    assign(isSending_, true);
-    cancelSave();
-    if (!save(false)) {
-        assign(errorKey_, std::optional<std::string>("compose.error.save"));
         assign(isSending_, false);
         return false;
     }
