@@ -195,7 +195,7 @@ QWidget* MainWindow::workingWindow()
     bannerColumn->setSpacing(8);
     bannerColumn->setContentsMargins(QMargins());
     bannerColumn->addWidget(new SaveJobBanner(model_->attachmentSaving(), banners));
-    bannerColumn->addWidget(new NoticeBanner(model_->notices(), banners), 0, Qt::AlignHCenter);
+    bannerColumn->addWidget(new NoticeBanner(model_->notices(), banners));
     column->addWidget(splitter, 1);
     column->addWidget(banners);
     return working;

@@ -1,6 +1,7 @@
 #include "App/Automation/SnoozeMenuContent.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace corvane {
@@ -40,11 +41,17 @@ QString SnoozeMenuContent::format(
         zone = QTimeZone::utc();
     }
     const QDateTime shown = zoned(date, zone);
-    const QString time = locale.toString(shown.time(), QLocale::ShortFormat);
+    const QString time = locale.toString(shown.time(), hourMinuteFormat(locale));
     if (shown.date() == zoned(now, zone).date()) {
         return time;
     }
     return locale.dayName(shown.date().dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+}
+
+QString SnoozeMenuContent::hourMinuteFormat(const QLocale& locale)
+{
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    return locale.timeFormat(QLocale::ShortFormat).remove(seconds);
 }
 
 SnoozeMenuContent SnoozeMenuContent::make(

@@ -35,6 +35,8 @@ struct SnoozeMenuContent {
     // them, on the calendar's zone.
     static QString format(TimePoint date, TimePoint now, const ZonedCalendar& calendar, const QLocale& locale);
     static QString presetName(SnoozePreset preset);
+    // The locale's short time format without seconds, which some locales' short form carries.
+    static QString hourMinuteFormat(const QLocale& locale);
     // Where the custom sheet opens: tomorrow's preset, or an hour from now without one.
     static TimePoint customInitial(TimePoint now, const ZonedCalendar& calendar);
 };

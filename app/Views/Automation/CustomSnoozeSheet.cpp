@@ -1,5 +1,6 @@
 #include "Views/Automation/CustomSnoozeSheet.h"
 
+#include "App/Automation/SnoozeMenuContent.h"
 #include "Views/Icons.h"
 #include "Views/Reader/ReaderStyle.h"
 #include "Views/Settings/SettingsForm.h"
@@ -52,7 +53,7 @@ CustomSnoozeSheet::CustomSnoozeSheet(std::shared_ptr<const Clock> clock, TimePoi
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     column->addWidget(calendar_);
     time_->setObjectName(QStringLiteral("time"));
-    time_->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+    time_->setDisplayFormat(SnoozeMenuContent::hourMinuteFormat(QLocale()));
     column->addWidget(time_, 0, Qt::AlignLeft);
 
     auto* note = new QWidget(this);

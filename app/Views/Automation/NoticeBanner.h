@@ -1,17 +1,18 @@
 #pragma once
 
-#include "Views/Reader/RoundedPanel.h"
+#include <QWidget>
 
 class QLabel;
 
 namespace corvane {
 
 class Notices;
+class RoundedPanel;
 
 // The main window's short success or failure banner: it shows the model's notice while there is
-// one, with a check mark or a warning triangle by its style, and hides when the notice clears.
-// Its text wraps within maxWidth. GUI thread.
-class NoticeBanner : public RoundedPanel {
+// one, with a check mark or a warning triangle by its style, centred 12 points above the window's
+// bottom edge, and hides when the notice clears. The text wraps within maxWidth. GUI thread.
+class NoticeBanner : public QWidget {
     Q_OBJECT
 
 public:
@@ -19,10 +20,14 @@ public:
 
     explicit NoticeBanner(const Notices& notices, QWidget* parent = nullptr);
 
+    // The drawn banner, as wide as its text needs up to maxWidth.
+    QWidget* panel() const;
+
 private:
     void refresh();
 
     const Notices& notices_;
+    RoundedPanel* panel_;
     QLabel* icon_;
     QLabel* text_;
 };

@@ -72,10 +72,10 @@ void ScreenerSettingsView::reload()
         accountIds.push_back(tree.id());
     }
     model_.automationReads().screenerPane(
-        std::move(accountIds), this, [this](AutomationReads::ScreenerPane pane) { show(pane); });
+        std::move(accountIds), this, [this](AutomationReads::ScreenerPane pane) { showPane(pane); });
 }
 
-void ScreenerSettingsView::show(const AutomationReads::ScreenerPane& pane)
+void ScreenerSettingsView::showPane(const AutomationReads::ScreenerPane& pane)
 {
     QLayout* column = sections_->layout();
     while (QLayoutItem* item = column->takeAt(0)) {

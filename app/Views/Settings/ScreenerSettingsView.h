@@ -28,7 +28,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void show(const AutomationReads::ScreenerPane& pane);
+    void showPane(const AutomationReads::ScreenerPane& pane);
     QWidget* accountSection(const Account& account, const AutomationReads::ScreenerPane& pane);
 
     AppModel& model_;

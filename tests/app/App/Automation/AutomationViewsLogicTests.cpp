@@ -87,6 +87,15 @@ TEST_F(AutomationViewsLogicTest, SnoozeMenuOffersThePresetsOfTheMomentWithTheirW
     }
 }
 
+TEST_F(AutomationViewsLogicTest, EntryTimesNeverShowSeconds)
+{
+    // The C locale's short time form carries seconds.
+    const ZonedCalendar calendar("UTC", "C");
+    const TimePoint now = wallTime("UTC", "2026-12-16 10:07");
+    EXPECT_EQ(SnoozeMenuContent::format(now + std::chrono::minutes(8), now, calendar, QLocale::c()), "10:15");
+    EXPECT_EQ(SnoozeMenuContent::format(now + std::chrono::hours(24), now, calendar, QLocale::c()), "Thu 10:07");
+}
+
 TEST_F(AutomationViewsLogicTest, SnoozeEntriesCarryTheInstantTheyName)
 {
     const ZonedCalendar calendar("Europe/Stockholm", "sv_SE");
