@@ -18,6 +18,8 @@
 #include "Views/Automation/NoticeBanner.h"
 #include "Views/Automation/ScreenerFolderSheet.h"
 #include "Views/MainWindow.h"
+#include "Views/MessageListView.h"
+#include "Views/MultiSelectionActions.h"
 #include "Views/Reader/AutomationBanners.h"
 #include "Views/Settings/ScreenerSettingsView.h"
 
@@ -147,6 +149,30 @@ TEST_F(AutomationViewsTest, SnoozingASelectedMessageFromTheToolbarMenuRemovesItF
     auto* button = window->findChild<QToolBar*>(QStringLiteral("toolbar"))->findChild<QToolButton*>("snooze");
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->isEnabled()) << "nothing selected";
+
+    // The list's context menu offers the same choices in a submenu after the flag.
+    auto* list = window->findChild<MessageListView*>();
+    ASSERT_NE(list, nullptr);
+    std::unique_ptr<QMenu> context(list->buildContextMenu({older}));
+    QStringList entries;
+    for (const QAction* action : context->actions()) {
+        entries << action->text();
+    }
+    EXPECT_EQ(entries, (QStringList{qtTrId("actions.archive"), qtTrId("actions.delete"), qtTrId("actions.markRead"),
+                           qtTrId("actions.flag"), qtTrId("snooze.menu"), qtTrId("actions.moveTo")}));
+    auto* submenu = context->findChild<QMenu*>(QStringLiteral("snoozeMenu"));
+    ASSERT_NE(submenu, nullptr);
+    emit submenu->aboutToShow();
+    EXPECT_NE(submenu->findChild<QAction*>(QStringLiteral("snooze-tomorrow")), nullptr);
+
+    // Two selected messages: the multi-selection pane has the snooze menu after the flag toggle.
+    model->list().setSelectedMessageIds({newer, older});
+    auto* pane = window->findChild<MultiSelectionActions*>();
+    ASSERT_NE(pane, nullptr);
+    auto* paneSnooze = pane->findChild<QToolButton*>(QStringLiteral("snooze"));
+    ASSERT_NE(paneSnooze, nullptr);
+    EXPECT_TRUE(paneSnooze->isVisibleTo(window.get()));
+
     select(newer);
     EXPECT_TRUE(button->isEnabled());
 
