@@ -38,6 +38,7 @@ AppModel::AppModel(AppEnvironment environment)
     , storedTexts_(context_)
     , printing_(context_, reader_)
     , attachmentLibrary_(context_, sidebar_, list_, reader_)
+    , automationReads_(context_)
 {
     commands_.setCompose([this](ComposeKind kind, std::optional<std::int64_t> parentId) {
         draftStarter_.compose(kind, parentId);
@@ -59,6 +60,7 @@ AppModel::~AppModel()
 void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
+    automationReads_.shutdown();
     storedTexts_.shutdown();
     attachmentLibrary_.shutdown();
     printing_.shutdown();

@@ -2,6 +2,7 @@
 
 #include "App/Accounts/AccountSetupServices.h"
 #include "App/AppContext.h"
+#include "App/Automation/AutomationReads.h"
 #include "App/Automation/FollowUps.h"
 #include "App/Automation/ScheduledSends.h"
 #include "App/Automation/Snoozing.h"
@@ -112,6 +113,8 @@ public:
     PrintPreparation& printing() noexcept { return printing_; }
     // The attachment library's list, senders, indexing run, preview and jump to a message.
     AttachmentLibrary& attachmentLibrary() noexcept { return attachmentLibrary_; }
+    // What the screener pane and the reader's automation banners show.
+    AutomationReads& automationReads() noexcept { return automationReads_; }
 
 private:
     AppContext context_;
@@ -141,6 +144,7 @@ private:
     StoredTexts storedTexts_;
     PrintPreparation printing_;
     AttachmentLibrary attachmentLibrary_;
+    AutomationReads automationReads_;
 };
 
 }  // namespace corvane

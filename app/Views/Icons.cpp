@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 65> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 66> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -78,6 +78,7 @@ constexpr std::array<std::pair<const char*, const char*>, 65> symbols{{
     {"info.circle", "dialog-information-symbolic"},
     {"checkmark.icloud", "network-server-symbolic"},
     {"desktopcomputer", "computer-symbolic"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)

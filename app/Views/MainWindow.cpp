@@ -9,6 +9,9 @@
 
 #include "App/AppModel.h"
 #include "App/ShortcutInfo.h"
+#include "Views/Automation/AutomationDialogs.h"
+#include "Views/Automation/NoticeBanner.h"
+#include "Views/Automation/SnoozeMenu.h"
 #include "Views/CommandPalette.h"
 #include "Views/FolderDialogs.h"
 #include "Views/GmailKeyFilter.h"
@@ -63,6 +66,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     setCentralWidget(frame);
 
     new FolderDialogs(model.folders(), model.sidebar(), this);
+    new AutomationDialogs(model, this);
     auto* newFolder = new QAction(qtTrId("folders.new"), this);
     newFolder->setObjectName(QStringLiteral("newFolder"));
     newFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
@@ -106,8 +110,9 @@ QWidget* MainWindow::workingWindow()
     QAction* trash = addAction(qtTrId("actions.delete"), "trash", "delete");
     QAction* flag = addAction(qtTrId("shortcuts.toggleFlag"), "flag", "toggleFlag");
     messageActions_ = {archive, trash, flag};
-    // Snoozing has no window of its own yet: its button stands in its place and stays off.
-    addAction(qtTrId("snooze.menu"), "clock", "snooze")->setEnabled(false);
+    ListSelection* selection = &model_->list();
+    snooze_ = toolbar_->addWidget(SnoozeMenu::button(*model_, [selection] { return selection->selectedInOrder(); }, toolbar_));
+    snooze_->setObjectName(QStringLiteral("snooze"));
     // Never off: without an account the draft is simply not made.
     QAction* newMessage = addAction(qtTrId("toolbar.newMessage"), "square.and.pencil", "newMessage");
     DraftStarter* starter = &model_->draftStarter();
@@ -173,6 +178,8 @@ QWidget* MainWindow::workingWindow()
     multiTitle_->setFont(titleFont);
     multiColumn->addWidget(multiTitle_, 0, Qt::AlignHCenter);
     multiActions_ = new MultiSelectionActions(model_->messageActions(), {}, multiSelection);
+    multiActions_->setSnoozeButton(
+        SnoozeMenu::button(*model_, [selection] { return selection->selectedInOrder(); }, multiActions_));
     multiColumn->addWidget(multiActions_, 0, Qt::AlignHCenter);
     multiColumn->addStretch(1);
     detail_->addWidget(multiSelection);
@@ -190,6 +197,7 @@ QWidget* MainWindow::workingWindow()
     bannerColumn->setSpacing(8);
     bannerColumn->setContentsMargins(QMargins());
     bannerColumn->addWidget(new SaveJobBanner(model_->attachmentSaving(), banners));
+    bannerColumn->addWidget(new NoticeBanner(model_->notices(), banners));
     column->addWidget(splitter, 1);
     column->addWidget(banners);
     return working;
@@ -276,6 +284,8 @@ void MainWindow::updateToolbar()
     for (QAction* action : messageActions_) {
         action->setEnabled(enabled);
     }
+    const std::optional<MailboxSelection>& selection = model_->list().selection();
+    snooze_->setEnabled(enabled && !(selection && selection->kind() == MailboxSelection::Kind::scheduled));
 }
 
 void MainWindow::newFolder()

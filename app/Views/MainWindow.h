@@ -68,6 +68,8 @@ private:
     SidebarView* sidebar_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QList<QAction*> messageActions_;
+    // The snooze menu's button: off also in the scheduled list.
+    QAction* snooze_ = nullptr;
     QStackedWidget* detail_ = nullptr;
     QLabel* multiTitle_ = nullptr;
     MultiSelectionActions* multiActions_ = nullptr;

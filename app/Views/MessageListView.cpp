@@ -6,6 +6,7 @@
 #include "App/MessageList/MessageListModel.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/Automation/SnoozeMenu.h"
 #include "Views/MessageActionsMenu.h"
 #include "Views/MessageRowDelegate.h"
 
@@ -250,7 +251,8 @@ QMenu* MessageListView::buildContextMenu(const std::vector<std::int64_t>& ids)
     }
     menu->setProperty("messageIds", applied);
 
-    addMessageActions(*menu, model_->messageActions(), model_->list().rows(ids));
+    addMessageActions(*menu, model_->messageActions(), model_->list().rows(ids),
+        SnoozeMenu::submenu(*model_, [ids] { return ids; }, menu));
     // Save all attachments, reply, reply all, forward, show the sender's contact, print and
     // export as PDF join the menu, below a divider, when the model offers those operations.
     return menu;

@@ -5,6 +5,7 @@
 #include "Views/Settings/GeneralSettingsView.h"
 #include "Views/Settings/MailSettingsView.h"
 #include "Views/Settings/PlaceholderPanel.h"
+#include "Views/Settings/ScreenerSettingsView.h"
 #include "Views/Settings/ShortcutSettingsView.h"
 #include "Views/Settings/TemplateSettingsView.h"
 
@@ -43,9 +44,9 @@ SettingsView::SettingsView(AppModel& model, OpenAccountSetup openAccountSetup, Q
         new AccountsSettingsView(model, std::move(openAccountSetup), this),
         new MailSettingsView(context, this),
         new ShortcutSettingsView(context, this),
-        // The rules and screener panes are not built yet.
+        // The rules pane is not built yet.
         nullptr,
-        nullptr,
+        new ScreenerSettingsView(model, this),
         new ComposeSettingsView(model, this),
         new TemplateSettingsView(model, this),
         nullptr,

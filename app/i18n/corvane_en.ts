@@ -811,9 +811,33 @@
         <source>Remove from Favourites</source>
         <translation>Remove from Favourites</translation>
     </message>
+    <message id="followup.again">
+        <source>Remind again</source>
+        <translation>Remind again</translation>
+    </message>
     <message id="followup.again.done ">
         <source>You will be reminded on %1.</source>
         <translation>You will be reminded on %1.</translation>
+    </message>
+    <message id="followup.banner.due ">
+        <source>No reply since you sent this on %1.</source>
+        <translation>No reply since you sent this on %1.</translation>
+    </message>
+    <message id="followup.banner.waiting ">
+        <source>You will be reminded on %1 if nobody replies.</source>
+        <translation>You will be reminded on %1 if nobody replies.</translation>
+    </message>
+    <message id="followup.days ">
+        <source>In %1 days</source>
+        <translation>In %1 days</translation>
+    </message>
+    <message id="followup.days.one">
+        <source>In 1 day</source>
+        <translation>In 1 day</translation>
+    </message>
+    <message id="followup.done">
+        <source>Done</source>
+        <translation>Done</translation>
     </message>
     <message id="followup.chosen ">
         <source>Follow up in %1 days</source>
@@ -850,6 +874,10 @@
     <message id="followup.off">
         <source>No reminder</source>
         <translation>No reminder</translation>
+    </message>
+    <message id="followup.remove">
+        <source>Remove reminder</source>
+        <translation>Remove reminder</translation>
     </message>
     <message id="list.empty.description">
         <source>There are no messages in this mailbox.</source>
@@ -930,6 +958,7 @@
     <message id="picker.cancel">
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
     </message>
     <message id="picker.confirm">
         <source>Done</source>
@@ -1251,6 +1280,10 @@
         <source>Rules</source>
         <translation>Rules</translation>
     </message>
+    <message id="rules.target.choose">
+        <source>Choose a folder…</source>
+        <translation>Choose a folder…</translation>
+    </message>
     <message id="scheduled.cancel">
         <source>Cancel Send</source>
         <translation>Cancel Send</translation>
@@ -1335,13 +1368,45 @@
         <source>Tomorrow morning</source>
         <translation>Tomorrow morning</translation>
     </message>
+    <message id="screener.account.footer">
+        <source>Turning the screener off shows held mail in the inbox again.</source>
+        <translation>Turning the screener off shows held mail in the inbox again.</translation>
+    </message>
+    <message id="screener.approve">
+        <source>Allow</source>
+        <translation>Allow</translation>
+    </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>
         <translation>Mail from %1 now reaches your inbox.</translation>
     </message>
+    <message id="screener.banner.detail ">
+        <source>%1 has not written to you before.</source>
+        <translation>%1 has not written to you before.</translation>
+    </message>
+    <message id="screener.banner.title">
+        <source>New sender: do you want mail from them?</source>
+        <translation>New sender: do you want mail from them?</translation>
+    </message>
+    <message id="screener.block">
+        <source>Block</source>
+        <translation>Block</translation>
+    </message>
+    <message id="screener.block.confirm">
+        <source>Block</source>
+        <translation>Block</translation>
+    </message>
     <message id="screener.blocked ">
         <source>Mail from %1 now goes to %2.</source>
         <translation>Mail from %1 now goes to %2.</translation>
+    </message>
+    <message id="screener.blockedSince ">
+        <source>Blocked since %1</source>
+        <translation>Blocked since %1</translation>
+    </message>
+    <message id="screener.enabled">
+        <source>Screen first-time senders</source>
+        <translation>Screen first-time senders</translation>
     </message>
     <message id="screener.error.decide">
         <source>The sender could not be updated.</source>
@@ -1351,9 +1416,41 @@
         <source>Screened-out mail cannot go to this folder.</source>
         <translation>Screened-out mail cannot go to this folder.</translation>
     </message>
+    <message id="screener.folder">
+        <source>Screener folder</source>
+        <translation>Screener folder</translation>
+    </message>
+    <message id="screener.folder.detail ">
+        <source>Mail from %1 and later mail from blocked senders of this account will be moved to this folder.</source>
+        <translation>Mail from %1 and later mail from blocked senders of this account will be moved to this folder.</translation>
+    </message>
+    <message id="screener.folder.note">
+        <source>You can change the folder later in the screener settings.</source>
+        <translation>You can change the folder later in the screener settings.</translation>
+    </message>
+    <message id="screener.folder.title">
+        <source>Where should blocked mail go?</source>
+        <translation>Where should blocked mail go?</translation>
+    </message>
+    <message id="screener.forget">
+        <source>Forget</source>
+        <translation>Forget</translation>
+    </message>
+    <message id="screener.forget.help">
+        <source>Forget this decision; the sender's mail stays where it is.</source>
+        <translation>Forget this decision; the sender's mail stays where it is.</translation>
+    </message>
     <message id="screener.settings">
         <source>Screener</source>
         <translation>Screener</translation>
+    </message>
+    <message id="screener.settings.intro">
+        <source>The screener holds mail from people who have not written to you before until you allow or block them. Blocked senders' mail goes to the folder you choose.</source>
+        <translation>The screener holds mail from people who have not written to you before until you allow or block them. Blocked senders' mail goes to the folder you choose.</translation>
+    </message>
+    <message id="screener.settings.noAccounts">
+        <source>Add an account to use the screener.</source>
+        <translation>Add an account to use the screener.</translation>
     </message>
     <message id="search.noResults.description">
         <source>Check the spelling or try other words.</source>
@@ -1787,6 +1884,14 @@
         <source>Cancel snooze</source>
         <translation>Cancel snooze</translation>
     </message>
+    <message id="snooze.confirm">
+        <source>Snooze</source>
+        <translation>Snooze</translation>
+    </message>
+    <message id="snooze.custom">
+        <source>Pick a date and time…</source>
+        <translation>Pick a date and time…</translation>
+    </message>
     <message id="snooze.done ">
         <source>Snoozed until %1.</source>
         <translation>Snoozed until %1.</translation>
@@ -1799,9 +1904,37 @@
         <source>Choose a time in the future.</source>
         <translation>Choose a time in the future.</translation>
     </message>
+    <message id="snooze.laterToday">
+        <source>Later today</source>
+        <translation>Later today</translation>
+    </message>
+    <message id="snooze.localNote">
+        <source>Snoozing is kept on this computer only; other devices still show the message.</source>
+        <translation>Snoozing is kept on this computer only; other devices still show the message.</translation>
+    </message>
     <message id="snooze.menu">
         <source>Snooze</source>
         <translation>Snooze</translation>
+    </message>
+    <message id="snooze.nextWeek">
+        <source>Next week</source>
+        <translation>Next week</translation>
+    </message>
+    <message id="snooze.pickTitle">
+        <source>Snooze until</source>
+        <translation>Snooze until</translation>
+    </message>
+    <message id="snooze.thisEvening">
+        <source>This evening</source>
+        <translation>This evening</translation>
+    </message>
+    <message id="snooze.tomorrow">
+        <source>Tomorrow</source>
+        <translation>Tomorrow</translation>
+    </message>
+    <message id="snooze.weekend">
+        <source>This weekend</source>
+        <translation>This weekend</translation>
     </message>
     <message id="state.loading">
         <source>Loading…</source>

@@ -811,9 +811,33 @@
         <source>Remove from Favourites</source>
         <translation>Ta bort från favoriter</translation>
     </message>
+    <message id="followup.again">
+        <source>Remind again</source>
+        <translation>Påminn igen</translation>
+    </message>
     <message id="followup.again.done ">
         <source>You will be reminded on %1.</source>
         <translation>Du påminns igen %1.</translation>
+    </message>
+    <message id="followup.banner.due ">
+        <source>No reply since you sent this on %1.</source>
+        <translation>Inget svar sedan du skickade detta %1.</translation>
+    </message>
+    <message id="followup.banner.waiting ">
+        <source>You will be reminded on %1 if nobody replies.</source>
+        <translation>Du påminns %1 om ingen svarar.</translation>
+    </message>
+    <message id="followup.days ">
+        <source>In %1 days</source>
+        <translation>Om %1 dagar</translation>
+    </message>
+    <message id="followup.days.one">
+        <source>In 1 day</source>
+        <translation>Om 1 dag</translation>
+    </message>
+    <message id="followup.done">
+        <source>Done</source>
+        <translation>Klar</translation>
     </message>
     <message id="followup.chosen ">
         <source>Follow up in %1 days</source>
@@ -850,6 +874,10 @@
     <message id="followup.off">
         <source>No reminder</source>
         <translation>Ingen påminnelse</translation>
+    </message>
+    <message id="followup.remove">
+        <source>Remove reminder</source>
+        <translation>Ta bort påminnelse</translation>
     </message>
     <message id="list.empty.description">
         <source>There are no messages in this mailbox.</source>
@@ -930,6 +958,7 @@
     <message id="picker.cancel">
         <source>Cancel</source>
         <translation>Avbryt</translation>
+    </message>
     </message>
     <message id="picker.confirm">
         <source>Done</source>
@@ -1251,6 +1280,10 @@
         <source>Rules</source>
         <translation>Regler</translation>
     </message>
+    <message id="rules.target.choose">
+        <source>Choose a folder…</source>
+        <translation>Välj en mapp…</translation>
+    </message>
     <message id="scheduled.cancel">
         <source>Cancel Send</source>
         <translation>Avbryt sändning</translation>
@@ -1335,13 +1368,45 @@
         <source>Tomorrow morning</source>
         <translation>I morgon bitti</translation>
     </message>
+    <message id="screener.account.footer">
+        <source>Turning the screener off shows held mail in the inbox again.</source>
+        <translation>När screenern stängs av syns kvarhållen e-post i inkorgen igen.</translation>
+    </message>
+    <message id="screener.approve">
+        <source>Allow</source>
+        <translation>Tillåt</translation>
+    </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>
         <translation>Post från %1 når nu din inkorg.</translation>
     </message>
+    <message id="screener.banner.detail ">
+        <source>%1 has not written to you before.</source>
+        <translation>%1 har inte skrivit till dig tidigare.</translation>
+    </message>
+    <message id="screener.banner.title">
+        <source>New sender: do you want mail from them?</source>
+        <translation>Ny avsändare: vill du ha e-post härifrån?</translation>
+    </message>
+    <message id="screener.block">
+        <source>Block</source>
+        <translation>Blockera</translation>
+    </message>
+    <message id="screener.block.confirm">
+        <source>Block</source>
+        <translation>Blockera</translation>
+    </message>
     <message id="screener.blocked ">
         <source>Mail from %1 now goes to %2.</source>
         <translation>Post från %1 hamnar nu i %2.</translation>
+    </message>
+    <message id="screener.blockedSince ">
+        <source>Blocked since %1</source>
+        <translation>Blockerad sedan %1</translation>
+    </message>
+    <message id="screener.enabled">
+        <source>Screen first-time senders</source>
+        <translation>Granska nya avsändare</translation>
     </message>
     <message id="screener.error.decide">
         <source>The sender could not be updated.</source>
@@ -1351,9 +1416,41 @@
         <source>Screened-out mail cannot go to this folder.</source>
         <translation>Bortsorterad post kan inte hamna i den här mappen.</translation>
     </message>
+    <message id="screener.folder">
+        <source>Screener folder</source>
+        <translation>Screenermapp</translation>
+    </message>
+    <message id="screener.folder.detail ">
+        <source>Mail from %1 and later mail from blocked senders of this account will be moved to this folder.</source>
+        <translation>E-post från %1 och senare e-post från blockerade avsändare i det här kontot flyttas till den här mappen.</translation>
+    </message>
+    <message id="screener.folder.note">
+        <source>You can change the folder later in the screener settings.</source>
+        <translation>Du kan byta mapp senare i screenerns inställningar.</translation>
+    </message>
+    <message id="screener.folder.title">
+        <source>Where should blocked mail go?</source>
+        <translation>Vart ska blockerad e-post?</translation>
+    </message>
+    <message id="screener.forget">
+        <source>Forget</source>
+        <translation>Glöm</translation>
+    </message>
+    <message id="screener.forget.help">
+        <source>Forget this decision; the sender's mail stays where it is.</source>
+        <translation>Glöm beslutet; avsändarens e-post ligger kvar där den är.</translation>
+    </message>
     <message id="screener.settings">
         <source>Screener</source>
         <translation>Granskning</translation>
+    </message>
+    <message id="screener.settings.intro">
+        <source>The screener holds mail from people who have not written to you before until you allow or block them. Blocked senders' mail goes to the folder you choose.</source>
+        <translation>Screenern håller kvar e-post från personer som inte skrivit till dig tidigare tills du tillåter eller blockerar dem. Blockerade avsändares e-post hamnar i mappen du väljer.</translation>
+    </message>
+    <message id="screener.settings.noAccounts">
+        <source>Add an account to use the screener.</source>
+        <translation>Lägg till ett konto för att använda screenern.</translation>
     </message>
     <message id="search.noResults.description">
         <source>Check the spelling or try other words.</source>
@@ -1787,6 +1884,14 @@
         <source>Cancel snooze</source>
         <translation>Avbryt snooze</translation>
     </message>
+    <message id="snooze.confirm">
+        <source>Snooze</source>
+        <translation>Slumra</translation>
+    </message>
+    <message id="snooze.custom">
+        <source>Pick a date and time…</source>
+        <translation>Välj datum och tid…</translation>
+    </message>
     <message id="snooze.done ">
         <source>Snoozed until %1.</source>
         <translation>Slumrar till %1.</translation>
@@ -1799,9 +1904,37 @@
         <source>Choose a time in the future.</source>
         <translation>Välj en tidpunkt framåt i tiden.</translation>
     </message>
+    <message id="snooze.laterToday">
+        <source>Later today</source>
+        <translation>Senare idag</translation>
+    </message>
+    <message id="snooze.localNote">
+        <source>Snoozing is kept on this computer only; other devices still show the message.</source>
+        <translation>Slummer sparas bara på den här datorn; andra enheter visar fortfarande meddelandet.</translation>
+    </message>
     <message id="snooze.menu">
         <source>Snooze</source>
         <translation>Snooza</translation>
+    </message>
+    <message id="snooze.nextWeek">
+        <source>Next week</source>
+        <translation>Nästa vecka</translation>
+    </message>
+    <message id="snooze.pickTitle">
+        <source>Snooze until</source>
+        <translation>Slumra till</translation>
+    </message>
+    <message id="snooze.thisEvening">
+        <source>This evening</source>
+        <translation>I kväll</translation>
+    </message>
+    <message id="snooze.tomorrow">
+        <source>Tomorrow</source>
+        <translation>I morgon</translation>
+    </message>
+    <message id="snooze.weekend">
+        <source>This weekend</source>
+        <translation>I helgen</translation>
     </message>
     <message id="state.loading">
         <source>Loading…</source>

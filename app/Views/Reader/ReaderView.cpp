@@ -9,6 +9,7 @@
 #include "Views/Print/PrintCommands.h"
 #include "Views/Reader/AttachmentPreview.h"
 #include "Views/Reader/AttachmentStrip.h"
+#include "Views/Reader/AutomationBanners.h"
 #include "Views/Reader/BodyRegion.h"
 #include "Views/Reader/LinkOpener.h"
 #include "Views/Reader/LinkWarningBanner.h"
@@ -100,6 +101,11 @@ ReaderView::ReaderView(AppModel& model, QWidget* parent)
     topColumn->setContentsMargins(24, 24, 24, 12);
     topColumn->setSpacing(12);
     column->addWidget(top_);
+    // Kept across refreshes: its banners load on their own and would flicker if rebuilt. Hidden
+    // while empty, so it takes no room.
+    automationBanners_ = new AutomationBanners(model_, reader);
+    automationBanners_->layout()->setContentsMargins(24, 0, 24, 12);
+    column->addWidget(automationBanners_);
     auto* divider = new QFrame(reader);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
@@ -126,6 +132,7 @@ void ReaderView::refresh()
     if (!detail) {
         // Nothing of the message shown before stays loaded behind the empty state.
         body_->show(BodyPresentation::Content::notDownloaded, std::nullopt, {});
+        automationBanners_->setMessage(std::nullopt);
         pages_->setCurrentIndex(0);
         return;
     }
@@ -141,6 +148,7 @@ void ReaderView::refresh()
         .threadCount = static_cast<int>(session.threadIds().size()),
     });
     rebuildTop();
+    automationBanners_->setMessage(message);
 
     const BodyPresentation::Content content = BodyPresentation::choose(
         session.rendered(), session.bodyText().has_value(), session.bodyLoad(), message.bodyState);
