@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 60> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 63> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -73,6 +73,9 @@ constexpr std::array<std::pair<const char*, const char*>, 60> symbols{{
     {"paperplane.fill", "mail-send-symbolic"},
     {"xmark.circle.fill", "window-close-symbolic"},
     {"envelope.badge.shield.half.filled", "security-low-symbolic"},
+    {"icloud.and.arrow.down", "folder-download-symbolic"},
+    {"doc.on.doc", "edit-copy-symbolic"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)

@@ -1,7 +1,10 @@
 #include "Views/MainWindow.h"
 
+#include "Views/Attachments/AttachmentDetailView.h"
+#include "Views/Attachments/AttachmentLibraryView.h"
+#include "Views/Attachments/MultiSelectionSavePart.h"
+#include "Views/Attachments/SaveJobBanner.h"
 #include "Views/Reader/ReaderView.h"
-#include "Views/Reader/SaveJobBanner.h"
 
 #include "Views/DatabaseErrorView.h"
 #include "Views/DesignTokens.h"
@@ -119,6 +122,7 @@ QWidget* MainWindow::workingWindow()
     connect(
         flag, &QAction::triggered, this, [actions, list] { actions->setFlagged(list->selectedRows(), std::nullopt); });
     auto* search = new QLineEdit(toolbar_);
+    search_ = search;
     search->setObjectName(QStringLiteral("search"));
     search->setClearButtonEnabled(true);
     search->addAction(Icons::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
@@ -147,13 +151,23 @@ QWidget* MainWindow::workingWindow()
     sidebar_ = new SidebarView(*model_, splitter);
     sidebar_->setMinimumWidth(sidebarWidths[0]);
     sidebar_->setMaximumWidth(sidebarWidths[2]);
-    // The attachment library and the scheduled list take the content column once they exist;
-    // until then the message list shows for every selection. The reader takes the detail column.
-    auto* content = new MessageListView(*model_, splitter);
-    connect(content, &MessageListView::titleChanged, this, &QWidget::setWindowTitle);
+    // The scheduled list takes the content column once it exists; until then the message list
+    // shows for every selection but the attachment library. The reader takes the detail column.
+    content_ = new QStackedWidget(splitter);
+    content_->setObjectName(QStringLiteral("contentColumn"));
+    auto* content = new MessageListView(*model_, content_);
+    messageList_ = content;
+    connect(content, &MessageListView::titleChanged, this, [this](const QString& title) {
+        if (!showsAttachments()) {
+            setWindowTitle(title);
+        }
+    });
     setWindowTitle(content->title());
-    content->setMinimumWidth(contentWidths[0]);
-    content->setMaximumWidth(contentWidths[2]);
+    content_->addWidget(content);
+    library_ = new AttachmentLibraryView(*model_, SaveFolderDialog::chooser(), content_);
+    content_->addWidget(library_);
+    content_->setMinimumWidth(contentWidths[0]);
+    content_->setMaximumWidth(contentWidths[2]);
     // The reader is the first page; the second is the multi-selection pane.
     detail_ = new QStackedWidget(splitter);
     detail_->setObjectName(QStringLiteral("detailColumn"));
@@ -172,11 +186,17 @@ QWidget* MainWindow::workingWindow()
     multiColumn->addWidget(multiTitle_, 0, Qt::AlignHCenter);
     multiActions_ = new MultiSelectionActions(model_->messageActions(), {}, multiSelection);
     multiColumn->addWidget(multiActions_, 0, Qt::AlignHCenter);
+    multiSave_ = new MultiSelectionSavePart(*model_, SaveFolderDialog::chooser(), multiSelection);
+    multiColumn->addWidget(multiSave_, 0, Qt::AlignHCenter);
     multiColumn->addStretch(1);
     detail_->addWidget(multiSelection);
+    attachmentDetail_ = new AttachmentDetailView(*model_, SaveFolderDialog::chooser(), detail_);
+    detail_->addWidget(attachmentDetail_);
+    connect(library_, &AttachmentLibraryView::selectionChanged, attachmentDetail_,
+        [this] { attachmentDetail_->setSelected(library_->selectedItems()); });
     bindCommands(content);
     splitter->addWidget(sidebar_);
-    splitter->addWidget(content);
+    splitter->addWidget(content_);
     splitter->addWidget(detail_);
     splitter->setStretchFactor(2, 1);
     splitter->setSizes({sidebarWidths[1], contentWidths[1], defaultSize.width() - sidebarWidths[1] - contentWidths[1]});
@@ -256,15 +276,39 @@ void MainWindow::bindCommands(QWidget* listColumn)
     bind(ShortcutAction::previous, {}, listColumn, Qt::WidgetWithChildrenShortcut);
 }
 
+void MainWindow::updateContent()
+{
+    const bool library = showsAttachments();
+    if (library == (content_->currentWidget() == library_)) {
+        return;
+    }
+    content_->setCurrentWidget(library ? static_cast<QWidget*>(library_) : messageList_);
+    setWindowTitle(library ? qtTrId("sidebar.attachments") : messageList_->title());
+    search_->setPlaceholderText(library ? qtTrId("attachments.search.prompt") : QString());
+    if (library) {
+        library_->enter();
+    }
+}
+
 void MainWindow::updateDetail()
 {
+    updateContent();
+    if (showsAttachments()) {
+        detail_->setCurrentWidget(attachmentDetail_);
+        return;
+    }
     const std::set<std::int64_t>& selected = model_->list().selectedMessageIds();
-    if (showsAttachments() || selected.size() < 2) {
+    if (selected.size() < 2) {
         detail_->setCurrentIndex(0);
         return;
     }
+    const bool newSelection = detail_->currentIndex() != 1 || multiSelected_ != selected;
     multiTitle_->setText(qtTrId("multi.selected ").arg(QLocale().toString(static_cast<qlonglong>(selected.size()))));
     multiActions_->setRows(model_->list().selectedRows());
+    if (newSelection) {
+        multiSelected_ = selected;
+        multiSave_->setMessageIds({selected.begin(), selected.end()});
+    }
     detail_->setCurrentIndex(1);
 }
 
