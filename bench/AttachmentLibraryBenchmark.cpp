@@ -3,6 +3,8 @@
 #include "Attachments/AttachmentKind.h"
 #include "Attachments/AttachmentQuery.h"
 #include "BenchTiming.h"
+#include "Database/ColumnCoding.h"
+#include "Database/DatabaseValue.h"
 #include "Storage/AttachmentStore.h"
 #include "Storage/MailStore.h"
 
@@ -108,7 +110,12 @@ int runAttachments(const BenchArguments& arguments)
     MailStore store(AppDatabase::open(location), BlobStore(location.blobsDirectory()));
     addAttachments(store, attachments);
     const std::string sender = store.database()->reader().read([](Connection& db) { return frequentSender(db); });
-    const auto now = std::chrono::system_clock::now();
+    // The periods count back from the newest message, as if the mail had arrived until today.
+    const auto now = store.database()->reader().read([](Connection& db) {
+        Statement newest = db.prepare("SELECT MAX(date) FROM message");
+        newest.step();
+        return decodeColumnValue<std::chrono::system_clock::time_point>(columnValue(newest, 0), "date");
+    });
 
     const auto query = [](auto change) {
         AttachmentQuery query{.limit = pageSize};

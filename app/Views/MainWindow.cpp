@@ -287,6 +287,8 @@ void MainWindow::updateContent()
     search_->setPlaceholderText(library ? qtTrId("attachments.search.prompt") : QString());
     if (library) {
         library_->enter();
+    } else {
+        library_->leave();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Views/Icons.h"
 #include "Views/Reader/AttachmentIcon.h"
 #include "Views/Reader/AttachmentPreview.h"
+#include "Views/Reader/ReaderStyle.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,17 +26,10 @@ namespace corvane {
 
 namespace {
 
-QLabel* secondaryLabel(const QString& text, QWidget* parent, qreal scale = 1.0)
+QLabel* secondaryLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
-    label->setPalette(palette);
-    if (scale != 1.0) {
-        QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * scale);
-        label->setFont(font);
-    }
+    ReaderStyle::secondaryText(*label);
     return label;
 }
 

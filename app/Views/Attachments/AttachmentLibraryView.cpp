@@ -6,6 +6,7 @@
 #include "Views/Attachments/AttachmentRowDelegate.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/Reader/ReaderStyle.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -38,12 +39,8 @@ QFrame* divider(QWidget* parent)
 QLabel* captionLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
-    label->setPalette(palette);
+    label->setFont(ReaderStyle::caption(label->font()));
+    ReaderStyle::secondaryText(*label);
     return label;
 }
 
@@ -257,6 +254,7 @@ void AttachmentLibraryView::readSenders()
 
 void AttachmentLibraryView::enter()
 {
+    active_ = true;
     pending_ = 0;
     setFilters({});
     readSenders();
@@ -279,6 +277,13 @@ void AttachmentLibraryView::setFilters(LibraryFilters filters)
     restartQuery();
 }
 
+void AttachmentLibraryView::leave()
+{
+    active_ = false;
+    observation_.reset();
+    query_.reset();
+}
+
 const std::vector<AttachmentItem>& AttachmentLibraryView::items() const
 {
     return rows_->items();
@@ -291,6 +296,9 @@ std::vector<AttachmentItem> AttachmentLibraryView::selectedItems() const
 
 void AttachmentLibraryView::restartQuery()
 {
+    if (!active_) {
+        return;
+    }
     const std::optional<MailboxSelection>& selection = model_.list().selection();
     const std::optional<std::string> contact = selection ? selection->contactAddress() : std::nullopt;
     AttachmentQuery query = filters_.query(model_.list().searchText(), contact);

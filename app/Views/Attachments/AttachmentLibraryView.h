@@ -38,6 +38,9 @@ public:
     // The window switched to the library: filters back to their first entries, the senders read
     // and the indexing of missing part lists started.
     void enter();
+    // The window shows another list: the live list stops; rows and selection stay for the next
+    // visit.
+    void leave();
 
     const std::vector<AttachmentItem>& items() const;
     // The listed items whose id is selected, in list order.
@@ -71,6 +74,8 @@ private:
     LibraryFilters filters_;
     std::optional<AttachmentQuery> query_;
     std::unique_ptr<LiveQuery<AttachmentLibrary::Page>> observation_;
+    // Between enter() and leave(): only then is the list observed.
+    bool active_ = false;
     bool loaded_ = false;
     std::int64_t pending_ = 0;
     // The indexing this view started: the senders are read again once it ends.

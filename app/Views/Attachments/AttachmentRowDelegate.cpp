@@ -6,6 +6,7 @@
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/Reader/AttachmentIcon.h"
+#include "Views/Reader/ReaderStyle.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -22,13 +23,6 @@ constexpr int spacing = 8;
 constexpr int inset = 2;
 constexpr int markSize = 14;
 const QString middleDot = QStringLiteral(" \u00B7 ");
-
-QFont captionFont(const QFont& base)
-{
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
-    return font;
-}
 
 }  // namespace
 
@@ -47,7 +41,7 @@ QString AttachmentRowDelegate::secondLine(const AttachmentItem& item)
 
 QSize AttachmentRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    const int text = option.fontMetrics.height() + 2 + QFontMetrics(captionFont(option.font)).height();
+    const int text = option.fontMetrics.height() + 2 + QFontMetrics(ReaderStyle::caption(option.font)).height();
     return {200, std::max(iconSize, text) + 2 * inset + 6};
 }
 
@@ -82,7 +76,7 @@ void AttachmentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     // First line: the name cut in the middle, then the risk mark after it.
     const QFontMetrics nameMetrics(option.font);
-    const QFont caption = captionFont(option.font);
+    const QFont caption = ReaderStyle::caption(option.font);
     const QFontMetrics captionMetrics(caption);
     const int textHeight = nameMetrics.height() + 2 + captionMetrics.height();
     const int top = area.center().y() - textHeight / 2;

@@ -2,7 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/Attachments/MultiSelectionSave.h"
-#include "Views/DesignTokens.h"
+#include "Views/Reader/ReaderStyle.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -24,9 +24,7 @@ QLabel* secondaryLabel(QWidget* parent, const char* name)
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setMaximumWidth(partWidth);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
-    label->setPalette(palette);
+    ReaderStyle::secondaryText(*label);
     return label;
 }
 
@@ -43,9 +41,7 @@ MultiSelectionSavePart::MultiSelectionSavePart(AppModel& model, ChooseSaveFolder
     setObjectName(QStringLiteral("multiSelectionSave"));
     save_->setObjectName(QStringLiteral("multiSaveAll"));
     save_->setDefault(true);
-    QFont caption = unfetched_->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    unfetched_->setFont(caption);
+    unfetched_->setFont(ReaderStyle::caption(unfetched_->font()));
     nothing_->setText(qtTrId("multi.noAttachments"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(QMargins());

@@ -5,6 +5,7 @@
 #include "Views/DesignTokens.h"
 #include "Views/FileManager.h"
 #include "Views/Icons.h"
+#include "Views/Reader/ReaderStyle.h"
 #include "Views/Reader/RoundedPanel.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -24,12 +25,8 @@ QLabel* secondaryCaption(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
-    label->setPalette(palette);
+    label->setFont(ReaderStyle::caption(label->font()));
+    ReaderStyle::secondaryText(*label);
     return label;
 }
 
