@@ -12,6 +12,7 @@ namespace corvane::Icons {
 namespace {
 
 constexpr std::array<std::pair<const char*, const char*>, 66> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 63> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -78,6 +79,8 @@ constexpr std::array<std::pair<const char*, const char*>, 66> symbols{{
     {"info.circle", "dialog-information-symbolic"},
     {"checkmark.icloud", "network-server-symbolic"},
     {"desktopcomputer", "computer-symbolic"},
+    {"icloud.and.arrow.down", "folder-download-symbolic"},
+    {"doc.on.doc", "edit-copy-symbolic"},
     {"checkmark.circle.fill", "emblem-ok-symbolic"},
 }};
 

@@ -1,7 +1,10 @@
 #include "Views/MainWindow.h"
 
+#include "Views/Attachments/AttachmentDetailView.h"
+#include "Views/Attachments/AttachmentLibraryView.h"
+#include "Views/Attachments/MultiSelectionSavePart.h"
+#include "Views/Attachments/SaveJobBanner.h"
 #include "Views/Reader/ReaderView.h"
-#include "Views/Reader/SaveJobBanner.h"
 
 #include "Views/DatabaseErrorView.h"
 #include "Views/DesignTokens.h"
@@ -125,6 +128,7 @@ QWidget* MainWindow::workingWindow()
     connect(
         flag, &QAction::triggered, this, [actions, list] { actions->setFlagged(list->selectedRows(), std::nullopt); });
     auto* search = new QLineEdit(toolbar_);
+    search_ = search;
     search->setObjectName(QStringLiteral("search"));
     search->setClearButtonEnabled(true);
     search->addAction(Icons::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
@@ -153,14 +157,15 @@ QWidget* MainWindow::workingWindow()
     sidebar_ = new SidebarView(*model_, splitter);
     sidebar_->setMinimumWidth(sidebarWidths[0]);
     sidebar_->setMaximumWidth(sidebarWidths[2]);
-    // The attachment library takes the content column once it exists; until then the message
-    // list shows for every selection but the scheduled one. The reader takes the detail column.
+    // The content column shows the message list, the scheduled list or the attachment library;
+    // the reader takes the detail column.
     auto* content = new MessageListView(*model_, splitter);
-    auto* contentColumn = new ContentColumn(*model_, content, splitter);
-    connect(contentColumn, &ContentColumn::titleChanged, this, &QWidget::setWindowTitle);
-    setWindowTitle(contentColumn->title());
-    contentColumn->setMinimumWidth(contentWidths[0]);
-    contentColumn->setMaximumWidth(contentWidths[2]);
+    library_ = new AttachmentLibraryView(*model_, SaveFolderDialog::chooser(), splitter);
+    contentColumn_ = new ContentColumn(*model_, content, library_, splitter);
+    connect(contentColumn_, &ContentColumn::titleChanged, this, &QWidget::setWindowTitle);
+    setWindowTitle(contentColumn_->title());
+    contentColumn_->setMinimumWidth(contentWidths[0]);
+    contentColumn_->setMaximumWidth(contentWidths[2]);
     // The reader is the first page; the second is the multi-selection pane.
     detail_ = new QStackedWidget(splitter);
     detail_->setObjectName(QStringLiteral("detailColumn"));
@@ -181,11 +186,17 @@ QWidget* MainWindow::workingWindow()
     multiActions_->setSnoozeButton(
         SnoozeMenu::button(*model_, [selection] { return selection->selectedInOrder(); }, multiActions_));
     multiColumn->addWidget(multiActions_, 0, Qt::AlignHCenter);
+    multiSave_ = new MultiSelectionSavePart(*model_, SaveFolderDialog::chooser(), multiSelection);
+    multiColumn->addWidget(multiSave_, 0, Qt::AlignHCenter);
     multiColumn->addStretch(1);
     detail_->addWidget(multiSelection);
+    attachmentDetail_ = new AttachmentDetailView(*model_, SaveFolderDialog::chooser(), detail_);
+    detail_->addWidget(attachmentDetail_);
+    connect(library_, &AttachmentLibraryView::selectionChanged, attachmentDetail_,
+        [this] { attachmentDetail_->setSelected(library_->selectedItems()); });
     bindCommands(content);
     splitter->addWidget(sidebar_);
-    splitter->addWidget(contentColumn);
+    splitter->addWidget(contentColumn_);
     splitter->addWidget(detail_);
     splitter->setStretchFactor(2, 1);
     splitter->setSizes({sidebarWidths[1], contentWidths[1], defaultSize.width() - sidebarWidths[1] - contentWidths[1]});
@@ -227,10 +238,7 @@ void MainWindow::showState()
 
 bool MainWindow::showsAttachments() const
 {
-    const std::optional<MailboxSelection>& selection = model_->list().selection();
-    return selection && selection->kind() == MailboxSelection::Kind::contact
-        ? model_->list().contactShowsAttachments()
-        : selection && selection->kind() == MailboxSelection::Kind::attachments;
+    return contentColumn_ && contentColumn_->showsAttachments();
 }
 
 void MainWindow::bindCommands(QWidget* listColumn)
@@ -266,15 +274,31 @@ void MainWindow::bindCommands(QWidget* listColumn)
     bind(ShortcutAction::previous, {}, listColumn, Qt::WidgetWithChildrenShortcut);
 }
 
+void MainWindow::updateContent()
+{
+    contentColumn_->follow();
+    search_->setPlaceholderText(showsAttachments() ? qtTrId("attachments.search.prompt") : QString());
+}
+
 void MainWindow::updateDetail()
 {
+    updateContent();
+    if (showsAttachments()) {
+        detail_->setCurrentWidget(attachmentDetail_);
+        return;
+    }
     const std::set<std::int64_t>& selected = model_->list().selectedMessageIds();
-    if (showsAttachments() || selected.size() < 2) {
+    if (selected.size() < 2) {
         detail_->setCurrentIndex(0);
         return;
     }
+    const bool newSelection = detail_->currentIndex() != 1 || multiSelected_ != selected;
     multiTitle_->setText(qtTrId("multi.selected ").arg(QLocale().toString(static_cast<qlonglong>(selected.size()))));
     multiActions_->setRows(model_->list().selectedRows());
+    if (newSelection) {
+        multiSelected_ = selected;
+        multiSave_->setMessageIds({selected.begin(), selected.end()});
+    }
     detail_->setCurrentIndex(1);
 }
 

@@ -8,15 +8,21 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QStackedWidget;
 class QToolBar;
 
 #include <optional>
+#include <set>
 
 namespace corvane {
 
 class AppModel;
+class AttachmentDetailView;
+class AttachmentLibraryView;
+class ContentColumn;
 class MultiSelectionActions;
+class MultiSelectionSavePart;
 class SidebarView;
 class UpdateNoticeBar;
 
@@ -58,6 +64,8 @@ private:
     // The reader's place, or the multi-selection pane for two or more selected messages.
     void updateDetail();
     bool showsAttachments() const;
+    // The content column for the selection, and the search field's prompt for it.
+    void updateContent();
     // The default style's keys of the commands the window offers, run through the model's gate.
     void bindCommands(QWidget* listColumn);
 
@@ -73,6 +81,13 @@ private:
     QStackedWidget* detail_ = nullptr;
     QLabel* multiTitle_ = nullptr;
     MultiSelectionActions* multiActions_ = nullptr;
+    MultiSelectionSavePart* multiSave_ = nullptr;
+    // The messages the save part counted last.
+    std::set<std::int64_t> multiSelected_;
+    ContentColumn* contentColumn_ = nullptr;
+    AttachmentLibraryView* library_ = nullptr;
+    AttachmentDetailView* attachmentDetail_ = nullptr;
+    QLineEdit* search_ = nullptr;
     QPointer<CommandPalette> palette_;
 };
 

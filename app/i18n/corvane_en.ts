@@ -319,6 +319,182 @@
         <source>Remove Flag</source>
         <translation>Remove Flag</translation>
     </message>
+    <message id="attachments.count ">
+        <source>%1 attachments</source>
+        <translation>%1 attachments</translation>
+    </message>
+    <message id="attachments.countOne">
+        <source>1 attachment</source>
+        <translation>1 attachment</translation>
+    </message>
+    <message id="attachments.downloadOnDemand">
+        <source>Downloaded from the server when you open or save it</source>
+        <translation>Downloaded from the server when you open or save it</translation>
+    </message>
+    <message id="attachments.empty.description">
+        <source>Files sent to you in any account appear here.</source>
+        <translation>Files sent to you in any account appear here.</translation>
+    </message>
+    <message id="attachments.empty.title">
+        <source>No Attachments</source>
+        <translation>No Attachments</translation>
+    </message>
+    <message id="attachments.filter.account">
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message id="attachments.filter.anyAccount">
+        <source>Any account</source>
+        <translation>Any account</translation>
+    </message>
+    <message id="attachments.filter.anyDate">
+        <source>Any date</source>
+        <translation>Any date</translation>
+    </message>
+    <message id="attachments.filter.anyKind">
+        <source>Any kind</source>
+        <translation>Any kind</translation>
+    </message>
+    <message id="attachments.filter.anySender">
+        <source>Any sender</source>
+        <translation>Any sender</translation>
+    </message>
+    <message id="attachments.filter.date">
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message id="attachments.filter.kind">
+        <source>Kind</source>
+        <translation>Kind</translation>
+    </message>
+    <message id="attachments.filter.month">
+        <source>Past month</source>
+        <translation>Past month</translation>
+    </message>
+    <message id="attachments.filter.sender">
+        <source>Sender</source>
+        <translation>Sender</translation>
+    </message>
+    <message id="attachments.filter.week">
+        <source>Past week</source>
+        <translation>Past week</translation>
+    </message>
+    <message id="attachments.filter.year">
+        <source>Past year</source>
+        <translation>Past year</translation>
+    </message>
+    <message id="attachments.indexing ">
+        <source>Finding attachments in %1 messages…</source>
+        <translation>Finding attachments in %1 messages…</translation>
+    </message>
+    <message id="attachments.indexingFailed ">
+        <source>Attachments of %1 messages could not be listed</source>
+        <translation>Attachments of %1 messages could not be listed</translation>
+    </message>
+    <message id="attachments.job.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="attachments.job.cancelled ">
+        <source>Cancelled after %1 files</source>
+        <translation>Cancelled after %1 files</translation>
+    </message>
+    <message id="attachments.job.close">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="attachments.job.failed ">
+        <source>%1 problems</source>
+        <translation>%1 problems</translation>
+    </message>
+    <message id="attachments.job.failedOne">
+        <source>1 problem</source>
+        <translation>1 problem</translation>
+    </message>
+    <message id="attachments.job.nothing">
+        <source>Nothing to save</source>
+        <translation>Nothing to save</translation>
+    </message>
+    <message id="attachments.job.preparing">
+        <source>Preparing attachments…</source>
+        <translation>Preparing attachments…</translation>
+    </message>
+    <message id="attachments.job.reveal">
+        <source>Show in Files</source>
+        <translation>Show in Files</translation>
+    </message>
+    <message id="attachments.job.saved ">
+        <source>Saved %1 files to %2</source>
+        <translation>Saved %1 files to %2</translation>
+    </message>
+    <message id="attachments.job.savedOne ">
+        <source>Saved 1 file to %1</source>
+        <translation>Saved 1 file to %1</translation>
+    </message>
+    <message id="attachments.job.saving ">
+        <source>Saving file %1 of %2</source>
+        <translation>Saving file %1 of %2</translation>
+    </message>
+    <message id="attachments.job.unreachable ">
+        <source>Could not download “%1”</source>
+        <translation>Could not download “%1”</translation>
+    </message>
+    <message id="attachments.kind.archive">
+        <source>Archive</source>
+        <translation>Archive</translation>
+    </message>
+    <message id="attachments.kind.audio">
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message id="attachments.kind.calendar">
+        <source>Calendar</source>
+        <translation>Calendar</translation>
+    </message>
+    <message id="attachments.kind.document">
+        <source>Document</source>
+        <translation>Document</translation>
+    </message>
+    <message id="attachments.kind.image">
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message id="attachments.kind.other">
+        <source>Other</source>
+        <translation>Other</translation>
+    </message>
+    <message id="attachments.kind.pdf">
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message id="attachments.kind.presentation">
+        <source>Presentation</source>
+        <translation>Presentation</translation>
+    </message>
+    <message id="attachments.kind.spreadsheet">
+        <source>Spreadsheet</source>
+        <translation>Spreadsheet</translation>
+    </message>
+    <message id="attachments.kind.video">
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message id="attachments.noMatches.description">
+        <source>Try another search or change the filters.</source>
+        <translation>Try another search or change the filters.</translation>
+    </message>
+    <message id="attachments.noMatches.title">
+        <source>No Matching Attachments</source>
+        <translation>No Matching Attachments</translation>
+    </message>
+    <message id="attachments.noSelection">
+        <source>No Attachment Selected</source>
+        <translation>No Attachment Selected</translation>
+    </message>
+    <message id="attachments.notDownloaded">
+        <source>Not downloaded yet</source>
+        <translation>Not downloaded yet</translation>
+    </message>
     <message id="attachments.preview.openExternally">
         <source>Open With Default App</source>
         <translation>Open With Default App</translation>
@@ -343,14 +519,6 @@
         <source>Save All</source>
         <translation>Save All</translation>
     </message>
-    <message id="attachments.saveAll.cancel">
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-    <message id="attachments.saveAll.cancelled">
-        <source>Saving was cancelled.</source>
-        <translation>Saving was cancelled.</translation>
-    </message>
     <message id="attachments.saveAll.choose">
         <source>Save Here</source>
         <translation>Save Here</translation>
@@ -359,21 +527,17 @@
         <source>Save All %1</source>
         <translation>Save All %1</translation>
     </message>
-    <message id="attachments.saveAll.dismiss">
-        <source>Close</source>
-        <translation>Close</translation>
-    </message>
-    <message id="attachments.saveAll.done ">
-        <source>Saved %1 attachments.</source>
-        <translation>Saved %1 attachments.</translation>
-    </message>
-    <message id="attachments.saveAll.failed ">
-        <source>%1 attachments could not be saved.</source>
-        <translation>%1 attachments could not be saved.</translation>
-    </message>
     <message id="attachments.saveAll.help">
         <source>Save the attachments to a folder</source>
         <translation>Save the attachments to a folder</translation>
+    </message>
+    <message id="attachments.saveAll.known ">
+        <source>Save %1 Attachments…</source>
+        <translation>Save %1 Attachments…</translation>
+    </message>
+    <message id="attachments.saveAll.menuOne">
+        <source>Save Attachment…</source>
+        <translation>Save Attachment…</translation>
     </message>
     <message id="attachments.saveAll.message ">
         <source>Save %1 from This Message</source>
@@ -383,21 +547,29 @@
         <source>Choose a folder for the attachments</source>
         <translation>Choose a folder for the attachments</translation>
     </message>
-    <message id="attachments.saveAll.preparing">
-        <source>Preparing attachments…</source>
-        <translation>Preparing attachments…</translation>
-    </message>
-    <message id="attachments.saveAll.progress ">
-        <source>Saving attachments: %1 of %2</source>
-        <translation>Saving attachments: %1 of %2</translation>
-    </message>
     <message id="attachments.saveAll.thread ">
         <source>Save All %1 in Conversation</source>
         <translation>Save All %1 in Conversation</translation>
     </message>
-    <message id="attachments.saveAll.unreachable ">
-        <source>Could not download: %1</source>
-        <translation>Could not download: %1</translation>
+    <message id="attachments.saveSelected ">
+        <source>Save %1 Attachments…</source>
+        <translation>Save %1 Attachments…</translation>
+    </message>
+    <message id="attachments.search.prompt">
+        <source>Search attachments</source>
+        <translation>Search attachments</translation>
+    </message>
+    <message id="attachments.selected ">
+        <source>%1 attachments selected</source>
+        <translation>%1 attachments selected</translation>
+    </message>
+    <message id="attachments.showMessage">
+        <source>Show Message</source>
+        <translation>Show Message</translation>
+    </message>
+    <message id="attachments.subject">
+        <source>Subject:</source>
+        <translation>Subject:</translation>
     </message>
     <message id="compose.attach">
         <source>Attach</source>
@@ -927,9 +1099,17 @@
         <source>Settings…</source>
         <translation>Settings…</translation>
     </message>
+    <message id="multi.noAttachments">
+        <source>No attachments in the selected messages</source>
+        <translation>No attachments in the selected messages</translation>
+    </message>
     <message id="multi.selected ">
         <source>%1 messages selected</source>
         <translation>%1 messages selected</translation>
+    </message>
+    <message id="multi.unfetched ">
+        <source>%1 messages are not downloaded yet; their attachments are fetched when you save.</source>
+        <translation>%1 messages are not downloaded yet; their attachments are fetched when you save.</translation>
     </message>
     <message id="palette.goTo">
         <source>Go to</source>

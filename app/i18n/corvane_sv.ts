@@ -319,6 +319,182 @@
         <source>Remove Flag</source>
         <translation>Ta bort flagga</translation>
     </message>
+    <message id="attachments.count ">
+        <source>%1 attachments</source>
+        <translation>%1 bilagor</translation>
+    </message>
+    <message id="attachments.countOne">
+        <source>1 attachment</source>
+        <translation>1 bilaga</translation>
+    </message>
+    <message id="attachments.downloadOnDemand">
+        <source>Downloaded from the server when you open or save it</source>
+        <translation>Hämtas från servern när du öppnar eller sparar den</translation>
+    </message>
+    <message id="attachments.empty.description">
+        <source>Files sent to you in any account appear here.</source>
+        <translation>Filer som skickas till dig i något konto visas här.</translation>
+    </message>
+    <message id="attachments.empty.title">
+        <source>No Attachments</source>
+        <translation>Inga bilagor</translation>
+    </message>
+    <message id="attachments.filter.account">
+        <source>Account</source>
+        <translation>Konto</translation>
+    </message>
+    <message id="attachments.filter.anyAccount">
+        <source>Any account</source>
+        <translation>Alla konton</translation>
+    </message>
+    <message id="attachments.filter.anyDate">
+        <source>Any date</source>
+        <translation>Alla datum</translation>
+    </message>
+    <message id="attachments.filter.anyKind">
+        <source>Any kind</source>
+        <translation>Alla typer</translation>
+    </message>
+    <message id="attachments.filter.anySender">
+        <source>Any sender</source>
+        <translation>Alla avsändare</translation>
+    </message>
+    <message id="attachments.filter.date">
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message id="attachments.filter.kind">
+        <source>Kind</source>
+        <translation>Typ</translation>
+    </message>
+    <message id="attachments.filter.month">
+        <source>Past month</source>
+        <translation>Senaste månaden</translation>
+    </message>
+    <message id="attachments.filter.sender">
+        <source>Sender</source>
+        <translation>Avsändare</translation>
+    </message>
+    <message id="attachments.filter.week">
+        <source>Past week</source>
+        <translation>Senaste veckan</translation>
+    </message>
+    <message id="attachments.filter.year">
+        <source>Past year</source>
+        <translation>Senaste året</translation>
+    </message>
+    <message id="attachments.indexing ">
+        <source>Finding attachments in %1 messages…</source>
+        <translation>Letar bilagor i %1 meddelanden …</translation>
+    </message>
+    <message id="attachments.indexingFailed ">
+        <source>Attachments of %1 messages could not be listed</source>
+        <translation>Bilagorna i %1 meddelanden kunde inte listas</translation>
+    </message>
+    <message id="attachments.job.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message id="attachments.job.cancelled ">
+        <source>Cancelled after %1 files</source>
+        <translation>Avbrutet efter %1 filer</translation>
+    </message>
+    <message id="attachments.job.close">
+        <source>Close</source>
+        <translation>Stäng</translation>
+    </message>
+    <message id="attachments.job.failed ">
+        <source>%1 problems</source>
+        <translation>%1 problem</translation>
+    </message>
+    <message id="attachments.job.failedOne">
+        <source>1 problem</source>
+        <translation>1 problem</translation>
+    </message>
+    <message id="attachments.job.nothing">
+        <source>Nothing to save</source>
+        <translation>Inget att spara</translation>
+    </message>
+    <message id="attachments.job.preparing">
+        <source>Preparing attachments…</source>
+        <translation>Förbereder bilagor …</translation>
+    </message>
+    <message id="attachments.job.reveal">
+        <source>Show in Files</source>
+        <translation>Visa i Filer</translation>
+    </message>
+    <message id="attachments.job.saved ">
+        <source>Saved %1 files to %2</source>
+        <translation>Sparade %1 filer i %2</translation>
+    </message>
+    <message id="attachments.job.savedOne ">
+        <source>Saved 1 file to %1</source>
+        <translation>Sparade 1 fil i %1</translation>
+    </message>
+    <message id="attachments.job.saving ">
+        <source>Saving file %1 of %2</source>
+        <translation>Sparar fil %1 av %2</translation>
+    </message>
+    <message id="attachments.job.unreachable ">
+        <source>Could not download “%1”</source>
+        <translation>Kunde inte hämta ”%1”</translation>
+    </message>
+    <message id="attachments.kind.archive">
+        <source>Archive</source>
+        <translation>Arkiv</translation>
+    </message>
+    <message id="attachments.kind.audio">
+        <source>Audio</source>
+        <translation>Ljud</translation>
+    </message>
+    <message id="attachments.kind.calendar">
+        <source>Calendar</source>
+        <translation>Kalender</translation>
+    </message>
+    <message id="attachments.kind.document">
+        <source>Document</source>
+        <translation>Dokument</translation>
+    </message>
+    <message id="attachments.kind.image">
+        <source>Image</source>
+        <translation>Bild</translation>
+    </message>
+    <message id="attachments.kind.other">
+        <source>Other</source>
+        <translation>Annat</translation>
+    </message>
+    <message id="attachments.kind.pdf">
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message id="attachments.kind.presentation">
+        <source>Presentation</source>
+        <translation>Presentation</translation>
+    </message>
+    <message id="attachments.kind.spreadsheet">
+        <source>Spreadsheet</source>
+        <translation>Kalkylblad</translation>
+    </message>
+    <message id="attachments.kind.video">
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message id="attachments.noMatches.description">
+        <source>Try another search or change the filters.</source>
+        <translation>Prova en annan sökning eller ändra filtren.</translation>
+    </message>
+    <message id="attachments.noMatches.title">
+        <source>No Matching Attachments</source>
+        <translation>Inga matchande bilagor</translation>
+    </message>
+    <message id="attachments.noSelection">
+        <source>No Attachment Selected</source>
+        <translation>Ingen bilaga vald</translation>
+    </message>
+    <message id="attachments.notDownloaded">
+        <source>Not downloaded yet</source>
+        <translation>Inte hämtad än</translation>
+    </message>
     <message id="attachments.preview.openExternally">
         <source>Open With Default App</source>
         <translation>Öppna med standardprogrammet</translation>
@@ -343,14 +519,6 @@
         <source>Save All</source>
         <translation>Spara alla</translation>
     </message>
-    <message id="attachments.saveAll.cancel">
-        <source>Cancel</source>
-        <translation>Avbryt</translation>
-    </message>
-    <message id="attachments.saveAll.cancelled">
-        <source>Saving was cancelled.</source>
-        <translation>Sparandet avbröts.</translation>
-    </message>
     <message id="attachments.saveAll.choose">
         <source>Save Here</source>
         <translation>Spara här</translation>
@@ -359,21 +527,17 @@
         <source>Save All %1</source>
         <translation>Spara alla %1</translation>
     </message>
-    <message id="attachments.saveAll.dismiss">
-        <source>Close</source>
-        <translation>Stäng</translation>
-    </message>
-    <message id="attachments.saveAll.done ">
-        <source>Saved %1 attachments.</source>
-        <translation>Sparade %1 bilagor.</translation>
-    </message>
-    <message id="attachments.saveAll.failed ">
-        <source>%1 attachments could not be saved.</source>
-        <translation>%1 bilagor kunde inte sparas.</translation>
-    </message>
     <message id="attachments.saveAll.help">
         <source>Save the attachments to a folder</source>
         <translation>Spara bilagorna i en mapp</translation>
+    </message>
+    <message id="attachments.saveAll.known ">
+        <source>Save %1 Attachments…</source>
+        <translation>Spara %1 bilagor …</translation>
+    </message>
+    <message id="attachments.saveAll.menuOne">
+        <source>Save Attachment…</source>
+        <translation>Spara bilaga …</translation>
     </message>
     <message id="attachments.saveAll.message ">
         <source>Save %1 from This Message</source>
@@ -383,21 +547,29 @@
         <source>Choose a folder for the attachments</source>
         <translation>Välj en mapp för bilagorna</translation>
     </message>
-    <message id="attachments.saveAll.preparing">
-        <source>Preparing attachments…</source>
-        <translation>Förbereder bilagor…</translation>
-    </message>
-    <message id="attachments.saveAll.progress ">
-        <source>Saving attachments: %1 of %2</source>
-        <translation>Sparar bilagor: %1 av %2</translation>
-    </message>
     <message id="attachments.saveAll.thread ">
         <source>Save All %1 in Conversation</source>
         <translation>Spara alla %1 i konversationen</translation>
     </message>
-    <message id="attachments.saveAll.unreachable ">
-        <source>Could not download: %1</source>
-        <translation>Kunde inte hämta: %1</translation>
+    <message id="attachments.saveSelected ">
+        <source>Save %1 Attachments…</source>
+        <translation>Spara %1 bilagor …</translation>
+    </message>
+    <message id="attachments.search.prompt">
+        <source>Search attachments</source>
+        <translation>Sök bilagor</translation>
+    </message>
+    <message id="attachments.selected ">
+        <source>%1 attachments selected</source>
+        <translation>%1 bilagor markerade</translation>
+    </message>
+    <message id="attachments.showMessage">
+        <source>Show Message</source>
+        <translation>Visa meddelande</translation>
+    </message>
+    <message id="attachments.subject">
+        <source>Subject:</source>
+        <translation>Ämne:</translation>
     </message>
     <message id="compose.attach">
         <source>Attach</source>
@@ -927,9 +1099,17 @@
         <source>Settings…</source>
         <translation>Inställningar…</translation>
     </message>
+    <message id="multi.noAttachments">
+        <source>No attachments in the selected messages</source>
+        <translation>Inga bilagor i de markerade meddelandena</translation>
+    </message>
     <message id="multi.selected ">
         <source>%1 messages selected</source>
         <translation>%1 meddelanden markerade</translation>
+    </message>
+    <message id="multi.unfetched ">
+        <source>%1 messages are not downloaded yet; their attachments are fetched when you save.</source>
+        <translation>%1 meddelanden är inte hämtade än; deras bilagor hämtas när du sparar.</translation>
     </message>
     <message id="palette.goTo">
         <source>Go to</source>

@@ -4,6 +4,7 @@
 #include "App/Reader/ReaderTexts.h"
 #include "Attachments/AttachmentExport.h"
 #include "Privacy/SanitizedHTML.h"
+#include "Views/Attachments/SaveFolderDialog.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/Print/PrintCommands.h"
@@ -273,15 +274,11 @@ void ReaderView::saveAll(std::vector<std::int64_t> messageIds)
     if (messageIds.empty() || saving.isBusy()) {
         return;
     }
-    QFileDialog dialog(this, qtTrId("attachments.saveAll.messageUnknown"),
-        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, qtTrId("attachments.saveAll.choose"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
+    const std::optional<std::filesystem::path> folder
+        = SaveFolderDialog::choose(this, qtTrId("attachments.saveAll.messageUnknown"));
+    if (folder) {
+        saving.startSaveAll(std::move(messageIds), *folder);
     }
-    saving.startSaveAll(std::move(messageIds), dialog.selectedFiles().front().toStdString());
 }
 
 void ReaderView::print(PrintScope scope, bool toPDF)
