@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 60> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 61> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -27,6 +27,7 @@ constexpr std::array<std::pair<const char*, const char*>, 60> symbols{{
     {"folder", "folder-symbolic"},
     {"square.and.pencil", "mail-message-new-symbolic"},
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    {"checkmark.circle.fill", "object-select-symbolic"},
     {"exclamationmark.triangle", "dialog-warning-symbolic"},
     {"exclamationmark.icloud", "network-error-symbolic"},
     {"pause.circle", "media-playback-pause-symbolic"},

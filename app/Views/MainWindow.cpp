@@ -1,7 +1,7 @@
 #include "Views/MainWindow.h"
 
 #include "Views/Reader/ReaderView.h"
-#include "Views/Reader/SaveJobBanner.h"
+#include "Views/Banners/BannerStack.h"
 
 #include "Views/DatabaseErrorView.h"
 #include "Views/DesignTokens.h"
@@ -13,6 +13,7 @@
 #include "Views/FolderDialogs.h"
 #include "Views/GmailKeyFilter.h"
 #include "Views/Icons.h"
+#include "Views/MenuBar.h"
 #include "Views/MessageListView.h"
 #include "Views/MultiSelectionActions.h"
 #include "Views/SidebarView.h"
@@ -62,12 +63,8 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     setCentralWidget(frame);
 
     new FolderDialogs(model.folders(), model.sidebar(), this);
-    auto* newFolder = new QAction(qtTrId("folders.new"), this);
-    newFolder->setObjectName(QStringLiteral("newFolder"));
-    newFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    newFolder->setShortcutContext(Qt::WindowShortcut);
-    addAction(newFolder);
-    connect(newFolder, &QAction::triggered, this, &MainWindow::newFolder);
+    menuBar_ = new MenuBar(model, this);
+    setMenuBar(menuBar_);
 
     ListSelection& list = model.list();
     connect(&model.commands(), &Commands::paletteChanged, this, &MainWindow::showPalette);
@@ -119,6 +116,7 @@ QWidget* MainWindow::workingWindow()
     connect(
         flag, &QAction::triggered, this, [actions, list] { actions->setFlagged(list->selectedRows(), std::nullopt); });
     auto* search = new QLineEdit(toolbar_);
+    search_ = search;
     search->setObjectName(QStringLiteral("search"));
     search->setClearButtonEnabled(true);
     search->addAction(Icons::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
@@ -181,15 +179,8 @@ QWidget* MainWindow::workingWindow()
     splitter->setStretchFactor(2, 1);
     splitter->setSizes({sidebarWidths[1], contentWidths[1], defaultSize.width() - sidebarWidths[1] - contentWidths[1]});
 
-    // Transient banners stack at the bottom, 8 points apart.
-    auto* banners = new QWidget(working);
-    banners->setObjectName(QStringLiteral("banners"));
-    auto* bannerColumn = new QVBoxLayout(banners);
-    bannerColumn->setSpacing(8);
-    bannerColumn->setContentsMargins(QMargins());
-    bannerColumn->addWidget(new SaveJobBanner(model_->attachmentSaving(), banners));
     column->addWidget(splitter, 1);
-    column->addWidget(banners);
+    column->addWidget(new BannerStack(*model_, working));
     return working;
 }
 
@@ -241,15 +232,18 @@ void MainWindow::bindCommands(QWidget* listColumn)
                   }
               });
           };
-    bind(ShortcutAction::archive, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::deleteMessages, {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)}, this,
-        Qt::WindowShortcut);
-    bind(ShortcutAction::toggleRead, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::toggleFlag, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::search, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::goInbox, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::moveTo, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::palette, {}, this, Qt::WindowShortcut);
+    // The other commands' keys are the menu bar's; Delete and Backspace, the keys a Linux user
+    // reaches for first, trash the selection as well (a focused text field keeps them).
+    auto* trash = new QAction(this);
+    trash->setObjectName(QStringLiteral("command-deleteMessages"));
+    trash->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+    trash->setShortcutContext(Qt::WindowShortcut);
+    addAction(trash);
+    connect(trash, &QAction::triggered, this, [commands = &model_->commands()] {
+        if (commands->canPerform(ShortcutAction::deleteMessages)) {
+            commands->perform(ShortcutAction::deleteMessages);
+        }
+    });
     // The arrows step through the list only while it has the focus; elsewhere (the sidebar's
     // tree) they keep their own meaning.
     bind(ShortcutAction::next, {}, listColumn, Qt::WidgetWithChildrenShortcut);
@@ -274,6 +268,7 @@ void MainWindow::updateToolbar()
     for (QAction* action : messageActions_) {
         action->setEnabled(enabled);
     }
+    search_->setPlaceholderText(qtTrId(showsAttachments() ? "attachments.search.prompt" : "search.prompt"));
 }
 
 void MainWindow::newFolder()

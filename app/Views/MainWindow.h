@@ -8,6 +8,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QStackedWidget;
 class QToolBar;
 
@@ -16,6 +17,7 @@ class QToolBar;
 namespace corvane {
 
 class AppModel;
+class MenuBar;
 class MultiSelectionActions;
 class SidebarView;
 class UpdateNoticeBar;
@@ -36,6 +38,7 @@ public:
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
 
     SidebarView* sidebar() const { return sidebar_; }
+    MenuBar* commandsMenu() const { return menuBar_; }
     // The command palette sheet while one is shown.
     CommandPalette* palette() const { return palette_; }
 
@@ -63,10 +66,12 @@ private:
 
     AppModel* model_ = nullptr;
     UpdateNoticeBar* updateNotice_;
+    MenuBar* menuBar_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QWidget* errorPage_ = nullptr;
     SidebarView* sidebar_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    QLineEdit* search_ = nullptr;
     QList<QAction*> messageActions_;
     QStackedWidget* detail_ = nullptr;
     QLabel* multiTitle_ = nullptr;

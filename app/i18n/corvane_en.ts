@@ -355,6 +355,10 @@
         <source>Save Here</source>
         <translation>Save Here</translation>
     </message>
+    <message id="attachments.saveAll.command">
+        <source>Save Attachments…</source>
+        <translation>Save Attachments…</translation>
+    </message>
     <message id="attachments.saveAll.count ">
         <source>Save All %1</source>
         <translation>Save All %1</translation>
@@ -374,6 +378,14 @@
     <message id="attachments.saveAll.help">
         <source>Save the attachments to a folder</source>
         <translation>Save the attachments to a folder</translation>
+    </message>
+    <message id="attachments.saveAll.menu ">
+        <source>Save All Attachments of %1 Messages…</source>
+        <translation>Save All Attachments of %1 Messages…</translation>
+    </message>
+    <message id="attachments.saveAll.menuOne">
+        <source>Save All Attachments…</source>
+        <translation>Save All Attachments…</translation>
     </message>
     <message id="attachments.saveAll.message ">
         <source>Save %1 from This Message</source>
@@ -398,6 +410,10 @@
     <message id="attachments.saveAll.unreachable ">
         <source>Could not download: %1</source>
         <translation>Could not download: %1</translation>
+    </message>
+    <message id="attachments.search.prompt">
+        <source>Search attachments</source>
+        <translation>Search attachments</translation>
     </message>
     <message id="compose.attach">
         <source>Attach</source>
@@ -583,6 +599,10 @@
         <source>Rich Text</source>
         <translation>Rich Text</translation>
     </message>
+    <message id="compose.noSubject">
+        <source>(No Subject)</source>
+        <translation>(No Subject)</translation>
+    </message>
     <message id="compose.quoteHeader ">
         <source>On %1, %2 wrote:</source>
         <translation>On %1, %2 wrote:</translation>
@@ -615,9 +635,17 @@
         <source>To</source>
         <translation>To</translation>
     </message>
+    <message id="compose.undo">
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
     <message id="compose.undo.failed">
         <source>The message could not be brought back.</source>
         <translation>The message could not be brought back.</translation>
+    </message>
+    <message id="compose.undo.sending ">
+        <source>Sending in %1 s…</source>
+        <translation>Sending in %1 s…</translation>
     </message>
     <message id="compose.undo.tooLate">
         <source>Too late to undo: the message is already on its way.</source>
@@ -862,6 +890,34 @@
     <message id="mailbox.trash">
         <source>Trash</source>
         <translation>Trash</translation>
+    </message>
+    <message id="menu.checkForUpdates">
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message id="menu.drafts">
+        <source>Drafts</source>
+        <translation>Drafts</translation>
+    </message>
+    <message id="menu.drafts.empty">
+        <source>No Open Drafts</source>
+        <translation>No Open Drafts</translation>
+    </message>
+    <message id="menu.file">
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message id="menu.help">
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message id="menu.mailbox">
+        <source>Mailbox</source>
+        <translation>Mailbox</translation>
+    </message>
+    <message id="menu.message">
+        <source>Message</source>
+        <translation>Message</translation>
     </message>
     <message id="menu.settings">
         <source>Settings…</source>
@@ -1207,6 +1263,10 @@
         <source>Rules</source>
         <translation>Rules</translation>
     </message>
+    <message id="scheduled.banner ">
+        <source>Scheduled for %1</source>
+        <translation>Scheduled for %1</translation>
+    </message>
     <message id="scheduled.cancelledToDrafts">
         <source>The scheduled message was cancelled and is back in Drafts.</source>
         <translation>The scheduled message was cancelled and is back in Drafts.</translation>
@@ -1222,6 +1282,14 @@
     <message id="scheduled.error.tooLate">
         <source>Too late: the message is already being sent.</source>
         <translation>Too late: the message is already being sent.</translation>
+    </message>
+    <message id="scheduled.mode.local">
+        <source>Corvane must be running at that time to send it.</source>
+        <translation>Corvane must be running at that time to send it.</translation>
+    </message>
+    <message id="scheduled.mode.provider">
+        <source>Your mail server sends it at that time.</source>
+        <translation>Your mail server sends it at that time.</translation>
     </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>
@@ -1250,6 +1318,10 @@
     <message id="search.noResults.title">
         <source>No Results</source>
         <translation>No Results</translation>
+    </message>
+    <message id="search.prompt">
+        <source>Search mail</source>
+        <translation>Search mail</translation>
     </message>
     <message id="search.title">
         <source>Search Results</source>
@@ -1691,6 +1763,10 @@
         <source>Snooze</source>
         <translation>Snooze</translation>
     </message>
+    <message id="snooze.menuEllipsis">
+        <source>Snooze…</source>
+        <translation>Snooze…</translation>
+    </message>
     <message id="state.loading">
         <source>Loading…</source>
         <translation>Loading…</translation>
@@ -1707,6 +1783,10 @@
         <source>The template could not be deleted.</source>
         <translation>The template could not be deleted.</translation>
     </message>
+    <message id="templates.empty">
+        <source>You have no templates yet. Create them in Settings.</source>
+        <translation>You have no templates yet. Create them in Settings.</translation>
+    </message>
     <message id="templates.empty.short">
         <source>No templates</source>
         <translation>No templates</translation>
@@ -1715,6 +1795,18 @@
         <source>Select a template, or add one with +.</source>
         <translation>Select a template, or add one with +.</translation>
     </message>
+    <message id="templates.insert">
+        <source>Template</source>
+        <translation>Template</translation>
+    </message>
+    <message id="templates.insert.help">
+        <source>Insert a template (Ctrl+K)</source>
+        <translation>Insert a template (Ctrl+K)</translation>
+    </message>
+    <message id="templates.manage">
+        <source>Manage Templates…</source>
+        <translation>Manage Templates…</translation>
+    </message>
     <message id="templates.name">
         <source>Name</source>
         <translation>Name</translation>
@@ -1722,6 +1814,10 @@
     <message id="templates.new">
         <source>New Template</source>
         <translation>New Template</translation>
+    </message>
+    <message id="templates.noMatch">
+        <source>No template matches.</source>
+        <translation>No template matches.</translation>
     </message>
     <message id="templates.quickReply">
         <source>Quick Reply with Template</source>
@@ -1747,6 +1843,10 @@ Best regards</translation>
         <source>The template could not be saved.</source>
         <translation>The template could not be saved.</translation>
     </message>
+    <message id="templates.search">
+        <source>Search templates</source>
+        <translation>Search templates</translation>
+    </message>
     <message id="templates.settings">
         <source>Templates</source>
         <translation>Templates</translation>
@@ -1762,6 +1862,10 @@ Best regards</translation>
     <message id="templates.variablesHelp">
         <source>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</source>
         <translation>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</translation>
+    </message>
+    <message id="templates.variablesHint">
+        <source>{first name}, {date} and {sender account} are filled in.</source>
+        <translation>{first name}, {date} and {sender account} are filled in.</translation>
     </message>
     <message id="toolbar.newMessage">
         <source>New Message</source>

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "App/Settings/StoredTexts.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QLineEdit;
 
@@ -14,6 +18,7 @@ class ComposeFooter;
 class ComposeFormatBar;
 class ComposeHeader;
 class ComposeSession;
+class TemplatePicker;
 
 // A compose window's content once its draft is open: header, format bar (rich text only),
 // editor with its find bar, attachment strip and footer, top to bottom. It keeps the window title
@@ -34,6 +39,19 @@ public:
     ComposeAttachmentStrip* attachmentStrip() const noexcept { return strip_; }
     ComposeFooter* footer() const noexcept { return footer_; }
     QWidget* findBar() const noexcept { return findBar_; }
+
+    // Where the template picker gets the templates and what its settings link opens.
+    struct TemplateSource {
+        // Answers through `receiver` with the stored templates, none when they cannot be read.
+        std::function<void(QObject* receiver, std::function<void(std::vector<TemplateText>)> done)> load;
+        std::function<void()> manage;
+    };
+    void setTemplateSource(TemplateSource source) { templateSource_ = std::move(source); }
+    // Opens the template picker over the footer's template button, once; a choice fills in the
+    // message and closes it.
+    void openTemplatePicker();
+    // The open picker, or nothing.
+    TemplatePicker* templatePicker() const;
 
     // The footer's commands.
     void send();
@@ -61,6 +79,8 @@ private:
     QLineEdit* findField_;
     ComposeAttachmentStrip* strip_;
     ComposeFooter* footer_;
+    TemplateSource templateSource_;
+    QPointer<TemplatePicker> picker_;
     bool asking_ = false;
     bool focused_ = false;
 };

@@ -7,6 +7,7 @@
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/Print/PrintCommands.h"
+#include "Views/SaveAllDialog.h"
 #include "Views/Reader/AttachmentPreview.h"
 #include "Views/Reader/AttachmentStrip.h"
 #include "Views/Reader/BodyRegion.h"
@@ -261,19 +262,7 @@ void ReaderView::save(const Attachment& attachment)
 
 void ReaderView::saveAll(std::vector<std::int64_t> messageIds)
 {
-    AttachmentSaving& saving = model_.attachmentSaving();
-    if (messageIds.empty() || saving.isBusy()) {
-        return;
-    }
-    QFileDialog dialog(this, qtTrId("attachments.saveAll.messageUnknown"),
-        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, qtTrId("attachments.saveAll.choose"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
-    }
-    saving.startSaveAll(std::move(messageIds), dialog.selectedFiles().front().toStdString());
+    saveAllAttachments(this, model_.attachmentSaving(), std::move(messageIds));
 }
 
 void ReaderView::print(PrintScope scope, bool toPDF)
