@@ -271,16 +271,6 @@ void MainWindow::updateToolbar()
     search_->setPlaceholderText(qtTrId(showsAttachments() ? "attachments.search.prompt" : "search.prompt"));
 }
 
-void MainWindow::newFolder()
-{
-    FolderActions& folders = model_->folders();
-    const std::optional<std::int64_t> accountId = folders.folderAccountId();
-    if (!accountId || !folders.managesFolders(*accountId)) {
-        return;
-    }
-    folders.setFolderSheet(FolderSheet{.kind = FolderSheet::Create{*accountId, std::nullopt}});
-}
-
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

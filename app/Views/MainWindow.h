@@ -43,9 +43,6 @@ public:
     CommandPalette* palette() const { return palette_; }
 
     void showUpdateNotice(const UpdateFeed::CheckResult& result);
-    // Opens the name sheet for a new top-level folder of the account in view, when its engine
-    // manages folders.
-    void newFolder();
 
 protected:
     // Hands the window to the single-key monitor each time it is shown.
