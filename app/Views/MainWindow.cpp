@@ -268,7 +268,7 @@ void MainWindow::updateToolbar()
     for (QAction* action : messageActions_) {
         action->setEnabled(enabled);
     }
-    search_->setPlaceholderText(qtTrId(showsAttachments() ? "attachments.search.prompt" : "search.prompt"));
+    search_->setPlaceholderText(showsAttachments() ? qtTrId("attachments.search.prompt") : qtTrId("search.prompt"));
 }
 
 void MainWindow::showEvent(QShowEvent* event)

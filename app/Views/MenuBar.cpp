@@ -7,6 +7,7 @@
 #include "Views/SaveAllDialog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -49,7 +50,7 @@ MenuBar::MenuBar(AppModel& model, QWidget* window, std::function<void()> openTem
 
     QMenu* file = addMenu(qtTrId("menu.file"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    add(file, Entry::newMessage, "toolbar.newMessage", {keys(Qt::CTRL | Qt::Key_N)},
+    add(file, Entry::newMessage, QT_TRID_NOOP("toolbar.newMessage"), {keys(Qt::CTRL | Qt::Key_N)},
         [&starter] { starter.compose(ComposeKind::newMessage, std::nullopt); });
     drafts_ = file->addMenu(qtTrId("menu.drafts"));
     drafts_->setObjectName(QStringLiteral("draftsMenu"));
@@ -57,59 +58,59 @@ MenuBar::MenuBar(AppModel& model, QWidget* window, std::function<void()> openTem
     connect(drafts_, &QMenu::aboutToShow, this, &MenuBar::reloadDrafts);
     connect(&model.openDrafts(), &OpenDrafts::countChanged, this, &MenuBar::reloadDrafts);
     file->addSeparator();
-    add(file, Entry::saveAttachments, "attachments.saveAll.command", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+    add(file, Entry::saveAttachments, QT_TRID_NOOP("attachments.saveAll.command"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
         [this, &list] {
             const std::set<std::int64_t>& ids = list.selectedMessageIds();
             saveAllAttachments(window_, model_.attachmentSaving(), {ids.begin(), ids.end()});
         });
     file->addSeparator();
-    add(file, Entry::print, "print.message", {keys(Qt::CTRL | Qt::Key_P)},
+    add(file, Entry::print, QT_TRID_NOOP("print.message"), {keys(Qt::CTRL | Qt::Key_P)},
         [this, selectedId] { printing_->printMessage(selectedId(), PrintScope::message); });
-    add(file, Entry::exportPDF, "print.exportPDF", {},
+    add(file, Entry::exportPDF, QT_TRID_NOOP("print.exportPDF"), {},
         [this, selectedId] { printing_->exportPDF(selectedId(), PrintScope::message); });
 
     QMenu* message = addMenu(qtTrId("menu.message"));
     message->setObjectName(QStringLiteral("messageMenu"));
-    add(message, Entry::reply, "reader.reply", {keys(Qt::CTRL | Qt::Key_R)}, compose(ComposeKind::reply));
-    add(message, Entry::replyAll, "reader.replyAll", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+    add(message, Entry::reply, QT_TRID_NOOP("reader.reply"), {keys(Qt::CTRL | Qt::Key_R)}, compose(ComposeKind::reply));
+    add(message, Entry::replyAll, QT_TRID_NOOP("reader.replyAll"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
         compose(ComposeKind::replyAll));
-    add(message, Entry::forward, "reader.forward", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+    add(message, Entry::forward, QT_TRID_NOOP("reader.forward"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
         compose(ComposeKind::forward));
-    add(message, Entry::quickReply, "templates.quickReply", {}, perform(ShortcutAction::quickReply));
+    add(message, Entry::quickReply, QT_TRID_NOOP("templates.quickReply"), {}, perform(ShortcutAction::quickReply));
     message->addSeparator();
-    add(message, Entry::archive, "actions.archive", {keys(Qt::CTRL | Qt::META | Qt::Key_A)},
+    add(message, Entry::archive, QT_TRID_NOOP("actions.archive"), {keys(Qt::CTRL | Qt::META | Qt::Key_A)},
         perform(ShortcutAction::archive));
-    add(message, Entry::deleteMessages, "actions.delete", {keys(Qt::CTRL | Qt::Key_Backspace)},
+    add(message, Entry::deleteMessages, QT_TRID_NOOP("actions.delete"), {keys(Qt::CTRL | Qt::Key_Backspace)},
         [this] { deleteOrEditText(); });
-    add(message, Entry::toggleRead, "shortcuts.toggleRead", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+    add(message, Entry::toggleRead, QT_TRID_NOOP("shortcuts.toggleRead"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
         perform(ShortcutAction::toggleRead));
-    add(message, Entry::toggleFlag, "shortcuts.toggleFlag", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+    add(message, Entry::toggleFlag, QT_TRID_NOOP("shortcuts.toggleFlag"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
         perform(ShortcutAction::toggleFlag));
-    add(message, Entry::moveTo, "shortcuts.moveTo", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+    add(message, Entry::moveTo, QT_TRID_NOOP("shortcuts.moveTo"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
         perform(ShortcutAction::moveTo));
-    add(message, Entry::snooze, "snooze.menuEllipsis", {keys(Qt::CTRL | Qt::META | Qt::Key_S)},
+    add(message, Entry::snooze, QT_TRID_NOOP("snooze.menuEllipsis"), {keys(Qt::CTRL | Qt::META | Qt::Key_S)},
         perform(ShortcutAction::snooze));
 
     mailbox_ = addMenu(qtTrId("menu.mailbox"));
     mailbox_->setObjectName(QStringLiteral("mailboxMenu"));
-    add(mailbox_, Entry::palette, "palette.open", {keys(Qt::CTRL | Qt::Key_K)}, [this, &commands] {
+    add(mailbox_, Entry::palette, QT_TRID_NOOP("palette.open"), {keys(Qt::CTRL | Qt::Key_K)}, [this, &commands] {
         if (openTemplatePicker_) {
             openTemplatePicker_();
         } else {
             commands.setPalette(PaletteMode::commands);
         }
     });
-    add(mailbox_, Entry::search, "shortcuts.search", {keys(Qt::CTRL | Qt::ALT | Qt::Key_F)},
+    add(mailbox_, Entry::search, QT_TRID_NOOP("shortcuts.search"), {keys(Qt::CTRL | Qt::ALT | Qt::Key_F)},
         perform(ShortcutAction::search));
     mailbox_->addSeparator();
-    add(mailbox_, Entry::unifiedInbox, "sidebar.unifiedInbox", {keys(Qt::CTRL | Qt::Key_1)},
+    add(mailbox_, Entry::unifiedInbox, QT_TRID_NOOP("sidebar.unifiedInbox"), {keys(Qt::CTRL | Qt::Key_1)},
         [&list] { list.setSelection(MailboxSelection::unifiedInbox()); });
     favoritesEnd_ = mailbox_->addSeparator();
-    add(mailbox_, Entry::newFolder, "folders.new", {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+    add(mailbox_, Entry::newFolder, QT_TRID_NOOP("folders.new"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
         perform(ShortcutAction::newFolder));
 
     QMenu* help = addMenu(qtTrId("menu.help"));
-    add(help, Entry::checkForUpdates, "menu.checkForUpdates", {}, [this] {
+    add(help, Entry::checkForUpdates, QT_TRID_NOOP("menu.checkForUpdates"), {}, [this] {
         if (checkForUpdates_) {
             checkForUpdates_();
         }
@@ -144,7 +145,8 @@ void MenuBar::followMail()
 
 QAction* MenuBar::add(QMenu* menu, Entry entry, const char* title, QList<QKeySequence> keys, std::function<void()> run)
 {
-    QAction* action = menu->addAction(qtTrId(title));
+    // What qtTrId does, for a key marked at the call.
+    QAction* action = menu->addAction(QCoreApplication::translate(nullptr, title));
     action->setObjectName(QString::fromLatin1(title));
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);

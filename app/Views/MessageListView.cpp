@@ -267,10 +267,10 @@ QMenu* MessageListView::buildContextMenu(const std::vector<std::int64_t>& ids)
     const std::int64_t id = ids.front();
     menu->addSeparator();
     DraftStarter* starter = &model_->draftStarter();
-    for (const auto& [title, kind] : {std::pair{"reader.reply", ComposeKind::reply},
-             std::pair{"reader.replyAll", ComposeKind::replyAll}, std::pair{"reader.forward", ComposeKind::forward}}) {
-        connect(menu->addAction(qtTrId(title)), &QAction::triggered, this,
-            [starter, kind, id] { starter->compose(kind, id); });
+    for (const auto& [title, kind] : {std::pair{qtTrId("reader.reply"), ComposeKind::reply},
+             std::pair{qtTrId("reader.replyAll"), ComposeKind::replyAll},
+             std::pair{qtTrId("reader.forward"), ComposeKind::forward}}) {
+        connect(menu->addAction(title), &QAction::triggered, this, [starter, kind, id] { starter->compose(kind, id); });
     }
     menu->addSeparator();
     connect(menu->addAction(qtTrId("print.message")), &QAction::triggered, this,

@@ -65,8 +65,8 @@ UndoSendBanner::UndoSendBanner(AppModel& model, PendingSend pending, QWidget* pa
         const QDateTime at = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(pending_.scheduledAt->time_since_epoch()).count());
         headline_->setText(qtTrId("scheduled.banner ").arg(QLocale().toString(at, QLocale::ShortFormat)));
-        mode_->setText(qtTrId(pending_.mode == ScheduledSendMode::local ? "scheduled.mode.local"
-                                                                        : "scheduled.mode.provider"));
+        mode_->setText(pending_.mode == ScheduledSendMode::local ? qtTrId("scheduled.mode.local")
+                                                                 : qtTrId("scheduled.mode.provider"));
         mode_->show();
     } else {
         mode_->hide();

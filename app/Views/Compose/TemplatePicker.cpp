@@ -160,7 +160,7 @@ void TemplatePicker::refresh()
     list_->setVisible(rows > 0);
     list_->setCurrentRow(rows > 0 ? choice_.highlighted() : -1);
     empty_->setVisible(rows == 0);
-    empty_->setText(qtTrId(choice_.templates().empty() ? "templates.empty" : "templates.noMatch"));
+    empty_->setText(choice_.templates().empty() ? qtTrId("templates.empty") : qtTrId("templates.noMatch"));
     adjustSize();
 }
 
