@@ -11,8 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 66> symbols{{
-constexpr std::array<std::pair<const char*, const char*>, 63> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 68> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -28,6 +27,7 @@ constexpr std::array<std::pair<const char*, const char*>, 63> symbols{{
     {"folder", "folder-symbolic"},
     {"square.and.pencil", "mail-message-new-symbolic"},
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    {"checkmark.circle.fill", "object-select-symbolic"},
     {"exclamationmark.triangle", "dialog-warning-symbolic"},
     {"exclamationmark.icloud", "network-error-symbolic"},
     {"pause.circle", "media-playback-pause-symbolic"},
@@ -81,7 +81,6 @@ constexpr std::array<std::pair<const char*, const char*>, 63> symbols{{
     {"desktopcomputer", "computer-symbolic"},
     {"icloud.and.arrow.down", "folder-download-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
-    {"checkmark.circle.fill", "emblem-ok-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)

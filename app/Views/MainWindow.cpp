@@ -3,8 +3,8 @@
 #include "Views/Attachments/AttachmentDetailView.h"
 #include "Views/Attachments/AttachmentLibraryView.h"
 #include "Views/Attachments/MultiSelectionSavePart.h"
-#include "Views/Attachments/SaveJobBanner.h"
 #include "Views/Reader/ReaderView.h"
+#include "Views/Banners/BannerStack.h"
 
 #include "Views/DatabaseErrorView.h"
 #include "Views/DesignTokens.h"
@@ -13,13 +13,13 @@
 #include "App/AppModel.h"
 #include "App/ShortcutInfo.h"
 #include "Views/Automation/AutomationDialogs.h"
-#include "Views/Automation/NoticeBanner.h"
 #include "Views/Automation/SnoozeMenu.h"
 #include "Views/CommandPalette.h"
 #include "Views/FolderDialogs.h"
 #include "Views/GmailKeyFilter.h"
 #include "Views/Icons.h"
 #include "Views/ContentColumn.h"
+#include "Views/MenuBar.h"
 #include "Views/MessageListView.h"
 #include "Views/MultiSelectionActions.h"
 #include "Views/SidebarView.h"
@@ -70,12 +70,8 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
 
     new FolderDialogs(model.folders(), model.sidebar(), this);
     new AutomationDialogs(model, this);
-    auto* newFolder = new QAction(qtTrId("folders.new"), this);
-    newFolder->setObjectName(QStringLiteral("newFolder"));
-    newFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    newFolder->setShortcutContext(Qt::WindowShortcut);
-    addAction(newFolder);
-    connect(newFolder, &QAction::triggered, this, &MainWindow::newFolder);
+    menuBar_ = new MenuBar(model, this);
+    setMenuBar(menuBar_);
 
     ListSelection& list = model.list();
     connect(&model.commands(), &Commands::paletteChanged, this, &MainWindow::showPalette);
@@ -201,16 +197,8 @@ QWidget* MainWindow::workingWindow()
     splitter->setStretchFactor(2, 1);
     splitter->setSizes({sidebarWidths[1], contentWidths[1], defaultSize.width() - sidebarWidths[1] - contentWidths[1]});
 
-    // Transient banners stack at the bottom, 8 points apart.
-    auto* banners = new QWidget(working);
-    banners->setObjectName(QStringLiteral("banners"));
-    auto* bannerColumn = new QVBoxLayout(banners);
-    bannerColumn->setSpacing(8);
-    bannerColumn->setContentsMargins(QMargins());
-    bannerColumn->addWidget(new SaveJobBanner(model_->attachmentSaving(), banners));
-    bannerColumn->addWidget(new NoticeBanner(model_->notices(), banners));
     column->addWidget(splitter, 1);
-    column->addWidget(banners);
+    column->addWidget(new BannerStack(*model_, working));
     return working;
 }
 
@@ -259,15 +247,18 @@ void MainWindow::bindCommands(QWidget* listColumn)
                   }
               });
           };
-    bind(ShortcutAction::archive, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::deleteMessages, {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)}, this,
-        Qt::WindowShortcut);
-    bind(ShortcutAction::toggleRead, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::toggleFlag, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::search, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::goInbox, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::moveTo, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::palette, {}, this, Qt::WindowShortcut);
+    // The other commands' keys are the menu bar's; Delete and Backspace, the keys a Linux user
+    // reaches for first, trash the selection as well (a focused text field keeps them).
+    auto* trash = new QAction(this);
+    trash->setObjectName(QStringLiteral("command-deleteMessages"));
+    trash->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+    trash->setShortcutContext(Qt::WindowShortcut);
+    addAction(trash);
+    connect(trash, &QAction::triggered, this, [commands = &model_->commands()] {
+        if (commands->canPerform(ShortcutAction::deleteMessages)) {
+            commands->perform(ShortcutAction::deleteMessages);
+        }
+    });
     // The arrows step through the list only while it has the focus; elsewhere (the sidebar's
     // tree) they keep their own meaning.
     bind(ShortcutAction::next, {}, listColumn, Qt::WidgetWithChildrenShortcut);
@@ -277,7 +268,7 @@ void MainWindow::bindCommands(QWidget* listColumn)
 void MainWindow::updateContent()
 {
     contentColumn_->follow();
-    search_->setPlaceholderText(showsAttachments() ? qtTrId("attachments.search.prompt") : QString());
+    search_->setPlaceholderText(showsAttachments() ? qtTrId("attachments.search.prompt") : qtTrId("search.prompt"));
 }
 
 void MainWindow::updateDetail()
@@ -310,16 +301,6 @@ void MainWindow::updateToolbar()
     }
     const std::optional<MailboxSelection>& selection = model_->list().selection();
     snooze_->setEnabled(enabled && !(selection && selection->kind() == MailboxSelection::Kind::scheduled));
-}
-
-void MainWindow::newFolder()
-{
-    FolderActions& folders = model_->folders();
-    const std::optional<std::int64_t> accountId = folders.folderAccountId();
-    if (!accountId || !folders.managesFolders(*accountId)) {
-        return;
-    }
-    folders.setFolderSheet(FolderSheet{.kind = FolderSheet::Create{*accountId, std::nullopt}});
 }
 
 void MainWindow::showEvent(QShowEvent* event)

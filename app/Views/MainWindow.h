@@ -21,6 +21,7 @@ class AppModel;
 class AttachmentDetailView;
 class AttachmentLibraryView;
 class ContentColumn;
+class MenuBar;
 class MultiSelectionActions;
 class MultiSelectionSavePart;
 class SidebarView;
@@ -42,13 +43,11 @@ public:
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
 
     SidebarView* sidebar() const { return sidebar_; }
+    MenuBar* commandsMenu() const { return menuBar_; }
     // The command palette sheet while one is shown.
     CommandPalette* palette() const { return palette_; }
 
     void showUpdateNotice(const UpdateFeed::CheckResult& result);
-    // Opens the name sheet for a new top-level folder of the account in view, when its engine
-    // manages folders.
-    void newFolder();
 
 protected:
     // Hands the window to the single-key monitor each time it is shown.
@@ -71,10 +70,12 @@ private:
 
     AppModel* model_ = nullptr;
     UpdateNoticeBar* updateNotice_;
+    MenuBar* menuBar_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QWidget* errorPage_ = nullptr;
     SidebarView* sidebar_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    QLineEdit* search_ = nullptr;
     QList<QAction*> messageActions_;
     // The snooze menu's button: off also in the scheduled list.
     QAction* snooze_ = nullptr;
@@ -87,7 +88,6 @@ private:
     ContentColumn* contentColumn_ = nullptr;
     AttachmentLibraryView* library_ = nullptr;
     AttachmentDetailView* attachmentDetail_ = nullptr;
-    QLineEdit* search_ = nullptr;
     QPointer<CommandPalette> palette_;
 };
 

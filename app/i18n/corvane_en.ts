@@ -523,6 +523,10 @@
         <source>Save Here</source>
         <translation>Save Here</translation>
     </message>
+    <message id="attachments.saveAll.command">
+        <source>Save Attachments…</source>
+        <translation>Save Attachments…</translation>
+    </message>
     <message id="attachments.saveAll.count ">
         <source>Save All %1</source>
         <translation>Save All %1</translation>
@@ -538,6 +542,14 @@
     <message id="attachments.saveAll.menuOne">
         <source>Save Attachment…</source>
         <translation>Save Attachment…</translation>
+    </message>
+    <message id="attachments.saveAll.menu ">
+        <source>Save All Attachments of %1 Messages…</source>
+        <translation>Save All Attachments of %1 Messages…</translation>
+    </message>
+    <message id="attachments.saveAll.menuOne">
+        <source>Save All Attachments…</source>
+        <translation>Save All Attachments…</translation>
     </message>
     <message id="attachments.saveAll.message ">
         <source>Save %1 from This Message</source>
@@ -570,6 +582,10 @@
     <message id="attachments.subject">
         <source>Subject:</source>
         <translation>Subject:</translation>
+    </message>
+    <message id="attachments.search.prompt">
+        <source>Search attachments</source>
+        <translation>Search attachments</translation>
     </message>
     <message id="compose.attach">
         <source>Attach</source>
@@ -755,6 +771,10 @@
         <source>Rich Text</source>
         <translation>Rich Text</translation>
     </message>
+    <message id="compose.noSubject">
+        <source>(No Subject)</source>
+        <translation>(No Subject)</translation>
+    </message>
     <message id="compose.quoteHeader ">
         <source>On %1, %2 wrote:</source>
         <translation>On %1, %2 wrote:</translation>
@@ -787,9 +807,17 @@
         <source>To</source>
         <translation>To</translation>
     </message>
+    <message id="compose.undo">
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
     <message id="compose.undo.failed">
         <source>The message could not be brought back.</source>
         <translation>The message could not be brought back.</translation>
+    </message>
+    <message id="compose.undo.sending ">
+        <source>Sending in %1 s…</source>
+        <translation>Sending in %1 s…</translation>
     </message>
     <message id="compose.undo.tooLate">
         <source>Too late to undo: the message is already on its way.</source>
@@ -1094,6 +1122,34 @@
     <message id="mailbox.trash">
         <source>Trash</source>
         <translation>Trash</translation>
+    </message>
+    <message id="menu.checkForUpdates">
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message id="menu.drafts">
+        <source>Drafts</source>
+        <translation>Drafts</translation>
+    </message>
+    <message id="menu.drafts.empty">
+        <source>No Open Drafts</source>
+        <translation>No Open Drafts</translation>
+    </message>
+    <message id="menu.file">
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message id="menu.help">
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message id="menu.mailbox">
+        <source>Mailbox</source>
+        <translation>Mailbox</translation>
+    </message>
+    <message id="menu.message">
+        <source>Message</source>
+        <translation>Message</translation>
     </message>
     <message id="menu.settings">
         <source>Settings…</source>
@@ -1468,6 +1524,10 @@
         <source>Cancel Send</source>
         <translation>Cancel Send</translation>
     </message>
+    <message id="scheduled.banner ">
+        <source>Scheduled for %1</source>
+        <translation>Scheduled for %1</translation>
+    </message>
     <message id="scheduled.cancelledToDrafts">
         <source>The scheduled message was cancelled and is back in Drafts.</source>
         <translation>The scheduled message was cancelled and is back in Drafts.</translation>
@@ -1556,6 +1616,14 @@
         <source>Allow</source>
         <translation>Allow</translation>
     </message>
+    <message id="scheduled.mode.local">
+        <source>Corvane must be running at that time to send it.</source>
+        <translation>Corvane must be running at that time to send it.</translation>
+    </message>
+    <message id="scheduled.mode.provider">
+        <source>Your mail server sends it at that time.</source>
+        <translation>Your mail server sends it at that time.</translation>
+    </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>
         <translation>Mail from %1 now reaches your inbox.</translation>
@@ -1639,6 +1707,10 @@
     <message id="search.noResults.title">
         <source>No Results</source>
         <translation>No Results</translation>
+    </message>
+    <message id="search.prompt">
+        <source>Search mail</source>
+        <translation>Search mail</translation>
     </message>
     <message id="search.title">
         <source>Search Results</source>
@@ -2096,6 +2168,10 @@
         <source>Snooze</source>
         <translation>Snooze</translation>
     </message>
+    <message id="snooze.menuEllipsis">
+        <source>Snooze…</source>
+        <translation>Snooze…</translation>
+    </message>
     <message id="snooze.nextWeek">
         <source>Next week</source>
         <translation>Next week</translation>
@@ -2132,6 +2208,10 @@
         <source>The template could not be deleted.</source>
         <translation>The template could not be deleted.</translation>
     </message>
+    <message id="templates.empty">
+        <source>You have no templates yet. Create them in Settings.</source>
+        <translation>You have no templates yet. Create them in Settings.</translation>
+    </message>
     <message id="templates.empty.short">
         <source>No templates</source>
         <translation>No templates</translation>
@@ -2140,6 +2220,18 @@
         <source>Select a template, or add one with +.</source>
         <translation>Select a template, or add one with +.</translation>
     </message>
+    <message id="templates.insert">
+        <source>Template</source>
+        <translation>Template</translation>
+    </message>
+    <message id="templates.insert.help">
+        <source>Insert a template (Ctrl+K)</source>
+        <translation>Insert a template (Ctrl+K)</translation>
+    </message>
+    <message id="templates.manage">
+        <source>Manage Templates…</source>
+        <translation>Manage Templates…</translation>
+    </message>
     <message id="templates.name">
         <source>Name</source>
         <translation>Name</translation>
@@ -2147,6 +2239,10 @@
     <message id="templates.new">
         <source>New Template</source>
         <translation>New Template</translation>
+    </message>
+    <message id="templates.noMatch">
+        <source>No template matches.</source>
+        <translation>No template matches.</translation>
     </message>
     <message id="templates.quickReply">
         <source>Quick Reply with Template</source>
@@ -2172,6 +2268,10 @@ Best regards</translation>
         <source>The template could not be saved.</source>
         <translation>The template could not be saved.</translation>
     </message>
+    <message id="templates.search">
+        <source>Search templates</source>
+        <translation>Search templates</translation>
+    </message>
     <message id="templates.settings">
         <source>Templates</source>
         <translation>Templates</translation>
@@ -2187,6 +2287,10 @@ Best regards</translation>
     <message id="templates.variablesHelp">
         <source>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</source>
         <translation>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</translation>
+    </message>
+    <message id="templates.variablesHint">
+        <source>{first name}, {date} and {sender account} are filled in.</source>
+        <translation>{first name}, {date} and {sender account} are filled in.</translation>
     </message>
     <message id="toolbar.newMessage">
         <source>New Message</source>

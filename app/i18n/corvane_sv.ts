@@ -523,6 +523,10 @@
         <source>Save Here</source>
         <translation>Spara här</translation>
     </message>
+    <message id="attachments.saveAll.command">
+        <source>Save Attachments…</source>
+        <translation>Spara bilagor…</translation>
+    </message>
     <message id="attachments.saveAll.count ">
         <source>Save All %1</source>
         <translation>Spara alla %1</translation>
@@ -538,6 +542,14 @@
     <message id="attachments.saveAll.menuOne">
         <source>Save Attachment…</source>
         <translation>Spara bilaga …</translation>
+    </message>
+    <message id="attachments.saveAll.menu ">
+        <source>Save All Attachments of %1 Messages…</source>
+        <translation>Spara alla bilagor från %1 meddelanden…</translation>
+    </message>
+    <message id="attachments.saveAll.menuOne">
+        <source>Save All Attachments…</source>
+        <translation>Spara alla bilagor…</translation>
     </message>
     <message id="attachments.saveAll.message ">
         <source>Save %1 from This Message</source>
@@ -570,6 +582,10 @@
     <message id="attachments.subject">
         <source>Subject:</source>
         <translation>Ämne:</translation>
+    </message>
+    <message id="attachments.search.prompt">
+        <source>Search attachments</source>
+        <translation>Sök bilagor</translation>
     </message>
     <message id="compose.attach">
         <source>Attach</source>
@@ -755,6 +771,10 @@
         <source>Rich Text</source>
         <translation>Formaterad text</translation>
     </message>
+    <message id="compose.noSubject">
+        <source>(No Subject)</source>
+        <translation>(Ingen ämnesrad)</translation>
+    </message>
     <message id="compose.quoteHeader ">
         <source>On %1, %2 wrote:</source>
         <translation>Den %1 skrev %2:</translation>
@@ -787,9 +807,17 @@
         <source>To</source>
         <translation>Till</translation>
     </message>
+    <message id="compose.undo">
+        <source>Undo</source>
+        <translation>Ångra</translation>
+    </message>
     <message id="compose.undo.failed">
         <source>The message could not be brought back.</source>
         <translation>Meddelandet kunde inte hämtas tillbaka.</translation>
+    </message>
+    <message id="compose.undo.sending ">
+        <source>Sending in %1 s…</source>
+        <translation>Skickas om %1 s…</translation>
     </message>
     <message id="compose.undo.tooLate">
         <source>Too late to undo: the message is already on its way.</source>
@@ -1094,6 +1122,34 @@
     <message id="mailbox.trash">
         <source>Trash</source>
         <translation>Papperskorg</translation>
+    </message>
+    <message id="menu.checkForUpdates">
+        <source>Check for Updates…</source>
+        <translation>Sök efter uppdateringar…</translation>
+    </message>
+    <message id="menu.drafts">
+        <source>Drafts</source>
+        <translation>Utkast</translation>
+    </message>
+    <message id="menu.drafts.empty">
+        <source>No Open Drafts</source>
+        <translation>Inga öppna utkast</translation>
+    </message>
+    <message id="menu.file">
+        <source>File</source>
+        <translation>Arkiv</translation>
+    </message>
+    <message id="menu.help">
+        <source>Help</source>
+        <translation>Hjälp</translation>
+    </message>
+    <message id="menu.mailbox">
+        <source>Mailbox</source>
+        <translation>Brevlåda</translation>
+    </message>
+    <message id="menu.message">
+        <source>Message</source>
+        <translation>Meddelande</translation>
     </message>
     <message id="menu.settings">
         <source>Settings…</source>
@@ -1468,6 +1524,10 @@
         <source>Cancel Send</source>
         <translation>Avbryt sändning</translation>
     </message>
+    <message id="scheduled.banner ">
+        <source>Scheduled for %1</source>
+        <translation>Schemalagt till %1</translation>
+    </message>
     <message id="scheduled.cancelledToDrafts">
         <source>The scheduled message was cancelled and is back in Drafts.</source>
         <translation>Det schemalagda meddelandet avbröts och ligger i Utkast igen.</translation>
@@ -1556,6 +1616,14 @@
         <source>Allow</source>
         <translation>Tillåt</translation>
     </message>
+    <message id="scheduled.mode.local">
+        <source>Corvane must be running at that time to send it.</source>
+        <translation>Corvane måste vara igång då för att skicka det.</translation>
+    </message>
+    <message id="scheduled.mode.provider">
+        <source>Your mail server sends it at that time.</source>
+        <translation>Din e-postserver skickar det då.</translation>
+    </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>
         <translation>Post från %1 når nu din inkorg.</translation>
@@ -1639,6 +1707,10 @@
     <message id="search.noResults.title">
         <source>No Results</source>
         <translation>Inga träffar</translation>
+    </message>
+    <message id="search.prompt">
+        <source>Search mail</source>
+        <translation>Sök i e-post</translation>
     </message>
     <message id="search.title">
         <source>Search Results</source>
@@ -2096,6 +2168,10 @@
         <source>Snooze</source>
         <translation>Snooza</translation>
     </message>
+    <message id="snooze.menuEllipsis">
+        <source>Snooze…</source>
+        <translation>Snooza…</translation>
+    </message>
     <message id="snooze.nextWeek">
         <source>Next week</source>
         <translation>Nästa vecka</translation>
@@ -2132,6 +2208,10 @@
         <source>The template could not be deleted.</source>
         <translation>Mallen kunde inte tas bort.</translation>
     </message>
+    <message id="templates.empty">
+        <source>You have no templates yet. Create them in Settings.</source>
+        <translation>Du har inga mallar ännu. Skapa dem i Inställningar.</translation>
+    </message>
     <message id="templates.empty.short">
         <source>No templates</source>
         <translation>Inga mallar</translation>
@@ -2140,6 +2220,18 @@
         <source>Select a template, or add one with +.</source>
         <translation>Välj en mall eller lägg till en med +.</translation>
     </message>
+    <message id="templates.insert">
+        <source>Template</source>
+        <translation>Mall</translation>
+    </message>
+    <message id="templates.insert.help">
+        <source>Insert a template (Ctrl+K)</source>
+        <translation>Infoga en mall (Ctrl+K)</translation>
+    </message>
+    <message id="templates.manage">
+        <source>Manage Templates…</source>
+        <translation>Hantera mallar…</translation>
+    </message>
     <message id="templates.name">
         <source>Name</source>
         <translation>Namn</translation>
@@ -2147,6 +2239,10 @@
     <message id="templates.new">
         <source>New Template</source>
         <translation>Ny mall</translation>
+    </message>
+    <message id="templates.noMatch">
+        <source>No template matches.</source>
+        <translation>Ingen mall matchar.</translation>
     </message>
     <message id="templates.quickReply">
         <source>Quick Reply with Template</source>
@@ -2172,6 +2268,10 @@ Vänliga hälsningar</translation>
         <source>The template could not be saved.</source>
         <translation>Mallen kunde inte sparas.</translation>
     </message>
+    <message id="templates.search">
+        <source>Search templates</source>
+        <translation>Sök mallar</translation>
+    </message>
     <message id="templates.settings">
         <source>Templates</source>
         <translation>Mallar</translation>
@@ -2187,6 +2287,10 @@ Vänliga hälsningar</translation>
     <message id="templates.variablesHelp">
         <source>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</source>
         <translation>Variabler: {förnamn} mottagarens förnamn, {datum} dagens datum, {avsändarkonto} din adress.</translation>
+    </message>
+    <message id="templates.variablesHint">
+        <source>{first name}, {date} and {sender account} are filled in.</source>
+        <translation>{förnamn}, {datum} och {avsändarkonto} fylls i.</translation>
     </message>
     <message id="toolbar.newMessage">
         <source>New Message</source>

@@ -6,10 +6,14 @@
 #include "App/Compose/SessionBackend.h"
 #include "Attachments/AttachmentExport.h"
 #include "Compose/ComposeController.h"
+#include "Compose/TemplateVariables.h"
+#include "MIME/MIME.h"
 #include "Compose/UndoSendSetting.h"
 #include "Senders/SenderPolicy.h"
 
 #include <QBuffer>
+#include <QDate>
+#include <QLocale>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
@@ -275,6 +279,25 @@ void ComposeSession::removeAttachment(const QString& id)
             emit changed();
             return;
         }
+    }
+}
+
+void ComposeSession::insertTemplate(QTextCursor& cursor, const TemplateText& chosen)
+{
+    const std::vector<EmailAddress> recipients = MIME::parseAddressList(controller_->to());
+    const TemplateVariables::Context context{
+        .firstName = TemplateVariables::firstName(
+            recipients.empty() ? std::nullopt : std::optional<EmailAddress>(recipients.front())),
+        .date = QLocale().toString(QDate::currentDate(), QLocale::LongFormat).toStdString(),
+        .senderAccount = selected().email,
+    };
+    if (subject().trimmed().isEmpty() && !chosen.subject.isEmpty()) {
+        setSubject(QString::fromStdString(TemplateVariables::render(chosen.subject.toStdString(), context)));
+    }
+    const QString body = QString::fromStdString(TemplateVariables::render(chosen.body.toStdString(), context));
+    if (!body.isEmpty()) {
+        cursor.removeSelectedText();
+        document_->insert(cursor, RichBody::fromText(body.toStdString()));
     }
 }
 

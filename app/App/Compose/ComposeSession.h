@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Compose/FormattingCommands.h"
+#include "App/Settings/StoredTexts.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/Identity.h"
 
@@ -96,6 +97,10 @@ public:
     void toggleTrait(QTextCursor& cursor, Trait trait);
     void toggleLine(QTextCursor& cursor, Line line);
     void toggleList(QTextCursor& cursor);
+    // Fills in the template: its subject when none is typed yet, and its body as plain text at the
+    // cursor, which ends after it; variables take the first To recipient's first name, today's
+    // date and the sender's address.
+    void insertTemplate(QTextCursor& cursor, const TemplateText& chosen);
     // A text that is no usable link shows "compose.error.link".
     void setLink(QTextCursor& cursor, const QString& text);
 

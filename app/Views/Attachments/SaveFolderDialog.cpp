@@ -36,4 +36,14 @@ void save(AttachmentSaving& saving, std::vector<Attachment> attachments, const C
     }
 }
 
+void saveAll(AttachmentSaving& saving, std::vector<std::int64_t> messageIds, QWidget* parent)
+{
+    if (messageIds.empty() || saving.isBusy()) {
+        return;
+    }
+    if (const auto folder = choose(parent, qtTrId("attachments.saveAll.messageUnknown"))) {
+        saving.startSaveAll(std::move(messageIds), *folder);
+    }
+}
+
 }  // namespace corvane::SaveFolderDialog

@@ -28,6 +28,9 @@ ChooseSaveFolder chooser();
 // (the job refuses a second one) or when the user cancels.
 void save(AttachmentSaving& saving, std::vector<Attachment> attachments, const ChooseSaveFolder& choose,
     QWidget* parent);
+// Asks for the folder and starts saving every attachment of the messages there; nothing when there
+// are none, a save job runs or the user cancels.
+void saveAll(AttachmentSaving& saving, std::vector<std::int64_t> messageIds, QWidget* parent);
 
 }  // namespace SaveFolderDialog
 

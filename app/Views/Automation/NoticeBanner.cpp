@@ -26,7 +26,7 @@ NoticeBanner::NoticeBanner(const Notices& notices, QWidget* parent)
     setObjectName(QStringLiteral("noticeBanner"));
     Icons::ensureTheme();
     auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(0, 0, 0, 12);
+    frame->setContentsMargins(QMargins());
     frame->addWidget(panel_, 0, Qt::AlignHCenter);
     panel_->setObjectName(QStringLiteral("noticePanel"));
     auto* row = new QHBoxLayout(panel_);

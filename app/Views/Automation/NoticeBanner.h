@@ -10,8 +10,8 @@ class Notices;
 class RoundedPanel;
 
 // The main window's short success or failure banner: it shows the model's notice while there is
-// one, with a check mark or a warning triangle by its style, centred 12 points above the window's
-// bottom edge, and hides when the notice clears. The text wraps within maxWidth. GUI thread.
+// one, with a check mark or a warning triangle by its style, centred (the banner stack keeps it 12
+// points above the window's bottom edge), and hides when the notice clears. The text wraps within maxWidth. GUI thread.
 class NoticeBanner : public QWidget {
     Q_OBJECT
 

@@ -42,6 +42,10 @@ ComposeFooter::ComposeFooter(ComposeSession& session, Actions actions, QWidget* 
     status_ = new QLabel;
     status_->setWordWrap(true);
     row->addWidget(status_, 1);
+    templates_ = commandButton("text.badge.plus", qtTrId("templates.insert"), actions.templates);
+    templates_->setObjectName(QStringLiteral("insertTemplate"));
+    templates_->setToolTip(qtTrId("templates.insert.help"));
+    row->addWidget(templates_);
     row->addWidget(commandButton("trash", qtTrId("compose.discard"), actions.discard));
     auto* attach = commandButton("paperclip", qtTrId("compose.attach"), actions.attach);
     attach->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A));

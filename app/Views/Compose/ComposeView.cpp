@@ -7,6 +7,7 @@
 #include "Views/Compose/ComposeFooter.h"
 #include "Views/Compose/ComposeFormatBar.h"
 #include "Views/Compose/ComposeHeader.h"
+#include "Views/Compose/TemplatePicker.h"
 
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -60,7 +61,8 @@ ComposeView::ComposeView(ComposeSession& session, std::function<void()> dismiss,
     formatBar_ = new ComposeFormatBar(session_, *editor_);
     formatDivider_ = divider();
     strip_ = new ComposeAttachmentStrip(session_);
-    footer_ = new ComposeFooter(session_, {[this] { discard(); }, [this] { attach(); }, [this] { send(); }});
+    footer_ = new ComposeFooter(session_,
+        {[this] { openTemplatePicker(); }, [this] { discard(); }, [this] { attach(); }, [this] { send(); }});
 
     findBar_ = new QWidget;
     auto* find = new QHBoxLayout(findBar_);
@@ -101,6 +103,42 @@ ComposeView::ComposeView(ComposeSession& session, std::function<void()> dismiss,
     column->addWidget(footer_);
     connect(&session_, &ComposeSession::changed, this, &ComposeView::refresh);
     refresh();
+}
+
+TemplatePicker* ComposeView::templatePicker() const
+{
+    return picker_;
+}
+
+void ComposeView::openTemplatePicker()
+{
+    if (picker_) {
+        return;
+    }
+    auto* picker = new TemplatePicker({[this](const TemplateText& chosen) {
+                                           QTextCursor cursor = editor_->textCursor();
+                                           const int before = cursor.document()->characterCount();
+                                           session_.insertTemplate(cursor, chosen);
+                                           picker_->close();
+                                           if (cursor.document()->characterCount() != before) {
+                                               editor_->setTextCursor(cursor);
+                                               editor_->setFocus();
+                                           }
+                                       },
+                                          templateSource_.manage},
+        this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker_ = picker;
+    if (templateSource_.load) {
+        templateSource_.load(picker, [picker](std::vector<TemplateText> templates) {
+            picker->setTemplates(std::move(templates));
+        });
+    }
+    QPushButton* anchor = footer_->templateButton();
+    picker->adjustSize();
+    picker->move(anchor->mapToGlobal(QPoint(0, -picker->sizeHint().height())));
+    picker->show();
+    picker->searchField()->setFocus();
 }
 
 void ComposeView::refresh()

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "App/Settings/StoredTexts.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLineEdit;
 
@@ -16,6 +20,7 @@ class ComposeFooter;
 class ComposeFormatBar;
 class ComposeHeader;
 class ComposeSession;
+class TemplatePicker;
 
 // A compose window's content once its draft is open: header, format bar (rich text only),
 // editor with its find bar, attachment strip and footer, top to bottom. It keeps the window title
@@ -36,6 +41,19 @@ public:
     ComposeAttachmentStrip* attachmentStrip() const noexcept { return strip_; }
     ComposeFooter* footer() const noexcept { return footer_; }
     QWidget* findBar() const noexcept { return findBar_; }
+
+    // Where the template picker gets the templates and what its settings link opens.
+    struct TemplateSource {
+        // Answers through `receiver` with the stored templates, none when they cannot be read.
+        std::function<void(QObject* receiver, std::function<void(std::vector<TemplateText>)> done)> load;
+        std::function<void()> manage;
+    };
+    void setTemplateSource(TemplateSource source) { templateSource_ = std::move(source); }
+    // Opens the template picker over the footer's template button, once; a choice fills in the
+    // message and closes it.
+    void openTemplatePicker();
+    // The open picker, or nothing.
+    TemplatePicker* templatePicker() const;
 
     // The footer's commands.
     void send();
@@ -67,6 +85,8 @@ private:
     ComposeFooter* footer_;
     // The send time of the send under way, for the questions before it.
     std::optional<std::chrono::system_clock::time_point> scheduledAt_;
+    TemplateSource templateSource_;
+    QPointer<TemplatePicker> picker_;
     bool asking_ = false;
     bool focused_ = false;
 };

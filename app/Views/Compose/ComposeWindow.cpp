@@ -78,6 +78,13 @@ ComposeWindow::~ComposeWindow()
     view_ = nullptr;
 }
 
+void ComposeWindow::openTemplatePicker()
+{
+    if (view_) {
+        view_->openTemplatePicker();
+    }
+}
+
 void ComposeWindow::startWhenReady()
 {
     if (requested_) {
@@ -102,6 +109,25 @@ void ComposeWindow::opened(std::unique_ptr<ComposeSession> session)
     session_ = std::move(session);
     view_ = new ComposeView(*session_, [this] { window()->close(); });
     addSendMenus();
+    StoredTexts* texts = &model_.storedTexts();
+    view_->setTemplateSource({
+        .load =
+            [texts](QObject* receiver, std::function<void(std::vector<TemplateText>)> done) {
+                // A store that is not ready or a failed read lists no templates.
+                const bool started = texts->templates(
+                    receiver, [done](const AsyncResult<std::vector<TemplateText>>& result) {
+                        done(result.succeeded() ? result.value() : std::vector<TemplateText>());
+                    });
+                if (!started) {
+                    done({});
+                }
+            },
+        .manage = [this] {
+            if (openSettings_) {
+                openSettings_();
+            }
+        },
+    });
     stack_->addWidget(view_);
     stack_->setCurrentWidget(view_);
     model_.openDrafts().refresh();

@@ -270,15 +270,7 @@ void ReaderView::save(const Attachment& attachment)
 
 void ReaderView::saveAll(std::vector<std::int64_t> messageIds)
 {
-    AttachmentSaving& saving = model_.attachmentSaving();
-    if (messageIds.empty() || saving.isBusy()) {
-        return;
-    }
-    const std::optional<std::filesystem::path> folder
-        = SaveFolderDialog::choose(this, qtTrId("attachments.saveAll.messageUnknown"));
-    if (folder) {
-        saving.startSaveAll(std::move(messageIds), *folder);
-    }
+    SaveFolderDialog::saveAll(model_.attachmentSaving(), std::move(messageIds), this);
 }
 
 void ReaderView::print(PrintScope scope, bool toPDF)
