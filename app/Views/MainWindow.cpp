@@ -10,6 +10,7 @@
 #include "App/AppModel.h"
 #include "App/ShortcutInfo.h"
 #include "Views/CommandPalette.h"
+#include "Views/Contacts/ContactHeader.h"
 #include "Views/FolderDialogs.h"
 #include "Views/GmailKeyFilter.h"
 #include "Views/Icons.h"
@@ -149,11 +150,19 @@ QWidget* MainWindow::workingWindow()
     sidebar_->setMaximumWidth(sidebarWidths[2]);
     // The attachment library and the scheduled list take the content column once they exist;
     // until then the message list shows for every selection. The reader takes the detail column.
-    auto* content = new MessageListView(*model_, splitter);
+    // A correspondent's header stands above the list while the selection is a contact.
+    auto* contentColumn = new QWidget(splitter);
+    contentColumn->setObjectName(QStringLiteral("contentColumn"));
+    auto* contentLayout = new QVBoxLayout(contentColumn);
+    contentLayout->setContentsMargins(QMargins());
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(new ContactHeader(model_->contacts(), model_->list(), contentColumn));
+    auto* content = new MessageListView(*model_, contentColumn);
+    contentLayout->addWidget(content, 1);
     connect(content, &MessageListView::titleChanged, this, &QWidget::setWindowTitle);
     setWindowTitle(content->title());
-    content->setMinimumWidth(contentWidths[0]);
-    content->setMaximumWidth(contentWidths[2]);
+    contentColumn->setMinimumWidth(contentWidths[0]);
+    contentColumn->setMaximumWidth(contentWidths[2]);
     // The reader is the first page; the second is the multi-selection pane.
     detail_ = new QStackedWidget(splitter);
     detail_->setObjectName(QStringLiteral("detailColumn"));
@@ -176,7 +185,7 @@ QWidget* MainWindow::workingWindow()
     detail_->addWidget(multiSelection);
     bindCommands(content);
     splitter->addWidget(sidebar_);
-    splitter->addWidget(content);
+    splitter->addWidget(contentColumn);
     splitter->addWidget(detail_);
     splitter->setStretchFactor(2, 1);
     splitter->setSizes({sidebarWidths[1], contentWidths[1], defaultSize.width() - sidebarWidths[1] - contentWidths[1]});

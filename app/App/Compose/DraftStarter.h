@@ -45,6 +45,13 @@ public:
     void compose(ComposeKind kind, std::optional<std::int64_t> parentId);
     // Set by the windows once they exist.
     void setOpenWindow(std::function<void(std::int64_t draftId)> open) { openWindow_ = std::move(open); }
+    // Opens the draft's compose window; nothing before the windows set the action.
+    void openWindow(std::int64_t draftId) const
+    {
+        if (openWindow_) {
+            openWindow_(draftId);
+        }
+    }
     // A new empty folder for one draft's files; nothing without a data folder.
     std::optional<std::filesystem::path> newDraftDirectory() const;
     void shutdown();

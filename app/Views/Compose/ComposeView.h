@@ -13,6 +13,7 @@ class ComposeEditor;
 class ComposeFooter;
 class ComposeFormatBar;
 class ComposeHeader;
+class RecipientSuggestions;
 class ComposeSession;
 
 // A compose window's content once its draft is open: header, format bar (rich text only),
@@ -25,7 +26,8 @@ class ComposeView : public QWidget {
 
 public:
     // `dismiss` closes the window.
-    ComposeView(ComposeSession& session, std::function<void()> dismiss, QWidget* parent = nullptr);
+    ComposeView(ComposeSession& session, RecipientSuggestions& suggestions, std::function<void()> dismiss,
+        QWidget* parent = nullptr);
 
     ComposeSession& session() noexcept { return session_; }
     ComposeHeader* header() const noexcept { return header_; }

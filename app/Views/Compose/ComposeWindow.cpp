@@ -97,7 +97,7 @@ void ComposeWindow::opened(std::unique_ptr<ComposeSession> session)
         return;
     }
     session_ = std::move(session);
-    view_ = new ComposeView(*session_, [this] { window()->close(); });
+    view_ = new ComposeView(*session_, model_.recipientSuggestions(), [this] { window()->close(); });
     stack_->addWidget(view_);
     stack_->setCurrentWidget(view_);
     model_.openDrafts().refresh();
