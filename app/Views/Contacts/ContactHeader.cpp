@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -204,11 +206,15 @@ void ContactHeader::showDetails()
         return;
     }
     summary_->setText(qtTrId("contacts.summary ").arg(count(details_->messageCount), count(details_->attachmentCount)));
+    // New chips show only once the event loop runs, so the row's height comes from them.
+    int height = 0;
     for (const ContactDetails::PerAccount& account : details_->accounts) {
-        chips_->addWidget(chip(account, chipArea_->widget()));
+        QWidget* added = chip(account, chipArea_->widget());
+        height = std::max(height, added->sizeHint().height());
+        chips_->addWidget(added);
     }
     chips_->addStretch(1);
-    chipArea_->setFixedHeight(chipArea_->widget()->sizeHint().height());
+    chipArea_->setFixedHeight(height);
 }
 
 void ContactHeader::showTab()
