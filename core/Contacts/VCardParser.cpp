@@ -72,7 +72,8 @@ std::optional<ContentLine> split(std::string_view line)
 bool isQuotedPrintableHead(std::string_view line)
 {
     const std::size_t colon = findUnquoted(line, ':');
-    return colon != std::string_view::npos && Ascii::uppercased(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+    return colon != std::string_view::npos
+        && Ascii::uppercased(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
 // The value as UTF-8 text, or nothing for binary (base64) values.
@@ -83,7 +84,8 @@ std::optional<std::string> decode(const ContentLine& line)
     for (std::string_view parameter : line.parameters) {
         const std::size_t equals = parameter.find('=');
         const std::string key = Ascii::uppercased(trimAscii(parameter.substr(0, equals)));
-        std::string value = equals == std::string_view::npos ? key : Ascii::uppercased(trimAscii(parameter.substr(equals + 1)));
+        std::string value
+            = equals == std::string_view::npos ? key : Ascii::uppercased(trimAscii(parameter.substr(equals + 1)));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = value.substr(1, value.size() - 2);
         }
@@ -161,7 +163,8 @@ std::optional<std::string> address(std::string text)
         return std::nullopt;
     }
     for (const char c : text) {
-        if (static_cast<unsigned char>(c) <= 0x20 || std::string_view("<>,;:\"()[]\\").find(c) != std::string_view::npos) {
+        if (static_cast<unsigned char>(c) <= 0x20
+            || std::string_view("<>,;:\"()[]\\").find(c) != std::string_view::npos) {
             return std::nullopt;
         }
     }
@@ -215,8 +218,7 @@ public:
 private:
     void property(const ContentLine& parsed)
     {
-        const bool wanted
-            = parsed.name == "FN" || parsed.name == "N" || parsed.name == "ORG" || parsed.name == "EMAIL";
+        const bool wanted = parsed.name == "FN" || parsed.name == "N" || parsed.name == "ORG" || parsed.name == "EMAIL";
         if (!wanted || parsed.value.size() > maxValueBytes) {
             return;
         }

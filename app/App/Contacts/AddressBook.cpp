@@ -108,9 +108,8 @@ AddressBook::Search AddressBook::search(const QString& text, std::size_t limit) 
         if (!consented) {
             return std::vector<ContactSuggestion>();
         }
-        return AddressBookSearch::search(text, limit, [&](const AddressBookFolders::Visit& visit) {
-            cards->enumerate(folders, stop, visit);
-        });
+        return AddressBookSearch::search(
+            text, limit, [&](const AddressBookFolders::Visit& visit) { cards->enumerate(folders, stop, visit); });
     };
 }
 

@@ -33,8 +33,7 @@ void ContactActions::shutdown()
 
 void ContactActions::showContact(const QString& address)
 {
-    const std::string normalized
-        = Unicode::lowercasedRepairing(Unicode::trimmedSpacesAndTabs(address.toStdString()));
+    const std::string normalized = Unicode::lowercasedRepairing(Unicode::trimmedSpacesAndTabs(address.toStdString()));
     if (normalized.empty()) {
         return;
     }

@@ -42,8 +42,8 @@ public:
     // Replaces the draft's To list with the one address (with the name, none when empty) and saves
     // it without an upload; a missing draft or a failing read or save leaves it as it was. `done`
     // runs afterwards in every case, while `receiver` exists.
-    void prefillRecipient(std::int64_t draftId, const QString& email, const QString& name, QObject* receiver,
-        std::function<void()> done);
+    void prefillRecipient(
+        std::int64_t draftId, const QString& email, const QString& name, QObject* receiver, std::function<void()> done);
 
     // A new message to the address, opened in its compose window once the recipient is in.
     // Nothing opens when no draft can be made.

@@ -143,4 +143,3 @@ bool RecipientCompletion::dismiss()
 }
 
 }  // namespace corvane
-

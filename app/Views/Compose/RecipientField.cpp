@@ -172,9 +172,10 @@ void RecipientField::showHighlight()
     const QString selected = colorName(CVColor::bgSelected);
     for (int index = 0; index < rows_->count(); ++index) {
         if (QWidget* row = rows_->itemAt(index)->widget()) {
-            row->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 4px; text-align: left; "
-                                              "background: %1; }")
-                                   .arg(index == completion_->highlighted() ? selected : QStringLiteral("transparent")));
+            row->setStyleSheet(
+                QStringLiteral("QPushButton { border: none; border-radius: 4px; text-align: left; "
+                               "background: %1; }")
+                    .arg(index == completion_->highlighted() ? selected : QStringLiteral("transparent")));
         }
     }
 }

@@ -110,9 +110,8 @@ ContactHeader::ContactHeader(ContactActions& contacts, ListSelection& list, QWid
     write->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     identity->addWidget(write);
     column->addLayout(identity);
-    connect(write, &QToolButton::clicked, this, [this] {
-        contacts_.writeTo(email_, details_ ? QString::fromStdString(details_->name) : QString());
-    });
+    connect(write, &QToolButton::clicked, this,
+        [this] { contacts_.writeTo(email_, details_ ? QString::fromStdString(details_->name) : QString()); });
 
     summary_->setObjectName(QStringLiteral("contactSummary"));
     summary_->setFont(scaled(summary_->font(), 0.85));

@@ -55,7 +55,8 @@ void AddressBookSettings::show()
     toggle_->setChecked(addressBook_.suggestsFromBook());
     toggle_->setEnabled(!denied);
     info_->setText(qtTrId(denied ? "contacts.settings.denied" : "contacts.settings.info"));
-    folders_->setText(qtTrId("contacts.settings.folders ").arg(addressBook_.folderSetting().join(QStringLiteral("\n"))));
+    folders_->setText(
+        qtTrId("contacts.settings.folders ").arg(addressBook_.folderSetting().join(QStringLiteral("\n"))));
 }
 
 void AddressBookSettings::chooseFolder()

@@ -86,8 +86,8 @@ std::vector<QString> rowNames(const RecipientField& field)
 
 TEST_F(ContactViewsTest, TypingInToOffersHistoryThenTheAddressBookAndFillsTheChoice)
 {
-    registry = std::make_unique<WindowRegistry>(
-        [this](std::int64_t draftId) { return new ComposeWindow(*model, draftId); });
+    registry
+        = std::make_unique<WindowRegistry>([this](std::int64_t draftId) { return new ComposeWindow(*model, draftId); });
     const std::int64_t draftId = newDraft();
     auto* content = registry->openCompose(draftId)->findChild<ComposeWindow*>();
     ASSERT_TRUE(testing::processEventsUntil([&] { return content->view() != nullptr; }, 10s));

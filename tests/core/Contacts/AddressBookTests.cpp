@@ -44,10 +44,7 @@ std::vector<Seen> enumerated(AddressBookFolders& book, const std::vector<fs::pat
 
 class AddressBookFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        fs::copy(CORVANE_ADDRESSBOOK_FIXTURES, folder.path(), fs::copy_options::recursive);
-    }
+    void SetUp() override { fs::copy(CORVANE_ADDRESSBOOK_FIXTURES, folder.path(), fs::copy_options::recursive); }
 
     testing::TemporaryDirectory folder;
     AddressBookFolders book;
@@ -135,7 +132,11 @@ TEST(VCardParserTest, BrokenAndHostileInputLosesOnlyWhatIsBroken)
     EXPECT_EQ(longName[0].formattedName, "");
     EXPECT_EQ(longName[0].emails.size(), 1U);
     // Control characters never reach a name; bytes that are no text are no card.
-    EXPECT_EQ(VCardParser::parse("BEGIN:VCARD\nFN:A\\nB\x01" "C\nEND:VCARD\n").at(0).formattedName, "A B C");
+    EXPECT_EQ(VCardParser::parse("BEGIN:VCARD\nFN:A\\nB\x01"
+                                 "C\nEND:VCARD\n")
+                  .at(0)
+                  .formattedName,
+        "A B C");
     std::string noise;
     for (int i = 0; i < 5000; ++i) {
         noise += static_cast<char>((i * 7919) % 256);

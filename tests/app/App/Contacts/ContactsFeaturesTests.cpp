@@ -75,7 +75,8 @@ TEST_F(RecipientCompletionTest, SearchesOnlyAFocusedUsefulFragmentAndShowsTheLat
     pending[1]({suggestion("anna@berg.example", "Anna Berg"), suggestion("bo@ek.example"),
         suggestion("andreas@nyberg.example")});
     // Already in the field: left out.
-    EXPECT_EQ(emails(completion.suggestions()), (std::vector<std::string>{"anna@berg.example", "andreas@nyberg.example"}));
+    EXPECT_EQ(
+        emails(completion.suggestions()), (std::vector<std::string>{"anna@berg.example", "andreas@nyberg.example"}));
     pending[0]({suggestion("axel@older.example")});
     EXPECT_EQ(completion.suggestions().size(), 2U) << "an older answer never replaces a newer one";
 
@@ -221,8 +222,8 @@ TEST_F(ContactsModelTest, SuggestionsPutTheMailHistoryFirstAndTheBookBehindIt)
 
     const auto suggest = [this](const QString& fragment) {
         std::optional<std::vector<ContactSuggestion>> found;
-        model->recipientSuggestions().suggest(fragment, &model->addressBook(),
-            [&](std::vector<ContactSuggestion> list) { found = std::move(list); });
+        model->recipientSuggestions().suggest(
+            fragment, &model->addressBook(), [&](std::vector<ContactSuggestion> list) { found = std::move(list); });
         EXPECT_TRUE(testing::processEventsUntil([&] { return found.has_value(); }, 10s));
         return found.value_or(std::vector<ContactSuggestion>());
     };
