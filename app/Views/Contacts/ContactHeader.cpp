@@ -136,8 +136,8 @@ ContactHeader::ContactHeader(ContactActions& contacts, ListSelection& list, QWid
     auto* tabLayout = new QHBoxLayout(tabRow);
     tabLayout->setContentsMargins(QMargins());
     tabLayout->setSpacing(0);
-    for (const char* key : {"contacts.tab.mail", "contacts.tab.attachments"}) {
-        auto* tab = new QPushButton(qtTrId(key), tabRow);
+    for (const QString& title : {qtTrId("contacts.tab.mail"), qtTrId("contacts.tab.attachments")}) {
+        auto* tab = new QPushButton(title, tabRow);
         tab->setCheckable(true);
         tabs_->addButton(tab, tabs_->buttons().size());
         tabLayout->addWidget(tab);
