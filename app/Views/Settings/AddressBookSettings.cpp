@@ -54,7 +54,7 @@ void AddressBookSettings::show()
     const bool denied = addressBook_.access() == AddressBook::Access::denied;
     toggle_->setChecked(addressBook_.suggestsFromBook());
     toggle_->setEnabled(!denied);
-    info_->setText(qtTrId(denied ? "contacts.settings.denied" : "contacts.settings.info"));
+    info_->setText(denied ? qtTrId("contacts.settings.denied") : qtTrId("contacts.settings.info"));
     folders_->setText(
         qtTrId("contacts.settings.folders ").arg(addressBook_.folderSetting().join(QStringLiteral("\n"))));
 }
