@@ -27,6 +27,9 @@ AppModel::AppModel(AppEnvironment environment)
     , draftStarter_(context_, sidebar_, list_, openDrafts_)
     , pendingSends_(context_, sidebar_, notices_, openDrafts_)
     , composeSessions_(context_, draftStarter_, openDrafts_, pendingSends_, notices_)
+    , addressBook_(context_)
+    , recipientSuggestions_(context_, addressBook_)
+    , contacts_(context_, list_, draftStarter_)
     , automation_(context_, list_, sidebar_, notices_)
     , wakeLoop_(context_, automation_)
     , snoozing_(context_, list_, notices_, wakeLoop_)
@@ -68,6 +71,8 @@ void AppModel::shutdown()
     attachmentOpening_.shutdown();
     // The drafts' last saves land before anything stops.
     composeSessions_.shutdown();
+    contacts_.shutdown();
+    recipientSuggestions_.shutdown();
     scheduledSends_.shutdown();
     followUps_.shutdown();
     snoozing_.shutdown();

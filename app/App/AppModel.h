@@ -14,6 +14,9 @@
 #include "App/Compose/DraftStarter.h"
 #include "App/Compose/OpenDrafts.h"
 #include "App/Compose/PendingSends.h"
+#include "App/Contacts/AddressBook.h"
+#include "App/Contacts/ContactActions.h"
+#include "App/Contacts/RecipientSuggestions.h"
 #include "App/FolderActions.h"
 #include "App/ListSelection.h"
 #include "App/LiveReads.h"
@@ -92,6 +95,11 @@ public:
     {
         draftStarter_.newDraft(kind, parentId, receiver, std::move(done));
     }
+    // The address book's access and folders, the recipient fields' suggestions, and the contact
+    // view with writing to a correspondent (ContactActions::showContact).
+    AddressBook& addressBook() noexcept { return addressBook_; }
+    RecipientSuggestions& recipientSuggestions() noexcept { return recipientSuggestions_; }
+    ContactActions& contacts() noexcept { return contacts_; }
     // Rules on demand and the screener's decisions.
     AutomationActions& automation() noexcept { return automation_; }
     // The snooze and follow-up wake loop, started once the database is open.
@@ -133,6 +141,9 @@ private:
     DraftStarter draftStarter_;
     PendingSends pendingSends_;
     ComposeSessions composeSessions_;
+    AddressBook addressBook_;
+    RecipientSuggestions recipientSuggestions_;
+    ContactActions contacts_;
     AutomationActions automation_;
     WakeLoop wakeLoop_;
     Snoozing snoozing_;

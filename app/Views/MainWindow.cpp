@@ -15,6 +15,7 @@
 #include "Views/Automation/AutomationDialogs.h"
 #include "Views/Automation/SnoozeMenu.h"
 #include "Views/CommandPalette.h"
+#include "Views/Contacts/ContactHeader.h"
 #include "Views/FolderDialogs.h"
 #include "Views/GmailKeyFilter.h"
 #include "Views/Icons.h"
@@ -153,15 +154,22 @@ QWidget* MainWindow::workingWindow()
     sidebar_ = new SidebarView(*model_, splitter);
     sidebar_->setMinimumWidth(sidebarWidths[0]);
     sidebar_->setMaximumWidth(sidebarWidths[2]);
-    // The content column shows the message list, the scheduled list or the attachment library;
-    // the reader takes the detail column.
-    auto* content = new MessageListView(*model_, splitter);
-    library_ = new AttachmentLibraryView(*model_, SaveFolderDialog::chooser(), splitter);
-    contentColumn_ = new ContentColumn(*model_, content, library_, splitter);
+    // The content column shows the message list, the scheduled list or the attachment library,
+    // below a correspondent's header while the selection is a contact. The reader takes the
+    // detail column.
+    auto* contentArea = new QWidget(splitter);
+    auto* contentLayout = new QVBoxLayout(contentArea);
+    contentLayout->setContentsMargins(QMargins());
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(new ContactHeader(model_->contacts(), model_->list(), contentArea));
+    auto* content = new MessageListView(*model_, contentArea);
+    library_ = new AttachmentLibraryView(*model_, SaveFolderDialog::chooser(), contentArea);
+    contentColumn_ = new ContentColumn(*model_, content, library_, contentArea);
+    contentLayout->addWidget(contentColumn_, 1);
     connect(contentColumn_, &ContentColumn::titleChanged, this, &QWidget::setWindowTitle);
     setWindowTitle(contentColumn_->title());
-    contentColumn_->setMinimumWidth(contentWidths[0]);
-    contentColumn_->setMaximumWidth(contentWidths[2]);
+    contentArea->setMinimumWidth(contentWidths[0]);
+    contentArea->setMaximumWidth(contentWidths[2]);
     // The reader is the first page; the second is the multi-selection pane.
     detail_ = new QStackedWidget(splitter);
     detail_->setObjectName(QStringLiteral("detailColumn"));
@@ -192,7 +200,7 @@ QWidget* MainWindow::workingWindow()
         [this] { attachmentDetail_->setSelected(library_->selectedItems()); });
     bindCommands(content);
     splitter->addWidget(sidebar_);
-    splitter->addWidget(contentColumn_);
+    splitter->addWidget(contentArea);
     splitter->addWidget(detail_);
     splitter->setStretchFactor(2, 1);
     splitter->setSizes({sidebarWidths[1], contentWidths[1], defaultSize.width() - sidebarWidths[1] - contentWidths[1]});

@@ -847,6 +847,58 @@
         <source>New Message</source>
         <translation>New Message</translation>
     </message>
+    <message id="contacts.accountChip ">
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message id="contacts.settings">
+        <source>Address Book</source>
+        <translation>Address Book</translation>
+    </message>
+    <message id="contacts.settings.addressBook">
+        <source>Suggest recipients from the address book</source>
+        <translation>Suggest recipients from the address book</translation>
+    </message>
+    <message id="contacts.settings.chooseFolder">
+        <source>Choose Folder…</source>
+        <translation>Choose Folder…</translation>
+    </message>
+    <message id="contacts.settings.denied">
+        <source>None of the address book folders can be read. Choose a folder of vCard files to use your address book.</source>
+        <translation>None of the address book folders can be read. Choose a folder of vCard files to use your address book.</translation>
+    </message>
+    <message id="contacts.settings.folders ">
+        <source>vCard folders: %1</source>
+        <translation>vCard folders: %1</translation>
+    </message>
+    <message id="contacts.settings.info">
+        <source>Corvane reads the vCard files in these folders, as vdirsyncer or khard keep them, to suggest recipients. Nothing is sent anywhere.</source>
+        <translation>Corvane reads the vCard files in these folders, as vdirsyncer or khard keep them, to suggest recipients. Nothing is sent anywhere.</translation>
+    </message>
+    <message id="contacts.suggestions">
+        <source>Suggestions</source>
+        <translation>Suggestions</translation>
+    </message>
+    <message id="contacts.summary ">
+        <source>%1 messages · %2 attachments</source>
+        <translation>%1 messages · %2 attachments</translation>
+    </message>
+    <message id="contacts.tab">
+        <source>Show</source>
+        <translation>Show</translation>
+    </message>
+    <message id="contacts.tab.attachments">
+        <source>Attachments</source>
+        <translation>Attachments</translation>
+    </message>
+    <message id="contacts.tab.mail">
+        <source>Messages</source>
+        <translation>Messages</translation>
+    </message>
+    <message id="contacts.write">
+        <source>New Message</source>
+        <translation>New Message</translation>
+    </message>
     <message id="error.database.corrupt">
         <source>The database file is damaged or is not a Corvane database.</source>
         <translation>The database file is damaged or is not a Corvane database.</translation>

@@ -847,6 +847,58 @@
         <source>New Message</source>
         <translation>Nytt meddelande</translation>
     </message>
+    <message id="contacts.accountChip ">
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message id="contacts.settings">
+        <source>Address Book</source>
+        <translation>Adressbok</translation>
+    </message>
+    <message id="contacts.settings.addressBook">
+        <source>Suggest recipients from the address book</source>
+        <translation>Föreslå mottagare från adressboken</translation>
+    </message>
+    <message id="contacts.settings.chooseFolder">
+        <source>Choose Folder…</source>
+        <translation>Välj mapp…</translation>
+    </message>
+    <message id="contacts.settings.denied">
+        <source>None of the address book folders can be read. Choose a folder of vCard files to use your address book.</source>
+        <translation>Ingen av adressbokens mappar kan läsas. Välj en mapp med vCard-filer för att använda din adressbok.</translation>
+    </message>
+    <message id="contacts.settings.folders ">
+        <source>vCard folders: %1</source>
+        <translation>vCard-mappar: %1</translation>
+    </message>
+    <message id="contacts.settings.info">
+        <source>Corvane reads the vCard files in these folders, as vdirsyncer or khard keep them, to suggest recipients. Nothing is sent anywhere.</source>
+        <translation>Corvane läser vCard-filerna i de här mapparna, så som vdirsyncer eller khard håller dem, för att föreslå mottagare. Inget skickas någonstans.</translation>
+    </message>
+    <message id="contacts.suggestions">
+        <source>Suggestions</source>
+        <translation>Förslag</translation>
+    </message>
+    <message id="contacts.summary ">
+        <source>%1 messages · %2 attachments</source>
+        <translation>%1 meddelanden · %2 bilagor</translation>
+    </message>
+    <message id="contacts.tab">
+        <source>Show</source>
+        <translation>Visa</translation>
+    </message>
+    <message id="contacts.tab.attachments">
+        <source>Attachments</source>
+        <translation>Bilagor</translation>
+    </message>
+    <message id="contacts.tab.mail">
+        <source>Messages</source>
+        <translation>Meddelanden</translation>
+    </message>
+    <message id="contacts.write">
+        <source>New Message</source>
+        <translation>Nytt meddelande</translation>
+    </message>
     <message id="error.database.corrupt">
         <source>The database file is damaged or is not a Corvane database.</source>
         <translation>Databasfilen är skadad eller är ingen Corvane-databas.</translation>

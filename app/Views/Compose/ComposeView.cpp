@@ -47,7 +47,8 @@ QStringList localFiles(const QMimeData* data)
 
 }  // namespace
 
-ComposeView::ComposeView(ComposeSession& session, std::function<void()> dismiss, QWidget* parent)
+ComposeView::ComposeView(
+    ComposeSession& session, RecipientSuggestions& suggestions, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent)
     , session_(session)
     , dismiss_(std::move(dismiss))
@@ -56,7 +57,7 @@ ComposeView::ComposeView(ComposeSession& session, std::function<void()> dismiss,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    header_ = new ComposeHeader(session_);
+    header_ = new ComposeHeader(session_, suggestions);
     editor_ = new ComposeEditor(session_);
     formatBar_ = new ComposeFormatBar(session_, *editor_);
     formatDivider_ = divider();

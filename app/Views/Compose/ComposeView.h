@@ -19,6 +19,7 @@ class ComposeEditor;
 class ComposeFooter;
 class ComposeFormatBar;
 class ComposeHeader;
+class RecipientSuggestions;
 class ComposeSession;
 class TemplatePicker;
 
@@ -32,7 +33,8 @@ class ComposeView : public QWidget {
 
 public:
     // `dismiss` closes the window.
-    ComposeView(ComposeSession& session, std::function<void()> dismiss, QWidget* parent = nullptr);
+    ComposeView(ComposeSession& session, RecipientSuggestions& suggestions, std::function<void()> dismiss,
+        QWidget* parent = nullptr);
 
     ComposeSession& session() noexcept { return session_; }
     ComposeHeader* header() const noexcept { return header_; }

@@ -107,7 +107,7 @@ void ComposeWindow::opened(std::unique_ptr<ComposeSession> session)
         return;
     }
     session_ = std::move(session);
-    view_ = new ComposeView(*session_, [this] { window()->close(); });
+    view_ = new ComposeView(*session_, model_.recipientSuggestions(), [this] { window()->close(); });
     addSendMenus();
     StoredTexts* texts = &model_.storedTexts();
     view_->setTemplateSource({
