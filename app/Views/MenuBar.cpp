@@ -90,6 +90,9 @@ MenuBar::MenuBar(AppModel& model, QWidget* window, std::function<void()> openTem
         perform(ShortcutAction::moveTo));
     add(message, Entry::snooze, QT_TRID_NOOP("snooze.menuEllipsis"), {keys(Qt::CTRL | Qt::META | Qt::Key_S)},
         perform(ShortcutAction::snooze));
+    message->addSeparator();
+    add(message, Entry::showContact, QT_TRID_NOOP("contacts.show"), {keys(Qt::CTRL | Qt::ALT | Qt::Key_C)},
+        [this, selectedId] { model_.contacts().showSenderOf(selectedId()); });
 
     mailbox_ = addMenu(qtTrId("menu.mailbox"));
     mailbox_->setObjectName(QStringLiteral("mailboxMenu"));

@@ -274,6 +274,9 @@ QMenu* MessageListView::buildContextMenu(const std::vector<std::int64_t>& ids)
              std::pair{qtTrId("reader.forward"), ComposeKind::forward}}) {
         connect(menu->addAction(title), &QAction::triggered, this, [starter, kind, id] { starter->compose(kind, id); });
     }
+    // The sender is read when the entry is chosen: the menu is built on the GUI thread.
+    connect(menu->addAction(qtTrId("contacts.show")), &QAction::triggered, this,
+        [this, id] { model_->contacts().showSenderOf(id); });
     menu->addSeparator();
     connect(menu->addAction(qtTrId("print.message")), &QAction::triggered, this,
         [this, id] { printing_->printMessage(id, PrintScope::message); });

@@ -540,16 +540,12 @@
         <translation>Save %1 Attachments…</translation>
     </message>
     <message id="attachments.saveAll.menuOne">
-        <source>Save Attachment…</source>
-        <translation>Save Attachment…</translation>
+        <source>Save All Attachments…</source>
+        <translation>Save All Attachments…</translation>
     </message>
     <message id="attachments.saveAll.menu ">
         <source>Save All Attachments of %1 Messages…</source>
         <translation>Save All Attachments of %1 Messages…</translation>
-    </message>
-    <message id="attachments.saveAll.menuOne">
-        <source>Save All Attachments…</source>
-        <translation>Save All Attachments…</translation>
     </message>
     <message id="attachments.saveAll.message ">
         <source>Save %1 from This Message</source>
@@ -582,10 +578,6 @@
     <message id="attachments.subject">
         <source>Subject:</source>
         <translation>Subject:</translation>
-    </message>
-    <message id="attachments.search.prompt">
-        <source>Search attachments</source>
-        <translation>Search attachments</translation>
     </message>
     <message id="compose.attach">
         <source>Attach</source>
@@ -847,6 +839,10 @@
         <source>New Message</source>
         <translation>New Message</translation>
     </message>
+    <message id="contacts.show">
+        <source>Show Contact</source>
+        <translation>Show Contact</translation>
+    </message>
     <message id="contacts.accountChip ">
         <source>%1 · %2</source>
         <translation>%1 · %2</translation>
@@ -1080,12 +1076,12 @@
         <translation>You will be reminded on %1 if nobody replies.</translation>
     </message>
     <message id="followup.days ">
-        <source>In %1 days</source>
-        <translation>In %1 days</translation>
+        <source>%1 days</source>
+        <translation>%1 days</translation>
     </message>
     <message id="followup.days.one">
-        <source>In 1 day</source>
-        <translation>In 1 day</translation>
+        <source>1 day</source>
+        <translation>1 day</translation>
     </message>
     <message id="followup.done">
         <source>Done</source>
@@ -1098,14 +1094,6 @@
     <message id="followup.chosen.one">
         <source>Follow up in 1 day</source>
         <translation>Follow up in 1 day</translation>
-    </message>
-    <message id="followup.days ">
-        <source>%1 days</source>
-        <translation>%1 days</translation>
-    </message>
-    <message id="followup.days.one">
-        <source>1 day</source>
-        <translation>1 day</translation>
     </message>
     <message id="followup.error.again">
         <source>The reminder could not be moved.</source>
@@ -1246,7 +1234,6 @@
     <message id="picker.cancel">
         <source>Cancel</source>
         <translation>Cancel</translation>
-    </message>
     </message>
     <message id="picker.confirm">
         <source>Done</source>
@@ -1621,16 +1608,16 @@
         <translation>Send Later</translation>
     </message>
     <message id="scheduled.mode.local">
-        <source>Sent from this computer</source>
-        <translation>Sent from this computer</translation>
+        <source>Sent by Corvane from this computer: it must be running then</source>
+        <translation>Sent by Corvane from this computer: it must be running then</translation>
     </message>
     <message id="scheduled.mode.local.long">
         <source>Corvane sends this message from this computer. It must be running and online at the chosen time.</source>
         <translation>Corvane sends this message from this computer. It must be running and online at the chosen time.</translation>
     </message>
     <message id="scheduled.mode.provider">
-        <source>Held by your mail server</source>
-        <translation>Held by your mail server</translation>
+        <source>Held and sent by your mail server</source>
+        <translation>Held and sent by your mail server</translation>
     </message>
     <message id="scheduled.mode.provider.long">
         <source>Your mail server holds this message and sends it at the chosen time, even when Corvane is closed.</source>
@@ -1667,14 +1654,6 @@
     <message id="screener.approve">
         <source>Allow</source>
         <translation>Allow</translation>
-    </message>
-    <message id="scheduled.mode.local">
-        <source>Corvane must be running at that time to send it.</source>
-        <translation>Corvane must be running at that time to send it.</translation>
-    </message>
-    <message id="scheduled.mode.provider">
-        <source>Your mail server sends it at that time.</source>
-        <translation>Your mail server sends it at that time.</translation>
     </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>

@@ -540,16 +540,12 @@
         <translation>Spara %1 bilagor …</translation>
     </message>
     <message id="attachments.saveAll.menuOne">
-        <source>Save Attachment…</source>
-        <translation>Spara bilaga …</translation>
+        <source>Save All Attachments…</source>
+        <translation>Spara alla bilagor…</translation>
     </message>
     <message id="attachments.saveAll.menu ">
         <source>Save All Attachments of %1 Messages…</source>
         <translation>Spara alla bilagor från %1 meddelanden…</translation>
-    </message>
-    <message id="attachments.saveAll.menuOne">
-        <source>Save All Attachments…</source>
-        <translation>Spara alla bilagor…</translation>
     </message>
     <message id="attachments.saveAll.message ">
         <source>Save %1 from This Message</source>
@@ -582,10 +578,6 @@
     <message id="attachments.subject">
         <source>Subject:</source>
         <translation>Ämne:</translation>
-    </message>
-    <message id="attachments.search.prompt">
-        <source>Search attachments</source>
-        <translation>Sök bilagor</translation>
     </message>
     <message id="compose.attach">
         <source>Attach</source>
@@ -847,6 +839,10 @@
         <source>New Message</source>
         <translation>Nytt meddelande</translation>
     </message>
+    <message id="contacts.show">
+        <source>Show Contact</source>
+        <translation>Visa kontakt</translation>
+    </message>
     <message id="contacts.accountChip ">
         <source>%1 · %2</source>
         <translation>%1 · %2</translation>
@@ -1080,12 +1076,12 @@
         <translation>Du påminns %1 om ingen svarar.</translation>
     </message>
     <message id="followup.days ">
-        <source>In %1 days</source>
-        <translation>Om %1 dagar</translation>
+        <source>%1 days</source>
+        <translation>%1 dagar</translation>
     </message>
     <message id="followup.days.one">
-        <source>In 1 day</source>
-        <translation>Om 1 dag</translation>
+        <source>1 day</source>
+        <translation>1 dag</translation>
     </message>
     <message id="followup.done">
         <source>Done</source>
@@ -1098,14 +1094,6 @@
     <message id="followup.chosen.one">
         <source>Follow up in 1 day</source>
         <translation>Följ upp om 1 dag</translation>
-    </message>
-    <message id="followup.days ">
-        <source>%1 days</source>
-        <translation>%1 dagar</translation>
-    </message>
-    <message id="followup.days.one">
-        <source>1 day</source>
-        <translation>1 dag</translation>
     </message>
     <message id="followup.error.again">
         <source>The reminder could not be moved.</source>
@@ -1246,7 +1234,6 @@
     <message id="picker.cancel">
         <source>Cancel</source>
         <translation>Avbryt</translation>
-    </message>
     </message>
     <message id="picker.confirm">
         <source>Done</source>
@@ -1621,16 +1608,16 @@
         <translation>Skicka senare</translation>
     </message>
     <message id="scheduled.mode.local">
-        <source>Sent from this computer</source>
-        <translation>Skickas från den här datorn</translation>
+        <source>Sent by Corvane from this computer: it must be running then</source>
+        <translation>Skickas av Corvane från den här datorn: programmet måste vara igång då</translation>
     </message>
     <message id="scheduled.mode.local.long">
         <source>Corvane sends this message from this computer. It must be running and online at the chosen time.</source>
         <translation>Corvane skickar meddelandet från den här datorn. Programmet måste vara igång och online vid den valda tiden.</translation>
     </message>
     <message id="scheduled.mode.provider">
-        <source>Held by your mail server</source>
-        <translation>Hålls av din e-postserver</translation>
+        <source>Held and sent by your mail server</source>
+        <translation>Hålls och skickas av din e-postserver</translation>
     </message>
     <message id="scheduled.mode.provider.long">
         <source>Your mail server holds this message and sends it at the chosen time, even when Corvane is closed.</source>
@@ -1667,14 +1654,6 @@
     <message id="screener.approve">
         <source>Allow</source>
         <translation>Tillåt</translation>
-    </message>
-    <message id="scheduled.mode.local">
-        <source>Corvane must be running at that time to send it.</source>
-        <translation>Corvane måste vara igång då för att skicka det.</translation>
-    </message>
-    <message id="scheduled.mode.provider">
-        <source>Your mail server sends it at that time.</source>
-        <translation>Din e-postserver skickar det då.</translation>
     </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>

@@ -6,6 +6,7 @@
 #include "Compose/DraftStore.h"
 #include "Contacts/ContactStore.h"
 #include "Platform/Unicode.h"
+#include "Storage/MessageStore.h"
 
 #include <QPointer>
 
@@ -41,6 +42,20 @@ void ContactActions::showContact(const QString& address)
     list_.setContactShowsAttachments(false);
     list_.setSelectedMessageIds({});
     list_.setSelection(MailboxSelection::contact(normalized));
+}
+
+void ContactActions::showSenderOf(std::int64_t messageId)
+{
+    work_.run<std::string>(
+        [messageId](const MailStore& store) {
+            const std::optional<Message> message = MessageStore(store).message(messageId);
+            return message ? message->fromAddr : std::string();
+        },
+        [this](const AsyncResult<std::string>& result) {
+            if (result.succeeded()) {
+                showContact(QString::fromStdString(result.value()));
+            }
+        });
 }
 
 void ContactActions::loadDetails(

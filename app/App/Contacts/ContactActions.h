@@ -34,6 +34,9 @@ public:
     // and the address lower-cased; a blank address changes nothing. Otherwise the search is
     // cleared, the messages tab chosen, the message selection emptied and the contact selected.
     void showContact(const QString& address);
+    // showContact() with the sender of the message, read on the worker; nothing when the store is
+    // not ready, the read fails, the message is gone or it names no sender.
+    void showSenderOf(std::int64_t messageId);
 
     // The statistics of the address; nothing when no stored mail involves it, the store is not
     // ready or the read fails (nothing is reported). `done` runs while `receiver` exists.
