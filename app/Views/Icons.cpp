@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 60> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 61> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -73,6 +73,7 @@ constexpr std::array<std::pair<const char*, const char*>, 60> symbols{{
     {"paperplane.fill", "mail-send-symbolic"},
     {"xmark.circle.fill", "window-close-symbolic"},
     {"envelope.badge.shield.half.filled", "security-low-symbolic"},
+    {"checkmark.circle", "emblem-ok-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)

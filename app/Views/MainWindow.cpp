@@ -2,6 +2,7 @@
 
 #include "Views/Reader/ReaderView.h"
 #include "Views/Reader/SaveJobBanner.h"
+#include "Views/Reader/UnsubscribeConfirmation.h"
 
 #include "Views/DatabaseErrorView.h"
 #include "Views/DesignTokens.h"
@@ -62,6 +63,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     setCentralWidget(frame);
 
     new FolderDialogs(model.folders(), model.sidebar(), this);
+    new UnsubscribeConfirmation(model.unsubscribing(), this);
     auto* newFolder = new QAction(qtTrId("folders.new"), this);
     newFolder->setObjectName(QStringLiteral("newFolder"));
     newFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
