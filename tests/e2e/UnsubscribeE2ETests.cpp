@@ -2,6 +2,7 @@
 // mailto address is queued, sent through the private Dovecot's submission service and arrives at
 // the SMTP sink as written; the log records it.
 #include "Automation/UnsubscribeStore.h"
+#include "Coding/Base64.h"
 #include "Database/Connection.h"
 #include "MailServers.h"
 #include "Platform/Clock.h"
@@ -57,9 +58,14 @@ TEST(UnsubscribeE2ETest, theUnsubscribeMailReachesTheListAsWrittenAndIsLogged)
     EXPECT_EQ(received[0].recipients, std::vector<std::string>{"leave-anna@lists.example.net"});
     const std::string& content = received[0].content;
     for (const char* expected : {"Subject: Unsubscribe anna\r\n", "From: Anna <anna@example.org>\r\n",
-             "To: leave-anna@lists.example.net\r\n", "\r\n\r\nPlease remove me."}) {
+             "To: leave-anna@lists.example.net\r\n", "Content-Type: text/plain; charset=UTF-8\r\n"}) {
         EXPECT_NE(content.find(expected), std::string::npos) << expected << "\n--- in ---\n" << content;
     }
+    const std::size_t bodyStart = content.find("\r\n\r\n");
+    ASSERT_NE(bodyStart, std::string::npos);
+    std::string body = content.substr(bodyStart + 4);
+    std::erase_if(body, [](char c) { return c == '\r' || c == '\n'; });
+    EXPECT_EQ(Base64::decode(body), "Please remove me.");
     EXPECT_TRUE(UnsubscribeStore(store).unsubscribedAt("NEWS@lists.example.net"));
 }
 

@@ -124,8 +124,10 @@ TEST_F(UnsubscribeViewsTest, anEarlierUnsubscribeShowsItsDateInsteadOfTheButton)
     UnsubscribeStore(*store).recordUnsubscribe(
         account, "NEWS@list.example", ListUnsubscribe::Method::post, "list.example", clock->now());
     UnsubscribeControl* shown = control(listMail("<https://list.example/u>"));
-    EXPECT_TRUE(processEventsUntil([&] { return shown->findChild<QLabel*>(QStringLiteral("unsubscribedSince")); }));
-    EXPECT_EQ(shown->findChild<QPushButton*>(QStringLiteral("unsubscribeButton")), nullptr);
+    EXPECT_TRUE(processEventsUntil([&] { return shown->findChild<QLabel*>(QStringLiteral("unsubscribedSince")) != nullptr; }));
+    // The button drawn before the log was read goes with the next turn of the event loop.
+    const QPushButton* button = shown->findChild<QPushButton*>(QStringLiteral("unsubscribeButton"));
+    EXPECT_TRUE(!button || button->isHidden());
 }
 
 }  // namespace

@@ -93,17 +93,19 @@ TEST_F(UnsubscribingTest, aOneClickListIsLeftAtOnceAndLogged)
     EXPECT_EQ(logged(), "post 127.0.0.1");
     EXPECT_FALSE(model->unsubscribing().confirmation());
     model->unsubscribing().unsubscribedAt("news@list.example");
-    EXPECT_TRUE(processEventsUntil([&] { return model->unsubscribing().unsubscribedAt("news@list.example"); }));
+    EXPECT_TRUE(processEventsUntil([&] { return model->unsubscribing().unsubscribedAt("news@list.example").has_value(); }));
     EXPECT_EQ(model->unsubscribing().unsubscribedAt("NEWS@list.example"), clock->now());
 }
 
-TEST_F(UnsubscribingTest, aFailedPostAsksForTheMailOrFailsWithoutAnIdentity)
+TEST_F(UnsubscribingTest, aFailedPostAsksForTheMailOrWithoutAnIdentityForThePage)
 {
     status = 404;
     const std::int64_t message = addListMail(oneClickHeader(), "List-Unsubscribe=One-Click");
     unsubscribe(message);
-    EXPECT_EQ(noticeText(), qtTrId("unsubscribe.failed"));
-    EXPECT_FALSE(model->unsubscribing().confirmation());
+    EXPECT_EQ(model->unsubscribing().confirmation(),
+        (UnsubscribeRequest{
+            .messageId = message, .sender = "News@List.example", .kind = UnsubscribeRequest::Web{server.url("/u")}}));
+    EXPECT_FALSE(model->notices().notice());
 
     addIdentity("me@example.com");
     unsubscribe(message);
