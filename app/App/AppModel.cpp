@@ -35,6 +35,7 @@ AppModel::AppModel(AppEnvironment environment)
     , snoozing_(context_, list_, notices_, wakeLoop_)
     , followUps_(context_, automation_, notices_, wakeLoop_)
     , scheduledSends_(context_, sidebar_, notices_, pendingSends_, openDrafts_)
+    , unsubscribing_(context_, notices_)
     , readerSession_(context_, list_, reads_, messageActions_, reader_)
     , attachmentOpening_(reader_, [this] { return context_.mail(); })
     , attachmentSaving_(context_)
@@ -74,6 +75,7 @@ void AppModel::shutdown()
     contacts_.shutdown();
     recipientSuggestions_.shutdown();
     scheduledSends_.shutdown();
+    unsubscribing_.shutdown();
     followUps_.shutdown();
     snoozing_.shutdown();
     wakeLoop_.shutdown();

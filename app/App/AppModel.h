@@ -6,6 +6,7 @@
 #include "App/Automation/FollowUps.h"
 #include "App/Automation/ScheduledSends.h"
 #include "App/Automation/Snoozing.h"
+#include "App/Automation/Unsubscribing.h"
 #include "App/Automation/WakeLoop.h"
 #include "App/Attachments/AttachmentLibrary.h"
 #include "App/AutomationActions.h"
@@ -109,6 +110,8 @@ public:
     FollowUps& followUps() noexcept { return followUps_; }
     // Withdrawing, sending now and moving scheduled messages.
     ScheduledSends& scheduledSends() noexcept { return scheduledSends_; }
+    // Leaving mailing lists, with the confirmation it may ask for.
+    Unsubscribing& unsubscribing() noexcept { return unsubscribing_; }
     // The message the reader shows, with its state and commands.
     ReaderSession& readerSession() noexcept { return readerSession_; }
     // Previewing and saving one attachment of the shown message.
@@ -149,6 +152,7 @@ private:
     Snoozing snoozing_;
     FollowUps followUps_;
     ScheduledSends scheduledSends_;
+    Unsubscribing unsubscribing_;
     ReaderSession readerSession_;
     AttachmentOpening attachmentOpening_;
     AttachmentSaving attachmentSaving_;

@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 68> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 69> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -81,6 +81,7 @@ constexpr std::array<std::pair<const char*, const char*>, 68> symbols{{
     {"desktopcomputer", "computer-symbolic"},
     {"icloud.and.arrow.down", "folder-download-symbolic"},
     {"doc.on.doc", "edit-copy-symbolic"},
+    {"checkmark.circle", "emblem-ok-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)

@@ -5,6 +5,7 @@
 #include "Views/Attachments/MultiSelectionSavePart.h"
 #include "Views/Reader/ReaderView.h"
 #include "Views/Banners/BannerStack.h"
+#include "Views/Reader/UnsubscribeConfirmation.h"
 
 #include "Views/DatabaseErrorView.h"
 #include "Views/DesignTokens.h"
@@ -73,6 +74,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     new AutomationDialogs(model, this);
     menuBar_ = new MenuBar(model, this);
     setMenuBar(menuBar_);
+    new UnsubscribeConfirmation(model.unsubscribing(), this);
 
     ListSelection& list = model.list();
     connect(&model.commands(), &Commands::paletteChanged, this, &MainWindow::showPalette);

@@ -2327,6 +2327,54 @@ Best regards</translation>
         <source>New Message</source>
         <translation>New Message</translation>
     </message>
+    <message id="unsubscribe.already ">
+        <source>Unsubscribed %1</source>
+        <translation>Unsubscribed %1</translation>
+    </message>
+    <message id="unsubscribe.button">
+        <source>Unsubscribe</source>
+        <translation>Unsubscribe</translation>
+    </message>
+    <message id="unsubscribe.confirm.mailto ">
+        <source>To stop mail from %1, an unsubscribe message is sent from %2 to %3.</source>
+        <translation>To stop mail from %1, an unsubscribe message is sent from %2 to %3.</translation>
+    </message>
+    <message id="unsubscribe.confirm.open">
+        <source>Open Page</source>
+        <translation>Open Page</translation>
+    </message>
+    <message id="unsubscribe.confirm.send">
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message id="unsubscribe.confirm.title">
+        <source>Unsubscribe from This List?</source>
+        <translation>Unsubscribe from This List?</translation>
+    </message>
+    <message id="unsubscribe.confirm.web ">
+        <source>To stop mail from %1, the list&apos;s page at %2 opens in your browser.</source>
+        <translation>To stop mail from %1, the list&apos;s page at %2 opens in your browser.</translation>
+    </message>
+    <message id="unsubscribe.done ">
+        <source>Unsubscribed from %1</source>
+        <translation>Unsubscribed from %1</translation>
+    </message>
+    <message id="unsubscribe.failed">
+        <source>Could not unsubscribe. Try again later.</source>
+        <translation>Could not unsubscribe. Try again later.</translation>
+    </message>
+    <message id="unsubscribe.help.confirm">
+        <source>Asks before writing to the list or opening its page</source>
+        <translation>Asks before writing to the list or opening its page</translation>
+    </message>
+    <message id="unsubscribe.help.oneClick">
+        <source>Leaves the mailing list at once, in one click</source>
+        <translation>Leaves the mailing list at once, in one click</translation>
+    </message>
+    <message id="unsubscribe.mailQueued ">
+        <source>Sending the unsubscribe message for %1</source>
+        <translation>Sending the unsubscribe message for %1</translation>
+    </message>
     <message id="update.available ">
         <source>Corvane %1 is available.</source>
         <translation>Corvane %1 is available.</translation>

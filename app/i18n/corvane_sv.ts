@@ -2327,6 +2327,54 @@ Vänliga hälsningar</translation>
         <source>New Message</source>
         <translation>Nytt meddelande</translation>
     </message>
+    <message id="unsubscribe.already ">
+        <source>Unsubscribed %1</source>
+        <translation>Avregistrerad %1</translation>
+    </message>
+    <message id="unsubscribe.button">
+        <source>Unsubscribe</source>
+        <translation>Avregistrera</translation>
+    </message>
+    <message id="unsubscribe.confirm.mailto ">
+        <source>To stop mail from %1, an unsubscribe message is sent from %2 to %3.</source>
+        <translation>För att inte längre få e-post från %1 skickas ett avregistreringsbrev från %2 till %3.</translation>
+    </message>
+    <message id="unsubscribe.confirm.open">
+        <source>Open Page</source>
+        <translation>Öppna sidan</translation>
+    </message>
+    <message id="unsubscribe.confirm.send">
+        <source>Send</source>
+        <translation>Skicka</translation>
+    </message>
+    <message id="unsubscribe.confirm.title">
+        <source>Unsubscribe from This List?</source>
+        <translation>Avregistrera från listan?</translation>
+    </message>
+    <message id="unsubscribe.confirm.web ">
+        <source>To stop mail from %1, the list&apos;s page at %2 opens in your browser.</source>
+        <translation>För att inte längre få e-post från %1 öppnas listans sida på %2 i webbläsaren.</translation>
+    </message>
+    <message id="unsubscribe.done ">
+        <source>Unsubscribed from %1</source>
+        <translation>Avregistrerad från %1</translation>
+    </message>
+    <message id="unsubscribe.failed">
+        <source>Could not unsubscribe. Try again later.</source>
+        <translation>Avregistreringen misslyckades. Försök igen senare.</translation>
+    </message>
+    <message id="unsubscribe.help.confirm">
+        <source>Asks before writing to the list or opening its page</source>
+        <translation>Frågar innan ett brev skickas till listan eller dess sida öppnas</translation>
+    </message>
+    <message id="unsubscribe.help.oneClick">
+        <source>Leaves the mailing list at once, in one click</source>
+        <translation>Lämnar sändlistan direkt, med ett klick</translation>
+    </message>
+    <message id="unsubscribe.mailQueued ">
+        <source>Sending the unsubscribe message for %1</source>
+        <translation>Avregistreringsbrevet för %1 skickas</translation>
+    </message>
     <message id="update.available ">
         <source>Corvane %1 is available.</source>
         <translation>Corvane %1 finns att hämta.</translation>

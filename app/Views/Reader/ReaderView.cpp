@@ -15,6 +15,7 @@
 #include "Views/Reader/LinkOpener.h"
 #include "Views/Reader/LinkWarningBanner.h"
 #include "Views/Reader/MessageHeader.h"
+#include "Views/Reader/UnsubscribeControl.h"
 #include "Views/Reader/PrivacyBanner.h"
 #include "Views/Reader/ReaderToolbar.h"
 
@@ -193,6 +194,7 @@ void ReaderView::rebuildTop()
                 model_.snoozing().unsnooze({*id});
             }
         }, QLocale(), top_));
+    column->addWidget(new UnsubscribeControl(model_.unsubscribing(), message, QLocale(), top_));
     if (const QString notice = BodyPresentation::partialNotice(message.bodyState); !notice.isEmpty()) {
         column->addWidget(secondaryNote(notice, "readerBodyPartial", top_));
     }
