@@ -28,9 +28,4 @@ AutomationBannerContent AutomationBannerContent::make(const std::string& fromAdd
     return content;
 }
 
-QString AutomationBannerContent::againText(int days)
-{
-    return days == 1 ? qtTrId("followup.days.one") : qtTrId("followup.days ").arg(QLocale().toString(days));
-}
-
 }  // namespace corvane

@@ -35,8 +35,6 @@ struct AutomationBannerContent {
     // `fromAddr` as the message stores it.
     static AutomationBannerContent make(const std::string& fromAddr, std::optional<Screener::Decision> decision,
         const std::optional<FollowUp::Reminder>& reminder);
-    // A remind-again entry: "1 day", "n days".
-    static QString againText(int days);
 };
 
 }  // namespace corvane

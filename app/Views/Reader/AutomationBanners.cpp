@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/Automation/AutomationBannerContent.h"
+#include "App/Automation/DaysText.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/Reader/ReaderStyle.h"
@@ -183,7 +184,7 @@ QWidget* AutomationBanners::followUpBanner(
         again->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(again);
         for (const int days : AutomationBannerContent::againDays) {
-            QAction* entry = menu->addAction(AutomationBannerContent::againText(days));
+            QAction* entry = menu->addAction(DaysText{.days = days}.text(QLocale()));
             entry->setObjectName(QStringLiteral("again-%1").arg(days));
             connect(entry, &QAction::triggered, this,
                 [followUps, reminder, days] { followUps->remindAgain(reminder, days); });

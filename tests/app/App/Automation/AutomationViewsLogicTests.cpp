@@ -161,8 +161,6 @@ TEST_F(AutomationViewsLogicTest, RemindAgainOffersOneTwoThreeAndSevenDays)
 {
     EXPECT_EQ(std::vector<int>(AutomationBannerContent::againDays.begin(), AutomationBannerContent::againDays.end()),
         (std::vector<int>{1, 2, 3, 7}));
-    EXPECT_EQ(AutomationBannerContent::againText(1), qtTrId("followup.days.one"));
-    EXPECT_EQ(AutomationBannerContent::againText(7), QStringLiteral("In 7 days"));
 }
 
 Mailbox box(std::int64_t id, MailboxRole role, const char* name)
