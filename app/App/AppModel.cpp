@@ -28,6 +28,7 @@ AppModel::AppModel(AppEnvironment environment)
     , pendingSends_(context_, sidebar_, notices_, openDrafts_)
     , composeSessions_(context_, draftStarter_, openDrafts_, pendingSends_, notices_)
     , automation_(context_, list_, sidebar_, notices_)
+    , ruleList_(context_)
     , wakeLoop_(context_, automation_)
     , snoozing_(context_, list_, notices_, wakeLoop_)
     , followUps_(context_, automation_, notices_, wakeLoop_)
@@ -74,6 +75,7 @@ void AppModel::shutdown()
     draftStarter_.shutdown();
     openDrafts_.shutdown();
     reader_.shutdown();
+    ruleList_.shutdown();
     automation_.shutdown();
     accountSetup_.shutdown();
     folders_.shutdown();

@@ -24,6 +24,7 @@
 #include "App/Reader/AttachmentSaving.h"
 #include "App/Reader/ReaderContent.h"
 #include "App/Reader/ReaderSession.h"
+#include "App/Rules/RuleList.h"
 #include "App/Settings/StoredTexts.h"
 #include "App/Shortcuts/GmailKeyMonitor.h"
 #include "App/SidebarState.h"
@@ -93,6 +94,8 @@ public:
     }
     // Rules on demand and the screener's decisions.
     AutomationActions& automation() noexcept { return automation_; }
+    // The rules pane's list of stored rules.
+    RuleList& ruleList() noexcept { return ruleList_; }
     // The snooze and follow-up wake loop, started once the database is open.
     WakeLoop& wakeLoop() noexcept { return wakeLoop_; }
     Snoozing& snoozing() noexcept { return snoozing_; }
@@ -131,6 +134,7 @@ private:
     PendingSends pendingSends_;
     ComposeSessions composeSessions_;
     AutomationActions automation_;
+    RuleList ruleList_;
     WakeLoop wakeLoop_;
     Snoozing snoozing_;
     FollowUps followUps_;

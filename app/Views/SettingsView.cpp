@@ -5,6 +5,7 @@
 #include "Views/Settings/GeneralSettingsView.h"
 #include "Views/Settings/MailSettingsView.h"
 #include "Views/Settings/PlaceholderPanel.h"
+#include "Views/Settings/RulesSettingsView.h"
 #include "Views/Settings/ShortcutSettingsView.h"
 #include "Views/Settings/TemplateSettingsView.h"
 
@@ -43,8 +44,8 @@ SettingsView::SettingsView(AppModel& model, OpenAccountSetup openAccountSetup, Q
         new AccountsSettingsView(model, std::move(openAccountSetup), this),
         new MailSettingsView(context, this),
         new ShortcutSettingsView(context, this),
-        // The rules and screener panes are not built yet.
-        nullptr,
+        new RulesSettingsView(model, this),
+        // The screener pane is not built yet.
         nullptr,
         new ComposeSettingsView(model, this),
         new TemplateSettingsView(model, this),
