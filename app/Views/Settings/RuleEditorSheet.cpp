@@ -34,12 +34,14 @@ QGroupBox* group(const QString& header, const char* name, QWidget* parent)
     return box;
 }
 
-// Empties a layout of the rows it holds.
+// Empties a layout of the rows it holds. A row may be the sender of the change that rebuilds
+// them, so it goes later; until then it is hidden and nameless, so lookups find the new one.
 void clear(QVBoxLayout& rows)
 {
     while (QLayoutItem* item = rows.takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();
+            widget->setObjectName(QString());
             widget->deleteLater();
         }
         delete item;

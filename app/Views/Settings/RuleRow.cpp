@@ -41,7 +41,7 @@ RuleRow::RuleRow(const MailRule& rule, const QString& summary, QWidget* parent)
     line->setObjectName(QStringLiteral("summary"));
     line->setToolTip(summary);
     // Two lines at most; the tool tip has the rest.
-    line->setMaximumHeight(2 * QFontMetrics(line->font()).lineSpacing());
+    line->setMaximumHeight(2 * QFontMetrics(line->font()).lineSpacing() + 2);
     line->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     texts->addWidget(line);
     row->addLayout(texts, 1);
