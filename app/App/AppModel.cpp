@@ -31,6 +31,7 @@ AppModel::AppModel(AppEnvironment environment)
     , recipientSuggestions_(context_, addressBook_)
     , contacts_(context_, list_, draftStarter_)
     , automation_(context_, list_, sidebar_, notices_)
+    , ruleList_(context_)
     , wakeLoop_(context_, automation_)
     , snoozing_(context_, list_, notices_, wakeLoop_)
     , followUps_(context_, automation_, notices_, wakeLoop_)
@@ -83,6 +84,7 @@ void AppModel::shutdown()
     draftStarter_.shutdown();
     openDrafts_.shutdown();
     reader_.shutdown();
+    ruleList_.shutdown();
     automation_.shutdown();
     accountSetup_.shutdown();
     folders_.shutdown();

@@ -29,6 +29,7 @@
 #include "App/Reader/AttachmentSaving.h"
 #include "App/Reader/ReaderContent.h"
 #include "App/Reader/ReaderSession.h"
+#include "App/Rules/RuleList.h"
 #include "App/Settings/StoredTexts.h"
 #include "App/Shortcuts/GmailKeyMonitor.h"
 #include "App/SidebarState.h"
@@ -103,6 +104,8 @@ public:
     ContactActions& contacts() noexcept { return contacts_; }
     // Rules on demand and the screener's decisions.
     AutomationActions& automation() noexcept { return automation_; }
+    // The rules pane's list of stored rules.
+    RuleList& ruleList() noexcept { return ruleList_; }
     // The snooze and follow-up wake loop, started once the database is open.
     WakeLoop& wakeLoop() noexcept { return wakeLoop_; }
     Snoozing& snoozing() noexcept { return snoozing_; }
@@ -148,6 +151,7 @@ private:
     RecipientSuggestions recipientSuggestions_;
     ContactActions contacts_;
     AutomationActions automation_;
+    RuleList ruleList_;
     WakeLoop wakeLoop_;
     Snoozing snoozing_;
     FollowUps followUps_;

@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 69> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 71> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -34,6 +34,8 @@ constexpr std::array<std::pair<const char*, const char*>, 69> symbols{{
     {"wifi.slash", "network-offline-symbolic"},
     {"plus", "list-add-symbolic"},
     {"minus", "list-remove-symbolic"},
+    {"minus.circle", "list-remove-symbolic"},
+    {"ellipsis.circle", "view-more-symbolic"},
     {"gearshape", "emblem-system-symbolic"},
     {"at", "system-users-symbolic"},
     {"keyboard", "input-keyboard-symbolic"},

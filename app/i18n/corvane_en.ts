@@ -1511,6 +1511,94 @@
         <source>Unread</source>
         <translation>Unread</translation>
     </message>
+    <message id="rules.account">
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message id="rules.action">
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message id="rules.action.archive">
+        <source>Archive</source>
+        <translation>Archive</translation>
+    </message>
+    <message id="rules.action.flag">
+        <source>Flag</source>
+        <translation>Flag</translation>
+    </message>
+    <message id="rules.action.label">
+        <source>Label with</source>
+        <translation>Label with</translation>
+    </message>
+    <message id="rules.action.labelWith ">
+        <source>Label with %1</source>
+        <translation>Label with %1</translation>
+    </message>
+    <message id="rules.action.markRead">
+        <source>Mark as read</source>
+        <translation>Mark as read</translation>
+    </message>
+    <message id="rules.action.move">
+        <source>Move to</source>
+        <translation>Move to</translation>
+    </message>
+    <message id="rules.action.moveTo ">
+        <source>Move to %1</source>
+        <translation>Move to %1</translation>
+    </message>
+    <message id="rules.actions">
+        <source>Then</source>
+        <translation>Then</translation>
+    </message>
+    <message id="rules.actions.footer">
+        <source>Actions run in this order. A message is moved or archived only once, after the other actions.</source>
+        <translation>Actions run in this order. A message is moved or archived only once, after the other actions.</translation>
+    </message>
+    <message id="rules.add">
+        <source>Add Rule</source>
+        <translation>Add Rule</translation>
+    </message>
+    <message id="rules.addAction">
+        <source>Add Action</source>
+        <translation>Add Action</translation>
+    </message>
+    <message id="rules.addCondition">
+        <source>Add Condition</source>
+        <translation>Add Condition</translation>
+    </message>
+    <message id="rules.allAccounts">
+        <source>All accounts</source>
+        <translation>All accounts</translation>
+    </message>
+    <message id="rules.and">
+        <source> and </source>
+        <translation> and </translation>
+    </message>
+    <message id="rules.chooseAccountFirst">
+        <source>Choose an account first</source>
+        <translation>Choose an account first</translation>
+    </message>
+    <message id="rules.conditions">
+        <source>When</source>
+        <translation>When</translation>
+    </message>
+    <message id="rules.delete">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="rules.edit">
+        <source>Edit…</source>
+        <translation>Edit…</translation>
+    </message>
+    <message id="rules.empty">
+        <source>No rules yet. Rules sort, flag and file new mail in your inbox.</source>
+        <translation>No rules yet. Rules sort, flag and file new mail in your inbox.</translation>
+    </message>
+    <message id="rules.enabled">
+        <source>Enabled</source>
+        <translation>Enabled</translation>
+    </message>
     <message id="rules.error.deletingTarget">
         <source>Rules cannot move mail to Trash or Junk.</source>
         <translation>Rules cannot move mail to Trash or Junk.</translation>
@@ -1547,17 +1635,121 @@
         <source>The rule could not be saved. Try again.</source>
         <translation>The rule could not be saved. Try again.</translation>
     </message>
+    <message id="rules.field">
+        <source>Field</source>
+        <translation>Field</translation>
+    </message>
+    <message id="rules.field.from">
+        <source>From</source>
+        <translation>From</translation>
+    </message>
+    <message id="rules.field.hasAttachment">
+        <source>Has attachment</source>
+        <translation>Has attachment</translation>
+    </message>
+    <message id="rules.field.subject">
+        <source>Subject</source>
+        <translation>Subject</translation>
+    </message>
+    <message id="rules.field.to">
+        <source>To or Cc</source>
+        <translation>To or Cc</translation>
+    </message>
+    <message id="rules.footer">
+        <source>Rules run on new mail in the inbox after each sync, from top to bottom. Drag a rule to change the order.</source>
+        <translation>Rules run on new mail in the inbox after each sync, from top to bottom. Drag a rule to change the order.</translation>
+    </message>
+    <message id="rules.match">
+        <source>Match</source>
+        <translation>Match</translation>
+    </message>
+    <message id="rules.match.all">
+        <source>All conditions</source>
+        <translation>All conditions</translation>
+    </message>
+    <message id="rules.match.any">
+        <source>Any condition</source>
+        <translation>Any condition</translation>
+    </message>
+    <message id="rules.more">
+        <source>More</source>
+        <translation>More</translation>
+    </message>
+    <message id="rules.name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="rules.name.prompt">
+        <source>Newsletters</source>
+        <translation>Newsletters</translation>
+    </message>
+    <message id="rules.noFolders">
+        <source>The account has no folders to move to</source>
+        <translation>The account has no folders to move to</translation>
+    </message>
+    <message id="rules.noLabels">
+        <source>The account has no labels</source>
+        <translation>The account has no labels</translation>
+    </message>
+    <message id="rules.op.contains">
+        <source>contains</source>
+        <translation>contains</translation>
+    </message>
+    <message id="rules.op.doesNotContain">
+        <source>does not contain</source>
+        <translation>does not contain</translation>
+    </message>
+    <message id="rules.op.endsWith">
+        <source>ends with</source>
+        <translation>ends with</translation>
+    </message>
+    <message id="rules.op.isEqual">
+        <source>is</source>
+        <translation>is</translation>
+    </message>
+    <message id="rules.operator">
+        <source>Operator</source>
+        <translation>Operator</translation>
+    </message>
+    <message id="rules.or">
+        <source> or </source>
+        <translation> or </translation>
+    </message>
     <message id="rules.ran ">
         <source>Rules matched %1 messages.</source>
         <translation>Rules matched %1 messages.</translation>
+    </message>
+    <message id="rules.removeAction">
+        <source>Remove Action</source>
+        <translation>Remove Action</translation>
+    </message>
+    <message id="rules.removeCondition">
+        <source>Remove Condition</source>
+        <translation>Remove Condition</translation>
+    </message>
+    <message id="rules.runAll">
+        <source>Run All Rules Now</source>
+        <translation>Run All Rules Now</translation>
+    </message>
+    <message id="rules.runAll.help">
+        <source>Runs every enabled rule over the mail already in your inboxes.</source>
+        <translation>Runs every enabled rule over the mail already in your inboxes.</translation>
+    </message>
+    <message id="rules.runNow">
+        <source>Run Now</source>
+        <translation>Run Now</translation>
+    </message>
+    <message id="rules.save">
+        <source>Save</source>
+        <translation>Save</translation>
     </message>
     <message id="rules.settings">
         <source>Rules</source>
         <translation>Rules</translation>
     </message>
     <message id="rules.target.choose">
-        <source>Choose a folder…</source>
-        <translation>Choose a folder…</translation>
+        <source>Choose…</source>
+        <translation>Choose…</translation>
     </message>
     <message id="scheduled.cancel">
         <source>Cancel Send</source>
@@ -1566,6 +1758,25 @@
     <message id="scheduled.banner ">
         <source>Scheduled for %1</source>
         <translation>Scheduled for %1</translation>
+    <message id="rules.stop">
+        <source>Stop processing more rules</source>
+        <translation>Stop processing more rules</translation>
+    </message>
+    <message id="rules.summary ">
+        <source>%1: if %2, then %3</source>
+        <translation>%1: if %2, then %3</translation>
+    </message>
+    <message id="rules.target">
+        <source>Target</source>
+        <translation>Target</translation>
+    </message>
+    <message id="rules.value">
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+    <message id="rules.value.prompt">
+        <source>Text</source>
+        <translation>Text</translation>
     </message>
     <message id="scheduled.cancelledToDrafts">
         <source>The scheduled message was cancelled and is back in Drafts.</source>

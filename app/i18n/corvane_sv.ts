@@ -1511,6 +1511,94 @@
         <source>Unread</source>
         <translation>Oläst</translation>
     </message>
+    <message id="rules.account">
+        <source>Account</source>
+        <translation>Konto</translation>
+    </message>
+    <message id="rules.action">
+        <source>Action</source>
+        <translation>Åtgärd</translation>
+    </message>
+    <message id="rules.action.archive">
+        <source>Archive</source>
+        <translation>Arkivera</translation>
+    </message>
+    <message id="rules.action.flag">
+        <source>Flag</source>
+        <translation>Flagga</translation>
+    </message>
+    <message id="rules.action.label">
+        <source>Label with</source>
+        <translation>Etikettera med</translation>
+    </message>
+    <message id="rules.action.labelWith ">
+        <source>Label with %1</source>
+        <translation>Etikettera med %1</translation>
+    </message>
+    <message id="rules.action.markRead">
+        <source>Mark as read</source>
+        <translation>Markera som läst</translation>
+    </message>
+    <message id="rules.action.move">
+        <source>Move to</source>
+        <translation>Flytta till</translation>
+    </message>
+    <message id="rules.action.moveTo ">
+        <source>Move to %1</source>
+        <translation>Flytta till %1</translation>
+    </message>
+    <message id="rules.actions">
+        <source>Then</source>
+        <translation>Gör sedan</translation>
+    </message>
+    <message id="rules.actions.footer">
+        <source>Actions run in this order. A message is moved or archived only once, after the other actions.</source>
+        <translation>Åtgärderna körs i den här ordningen. Ett meddelande flyttas eller arkiveras bara en gång, efter de andra åtgärderna.</translation>
+    </message>
+    <message id="rules.add">
+        <source>Add Rule</source>
+        <translation>Lägg till regel</translation>
+    </message>
+    <message id="rules.addAction">
+        <source>Add Action</source>
+        <translation>Lägg till åtgärd</translation>
+    </message>
+    <message id="rules.addCondition">
+        <source>Add Condition</source>
+        <translation>Lägg till villkor</translation>
+    </message>
+    <message id="rules.allAccounts">
+        <source>All accounts</source>
+        <translation>Alla konton</translation>
+    </message>
+    <message id="rules.and">
+        <source> and </source>
+        <translation> och </translation>
+    </message>
+    <message id="rules.chooseAccountFirst">
+        <source>Choose an account first</source>
+        <translation>Välj ett konto först</translation>
+    </message>
+    <message id="rules.conditions">
+        <source>When</source>
+        <translation>När</translation>
+    </message>
+    <message id="rules.delete">
+        <source>Delete</source>
+        <translation>Radera</translation>
+    </message>
+    <message id="rules.edit">
+        <source>Edit…</source>
+        <translation>Redigera…</translation>
+    </message>
+    <message id="rules.empty">
+        <source>No rules yet. Rules sort, flag and file new mail in your inbox.</source>
+        <translation>Inga regler än. Regler sorterar, flaggar och arkiverar ny post i inkorgen.</translation>
+    </message>
+    <message id="rules.enabled">
+        <source>Enabled</source>
+        <translation>Aktiv</translation>
+    </message>
     <message id="rules.error.deletingTarget">
         <source>Rules cannot move mail to Trash or Junk.</source>
         <translation>Regler kan inte flytta post till papperskorgen eller skräpposten.</translation>
@@ -1547,17 +1635,121 @@
         <source>The rule could not be saved. Try again.</source>
         <translation>Regeln kunde inte sparas. Försök igen.</translation>
     </message>
+    <message id="rules.field">
+        <source>Field</source>
+        <translation>Fält</translation>
+    </message>
+    <message id="rules.field.from">
+        <source>From</source>
+        <translation>Från</translation>
+    </message>
+    <message id="rules.field.hasAttachment">
+        <source>Has attachment</source>
+        <translation>Har bilaga</translation>
+    </message>
+    <message id="rules.field.subject">
+        <source>Subject</source>
+        <translation>Ämne</translation>
+    </message>
+    <message id="rules.field.to">
+        <source>To or Cc</source>
+        <translation>Till eller Kopia</translation>
+    </message>
+    <message id="rules.footer">
+        <source>Rules run on new mail in the inbox after each sync, from top to bottom. Drag a rule to change the order.</source>
+        <translation>Reglerna körs på ny post i inkorgen efter varje synkronisering, uppifrån och ned. Dra en regel för att ändra ordningen.</translation>
+    </message>
+    <message id="rules.match">
+        <source>Match</source>
+        <translation>Matcha</translation>
+    </message>
+    <message id="rules.match.all">
+        <source>All conditions</source>
+        <translation>Alla villkor</translation>
+    </message>
+    <message id="rules.match.any">
+        <source>Any condition</source>
+        <translation>Något villkor</translation>
+    </message>
+    <message id="rules.more">
+        <source>More</source>
+        <translation>Mer</translation>
+    </message>
+    <message id="rules.name">
+        <source>Name</source>
+        <translation>Namn</translation>
+    </message>
+    <message id="rules.name.prompt">
+        <source>Newsletters</source>
+        <translation>Nyhetsbrev</translation>
+    </message>
+    <message id="rules.noFolders">
+        <source>The account has no folders to move to</source>
+        <translation>Kontot har inga mappar att flytta till</translation>
+    </message>
+    <message id="rules.noLabels">
+        <source>The account has no labels</source>
+        <translation>Kontot har inga etiketter</translation>
+    </message>
+    <message id="rules.op.contains">
+        <source>contains</source>
+        <translation>innehåller</translation>
+    </message>
+    <message id="rules.op.doesNotContain">
+        <source>does not contain</source>
+        <translation>innehåller inte</translation>
+    </message>
+    <message id="rules.op.endsWith">
+        <source>ends with</source>
+        <translation>slutar på</translation>
+    </message>
+    <message id="rules.op.isEqual">
+        <source>is</source>
+        <translation>är</translation>
+    </message>
+    <message id="rules.operator">
+        <source>Operator</source>
+        <translation>Jämförelse</translation>
+    </message>
+    <message id="rules.or">
+        <source> or </source>
+        <translation> eller </translation>
+    </message>
     <message id="rules.ran ">
         <source>Rules matched %1 messages.</source>
         <translation>Reglerna träffade %1 meddelanden.</translation>
+    </message>
+    <message id="rules.removeAction">
+        <source>Remove Action</source>
+        <translation>Ta bort åtgärd</translation>
+    </message>
+    <message id="rules.removeCondition">
+        <source>Remove Condition</source>
+        <translation>Ta bort villkor</translation>
+    </message>
+    <message id="rules.runAll">
+        <source>Run All Rules Now</source>
+        <translation>Kör alla regler nu</translation>
+    </message>
+    <message id="rules.runAll.help">
+        <source>Runs every enabled rule over the mail already in your inboxes.</source>
+        <translation>Kör alla aktiva regler på posten som redan ligger i inkorgarna.</translation>
+    </message>
+    <message id="rules.runNow">
+        <source>Run Now</source>
+        <translation>Kör nu</translation>
+    </message>
+    <message id="rules.save">
+        <source>Save</source>
+        <translation>Spara</translation>
     </message>
     <message id="rules.settings">
         <source>Rules</source>
         <translation>Regler</translation>
     </message>
     <message id="rules.target.choose">
-        <source>Choose a folder…</source>
-        <translation>Välj en mapp…</translation>
+        <source>Choose…</source>
+        <translation>Välj…</translation>
     </message>
     <message id="scheduled.cancel">
         <source>Cancel Send</source>
@@ -1566,6 +1758,25 @@
     <message id="scheduled.banner ">
         <source>Scheduled for %1</source>
         <translation>Schemalagt till %1</translation>
+    <message id="rules.stop">
+        <source>Stop processing more rules</source>
+        <translation>Pröva inga fler regler</translation>
+    </message>
+    <message id="rules.summary ">
+        <source>%1: if %2, then %3</source>
+        <translation>%1: om %2, så %3</translation>
+    </message>
+    <message id="rules.target">
+        <source>Target</source>
+        <translation>Mål</translation>
+    </message>
+    <message id="rules.value">
+        <source>Value</source>
+        <translation>Värde</translation>
+    </message>
+    <message id="rules.value.prompt">
+        <source>Text</source>
+        <translation>Text</translation>
     </message>
     <message id="scheduled.cancelledToDrafts">
         <source>The scheduled message was cancelled and is back in Drafts.</source>
