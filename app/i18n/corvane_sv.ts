@@ -1758,6 +1758,7 @@
     <message id="scheduled.banner ">
         <source>Scheduled for %1</source>
         <translation>Schemalagt till %1</translation>
+    </message>
     <message id="rules.stop">
         <source>Stop processing more rules</source>
         <translation>Pröva inga fler regler</translation>
