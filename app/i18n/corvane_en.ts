@@ -540,8 +540,8 @@
         <translation>Save %1 Attachments…</translation>
     </message>
     <message id="attachments.saveAll.menuOne">
-        <source>Save All Attachments…</source>
-        <translation>Save All Attachments…</translation>
+        <source>Save Attachments…</source>
+        <translation>Save Attachments…</translation>
     </message>
     <message id="attachments.saveAll.menu ">
         <source>Save All Attachments of %1 Messages…</source>

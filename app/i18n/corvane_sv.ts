@@ -540,8 +540,8 @@
         <translation>Spara %1 bilagor …</translation>
     </message>
     <message id="attachments.saveAll.menuOne">
-        <source>Save All Attachments…</source>
-        <translation>Spara alla bilagor…</translation>
+        <source>Save Attachments…</source>
+        <translation>Spara bilagor…</translation>
     </message>
     <message id="attachments.saveAll.menu ">
         <source>Save All Attachments of %1 Messages…</source>

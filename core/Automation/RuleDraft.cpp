@@ -1,6 +1,5 @@
 #include "Automation/RuleDraft.h"
 
-#include "Automation/MoveTarget.h"
 
 #include <utility>
 
@@ -108,8 +107,11 @@ std::vector<Mailbox> RuleDraft::folders(const std::vector<AccountTree>& trees, s
     std::vector<Mailbox> folders;
     if (const AccountTree* tree = treeOf(trees, accountId)) {
         // The whole tree, whatever the main window shows: a rule outlives the current selection.
+        // Sent stays offered; saving a rule that files into it is refused with its reason.
         for (const Mailbox& mailbox : tree->mailboxes) {
-            if (!MoveTarget::refusal(mailbox, *accountId)) {
+            const bool excluded = mailbox.isLabel || mailbox.remoteId == "ALL" || mailbox.role == MailboxRole::drafts
+                || mailbox.role == MailboxRole::trash || mailbox.role == MailboxRole::spam;
+            if (!excluded) {
                 folders.push_back(mailbox);
             }
         }

@@ -46,8 +46,8 @@ public:
     void setActionKind(std::size_t index, MailRule::ActionKind kind);
     void setActionTarget(std::size_t index, std::optional<std::int64_t> mailboxId);
 
-    // Every folder of the account that a rule may move mail to, in the tree's order; none for
-    // all accounts or an account no tree holds.
+    // The account's folders a move may name, in the tree's order: all but labels, drafts, junk,
+    // trash and the Gmail all-mail mailbox; none for all accounts or an account no tree holds.
     static std::vector<Mailbox> folders(const std::vector<AccountTree>& trees, std::optional<std::int64_t> accountId);
     // The account's labels, in the tree's order.
     static std::vector<Mailbox> labels(const std::vector<AccountTree>& trees, std::optional<std::int64_t> accountId);

@@ -24,8 +24,8 @@ UnsubscribeControlContent UnsubscribeControlContent::choose(const Message& messa
     }
     return {.kind = Kind::button,
         .text = qtTrId("unsubscribe.button"),
-        .tooltip = qtTrId(options.preferred() == ListUnsubscribe::Method::post ? "unsubscribe.help.oneClick"
-                                                                                : "unsubscribe.help.confirm"),
+        .tooltip = options.preferred() == ListUnsubscribe::Method::post ? qtTrId("unsubscribe.help.oneClick")
+                                                                         : qtTrId("unsubscribe.help.confirm"),
         .working = working};
 }
 
@@ -36,8 +36,8 @@ QString UnsubscribeControlContent::confirmationTitle()
 
 QString UnsubscribeControlContent::confirmButton(const UnsubscribeRequest& request)
 {
-    return qtTrId(std::holds_alternative<UnsubscribeRequest::Web>(request.kind) ? "unsubscribe.confirm.open"
-                                                                                : "unsubscribe.confirm.send");
+    return std::holds_alternative<UnsubscribeRequest::Web>(request.kind) ? qtTrId("unsubscribe.confirm.open")
+                                                                         : qtTrId("unsubscribe.confirm.send");
 }
 
 QString UnsubscribeControlContent::confirmationMessage(const UnsubscribeRequest& request)

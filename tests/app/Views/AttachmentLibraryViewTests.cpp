@@ -21,6 +21,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -286,8 +287,12 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
             return;
         }
         answered = true;
-        dialog->setDirectory(QString::fromStdString(target.string()));
-        dialog->selectFile(QString::fromStdString(target.string()));
+        // The folder typed as a whole path: the dialog's own view of its starting folder (which
+        // does not exist here) may not have caught up with a chosen one yet.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (name) {
+            name->setText(QString::fromStdString(target.string()));
+        }
         static_cast<QDialog*>(dialog)->accept();
     });
     answer.start();

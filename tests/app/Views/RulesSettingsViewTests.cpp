@@ -211,8 +211,8 @@ TEST_F(RulesSettingsViewTest, TheEditorOffersEveryValidFolderWhateverTheMainWind
     auto* target = child<QComboBox>(*child<QWidget>(sheet, "action-0"), "target");
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(entries(*target),
-        (std::vector<QString>{qtTrId("rules.target.choose"), qtTrId("mailbox.inbox"), qtTrId("mailbox.archive"),
-            QStringLiteral("Receipts")}));
+        (std::vector<QString>{qtTrId("rules.target.choose"), qtTrId("mailbox.inbox"), qtTrId("mailbox.sent"),
+            qtTrId("mailbox.archive"), QStringLiteral("Receipts")}));
     EXPECT_EQ(target->currentText(), QStringLiteral("Receipts"));
 
     // A label needs labels, which this account has none of.

@@ -112,8 +112,9 @@ TEST(RuleDraftTest, TheLastConditionAndActionStayAndRowsShiftUpOnRemoval)
 
 TEST(RuleDraftTest, MovesOfferEveryFolderARuleMayFileToAndLabelsEveryLabel)
 {
-    // The inbox, archive and custom folders; never drafts, sent, junk, trash, all mail or labels.
-    EXPECT_EQ(ids(RuleDraft::folders(trees(), 1)), (std::vector<std::int64_t>{10, 13, 17, 18}));
+    // Sent is offered (a save names why it cannot be a target); never drafts, junk, trash, all
+    // mail or labels.
+    EXPECT_EQ(ids(RuleDraft::folders(trees(), 1)), (std::vector<std::int64_t>{10, 12, 13, 17, 18}));
     EXPECT_EQ(ids(RuleDraft::labels(trees(), 1)), (std::vector<std::int64_t>{19, 20}));
     EXPECT_EQ(ids(RuleDraft::folders(trees(), 2)), (std::vector<std::int64_t>{30}));
     EXPECT_TRUE(RuleDraft::labels(trees(), 2).empty());

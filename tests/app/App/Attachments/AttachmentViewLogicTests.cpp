@@ -162,7 +162,7 @@ TEST_F(AttachmentViewLogicTest, TheMultiSelectionOffersToSaveWhatIsKnownAndNames
     };
     const Case cases[] = {
         {0, 0, std::nullopt, std::nullopt},
-        {1, 0, QStringLiteral("Save Attachment…"), std::nullopt},
+        {1, 0, QStringLiteral("Save Attachments…"), std::nullopt},
         {1, 2, QStringLiteral("Save 1 Attachments…"),
             QStringLiteral("2 messages are not downloaded yet; their attachments are fetched when you save.")},
         {0, 3, QStringLiteral("Save 0 Attachments…"),
