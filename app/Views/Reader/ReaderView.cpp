@@ -193,7 +193,9 @@ void ReaderView::rebuildTop()
             if (id) {
                 model_.snoozing().unsnooze({*id});
             }
-        }, QLocale(), top_));
+        },
+        [this, address = QString::fromStdString(message.fromAddr)] { model_.contacts().showContact(address); },
+        QLocale(), top_));
     column->addWidget(new UnsubscribeControl(model_.unsubscribing(), message, QLocale(), top_));
     if (const QString notice = BodyPresentation::partialNotice(message.bodyState); !notice.isEmpty()) {
         column->addWidget(secondaryNote(notice, "readerBodyPartial", top_));
