@@ -1,6 +1,7 @@
 #include "Views/Automation/CustomSnoozeSheet.h"
 
 #include "App/Automation/SnoozeMenuContent.h"
+#include "Views/Automation/SheetButtons.h"
 #include "Views/Icons.h"
 #include "Views/Reader/ReaderStyle.h"
 #include "Views/Settings/SettingsForm.h"
@@ -66,18 +67,9 @@ CustomSnoozeSheet::CustomSnoozeSheet(std::shared_ptr<const Clock> clock, TimePoi
     noteRow->addWidget(SettingsForm::note(qtTrId("snooze.localNote"), note), 1);
     column->addWidget(note);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(qtTrId("picker.cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
     confirm_->setObjectName(QStringLiteral("confirm"));
-    confirm_->setDefault(true);
     connect(confirm_, &QPushButton::clicked, this, &CustomSnoozeSheet::confirm);
-    buttons->addWidget(confirm_);
-    column->addLayout(buttons);
+    column->addLayout(sheetButtons(*this, confirm_));
 
     setChosen(initial);
     connect(calendar_, &QCalendarWidget::selectionChanged, this, &CustomSnoozeSheet::updateConfirm);

@@ -3,6 +3,7 @@
 #include "App/Automation/ScreenerFolders.h"
 #include "App/MailboxName.h"
 #include "Views/Automation/ScreenerFolderPicker.h"
+#include "Views/Automation/SheetButtons.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QComboBox>
@@ -43,18 +44,9 @@ ScreenerFolderSheet::ScreenerFolderSheet(ScreenerBlockRequest request, std::vect
     column->addLayout(form);
     column->addWidget(SettingsForm::note(qtTrId("screener.folder.note"), this, SettingsForm::TextSize::caption));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(qtTrId("picker.cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    cancel->setAutoDefault(false);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
     block_->setObjectName(QStringLiteral("block"));
-    block_->setDefault(true);
     connect(block_, &QPushButton::clicked, this, &ScreenerFolderSheet::block);
-    buttons->addWidget(block_);
-    column->addLayout(buttons);
+    column->addLayout(sheetButtons(*this, block_));
 
     ScreenerFolderPicker::select(*folder_, ScreenerFolders::initialChoice(folders));
     const auto update = [this] { block_->setEnabled(folderId().has_value()); };
