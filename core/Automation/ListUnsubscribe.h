@@ -14,7 +14,7 @@ struct ListUnsubscribe {
     // The raw values are also the log's "method" column.
     enum class Method { post, mailto, url };
 
-    // The mail to send. Decoded from an untrusted header, so the address is one plain addr-spec,
+    // The mail to send. Decoded from an untrusted header, so the address is one plain local@domain address,
     // and neither it nor the subject holds a control character (no header can be smuggled in).
     struct Mailto {
         std::string address;

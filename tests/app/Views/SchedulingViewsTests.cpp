@@ -10,6 +10,7 @@
 #include "Queue/QueueStore.h"
 #include "QtEventLoop.h"
 #include "Screenshot.h"
+#include "ComposeWindows.h"
 #include "StartedModel.h"
 #include "Views/ApplicationWindows.h"
 #include "Views/Automation/DateTimePickerSheet.h"
@@ -65,34 +66,12 @@ void shootMenu(QToolButton& button, const std::string& name)
     menu->close();
 }
 
-class SchedulingViewsTest : public testing::StartedModel {
+class SchedulingViewsTest : public testing::ComposeWindows {
 protected:
-    void SetUp() override
-    {
-        startModel();
-        account = addAccount("asa@example.se");
-        settle();
-        registry = std::make_unique<WindowRegistry>(
-            [this](std::int64_t draftId) { return new ComposeWindow(*model, draftId); });
-    }
-
-    void TearDown() override
-    {
-        registry.reset();
-        testing::processPendingEvents();
-        StartedModel::TearDown();
-    }
-
     // A compose window on a new draft to bo@example.org.
     ComposeView* compose()
     {
-        std::optional<std::optional<std::int64_t>> created;
-        model->newDraft(
-            ComposeKind::newMessage, std::nullopt, nullptr, [&](std::optional<std::int64_t> id) { created = id; });
-        EXPECT_TRUE(testing::processEventsUntil([&] { return created.has_value(); }, 10s));
-        auto* content = registry->openCompose(created->value())->findChild<ComposeWindow*>();
-        EXPECT_TRUE(testing::processEventsUntil([&] { return content->view() || content->missing(); }, 10s));
-        ComposeView* view = content->view();
+        ComposeView* view = openWindow(newDraft())->view();
         QTest::keyClicks(view->header()->toField(), "bo@example.org");
         QTest::keyClicks(view->header()->subjectField(), "Offert");
         return view;
@@ -116,8 +95,6 @@ protected:
         return ScheduledSendStore(*store).scheduledSends(clock->now());
     }
 
-    std::int64_t account = 0;
-    std::unique_ptr<WindowRegistry> registry;
 };
 
 TEST_F(SchedulingViewsTest, PickerConfirmsOnlyATimeAheadWithReturnAndCancelsWithEscape)

@@ -8,6 +8,7 @@
 #include "Queue/QueueStore.h"
 #include "QtEventLoop.h"
 #include "Screenshot.h"
+#include "ComposeWindows.h"
 #include "StartedModel.h"
 #include "Views/Banners/BannerStack.h"
 #include "Views/Automation/NoticeBanner.h"
@@ -35,50 +36,32 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class UndoSendAndTemplatesTest : public testing::StartedModel {
+class UndoSendAndTemplatesTest : public testing::ComposeWindows {
 protected:
     void SetUp() override
     {
-        startModel();
-        account = addAccount("asa@example.se");
-        settle();
-        registry = std::make_unique<WindowRegistry>([this](std::int64_t draftId) {
-            auto* window = new ComposeWindow(*model, draftId);
-            window->layout()->setMenuBar(new MenuBar(*model, window, [window] { window->openTemplatePicker(); }));
-            return window;
-        });
+        ComposeWindows::SetUp();
         model->draftStarter().setOpenWindow([this](std::int64_t draftId) { registry->openCompose(draftId); });
     }
 
     void TearDown() override
     {
         banners.reset();
-        registry.reset();
-        testing::processPendingEvents();
-        StartedModel::TearDown();
+        ComposeWindows::TearDown();
     }
 
-    std::int64_t newDraft()
+    ComposeWindow* makeWindow(std::int64_t draftId) override
     {
-        std::optional<std::optional<std::int64_t>> created;
-        model->newDraft(
-            ComposeKind::newMessage, std::nullopt, nullptr, [&](std::optional<std::int64_t> id) { created = id; });
-        EXPECT_TRUE(testing::processEventsUntil([&] { return created.has_value(); }, 10s));
-        return created->value();
-    }
-
-    ComposeWindow* open(std::int64_t draftId)
-    {
-        auto* content = registry->openCompose(draftId)->findChild<ComposeWindow*>();
-        EXPECT_TRUE(testing::processEventsUntil([&] { return content->view() || content->missing(); }, 10s));
-        return content;
+        auto* window = ComposeWindows::makeWindow(draftId);
+        window->layout()->setMenuBar(new MenuBar(*model, window, [window] { window->openTemplatePicker(); }));
+        return window;
     }
 
     // A message to Bo queued from its compose window, which closes.
     std::int64_t queueSend(const char* subject)
     {
         const std::int64_t draft = newDraft();
-        ComposeView* view = open(draft)->view();
+        ComposeView* view = openWindow(draft)->view();
         EXPECT_TRUE(view);
         QTest::keyClicks(view->header()->toField(), "bo@example.org");
         QTest::keyClicks(view->header()->subjectField(), subject);
@@ -99,8 +82,6 @@ protected:
         return sends;
     }
 
-    std::int64_t account = 0;
-    std::unique_ptr<WindowRegistry> registry;
     std::unique_ptr<BannerStack> banners;
 };
 
@@ -134,7 +115,7 @@ TEST_F(UndoSendAndTemplatesTest, UndoOnTheBannerBringsTheDraftBackBeforeTheSendS
     EXPECT_EQ(banners->undoBanners().front(), shown[1]);
     EXPECT_EQ(queuedSends(), 1u);
     EXPECT_EQ(DraftStore(*store).draft(first)->state, Draft::State::editing);
-    ComposeWindow* reopened = open(first);
+    ComposeWindow* reopened = openWindow(first);
     ASSERT_TRUE(reopened->view());
     EXPECT_EQ(reopened->view()->session().subject(), "Offert");
 
@@ -181,7 +162,7 @@ TEST_F(UndoSendAndTemplatesTest, CtrlKInAComposeWindowOpensTheTemplatePickerThat
         .body = "Hej {förnamn}!\nHär kommer offerten.", .createdAt = clock->now()});
     templates.saveTemplate(MailTemplate{.name = "Möte", .body = "Kan vi ses på torsdag?", .createdAt = clock->now()});
     templates.saveTemplate(MailTemplate{.name = "Semester", .body = "Jag är ledig.", .createdAt = clock->now()});
-    ComposeWindow* window = open(newDraft());
+    ComposeWindow* window = openWindow(newDraft());
     ComposeView* view = window->view();
     ASSERT_TRUE(view);
     window->window()->show();
