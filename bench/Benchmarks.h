@@ -16,5 +16,6 @@ int runGmailSync(const BenchArguments& arguments);
 int runGraphSync(const BenchArguments& arguments);
 int runPalette(const BenchArguments& arguments);
 int runAutomation(const BenchArguments& arguments);
+int runAttachments(const BenchArguments& arguments);
 
 }  // namespace corvane::bench

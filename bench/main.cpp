@@ -26,6 +26,7 @@ const Command commands[] = {
     {"graph-sync", "graph-sync [--messages N] [--data-dir DIR]", corvane::bench::runGraphSync},
     {"palette", "palette [--entries N] [--query TEXT] [--runs R]", corvane::bench::runPalette},
     {"automation", "automation --data-dir DIR [--runs R] [--seed S]", corvane::bench::runAutomation},
+    {"attachments", "attachments --data-dir DIR [--attachments N] [--runs R]", corvane::bench::runAttachments},
 };
 
 int usage()
