@@ -7,9 +7,10 @@
 #
 #   corvane_add_layer(<target> <folder under core/> [PUBLIC <dependencies>...] [PRIVATE <dependencies>...])
 
-# A layer's files are compiled a few at a time as one unit, so the headers they share are read
-# once per batch rather than once per file: most of a build from scratch is reading headers.
-# Names with internal linkage therefore have to differ between the files of a layer.
+# A layer's or a test program's files are compiled a few at a time as one unit, so the headers and
+# templates they share are read and instantiated once per batch rather than once per file: most of
+# a build from scratch is that. Names with internal linkage therefore have to differ between the
+# files of a target.
 function(corvane_unity_build target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
