@@ -7,6 +7,14 @@
 #
 #   corvane_add_layer(<target> <folder under core/> [PUBLIC <dependencies>...] [PRIVATE <dependencies>...])
 
+# A layer's or a test program's files are compiled a few at a time as one unit, so the headers and
+# templates they share are read and instantiated once per batch rather than once per file: most of
+# a build from scratch is that. Names with internal linkage therefore have to differ between the
+# files of a target.
+function(corvane_unity_build target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
 set(CORVANE_LAYER_CHECK "${CMAKE_CURRENT_LIST_DIR}/CheckLayerIncludes.cmake")
 
 function(corvane_add_layer target folder)
@@ -31,6 +39,7 @@ function(corvane_add_layer target folder)
   endforeach()
 
   add_library(${target} STATIC)
+  corvane_unity_build(${target})
   target_include_directories(${target} PUBLIC "${include_root}")
   target_link_libraries(${target} PUBLIC ${LAYER_PUBLIC} PRIVATE ${LAYER_PRIVATE})
 
@@ -64,6 +73,7 @@ function(corvane_add_app_layer target folder)
   endforeach()
 
   add_library(${target} STATIC)
+  corvane_unity_build(${target})
   target_include_directories(${target} PUBLIC "${include_root}")
 
   file(GLOB_RECURSE files CONFIGURE_DEPENDS "${source_folder}/*.h" "${source_folder}/*.cpp")

@@ -25,7 +25,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "app";
 
 // The listed messages of the account whose sender is the address, with the message itself: those
 // that leave the screener list together.
@@ -38,7 +37,7 @@ std::set<std::int64_t> senderMessages(const MailStore& store, std::int64_t accou
             [&](Connection& db) { return ScreenerStore::senderMessages(db, accountId, address, listed); }));
     } catch (...) {
         Log::warning(
-            logCategory, "Avsändarens meddelanden kunde inte läsas: " + Log::describe(std::current_exception()));
+            Log::Category::app, "Avsändarens meddelanden kunde inte läsas: " + Log::describe(std::current_exception()));
     }
     return ids;
 }
@@ -104,7 +103,7 @@ void AutomationActions::runRulesNow(std::optional<std::int64_t> ruleId)
         [ruleId](const MailStore& store) { return RuleStore(store).applyRulesToInbox(std::nullopt, ruleId); },
         [this](const AsyncResult<RuleStore::RuleRun>& result) {
             if (!result.succeeded()) {
-                Log::error(logCategory, "Reglerna kunde inte köras: " + Log::describe(result.error()));
+                Log::error(Log::Category::app, "Reglerna kunde inte köras: " + Log::describe(result.error()));
                 notices_.show(qtTrId("rules.error.run"), Notice::Style::failure);
                 return;
             }
@@ -130,7 +129,7 @@ void AutomationActions::saveRule(MailRule rule, std::function<void(std::optional
                 done(std::nullopt);
                 return;
             }
-            Log::warning(logCategory, "Regeln kunde inte sparas: " + Log::describe(result.error()));
+            Log::warning(Log::Category::app, "Regeln kunde inte sparas: " + Log::describe(result.error()));
             done(saveFailure(result.error()));
         });
 }
@@ -153,7 +152,8 @@ void AutomationActions::setScreener(std::int64_t accountId, bool enabled)
             try {
                 ScreenerStore(store).setScreener(accountId, enabled, now);
             } catch (...) {
-                Log::error(logCategory, "Screenern kunde inte slås om: " + Log::describe(std::current_exception()));
+                Log::error(
+                    Log::Category::app, "Screenern kunde inte slås om: " + Log::describe(std::current_exception()));
             }
             return store.database()->reader().read([](Connection& db) { return ScreenerStore::screenerInUse(db); });
         },
@@ -193,7 +193,7 @@ void AutomationActions::approveSender(const Message& message)
         },
         [this, id = *message.id, address = message.fromAddr](const AsyncResult<std::set<std::int64_t>>& result) {
             if (!result.succeeded()) {
-                Log::error(logCategory, "Avsändaren kunde inte godkännas: " + Log::describe(result.error()));
+                Log::error(Log::Category::app, "Avsändaren kunde inte godkännas: " + Log::describe(result.error()));
                 notices_.show(qtTrId("screener.error.decide"), Notice::Style::failure);
             } else {
                 // Where the message stays in view it stays selected; in the screener list the next one is.
@@ -244,13 +244,13 @@ void AutomationActions::block(
                 blocked.folderId = screener.screenerSettings(accountId).blockedFolderId;
             } catch (...) {
                 Log::warning(
-                    logCategory, "Screenerns mapp kunde inte läsas: " + Log::describe(std::current_exception()));
+                    Log::Category::app, "Screenerns mapp kunde inte läsas: " + Log::describe(std::current_exception()));
             }
             return blocked;
         },
         [this, accountId, address, messageId](const AsyncResult<std::optional<Blocked>>& result) {
             if (!result.succeeded()) {
-                Log::error(logCategory, "Avsändaren kunde inte blockeras: " + Log::describe(result.error()));
+                Log::error(Log::Category::app, "Avsändaren kunde inte blockeras: " + Log::describe(result.error()));
                 notices_.show(qtTrId("screener.error.decide"), Notice::Style::failure);
                 raiseRevision();
                 return;
@@ -286,7 +286,7 @@ void AutomationActions::resetScreenerSender(const Screener::Sender& sender)
         },
         [this](const AsyncResult<std::monostate>& result) {
             if (!result.succeeded()) {
-                Log::warning(logCategory, "Avsändaren kunde inte glömmas: " + Log::describe(result.error()));
+                Log::warning(Log::Category::app, "Avsändaren kunde inte glömmas: " + Log::describe(result.error()));
             }
             raiseRevision();
         });

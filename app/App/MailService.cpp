@@ -25,8 +25,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "sync";
-
 SyncCoordinator::Policy coordinatorPolicy()
 {
     return SyncCoordinator::Policy{
@@ -248,7 +246,8 @@ void MailService::perform(MailAction action, std::int64_t messageId)
         try {
             message = MessageStore(core_->store).message(messageId);
         } catch (...) {
-            Log::error(logCategory, "Kunde inte läsa meddelandet för en åtgärd: " + code(std::current_exception()));
+            Log::error(
+                Log::Category::sync, "Kunde inte läsa meddelandet för en åtgärd: " + code(std::current_exception()));
             return;
         }
         if (!message) {
@@ -257,7 +256,7 @@ void MailService::perform(MailAction action, std::int64_t messageId)
         try {
             QueueStore(core_->store).enqueue(action, message->accountId, messageId);
         } catch (...) {
-            Log::error(logCategory, "Kunde inte köa åtgärd: " + code(std::current_exception()));
+            Log::error(Log::Category::sync, "Kunde inte köa åtgärd: " + code(std::current_exception()));
             return;
         }
         core_->coordinator.trigger(message->accountId, false);
@@ -273,7 +272,7 @@ void MailService::perform(
             try {
                 accounts = QueueStore(core_->store).enqueueForMessages(action, messageIds, shownMailbox);
             } catch (...) {
-                Log::error(logCategory, "Kunde inte köa åtgärd: " + code(std::current_exception()));
+                Log::error(Log::Category::sync, "Kunde inte köa åtgärd: " + code(std::current_exception()));
                 return;
             }
             for (const std::int64_t accountId : accounts) {
@@ -308,7 +307,7 @@ void MailService::forEachFailedAction(
     try {
         actions = queue.queuedActions(std::nullopt);
     } catch (...) {
-        Log::error(logCategory, "Kunde inte läsa kön: " + code(std::current_exception()));
+        Log::error(Log::Category::sync, "Kunde inte läsa kön: " + code(std::current_exception()));
     }
     for (const QueuedAction& action : actions) {
         if (action.state != QueuedAction::State::failed) {
@@ -317,7 +316,7 @@ void MailService::forEachFailedAction(
         try {
             change(queue, action.id);
         } catch (...) {
-            Log::error(logCategory, std::string(failureText) + code(std::current_exception()));
+            Log::error(Log::Category::sync, std::string(failureText) + code(std::current_exception()));
         }
     }
 }

@@ -23,6 +23,11 @@ QColor color(const ColorToken& token, Appearance appearance)
     return QColor::fromRgba(appearance == Appearance::dark ? token.dark : token.light);
 }
 
+QString styleColor(const ColorToken& token, Appearance appearance)
+{
+    return color(token, appearance).name(QColor::HexArgb);
+}
+
 std::optional<ColorToken> named(std::string_view name)
 {
     const auto found = std::find_if(

@@ -3,6 +3,7 @@
 #include "CVTokens.h"
 
 #include <QColor>
+#include <QString>
 
 #include <optional>
 #include <string_view>
@@ -17,6 +18,8 @@ enum class Appearance { light, dark };
 Appearance currentAppearance();
 
 QColor color(const ColorToken& token, Appearance appearance = currentAppearance());
+// The colour as a style sheet writes it, alpha included ("#AARRGGBB").
+QString styleColor(const ColorToken& token, Appearance appearance = currentAppearance());
 
 // The colour token of that name ("CVTextSecondary"), or none.
 std::optional<ColorToken> named(std::string_view name);

@@ -28,7 +28,7 @@ constexpr int itemGap = int(CVSpace::s1);
 constexpr int barWidth = 3;
 constexpr int barHeight = 12;
 constexpr qreal barRadius = 1.5;
-constexpr int iconSize = 14;
+constexpr int rowIconSize = 14;
 constexpr int accountDotSize = 6;
 constexpr int snippetLines = 2;
 constexpr int minimumWidth = 200;
@@ -130,7 +130,7 @@ MessageRowDelegate::Layout MessageRowDelegate::layout(
     const int right = inner.right();
 
     const QFontMetrics headlineMetrics(headline(base, message.isSeen));
-    const int topHeight = std::max(headlineMetrics.height(), iconSize);
+    const int topHeight = std::max(headlineMetrics.height(), rowIconSize);
     const int top = inner.top();
     const auto centred
         = [&](int x, int width, int height) { return QRect(x, top + (topHeight - height) / 2, width, height); };
@@ -138,17 +138,17 @@ MessageRowDelegate::Layout MessageRowDelegate::layout(
     layout.bar = centred(left, barWidth, barHeight);
     const QFontMetrics dateMetrics(subheadline(base));
     const int dateWidth = dateMetrics.horizontalAdvance(dateColumnText(message, now()))
-        + (message.snoozedUntil ? iconSize + itemGap : 0);
-    layout.date = centred(right - dateWidth + 1, dateWidth, std::max(dateMetrics.height(), iconSize));
+        + (message.snoozedUntil ? rowIconSize + itemGap : 0);
+    layout.date = centred(right - dateWidth + 1, dateWidth, std::max(dateMetrics.height(), rowIconSize));
     int x = layout.date.left() - itemGap;
     const std::vector<MessageRow::Badge> badges = MessageRow::badges(message);
     std::vector<std::pair<MessageRow::Badge, QRect>> placed;
     for (auto badge = badges.rbegin(); badge != badges.rend(); ++badge) {
-        int width = iconSize;
+        int width = rowIconSize;
         if (*badge == MessageRow::Badge::noReply) {
             width += itemGap + QFontMetrics(caption(base, QFont::DemiBold)).horizontalAdvance(qtTrId("row.noReply"));
         }
-        placed.emplace_back(*badge, centred(x - width + 1, width, iconSize));
+        placed.emplace_back(*badge, centred(x - width + 1, width, rowIconSize));
         x -= width + itemGap;
     }
     layout.badges.assign(placed.rbegin(), placed.rend());
@@ -213,7 +213,7 @@ void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             .elidedText(QString::fromStdString(message.senderDisplay), Qt::ElideRight, parts.sender.width()));
 
     for (const auto& [badge, rect] : parts.badges) {
-        const QRect icon(rect.topLeft(), QSize(iconSize, iconSize));
+        const QRect icon(rect.topLeft(), QSize(rowIconSize, rowIconSize));
         switch (badge) {
         case MessageRow::Badge::attachment:
             drawIcon(*painter, icon, "paperclip", token(CVColor::textSecondary));
@@ -226,7 +226,7 @@ void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
             painter->setFont(caption(base, QFont::DemiBold));
             painter->setPen(token(CVColor::statusWarning));
             painter->drawText(
-                rect.adjusted(iconSize + itemGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, qtTrId("row.noReply"));
+                rect.adjusted(rowIconSize + itemGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, qtTrId("row.noReply"));
             break;
         case MessageRow::Badge::returnedFromSnooze:
             drawIcon(*painter, icon, "clock.badge.checkmark", token(CVColor::accentDefault));
@@ -238,9 +238,10 @@ void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     QRect dateText = parts.date;
     if (message.snoozedUntil) {
         drawIcon(*painter,
-            QRect(parts.date.left(), parts.date.top() + (parts.date.height() - iconSize) / 2, iconSize, iconSize),
+            QRect(parts.date.left(), parts.date.top() + (parts.date.height() - rowIconSize) / 2, rowIconSize,
+                rowIconSize),
             "clock", token(CVColor::accentDefault));
-        dateText.setLeft(parts.date.left() + iconSize + itemGap);
+        dateText.setLeft(parts.date.left() + rowIconSize + itemGap);
         painter->setPen(token(CVColor::accentDefault));
     } else {
         painter->setPen(token(CVColor::textSecondary));

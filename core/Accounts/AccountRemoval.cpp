@@ -14,12 +14,6 @@
 
 namespace corvane {
 
-namespace {
-
-constexpr std::string_view logCategory = "sync";
-
-}  // namespace
-
 AccountRemoval::AccountRemoval(MailStore store, KeychainStore keychain, SyncCoordinator& coordinator,
     EngineRegistry& engines, std::optional<OAuthProvider> google, HTTPTransport http)
     : store_(std::move(store))
@@ -45,8 +39,8 @@ void AccountRemoval::removeAccount(const Account& account, std::stop_token stop)
     try {
         AccountStore(store_).deleteAccount(id);
     } catch (...) {
-        Log::error(
-            logCategory, "Kunde inte ta bort " + Log::accountText(id) + ": " + errorCode(std::current_exception()));
+        Log::error(Log::Category::sync,
+            "Kunde inte ta bort " + Log::accountText(id) + ": " + errorCode(std::current_exception()));
         throw;
     }
     // A pass that was under way may have cached a new engine meanwhile.
@@ -63,7 +57,7 @@ void AccountRemoval::removeSecrets(const Account& account, std::stop_token stop)
         try {
             keychain_.remove(IMAPAccounts::passwordKey(account.kind, account.email));
         } catch (...) {
-            Log::error(logCategory,
+            Log::error(Log::Category::sync,
                 "Kunde inte ta bort lösenordet för " + accountText + ": " + errorCode(std::current_exception()));
         }
         break;
@@ -74,7 +68,7 @@ void AccountRemoval::removeSecrets(const Account& account, std::stop_token stop)
                 OAuthClient(*google_, http_).revoke(*tokens, stop);
             }
         } catch (...) {
-            Log::error(logCategory,
+            Log::error(Log::Category::sync,
                 "Kunde inte återkalla behörigheten för " + accountText + ": " + errorCode(std::current_exception()));
         }
         break;
@@ -85,7 +79,7 @@ void AccountRemoval::removeSecrets(const Account& account, std::stop_token stop)
     try {
         TokenVault(keychain_).remove(account.kind, account.email);
     } catch (...) {
-        Log::error(logCategory,
+        Log::error(Log::Category::sync,
             "Kunde inte ta bort nycklarna för " + accountText + ": " + errorCode(std::current_exception()));
     }
 }

@@ -12,12 +12,6 @@
 
 namespace corvane {
 
-namespace {
-
-constexpr std::string_view logCategory = "sync";
-
-}  // namespace
-
 AccountSetup::LoginCheck AccountSetup::networkCheck(NetworkIMAPClient::Options imap, NetworkSMTPClient::Options smtp)
 {
     return [imap = std::move(imap), smtp = std::move(smtp)](
@@ -50,14 +44,14 @@ Account AccountSetup::addIMAPAccount(
         check_(settings, password, stop);
         saved = IMAPAccounts::save(settings, password, store_, keychain_, colorFor(settings), stop);
     } catch (...) {
-        Log::error(logCategory, "Kunde inte lägga till kontot: " + errorCode(std::current_exception()));
+        Log::error(Log::Category::sync, "Kunde inte lägga till kontot: " + errorCode(std::current_exception()));
         throw;
     }
     // Nothing of the account's earlier state may outlive the new settings and password.
     coordinator_.forget(*saved.id);
     engines_.drop(*saved.id);
-    Log::info(
-        logCategory, "Konto " + std::to_string(*saved.id) + " anslutet (" + std::string(toString(saved.kind)) + ")");
+    Log::info(Log::Category::sync,
+        "Konto " + std::to_string(*saved.id) + " anslutet (" + std::string(toString(saved.kind)) + ")");
     coordinator_.trigger(*saved.id, true);
     return saved;
 }
@@ -69,7 +63,7 @@ std::string AccountSetup::colorFor(const IMAPAccounts::Settings& settings) const
             return same->color;
         }
     } catch (...) {
-        Log::warning(logCategory, "Kunde inte läsa kontots färg: " + errorCode(std::current_exception()));
+        Log::warning(Log::Category::sync, "Kunde inte läsa kontots färg: " + errorCode(std::current_exception()));
     }
     return AccountPalette::nextColor(store_);
 }

@@ -18,12 +18,6 @@
 
 namespace corvane {
 
-namespace {
-
-constexpr std::string_view logCategory = "sync";
-
-}  // namespace
-
 OAuthSignIn::OAuthSignIn(
     MailStore store, TokenVault vault, SyncCoordinator& coordinator, EngineRegistry& engines, Options options)
     : store_(std::move(store))
@@ -105,7 +99,7 @@ Account OAuthSignIn::run(const OAuthProvider& provider, const WebAuthenticationS
     const std::int64_t id = *connected.account.id;
     // The next engine is built with the new tokens; the coordinator keeps its state.
     engines_.drop(id);
-    Log::info(logCategory,
+    Log::info(Log::Category::sync,
         "Konto " + std::to_string(id) + " anslutet (" + std::string(toString(connected.account.kind))
             + ", nytt: " + (connected.isNew ? "1" : "0") + ")");
     coordinator_.trigger(id, true);
@@ -136,7 +130,7 @@ std::exception_ptr OAuthSignIn::translate(std::exception_ptr error)
         return std::make_exception_ptr(AddAccountError::differentAccount(different.expected(), different.actual()));
     } catch (...) {
     }
-    Log::error(logCategory, "Inloggning misslyckades: " + errorCode(error));
+    Log::error(Log::Category::sync, "Inloggning misslyckades: " + errorCode(error));
     return std::make_exception_ptr(AddAccountError::failed());
 }
 

@@ -12,15 +12,13 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "automation";
-
 template <class Step>
 std::int64_t countOrZero(std::int64_t accountId, const char* failure, Step&& step) noexcept
 {
     try {
         return step();
     } catch (...) {
-        Log::error(logCategory,
+        Log::error(Log::Category::automation,
             std::string(failure) + std::to_string(accountId) + ": " + Log::describe(std::current_exception()));
         return 0;
     }
@@ -45,7 +43,8 @@ AfterSyncAutomation::Result AfterSyncAutomation::run(std::int64_t accountId) con
     try {
         FollowUpStore(store_).processFollowUps(store_.clock().now());
     } catch (...) {
-        Log::error(logCategory, "Uppföljningarna kunde inte kontrolleras: " + Log::describe(std::current_exception()));
+        Log::error(Log::Category::automation,
+            "Uppföljningarna kunde inte kontrolleras: " + Log::describe(std::current_exception()));
     }
     return result;
 }

@@ -20,8 +20,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "automation";
-
 // A kept rule with its conditions folded and the actions that can run on this account now.
 struct PreparedRule {
     RuleMatcher matcher;
@@ -102,7 +100,7 @@ std::int64_t queue(Connection& db, MailboxCounters::Changes& counters, QueueStor
         }
         batch.forget();
         counters = before;
-        Log::error(logCategory,
+        Log::error(Log::Category::automation,
             "Regelåtgärderna för meddelande " + std::to_string(messageId) + " kunde inte köas: " + error.what());
         return 0;
     }
@@ -137,7 +135,7 @@ RuleStore::RuleRun RuleStore::applyRules(Connection& db, MailboxCounters::Change
                 try {
                     validateTarget(db, rule, action);
                 } catch (const RuleError& error) {
-                    Log::warning(logCategory,
+                    Log::warning(Log::Category::automation,
                         "Regel " + std::to_string(rule.id.value_or(0)) + " har ett ogiltigt mål för konto "
                             + std::to_string(accountId) + " och åtgärden hoppas över: " + error.what());
                     continue;

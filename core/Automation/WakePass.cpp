@@ -15,8 +15,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "automation";
-
 // The step's value; nothing when it failed, which is logged.
 template <class Step>
 auto attempt(const char* failure, Step&& step) noexcept -> std::optional<decltype(step())>
@@ -24,7 +22,7 @@ auto attempt(const char* failure, Step&& step) noexcept -> std::optional<decltyp
     try {
         return step();
     } catch (...) {
-        Log::error(logCategory, std::string(failure) + Log::describe(std::current_exception()));
+        Log::error(Log::Category::automation, std::string(failure) + Log::describe(std::current_exception()));
         return std::nullopt;
     }
 }

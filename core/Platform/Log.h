@@ -16,6 +16,17 @@ namespace corvane::Log {
 
 enum class Level { error, warning, info, debug };
 
+// The areas' categories, one name for every file of an area.
+namespace Category {
+inline constexpr std::string_view app = "app";
+inline constexpr std::string_view attachments = "attachments";
+inline constexpr std::string_view automation = "automation";
+inline constexpr std::string_view discovery = "discovery";
+inline constexpr std::string_view print = "print";
+inline constexpr std::string_view reader = "reader";
+inline constexpr std::string_view sync = "sync";
+}  // namespace Category
+
 void error(std::string_view category, std::string_view message);
 void warning(std::string_view category, std::string_view message);
 void info(std::string_view category, std::string_view message);

@@ -1,6 +1,7 @@
 #include "Platform/PeerCertificateChain.h"
 
 #include "Platform/TCPConnector.h"
+#include "Platform/TLSStream.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -34,13 +35,6 @@ struct StoreContextDeleter {
 struct NamesDeleter {
     void operator()(GENERAL_NAMES* names) const noexcept { GENERAL_NAMES_free(names); }
 };
-
-bool isAddressLiteral(const std::string& host)
-{
-    in6_addr address6{};
-    in_addr address4{};
-    return inet_pton(AF_INET, host.c_str(), &address4) == 1 || inet_pton(AF_INET6, host.c_str(), &address6) == 1;
-}
 
 // Keeps the chain as the server sent it, leaf first, and refuses it, which ends the handshake.
 int captureAndRefuse(X509_STORE_CTX* context, void* slot)

@@ -46,13 +46,6 @@ std::string errnoText(int value)
     return std::strerror(value);
 }
 
-bool isAddressLiteral(const std::string& host)
-{
-    in6_addr address6{};
-    in_addr address4{};
-    return inet_pton(AF_INET, host.c_str(), &address4) == 1 || inet_pton(AF_INET6, host.c_str(), &address6) == 1;
-}
-
 std::string openSSLErrors()
 {
     std::string text;
@@ -113,6 +106,14 @@ struct AddressList {
 };
 
 }  // namespace
+
+bool isAddressLiteral(const std::string& host)
+{
+    in6_addr address6{};
+    in_addr address4{};
+    return inet_pton(AF_INET, host.c_str(), &address4) == 1 || inet_pton(AF_INET6, host.c_str(), &address6) == 1;
+}
+
 
 StreamError::StreamError(Kind kind, std::string detail, bool certificateRejected)
     : std::runtime_error(std::move(detail))

@@ -143,4 +143,8 @@ private:
     std::optional<StreamError> lastError_;
 };
 
+// Whether the host is an IPv4 or IPv6 address rather than a name: no server name is sent for it,
+// and the certificate is checked against the address.
+bool isAddressLiteral(const std::string& host);
+
 }  // namespace corvane

@@ -52,7 +52,7 @@ std::string quoted(std::string_view text)
 
 std::string optionalQuoted(const std::optional<std::string>& text)
 {
-    return text ? "Optional(" + quoted(*text) + ")" : std::string("nil");
+    return text ? "Optional(" + TextualForm::quoted(*text) + ")" : std::string("nil");
 }
 
 }  // namespace corvane::TextualForm

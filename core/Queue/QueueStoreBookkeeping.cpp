@@ -58,12 +58,6 @@ RowChange changeEntry(Connection& db, std::int64_t id, Change&& change)
     return outcome;
 }
 
-std::set<std::int64_t> linkedMailboxes(Connection& db, std::int64_t messageId)
-{
-    const auto ids = MessageStore::mailboxIds(db, messageId);
-    return {ids.begin(), ids.end()};
-}
-
 std::optional<std::int64_t> mailboxWithRemoteId(Connection& db, std::int64_t accountId, const std::string& remoteId)
 {
     Statement statement = db.prepare("SELECT id FROM mailbox WHERE account_id = ? AND remote_id = ?");
@@ -253,7 +247,7 @@ void QueueStore::restoreServerPlacement(std::int64_t messageId) const
                 stored->accountId);
             return;
         }
-        const std::set<std::int64_t> before = linkedMailboxes(db, messageId);
+        const std::set<std::int64_t> before = MessageStore::mailboxIds(db, messageId);
         // The folder named by the remote id is where the server still holds the message; labels
         // are no folders and stay.
         db.execute("DELETE FROM message_mailbox WHERE message_id = ? AND mailbox_id <> ? "
@@ -261,7 +255,7 @@ void QueueStore::restoreServerPlacement(std::int64_t messageId) const
             messageId, *folder);
         db.execute("INSERT OR IGNORE INTO message_mailbox (message_id, mailbox_id, uid) VALUES (?, ?, NULL)", messageId,
             *folder);
-        const std::set<std::int64_t> after = linkedMailboxes(db, messageId);
+        const std::set<std::int64_t> after = MessageStore::mailboxIds(db, messageId);
         std::set<std::int64_t> changed;
         std::set_symmetric_difference(
             before.begin(), before.end(), after.begin(), after.end(), std::inserter(changed, changed.end()));

@@ -220,8 +220,7 @@ std::set<std::int64_t> QueueStore::enqueueForMessages(const MailAction& action,
             }
             std::optional<std::int64_t> origin;
             if (shownMailbox && action.isPlacement()) {
-                const std::vector<std::int64_t> links = MessageStore::mailboxIds(db, messageId);
-                if (std::find(links.begin(), links.end(), *shownMailbox) != links.end()) {
+                if (MessageStore::mailboxIds(db, messageId).contains(*shownMailbox)) {
                     origin = shownMailbox;
                 }
             }

@@ -11,12 +11,6 @@ namespace corvane {
 
 namespace {
 
-std::set<std::int64_t> linkedMailboxes(Connection& db, std::int64_t messageId)
-{
-    const auto ids = MessageStore::mailboxIds(db, messageId);
-    return {ids.begin(), ids.end()};
-}
-
 std::set<std::int64_t> difference(const std::set<std::int64_t>& left, const std::set<std::int64_t>& right)
 {
     std::set<std::int64_t> result;
@@ -88,7 +82,7 @@ void applyPlacement(Connection& db, const MailAction& action, std::int64_t accou
         link(db, messageId, **target);
     }
 
-    const std::set<std::int64_t> after = linkedMailboxes(db, messageId);
+    const std::set<std::int64_t> after = MessageStore::mailboxIds(db, messageId);
     for (const std::int64_t lost : difference(before, after)) {
         counters.unlinked(lost, unread);
     }
@@ -116,7 +110,7 @@ void QueueStore::applyLocally(Connection& db, const MailAction& action, std::int
         threadId = statement.optionalInt64(1);
         heldInScreener = statement.columnInt64(2) != 0;
     }
-    const std::set<std::int64_t> before = linkedMailboxes(db, messageId);
+    const std::set<std::int64_t> before = MessageStore::mailboxIds(db, messageId);
     // The mailbox counters leave out mail waiting in the screener; the thread counter counts it.
     const bool mailboxUnread = !isSeen && !heldInScreener;
 

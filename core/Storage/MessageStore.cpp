@@ -45,13 +45,13 @@ void MessageStore::recountThreads(Connection& db, const std::set<std::int64_t>& 
     }
 }
 
-std::vector<std::int64_t> MessageStore::mailboxIds(Connection& db, std::int64_t messageId)
+std::set<std::int64_t> MessageStore::mailboxIds(Connection& db, std::int64_t messageId)
 {
     Statement statement = db.prepare("SELECT mailbox_id FROM message_mailbox WHERE message_id = ?");
     statement.bind(1, messageId);
-    std::vector<std::int64_t> ids;
+    std::set<std::int64_t> ids;
     while (statement.step()) {
-        ids.push_back(statement.columnInt64(0));
+        ids.insert(statement.columnInt64(0));
     }
     return ids;
 }

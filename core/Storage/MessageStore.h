@@ -30,8 +30,8 @@ public:
     void setFlagged(std::int64_t messageId, bool flagged) const;
     // Sets each thread's counts and last date from its messages; deletes a thread left empty.
     static void recountThreads(Connection& db, const std::set<std::int64_t>& ids);
-    // The mailboxes the message is linked to, in no particular order.
-    static std::vector<std::int64_t> mailboxIds(Connection& db, std::int64_t messageId);
+    // The mailboxes the message is linked to.
+    static std::set<std::int64_t> mailboxIds(Connection& db, std::int64_t messageId);
     std::optional<std::string> setting(const std::string& key) const;
     void setSetting(const std::string& key, const std::string& json) const;
     std::optional<Message> message(std::int64_t id) const;

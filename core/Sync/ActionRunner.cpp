@@ -38,8 +38,6 @@ constexpr std::int64_t sendRetryLimit = 30;
 // An authentication failure waits for sign-in; the row is looked at again after this.
 constexpr double authenticationRetryDelay = 60;
 
-constexpr std::string_view logCategory = "sync";
-
 std::optional<Mailbox> storedMailbox(const MailStore& store, std::int64_t id)
 {
     return store.database()->reader().read([&](Connection& db) { return fetchByKey<Mailbox>(db, id); });
@@ -77,7 +75,7 @@ void ignoringFailure(std::string_view what, Operation&& operation)
     try {
         operation();
     } catch (const std::exception& error) {
-        Log::error(logCategory, std::string(what) + " misslyckades: " + error.what());
+        Log::error(Log::Category::sync, std::string(what) + " misslyckades: " + error.what());
     }
 }
 
@@ -115,7 +113,7 @@ void send(const QueuedAction& action, const MailAction::Send& send, const MailSt
             alreadySent = engine.wasSent(message.messageId, stop);
         } catch (const std::exception&) {
             // Not knowing is the same as an absent answer: send again.
-            Log::info(logCategory,
+            Log::info(Log::Category::sync,
                 "Kunde inte ta reda på om åtgärd " + std::to_string(action.id)
                     + " redan skickats: " + ActionFailure::code(std::current_exception()));
         }
@@ -151,7 +149,8 @@ std::int64_t pendingCount(const MailStore& store, std::int64_t accountId)
         return std::count_if(actions.begin(), actions.end(),
             [](const QueuedAction& action) { return action.state == QueuedAction::State::pending; });
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte räkna kön för " + Log::accountText(accountId) + ": " + error.what());
+        Log::error(
+            Log::Category::sync, "Kunde inte räkna kön för " + Log::accountText(accountId) + ": " + error.what());
         return 0;
     }
 }
@@ -259,7 +258,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
     try {
         actions = QueueStore(store).queuedActions(accountId);
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte läsa kön för " + Log::accountText(accountId) + ": " + error.what());
+        Log::error(Log::Category::sync, "Kunde inte läsa kön för " + Log::accountText(accountId) + ": " + error.what());
     }
 
     const auto ready = readyTimes(actions);
@@ -290,7 +289,8 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         try {
             claimed = QueueStore(store).markRunning(action.id);
         } catch (const std::exception& error) {
-            Log::error(logCategory, "Kunde inte påbörja åtgärd " + std::to_string(action.id) + ": " + error.what());
+            Log::error(
+                Log::Category::sync, "Kunde inte påbörja åtgärd " + std::to_string(action.id) + ": " + error.what());
         }
         if (!claimed) {
             if (action.messageId) {
@@ -314,7 +314,7 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
         const ActionFailure::Kind kind = ActionFailure::classify(failure);
         const std::string code = ActionFailure::code(failure);
         const bool isSend = std::holds_alternative<MailAction::Send>(action.action.value);
-        Log::info(logCategory,
+        Log::info(Log::Category::sync,
             "Åtgärd " + std::to_string(action.id) + " för " + Log::accountText(accountId) + " misslyckades: " + code
                 + " (" + std::string(toString(kind)) + ")");
         if (stop.stop_requested() && kind == ActionFailure::Kind::transient) {
@@ -325,8 +325,8 @@ DrainResult ActionRunner::drain(const MailStore& store, std::int64_t accountId, 
             return stopped(false);
         }
         if (ActionFailure::isLocalStorageFailure(failure)) {
-            Log::error(
-                logCategory, "Databasen är full eller skadad; kön för " + Log::accountText(accountId) + " väntar");
+            Log::error(Log::Category::sync,
+                "Databasen är full eller skadad; kön för " + Log::accountText(accountId) + " väntar");
             ignoringFailure("Att lägga tillbaka åtgärden", [&] {
                 QueueStore(store).retryAction(
                     action.id, backoff(QueuedAction::attemptsAfterOneMore(action.attempts)), code, false);

@@ -13,8 +13,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "sync";
-
 std::optional<ServerEndpoint> endpoint(const std::string& host, std::int64_t port, ServerSecurity security)
 {
     // A port the row cannot mean must not turn into another one.
@@ -96,7 +94,8 @@ std::shared_ptr<AccountSyncEngine> EngineRegistry::build(std::int64_t accountId)
     try {
         account = Ingestion(store_).account(accountId);
     } catch (...) {
-        Log::error(logCategory, "Kunde inte läsa kontot för dess motor: " + errorCode(std::current_exception()));
+        Log::error(
+            Log::Category::sync, "Kunde inte läsa kontot för dess motor: " + errorCode(std::current_exception()));
         return nullptr;
     }
     if (!account) {
@@ -126,7 +125,8 @@ std::optional<IMAPAccounts::Settings> EngineRegistry::serverSettings(std::int64_
         account = ingestion.account(accountId);
         config = ingestion.serverConfig(accountId);
     } catch (...) {
-        Log::error(logCategory, "Kunde inte läsa serverinställningarna: " + errorCode(std::current_exception()));
+        Log::error(
+            Log::Category::sync, "Kunde inte läsa serverinställningarna: " + errorCode(std::current_exception()));
         return std::nullopt;
     }
     if (!account || !config) {
@@ -135,7 +135,7 @@ std::optional<IMAPAccounts::Settings> EngineRegistry::serverSettings(std::int64_
     const auto imap = endpoint(config->imapHost, config->imapPort, config->imapSecurity);
     const auto smtp = endpoint(config->smtpHost, config->smtpPort, config->smtpSecurity);
     if (!imap || !smtp) {
-        Log::error(logCategory, "Kontot " + std::to_string(accountId) + " har ett ogiltigt portnummer");
+        Log::error(Log::Category::sync, "Kontot " + std::to_string(accountId) + " har ett ogiltigt portnummer");
         return std::nullopt;
     }
     return IMAPAccounts::Settings{

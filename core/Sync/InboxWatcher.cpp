@@ -11,12 +11,6 @@
 
 namespace corvane {
 
-namespace {
-
-constexpr std::string_view logCategory = "sync";
-
-}  // namespace
-
 InboxWatcher::InboxWatcher(std::int64_t accountId, std::shared_ptr<InboxWatching> engine, MailStore store,
     std::shared_ptr<const Clock> clock, const SyncCoordinator::Policy& policy, Links links)
     : accountId_(accountId)
@@ -60,7 +54,7 @@ void InboxWatcher::run(std::stop_token stop)
         const bool failed = failure != nullptr;
         // A push cut short by the stop is no failure worth a line.
         if (failed && !stop.stop_requested()) {
-            Log::info(logCategory,
+            Log::info(Log::Category::sync,
                 "Bevakningen av inkorgen för " + Log::accountText(accountId_)
                     + " kunde inte starta: " + ActionFailure::code(failure));
         }
@@ -91,7 +85,7 @@ void InboxWatcher::run(std::stop_token stop)
             synced = true;
         } catch (const std::exception&) {
             // Only the backoff below answers a failed fallback.
-            Log::info(logCategory,
+            Log::info(Log::Category::sync,
                 "Synkroniseringen av inkorgen för " + Log::accountText(accountId_)
                     + " misslyckades: " + ActionFailure::code(std::current_exception()));
         }
@@ -107,7 +101,8 @@ bool InboxWatcher::isBlocked() const
     try {
         return Ingestion(store_).problem(accountId_).has_value();
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte läsa problemet för " + Log::accountText(accountId_) + ": " + error.what());
+        Log::error(
+            Log::Category::sync, "Kunde inte läsa problemet för " + Log::accountText(accountId_) + ": " + error.what());
         return false;
     }
 }
@@ -124,7 +119,7 @@ void InboxWatcher::afterSync(std::stop_token stop) const
         queued = links_.afterSync(accountId_);
     } catch (const std::exception& error) {
         // The automation's failure must not end the watcher; the next sync runs it again.
-        Log::error(logCategory,
+        Log::error(Log::Category::sync,
             "Automatiken efter synkronisering misslyckades för " + Log::accountText(accountId_) + ": " + error.what());
     }
     if (queued) {

@@ -25,8 +25,6 @@ constexpr auto shortestSleep = std::chrono::milliseconds(500);
 // about a minute.
 constexpr auto drainWaitLimit = std::chrono::milliseconds(60'100);
 
-constexpr std::string_view logCategory = "sync";
-
 // For a catch block: what was caught, as the log shows it.
 std::string caught()
 {
@@ -90,7 +88,7 @@ void SyncCoordinator::start()
         QueueStore(store_).recoverInterruptedActions();
     } catch (const std::exception& error) {
         // The rows stay running until the next start; nothing else depends on them.
-        Log::error(logCategory, std::string("Kunde inte återställa avbrutna åtgärder: ") + error.what());
+        Log::error(Log::Category::sync, std::string("Kunde inte återställa avbrutna åtgärder: ") + error.what());
     }
     if (network_) {
         networkTask_ = std::jthread([this](std::stop_token stop) { followNetwork(stop); });
@@ -247,7 +245,8 @@ void SyncCoordinator::startWatching(std::int64_t accountId, std::shared_ptr<Inbo
     try {
         hasInbox = Ingestion(store_).mailbox(accountId, MailboxRole::inbox).has_value();
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte läsa inkorgen för " + Log::accountText(accountId) + ": " + error.what());
+        Log::error(
+            Log::Category::sync, "Kunde inte läsa inkorgen för " + Log::accountText(accountId) + ": " + error.what());
     }
     if (!hasInbox) {
         return;
@@ -272,7 +271,7 @@ void SyncCoordinator::startWatching(std::int64_t accountId, std::shared_ptr<Inbo
                 try {
                     watcher->run(stop);
                 } catch (...) {
-                    Log::error(logCategory,
+                    Log::error(Log::Category::sync,
                         "Bevakningen av inkorgen för " + Log::accountText(accountId)
                             + " avbröts av ett fel: " + caught());
                 }
@@ -310,7 +309,7 @@ void SyncCoordinator::runDue(TimePoint now, std::stop_token stop)
             }
         }
     } catch (const std::exception& error) {
-        Log::error(logCategory, std::string("Kunde inte läsa kontona: ") + error.what());
+        Log::error(Log::Category::sync, std::string("Kunde inte läsa kontona: ") + error.what());
         accounts.clear();
     }
     const auto queueDue = queueDueTimes();
@@ -376,8 +375,8 @@ void SyncCoordinator::runDue(TimePoint now, std::stop_token stop)
                 run(account, now, stop);
             } catch (...) {
                 // A callback threw; the account runs again at its next due time.
-                Log::error(
-                    logCategory, "Körningen av " + Log::accountText(*account.id) + " avbröts av ett fel: " + caught());
+                Log::error(Log::Category::sync,
+                    "Körningen av " + Log::accountText(*account.id) + " avbröts av ett fel: " + caught());
                 finish(*account.id);
             }
         });
@@ -391,7 +390,7 @@ bool SyncCoordinator::hasReadyActions(std::int64_t accountId, TimePoint now) con
         const auto due = earliestDue(QueueStore(store_).queuedActions(accountId));
         return due && *due <= now;
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte läsa kön för " + Log::accountText(accountId) + ": " + error.what());
+        Log::error(Log::Category::sync, "Kunde inte läsa kön för " + Log::accountText(accountId) + ": " + error.what());
         return false;
     }
 }
@@ -486,8 +485,8 @@ void SyncCoordinator::run(const Account& account, TimePoint now, std::stop_token
         return;
     }
     const bool authentication = ActionFailure::classify(failure) == ActionFailure::Kind::authentication;
-    Log::info(
-        logCategory, "Synkroniseringen av " + Log::accountText(id) + " misslyckades: " + ActionFailure::code(failure));
+    Log::info(Log::Category::sync,
+        "Synkroniseringen av " + Log::accountText(id) + " misslyckades: " + ActionFailure::code(failure));
     const TimePoint current = clock_->now();
     const auto retryTime = [&](std::int64_t failures) {
         if (authentication) {
@@ -582,7 +581,8 @@ bool SyncCoordinator::hasProblem(std::int64_t accountId) const
     try {
         return Ingestion(store_).problem(accountId).has_value();
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte läsa problemet för " + Log::accountText(accountId) + ": " + error.what());
+        Log::error(
+            Log::Category::sync, "Kunde inte läsa problemet för " + Log::accountText(accountId) + ": " + error.what());
         return false;
     }
 }
@@ -595,7 +595,8 @@ std::shared_ptr<AccountSyncEngine> SyncCoordinator::engine(std::int64_t accountI
     try {
         return engineFor_(accountId);
     } catch (const std::exception& error) {
-        Log::error(logCategory, "Kunde inte skapa motorn för " + Log::accountText(accountId) + ": " + error.what());
+        Log::error(
+            Log::Category::sync, "Kunde inte skapa motorn för " + Log::accountText(accountId) + ": " + error.what());
         return nullptr;
     }
 }
@@ -661,7 +662,7 @@ std::map<std::int64_t, SyncCoordinator::TimePoint> SyncCoordinator::queueDueTime
             byAccount[row.accountId].push_back(std::move(row));
         }
     } catch (const std::exception& error) {
-        Log::error(logCategory, std::string("Kunde inte läsa kön: ") + error.what());
+        Log::error(Log::Category::sync, std::string("Kunde inte läsa kön: ") + error.what());
         return {};
     }
     std::map<std::int64_t, TimePoint> result;
@@ -684,7 +685,7 @@ void SyncCoordinator::loop(std::stop_token stop)
             sleepUntilNextWork(stop);
         }
     } catch (...) {
-        Log::error(logCategory, "Synkroniseringsslingan avbröts av ett fel: " + caught());
+        Log::error(Log::Category::sync, "Synkroniseringsslingan avbröts av ett fel: " + caught());
     }
 }
 

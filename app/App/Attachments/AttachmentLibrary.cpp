@@ -23,7 +23,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "attachments";
 constexpr std::int64_t indexBatch = 20;
 constexpr std::int64_t senderLimit = 200;
 
@@ -95,7 +94,7 @@ void AttachmentLibrary::readStore(QObject* receiver, Done<Value> done, Value fal
             try {
                 answer(read(store));
             } catch (...) {
-                Log::warning(logCategory,
+                Log::warning(Log::Category::attachments,
                     "Bilagebiblioteket kunde inte läsa databasen: " + Log::describe(std::current_exception()));
                 answer(std::move(fallback));
             }
@@ -170,7 +169,7 @@ void AttachmentLibrary::indexAttachments()
                 if (stop.stop_requested()) {
                     break;
                 }
-                Log::error(logCategory,
+                Log::error(Log::Category::attachments,
                     "Bilageinformation kunde inte hämtas för konto " + std::to_string(accountId) + ": "
                         + MailService::code(std::current_exception()));
                 failed = true;

@@ -11,8 +11,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "app";
-
 // The value of one read, or its default after logging why it failed.
 template <class Read>
 auto orDefault(const char* what, Read read) -> decltype(read())
@@ -20,7 +18,7 @@ auto orDefault(const char* what, Read read) -> decltype(read())
     try {
         return read();
     } catch (...) {
-        Log::warning(logCategory, std::string(what) + ": " + Log::describe(std::current_exception()));
+        Log::warning(Log::Category::app, std::string(what) + ": " + Log::describe(std::current_exception()));
         return {};
     }
 }

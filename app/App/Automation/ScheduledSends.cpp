@@ -22,8 +22,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "app";
-
 using ProviderRef = std::optional<std::pair<std::int64_t, std::string>>;
 
 // Moving or sending now refused: a time not in the future, or a send no longer to be changed.
@@ -36,7 +34,7 @@ QString changeFailure(std::exception_ptr error)
             return qtTrId("snooze.error.past");
         }
     } catch (...) {
-        Log::warning(logCategory, "Den schemalagda sändningen kunde inte ändras: " + Log::describe(error));
+        Log::warning(Log::Category::app, "Den schemalagda sändningen kunde inte ändras: " + Log::describe(error));
     }
     return qtTrId("scheduled.error.tooLate");
 }
@@ -111,7 +109,7 @@ void ScheduledSends::cancelQueued(std::int64_t opId)
         [this](const AsyncResult<std::optional<std::int64_t>>& result) {
             if (!result.succeeded() || !result.value()) {
                 if (!result.succeeded()) {
-                    Log::error(logCategory,
+                    Log::error(Log::Category::app,
                         "Den schemalagda sändningen kunde inte dras tillbaka: " + Log::describe(result.error()));
                 }
                 notices_.show(qtTrId("scheduled.error.tooLate"), Notice::Style::failure);
@@ -135,7 +133,7 @@ void ScheduledSends::cancelProviderHeld(std::int64_t outboxId)
             mail->cancelScheduledSend(accountId, ref, this, [this, outboxId](const AsyncResult<bool>& cancelled) {
                 if (!cancelled.succeeded()) {
                     // The record stays, so the user can try again.
-                    Log::error(logCategory,
+                    Log::error(Log::Category::app,
                         "Leverantören kunde inte avbryta den schemalagda sändningen: "
                             + Log::describe(cancelled.error()));
                     notices_.show(qtTrId("scheduled.error.cancel"), Notice::Style::failure);
@@ -157,7 +155,7 @@ void ScheduledSends::cancelProviderHeld(std::int64_t outboxId)
                     },
                     [](const AsyncResult<std::monostate>& removed) {
                         if (!removed.succeeded()) {
-                            Log::warning(logCategory,
+                            Log::warning(Log::Category::app,
                                 "Den schemalagda sändningens post kunde inte tas bort: "
                                     + Log::describe(removed.error()));
                         }

@@ -19,8 +19,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "app";
-
 std::string hostOf(const std::string& url)
 {
     const std::optional<ParsedURL> parsed = ParsedURL::parse(url);
@@ -34,7 +32,7 @@ void recordIgnoringFailure(const MailStore& store, std::int64_t accountId, const
     try {
         UnsubscribeStore(store).recordUnsubscribe(accountId, sender, method, target, now);
     } catch (...) {
-        Log::warning(logCategory, "Avregistreringen kunde inte loggas: " + Log::describe(std::current_exception()));
+        Log::warning(Log::Category::app, "Avregistreringen kunde inte loggas: " + Log::describe(std::current_exception()));
     }
 }
 
@@ -101,7 +99,7 @@ void Unsubscribing::unsubscribe(std::int64_t messageId)
             try {
                 unsubscriber.unsubscribe(*options.oneClick, stop);
             } catch (...) {
-                Log::warning(logCategory,
+                Log::warning(Log::Category::app,
                     "Avregistreringen med ett klick misslyckades: " + Log::describe(std::current_exception()));
                 std::optional<UnsubscribeRequest> fallback = UnsubscribeStore::fallbackRequest(*message, options, store);
                 return fallback ? Outcome{.kind = Outcome::Kind::ask, .confirmation = std::move(fallback)}
@@ -114,7 +112,7 @@ void Unsubscribing::unsubscribe(std::int64_t messageId)
         [this, messageId](const AsyncResult<Outcome>& result) {
             if (!result.succeeded()) {
                 // The message could not be read: nothing was sent.
-                Log::warning(logCategory, "Avregistreringen kunde inte starta: " + Log::describe(result.error()));
+                Log::warning(Log::Category::app, "Avregistreringen kunde inte starta: " + Log::describe(result.error()));
                 finish(messageId, Outcome{});
                 return;
             }
@@ -197,7 +195,7 @@ void Unsubscribing::confirmUnsubscribe(const UnsubscribeRequest& request)
             }
             if (!queued.succeeded()) {
                 Log::warning(
-                    logCategory, "Avregistreringsbrevet kunde inte köas: " + Log::describe(queued.error()));
+                    Log::Category::app, "Avregistreringsbrevet kunde inte köas: " + Log::describe(queued.error()));
                 notices_.show(qtTrId("unsubscribe.failed"), Notice::Style::failure);
                 return;
             }
@@ -221,7 +219,7 @@ std::optional<Unsubscribing::TimePoint> Unsubscribing::unsubscribedAt(const std:
         [sender](const MailStore& store) { return UnsubscribeStore(store).unsubscribedAt(sender); },
         [this, key](const AsyncResult<std::optional<TimePoint>>& read) {
             if (!read.succeeded()) {
-                Log::warning(logCategory, "Avregistreringsloggen kunde inte läsas: " + Log::describe(read.error()));
+                Log::warning(Log::Category::app, "Avregistreringsloggen kunde inte läsas: " + Log::describe(read.error()));
                 return;
             }
             if (read.value()) {

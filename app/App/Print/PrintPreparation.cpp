@@ -25,8 +25,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "print";
-
 // Runs `read` on a worker; a failed read counts as no value.
 template <class Value, class Read>
 Value readOrNothing(Read read)
@@ -34,7 +32,8 @@ Value readOrNothing(Read read)
     try {
         return read();
     } catch (...) {
-        Log::warning(logCategory, "Utskriften kunde inte läsa databasen: " + Log::describe(std::current_exception()));
+        Log::warning(
+            Log::Category::print, "Utskriften kunde inte läsa databasen: " + Log::describe(std::current_exception()));
         return Value();
     }
 }

@@ -14,12 +14,6 @@
 
 namespace corvane {
 
-namespace {
-
-constexpr std::string_view logCategory = "attachments";
-
-}  // namespace
-
 // What one job works with on the worker.
 struct AttachmentSaving::Run {
     std::optional<MailStore> store;
@@ -129,7 +123,8 @@ bool AttachmentSaving::start(std::shared_ptr<Run> run)
             try {
                 attachments = AttachmentStore(*run->store).visibleAttachments(*run->messageIds);
             } catch (...) {
-                Log::warning(logCategory, "Bilagorna kunde inte läsas: " + Log::describe(std::current_exception()));
+                Log::warning(Log::Category::attachments,
+                    "Bilagorna kunde inte läsas: " + Log::describe(std::current_exception()));
             }
         }
         // The account of each attachment's message; a message that is gone gets none.
@@ -171,7 +166,7 @@ bool AttachmentSaving::start(std::shared_ptr<Run> run)
             attachments, run->folder, fetch, [&post](const AttachmentExport::Progress& progress) {
                 post(Saving{.progress = progress});
             }, token);
-        Log::info(logCategory,
+        Log::info(Log::Category::attachments,
             "Spara alla: " + std::to_string(result.saved.size()) + " sparade, " + std::to_string(result.failed.size())
                 + " misslyckades, avbrutet: " + (result.cancelled ? "1" : "0"));
         post(Done{.result = std::move(result)});

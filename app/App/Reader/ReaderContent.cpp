@@ -18,8 +18,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "reader";
-
 std::set<std::string> readAllowList(const MailStore& store)
 {
     try {
@@ -27,7 +25,7 @@ std::set<std::string> readAllowList(const MailStore& store)
         return {entries.begin(), entries.end()};
     } catch (...) {
         // Nothing is then allowed by sender: remote content stays blocked.
-        Log::error(logCategory,
+        Log::error(Log::Category::reader,
             "Kunde inte läsa listan över tillåtet fjärrinnehåll: " + Log::describe(std::current_exception()));
         return {};
     }
@@ -117,7 +115,8 @@ void ReaderContent::readStore(QObject* receiver, Done<Value> done, Value fallbac
         try {
             value = work(store);
         } catch (...) {
-            Log::warning(logCategory, "Läsaren kunde inte läsa databasen: " + Log::describe(std::current_exception()));
+            Log::warning(
+                Log::Category::reader, "Läsaren kunde inte läsa databasen: " + Log::describe(std::current_exception()));
         }
         answer(target, [done = std::move(done), value = std::move(value)]() mutable { done(std::move(value)); });
     });
@@ -143,7 +142,8 @@ void ReaderContent::renderBody(
         try {
             html = ReaderStore(store).htmlBody(message);
         } catch (...) {
-            Log::warning(logCategory, "HTML-delen kunde inte läsas: " + Log::describe(std::current_exception()));
+            Log::warning(
+                Log::Category::reader, "HTML-delen kunde inte läsas: " + Log::describe(std::current_exception()));
         }
         if (html) {
             try {
@@ -153,7 +153,7 @@ void ReaderContent::renderBody(
                         ReaderStore(store).savePrivacyStat(
                             *message.id, sanitized.trackersBlocked, sanitized.remoteBlocked);
                     } catch (...) {
-                        Log::warning(logCategory,
+                        Log::warning(Log::Category::reader,
                             "Integritetsräkningen kunde inte sparas: " + Log::describe(std::current_exception()));
                     }
                 }
@@ -221,7 +221,7 @@ void ReaderContent::changeAllowList(std::function<void(const MailStore&)> write)
         try {
             write(store);
         } catch (...) {
-            Log::error(logCategory,
+            Log::error(Log::Category::reader,
                 "Tillåtelsen för fjärrinnehåll kunde inte ändras: " + Log::describe(std::current_exception()));
         }
         std::set<std::string> entries = readAllowList(store);

@@ -9,12 +9,6 @@
 
 namespace corvane {
 
-namespace {
-
-constexpr std::string_view logCategory = "app";
-
-}  // namespace
-
 RuleList::RuleList(AppContext& context, QObject* parent)
     : QObject(parent)
     , work_(context, *this, "regellistan")
@@ -52,14 +46,14 @@ void RuleList::change(std::function<void(const MailStore&)> write)
                 try {
                     write(store);
                 } catch (...) {
-                    Log::warning(logCategory, "Regeln kunde inte ändras: " + Log::describe(std::current_exception()));
+                    Log::warning(Log::Category::app, "Regeln kunde inte ändras: " + Log::describe(std::current_exception()));
                 }
             }
             return RuleStore(store).rules();
         },
         [this](const AsyncResult<std::vector<MailRule>>& result) {
             if (!result.succeeded()) {
-                Log::warning(logCategory, "Reglerna kunde inte läsas: " + Log::describe(result.error()));
+                Log::warning(Log::Category::app, "Reglerna kunde inte läsas: " + Log::describe(result.error()));
             }
             show(result.succeeded() ? result.value() : std::vector<MailRule>{});
         });

@@ -16,15 +16,6 @@
 
 namespace corvane {
 
-namespace {
-
-QString colorName(const ColorToken& color)
-{
-    return DesignTokens::color(color).name(QColor::HexArgb);
-}
-
-}  // namespace
-
 RecipientField::RecipientField(const QString& label, RecipientSuggestions& suggestions, QWidget* parent)
     : QWidget(parent)
     , edit_(new QLineEdit(this))
@@ -48,8 +39,9 @@ RecipientField::RecipientField(const QString& label, RecipientSuggestions& sugge
     spaceColumn->addWidget(box_);
     box_->setObjectName(QStringLiteral("suggestionBox"));
     box_->setAccessibleName(qtTrId("contacts.suggestions"));
-    box_->setStyleSheet(QStringLiteral("#suggestionBox { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                            .arg(colorName(CVColor::bgElevated), colorName(CVColor::borderSubtle)));
+    box_->setStyleSheet(
+        QStringLiteral("#suggestionBox { background: %1; border: 1px solid %2; border-radius: 6px; }")
+            .arg(DesignTokens::styleColor(CVColor::bgElevated), DesignTokens::styleColor(CVColor::borderSubtle)));
     rows_ = new QVBoxLayout(box_);
     rows_->setContentsMargins(4, 4, 4, 4);
     rows_->setSpacing(0);
@@ -155,8 +147,8 @@ void RecipientField::showSuggestions()
             content->addWidget(new QLabel(QString::fromStdString(suggestion.name), row));
         }
         auto* email = new QLabel(QString::fromStdString(suggestion.email), row);
-        email->setStyleSheet(
-            QStringLiteral("color: %1;").arg(colorName(named ? CVColor::textSecondary : CVColor::textPrimary)));
+        email->setStyleSheet(QStringLiteral("color: %1;")
+                                 .arg(DesignTokens::styleColor(named ? CVColor::textSecondary : CVColor::textPrimary)));
         content->addWidget(email);
         content->addStretch(1);
         row->setMinimumHeight(content->sizeHint().height());
@@ -169,7 +161,7 @@ void RecipientField::showSuggestions()
 
 void RecipientField::showHighlight()
 {
-    const QString selected = colorName(CVColor::bgSelected);
+    const QString selected = DesignTokens::styleColor(CVColor::bgSelected);
     for (int index = 0; index < rows_->count(); ++index) {
         if (QWidget* row = rows_->itemAt(index)->widget()) {
             row->setStyleSheet(

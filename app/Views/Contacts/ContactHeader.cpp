@@ -23,11 +23,6 @@ namespace corvane {
 
 namespace {
 
-QString colorName(const ColorToken& token)
-{
-    return DesignTokens::color(token).name(QColor::HexArgb);
-}
-
 QString count(std::int64_t value)
 {
     return QLocale().toString(static_cast<qlonglong>(value));
@@ -59,7 +54,7 @@ QWidget* chip(const ContactDetails::PerAccount& account, QWidget* parent)
     chip->setAccessibleName(text->text());
     const int height = chip->sizeHint().height();
     chip->setStyleSheet(QStringLiteral("#accountChip { background: %1; border-radius: %2px; }")
-                            .arg(colorName(CVColor::bgSunken))
+                            .arg(DesignTokens::styleColor(CVColor::bgSunken))
                             .arg(height / 2));
     return chip;
 }
@@ -88,8 +83,9 @@ ContactHeader::ContactHeader(ContactActions& contacts, ListSelection& list, QWid
     badge_->setFixedSize(40, 40);
     badge_->setAlignment(Qt::AlignCenter);
     badge_->setFont(scaled(badge_->font(), 1.1, QFont::DemiBold));
-    badge_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px;")
-                              .arg(colorName(CVColor::accentSubtle), colorName(CVColor::accentDefault)));
+    badge_->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: 20px;")
+            .arg(DesignTokens::styleColor(CVColor::accentSubtle), DesignTokens::styleColor(CVColor::accentDefault)));
     identity->addWidget(badge_);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
@@ -97,7 +93,7 @@ ContactHeader::ContactHeader(ContactActions& contacts, ListSelection& list, QWid
     name_->setFont(scaled(name_->font(), 1.1, QFont::DemiBold));
     address_->setObjectName(QStringLiteral("contactAddress"));
     address_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    address_->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(CVColor::textSecondary)));
+    address_->setStyleSheet(QStringLiteral("color: %1;").arg(DesignTokens::styleColor(CVColor::textSecondary)));
     names->addWidget(name_);
     names->addWidget(address_);
     identity->addLayout(names);
@@ -115,7 +111,7 @@ ContactHeader::ContactHeader(ContactActions& contacts, ListSelection& list, QWid
 
     summary_->setObjectName(QStringLiteral("contactSummary"));
     summary_->setFont(scaled(summary_->font(), 0.85));
-    summary_->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(CVColor::textSecondary)));
+    summary_->setStyleSheet(QStringLiteral("color: %1;").arg(DesignTokens::styleColor(CVColor::textSecondary)));
     column->addWidget(summary_);
     // One line that scrolls sideways: chips that do not fit are reached by scrolling.
     chipArea_->setObjectName(QStringLiteral("accountChips"));
@@ -146,7 +142,7 @@ ContactHeader::ContactHeader(ContactActions& contacts, ListSelection& list, QWid
     column->addWidget(tabRow);
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: %1;").arg(colorName(CVColor::borderSubtle)));
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(DesignTokens::styleColor(CVColor::borderSubtle)));
     column->addWidget(divider);
     connect(tabs_, &QButtonGroup::idClicked, this, [this](int id) { list_.setContactShowsAttachments(id == 1); });
     connect(&list_, &ListSelection::contactShowsAttachmentsChanged, this, &ContactHeader::showTab);

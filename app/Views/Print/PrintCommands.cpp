@@ -22,8 +22,6 @@ namespace corvane {
 
 namespace {
 
-constexpr std::string_view logCategory = "print";
-
 // Draws each page of the PDF onto the printer, scaled down to fit its page.
 void printPages(const QByteArray& pdf, QPrinter& printer)
 {
@@ -167,7 +165,7 @@ void PrintCommands::render(std::int64_t messageId, PrintScope scope, const QStri
 
 void PrintCommands::fail(const char* failureLog, std::exception_ptr error)
 {
-    Log::error(logCategory, failureLog + Log::describe(error));
+    Log::error(Log::Category::print, failureLog + Log::describe(error));
     preparation_.end();
     if (dialogs_.showFailure) {
         dialogs_.showFailure();

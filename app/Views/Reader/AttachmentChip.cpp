@@ -17,14 +17,14 @@ namespace corvane {
 
 namespace {
 
-QColor background()
+QColor chipBackground()
 {
     QColor color = DesignTokens::color(CVColor::textSecondary);
     color.setAlphaF(0.08f);
     return color;
 }
 
-constexpr int iconSize = 24;
+constexpr int chipIconSize = 24;
 constexpr int spacing = 8;
 constexpr int markSize = 16;
 
@@ -32,7 +32,7 @@ constexpr int markSize = 16;
 
 AttachmentChip::AttachmentChip(const Attachment& attachment, bool loading, std::function<void()> preview,
     std::function<void()> save, const QLocale& locale, QWidget* parent)
-    : RoundedPanel(background(), 8, parent)
+    : RoundedPanel(chipBackground(), 8, parent)
     , attachment_(attachment)
     , content_(AttachmentChipContent::make(attachment, locale))
     , preview_(std::move(preview))
@@ -47,7 +47,7 @@ AttachmentChip::AttachmentChip(const Attachment& attachment, bool loading, std::
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(spacing);
-    row->addWidget(new AttachmentIcon(content_.name, iconSize, this));
+    row->addWidget(new AttachmentIcon(content_.name, chipIconSize, this));
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(0);
@@ -55,7 +55,7 @@ AttachmentChip::AttachmentChip(const Attachment& attachment, bool loading, std::
     name->setObjectName(QStringLiteral("name"));
     name->setTextFormat(Qt::PlainText);
     // Cut in the middle, so the extension stays in view.
-    const int nameWidth = contentWidth - iconSize - 2 * spacing - markSize;
+    const int nameWidth = contentWidth - chipIconSize - 2 * spacing - markSize;
     name->setText(name->fontMetrics().elidedText(content_.name, Qt::ElideMiddle, nameWidth));
     lines->addWidget(name);
     if (!content_.size.isEmpty()) {

@@ -14,7 +14,7 @@ namespace corvane {
 
 namespace {
 
-QColor background()
+QColor bannerBackground()
 {
     QColor color = DesignTokens::color(CVColor::statusWarning);
     color.setAlphaF(0.12f);
@@ -24,7 +24,7 @@ QColor background()
 }  // namespace
 
 LinkWarningBanner::LinkWarningBanner(const std::vector<LinkWarning>& warnings, const QLocale& locale, QWidget* parent)
-    : RoundedPanel(background(), 8, parent)
+    : RoundedPanel(bannerBackground(), 8, parent)
     , content_(LinkWarningBannerContent::make(warnings.size(), locale))
 {
     setObjectName(QStringLiteral("linkWarningBanner"));

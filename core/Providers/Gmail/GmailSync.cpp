@@ -13,7 +13,6 @@ namespace corvane {
 
 namespace {
 
-constexpr const char* inboxLabel = "INBOX";
 // The most references one list page may ask for.
 constexpr int listPageLimit = 500;
 

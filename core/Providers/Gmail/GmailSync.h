@@ -89,6 +89,8 @@ public:
     void refreshLabels(std::stop_token stop) const;
 
 private:
+    static constexpr const char* inboxLabel = "INBOX";
+
     SyncResult fullSync(std::stop_token stop);
     SyncResult incremental(const std::string& historyId, const SyncState& state, std::stop_token stop);
     // The labels, then the account's provider identities from the verified send-as addresses.

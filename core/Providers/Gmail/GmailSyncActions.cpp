@@ -18,7 +18,6 @@ namespace {
 
 constexpr const char* unreadLabel = "UNREAD";
 constexpr const char* starredLabel = "STARRED";
-constexpr const char* inboxLabel = "INBOX";
 
 }  // namespace
 

@@ -18,7 +18,6 @@ namespace {
 
 // Marks an alias among the user's proxy addresses; "SMTP:" marks the primary address.
 constexpr std::string_view aliasPrefix = "smtp:";
-constexpr const char* outboxName = "outbox";
 // Pages of 100 fetched while a write runs; also the most one write takes.
 constexpr std::size_t pagesAheadOfWrites = 10;
 

@@ -106,6 +106,9 @@ public:
         const GraphUser& user, const std::string& accountEmail, std::int64_t accountId);
 
 private:
+    // The well-known folder that holds mail waiting to go out.
+    static constexpr const char* outboxName = "outbox";
+
     // Runs `operation`; a GraphError unauthorized or adminConsentRequired first stores its
     // account problem (a failure to store it is thrown instead).
     template <class Operation>

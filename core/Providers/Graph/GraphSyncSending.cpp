@@ -14,7 +14,6 @@ namespace corvane {
 
 namespace {
 
-constexpr const char* outboxName = "outbox";
 constexpr const char* draftsName = "drafts";
 
 GraphAPI::Outgoing outgoingFor(const MIME::OutgoingMessage& message, const std::string& defaultAddress)

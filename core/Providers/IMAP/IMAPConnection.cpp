@@ -19,12 +19,12 @@ namespace {
 using Failure = MailServerFailure;
 
 // Large enough for typical responses; the library grows its own buffers beyond it.
-constexpr std::size_t streamBufferSize = 1 << 20;
+constexpr std::size_t imapStreamBufferSize = 1 << 20;
 // A command may take its time limit plus one second for each this many bytes received, so a
 // large transfer runs on while a server that trickles a never-ending response is cut off.
 constexpr std::uint64_t minimumBytesPerSecond = 8 * 1024;
 
-constexpr std::array<const char*, 47> codeNames{"MAILIMAP_NO_ERROR", "MAILIMAP_NO_ERROR_AUTHENTICATED",
+constexpr std::array<const char*, 47> imapCodeNames{"MAILIMAP_NO_ERROR", "MAILIMAP_NO_ERROR_AUTHENTICATED",
     "MAILIMAP_NO_ERROR_NON_AUTHENTICATED", "MAILIMAP_ERROR_BAD_STATE", "MAILIMAP_ERROR_STREAM", "MAILIMAP_ERROR_PARSE",
     "MAILIMAP_ERROR_CONNECTION_REFUSED", "MAILIMAP_ERROR_MEMORY", "MAILIMAP_ERROR_FATAL", "MAILIMAP_ERROR_PROTOCOL",
     "MAILIMAP_ERROR_DONT_ACCEPT_CONNECTION", "MAILIMAP_ERROR_APPEND", "MAILIMAP_ERROR_NOOP", "MAILIMAP_ERROR_LOGOUT",
@@ -38,10 +38,10 @@ constexpr std::array<const char*, 47> codeNames{"MAILIMAP_NO_ERROR", "MAILIMAP_N
     "MAILIMAP_ERROR_SASL", "MAILIMAP_ERROR_SSL", "MAILIMAP_ERROR_NEEDS_MORE_DATA", "MAILIMAP_ERROR_CUSTOM_COMMAND",
     "MAILIMAP_ERROR_CLIENTID"};
 
-std::string codeName(int code)
+std::string imapCodeName(int code)
 {
-    if (code >= 0 && static_cast<std::size_t>(code) < codeNames.size()) {
-        return codeNames[static_cast<std::size_t>(code)];
+    if (code >= 0 && static_cast<std::size_t>(code) < imapCodeNames.size()) {
+        return imapCodeNames[static_cast<std::size_t>(code)];
     }
     return "MAILIMAP_ERROR_" + std::to_string(code);
 }
@@ -126,7 +126,7 @@ std::unique_ptr<IMAPConnection> IMAPConnection::open(
     if (!connection->session_) {
         throw MailServerError::other("mailimap_new");
     }
-    mailstream* libraryStream = makeMailStream(connection->stream_, streamBufferSize);
+    mailstream* libraryStream = makeMailStream(connection->stream_, imapStreamBufferSize);
     if (!libraryStream) {
         throw MailServerError::other("mailstream_new");
     }
@@ -199,7 +199,7 @@ MailServerFailure IMAPConnection::failure(Step step, int code) const
 {
     Failure failure;
     failure.step = failureStep(step);
-    failure.errorName = codeName(code);
+    failure.errorName = imapCodeName(code);
     failure.description = failure.errorName;
     if (stream_) {
         failure.certificate = certificateOf(stream_->verdict());

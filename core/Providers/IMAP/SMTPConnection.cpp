@@ -20,7 +20,7 @@ using Failure = MailServerFailure;
 
 // Replies are short; EHLO's is the longest. A server that sends more in one phase is not an SMTP server.
 constexpr std::size_t maximumReplyBytes = 64 * 1024;
-constexpr std::size_t streamBufferSize = 64 * 1024;
+constexpr std::size_t smtpStreamBufferSize = 64 * 1024;
 // The content goes out in chunks of this size; each one written is progress that keeps the upload alive.
 constexpr std::size_t uploadChunkSize = 64 * 1024;
 // Our identity in EHLO: the local host's address literal, which tells the server nothing about us.
@@ -29,7 +29,7 @@ constexpr auto quitLimit = std::chrono::seconds(5);
 // Over TLS only, so the simplest mechanisms are enough; in order of preference.
 constexpr std::array<const char*, 2> usableMechanisms{"PLAIN", "LOGIN"};
 
-constexpr std::array<const char*, 29> codeNames{"MAILSMTP_NO_ERROR", "MAILSMTP_ERROR_UNEXPECTED_CODE",
+constexpr std::array<const char*, 29> smtpCodeNames{"MAILSMTP_NO_ERROR", "MAILSMTP_ERROR_UNEXPECTED_CODE",
     "MAILSMTP_ERROR_SERVICE_NOT_AVAILABLE", "MAILSMTP_ERROR_STREAM", "MAILSMTP_ERROR_HOSTNAME",
     "MAILSMTP_ERROR_NOT_IMPLEMENTED", "MAILSMTP_ERROR_ACTION_NOT_TAKEN", "MAILSMTP_ERROR_EXCEED_STORAGE_ALLOCATION",
     "MAILSMTP_ERROR_IN_PROCESSING", "MAILSMTP_ERROR_INSUFFICIENT_SYSTEM_STORAGE", "MAILSMTP_ERROR_MAILBOX_UNAVAILABLE",
@@ -41,10 +41,10 @@ constexpr std::array<const char*, 29> codeNames{"MAILSMTP_NO_ERROR", "MAILSMTP_E
     "MAILSMTP_ERROR_STARTTLS_NOT_SUPPORTED", "MAILSMTP_ERROR_CONNECTION_REFUSED",
     "MAILSMTP_ERROR_AUTH_AUTHENTICATION_FAILED", "MAILSMTP_ERROR_SSL", "MAILSMTP_ERROR_CLIENTID_NOT_SUPPORTED"};
 
-std::string codeName(int code)
+std::string smtpCodeName(int code)
 {
-    if (code >= 0 && static_cast<std::size_t>(code) < codeNames.size()) {
-        return codeNames[static_cast<std::size_t>(code)];
+    if (code >= 0 && static_cast<std::size_t>(code) < smtpCodeNames.size()) {
+        return smtpCodeNames[static_cast<std::size_t>(code)];
     }
     return "MAILSMTP_ERROR_" + std::to_string(code);
 }
@@ -114,7 +114,7 @@ std::unique_ptr<SMTPConnection> SMTPConnection::open(
             connection->fail(SMTPPhase::greeting, MAILSMTP_ERROR_SSL);
         }
     }
-    mailstream* libraryStream = makeMailStream(connection->stream_, streamBufferSize);
+    mailstream* libraryStream = makeMailStream(connection->stream_, smtpStreamBufferSize);
     if (!libraryStream) {
         throw MailServerError::other("mailstream_new");
     }
@@ -329,7 +329,7 @@ void SMTPConnection::fail(SMTPPhase phase, int libraryCode)
         throw CancellationError();
     }
     Failure failure;
-    failure.errorName = codeName(libraryCode);
+    failure.errorName = smtpCodeName(libraryCode);
     failure.description = failure.errorName;
     if (stream_) {
         failure.certificate = certificateOf(stream_->verdict());

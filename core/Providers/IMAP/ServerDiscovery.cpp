@@ -21,8 +21,6 @@ namespace {
 
 using Source = DiscoveredSettings::Source;
 
-constexpr std::string_view logCategory = "discovery";
-
 constexpr KnownProviderHosts icloudHosts = knownProviderHosts(KnownProvider::icloud);
 constexpr KnownProviderHosts gmailHosts = knownProviderHosts(KnownProvider::gmail);
 constexpr KnownProviderHosts microsoftHosts = knownProviderHosts(KnownProvider::microsoft);
@@ -138,7 +136,7 @@ T orNothing(Step&& step)
     try {
         return step();
     } catch (...) {
-        Log::warning(logCategory,
+        Log::warning(Log::Category::discovery,
             "Ett uppslag under sökningen efter serverinställningar misslyckades: "
                 + Log::describe(std::current_exception()));
         return T{};

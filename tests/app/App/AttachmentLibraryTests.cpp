@@ -3,14 +3,14 @@
 // downloaded, over a started model on a seeded database.
 #include "App/AppModel.h"
 #include "App/MailService.h"
+#include "Attachments/AttachmentItem.h"
+#include "Attachments/AttachmentQuery.h"
+#include "Attachments/AttachmentSender.h"
 #include "Database/Connection.h"
 #include "FakeEngine.h"
 #include "Providers/MailServerError.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
-#include "Attachments/AttachmentItem.h"
-#include "Attachments/AttachmentQuery.h"
-#include "Attachments/AttachmentSender.h"
 #include "Storage/AttachmentStore.h"
 #include "Storage/MessageStore.h"
 
@@ -25,15 +25,6 @@ namespace corvane::testing {
 namespace {
 
 using Part = GmailMapping::AttachmentInfo;
-
-template <class Value, class Start>
-Value answerOf(Start start)
-{
-    std::optional<Value> answer;
-    start([&answer](Value value) { answer = std::move(value); });
-    EXPECT_TRUE(processEventsUntil([&answer] { return answer.has_value(); }));
-    return std::move(answer).value_or(Value());
-}
 
 class AttachmentLibraryTest : public StartedModel {
 protected:

@@ -171,19 +171,19 @@ TEST_F(MailServiceTest, PerformOnListedMessagesQueuesThemWithTheirOriginAndWakes
     const auto shown = read([&](Connection& db) { return MessageStore::mailboxIds(db, shownMessage); });
     ASSERT_EQ(shown.size(), 1u);
 
-    service->perform(MailAction::trash(), {4242}, shown[0]);
+    service->perform(MailAction::trash(), {4242}, *shown.begin());
     service->waitForStoreWork();
     EXPECT_TRUE(queued().empty());
     EXPECT_FALSE(service->coordinator().state(account));
 
-    service->perform(MailAction::trash(), {otherMessage, shownMessage}, shown[0]);
+    service->perform(MailAction::trash(), {otherMessage, shownMessage}, *shown.begin());
     service->waitForStoreWork();
     const auto actions = queued();
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_EQ(actions[0].messageId, otherMessage);
     EXPECT_EQ(actions[0].action, MailAction::trash());
     EXPECT_EQ(actions[1].messageId, shownMessage);
-    EXPECT_EQ(actions[1].action, MailAction::trash(shown[0]));
+    EXPECT_EQ(actions[1].action, MailAction::trash(*shown.begin()));
     for (const auto woken : {account, other}) {
         ASSERT_TRUE(service->coordinator().state(woken));
         EXPECT_TRUE(service->coordinator().state(woken)->queueDue);

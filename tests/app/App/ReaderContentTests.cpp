@@ -24,16 +24,6 @@ namespace {
 
 using PlainReason = ReaderBody::PlainReason;
 
-// Runs one of the reader's asynchronous operations to its answer.
-template <class Value, class Start>
-Value answerOf(Start start)
-{
-    std::optional<Value> answer;
-    start([&answer](Value value) { answer = std::move(value); });
-    EXPECT_TRUE(processEventsUntil([&answer] { return answer.has_value(); }));
-    return std::move(answer).value();
-}
-
 class ReaderContentTest : public StartedModel {
 protected:
     void SetUp() override

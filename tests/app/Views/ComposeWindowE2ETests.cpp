@@ -3,8 +3,8 @@
 // has the typed text, the bold word, the dropped file and its parent's id.
 #include "App/Compose/ComposeSession.h"
 #include "App/ListSelection.h"
-#include "ComposeServersTest.h"
 #include "Compose/DraftStore.h"
+#include "ComposeServersTest.h"
 #include "Views/Compose/ComposeAttachmentStrip.h"
 #include "Views/Compose/ComposeEditor.h"
 #include "Views/Compose/ComposeFooter.h"
@@ -101,7 +101,8 @@ TEST_F(ComposeWindowE2ETest, AReplyWrittenInTheWindowGoesOutWithItsFormattingAnd
 
     QTest::mouseClick(view->footer()->sendButton(), Qt::LeftButton);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window.isNull(); }, 5s)) << "sending closes the window";
-    EXPECT_EQ(model->pendingSends().entries().size(), 1u);
+    // The window closes as the send is handed over; the queued send is announced a moment later.
+    EXPECT_TRUE(testing::processEventsUntil([&] { return model->pendingSends().entries().size() == 1; }, 5s));
     EXPECT_TRUE(servers->sink().messages().empty()) << "nothing leaves inside the undo window";
     ASSERT_TRUE(testing::processEventsUntil([&] { return !servers->sink().messages().empty(); }, 60s));
     ASSERT_TRUE(testing::processEventsUntil([&] { return !DraftStore(*store).draft(draftId); }, 30s));

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace corvane::testing {
 
@@ -15,5 +19,15 @@ bool processEventsUntil(
 
 // Runs the events already posted, and those they post in turn, until none is left.
 void processPendingEvents();
+
+// Runs an asynchronous operation of the model to its answer: `start` is given the callback.
+template <class Value, class Start>
+Value answerOf(Start start)
+{
+    std::optional<Value> answer;
+    start([&answer](Value value) { answer = std::move(value); });
+    EXPECT_TRUE(processEventsUntil([&answer] { return answer.has_value(); }));
+    return std::move(answer).value();
+}
 
 }  // namespace corvane::testing

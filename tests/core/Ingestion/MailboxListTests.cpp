@@ -1,12 +1,12 @@
-#include "Storage/AccountStore.h"
 #include "Database/DatabaseError.h"
+#include "Ingestion/Ingestion.h"
+#include "Queue/QueuePayload.h"
+#include "Queue/QueueStore.h"
+#include "Storage/AccountStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/MessageStore.h"
 #include "Storage/Records.h"
 #include "StoreTest.h"
-#include "Ingestion/Ingestion.h"
-#include "Queue/QueuePayload.h"
-#include "Queue/QueueStore.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -282,7 +283,7 @@ TEST_F(MailboxListTest, VanishedMailboxesGoWithTheirLinksAndCursors)
     // A message that another folder still holds stays, with only that link.
     EXPECT_TRUE(messageExists(both));
     EXPECT_EQ(read([&](Connection& db) { return MessageStore::mailboxIds(db, both); }),
-        std::vector<std::int64_t>{ids.at("INBOX")});
+        std::set<std::int64_t>{ids.at("INBOX")});
     // Counters are not recounted by a list sync.
     EXPECT_EQ(stored(account).at("INBOX").unreadCount, 3);
     EXPECT_EQ(stored(account).at("INBOX").totalCount, 5);

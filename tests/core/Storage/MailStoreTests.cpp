@@ -175,7 +175,7 @@ TEST_F(MailStoreTest, StaticFormsJoinTheCallersWriteAndVanishWithItsRollback)
     EXPECT_THROW(write([&](Connection& db) {
         db.execute("INSERT INTO message_mailbox (message_id, mailbox_id) VALUES (?, ?)", unread, inbox);
         MailboxCounters::recount(db, {inbox});
-        EXPECT_EQ(MessageStore::mailboxIds(db, unread), Ids{inbox});
+        EXPECT_EQ(MessageStore::mailboxIds(db, unread), std::set<std::int64_t>{inbox});
         // The static form neither committed nor ended the caller's transaction.
         EXPECT_TRUE(db.isInTransaction());
         throw std::runtime_error("caller fails after the recount");
@@ -206,7 +206,7 @@ TEST_F(MailStoreTest, InstanceWritesCommitAndAFailingOneLeavesNothing)
     existing.subject = "Changed";
     EXPECT_THROW(MessageStore(store).save(existing, {archive, 9999}, {}), DatabaseError);
     EXPECT_EQ(read([&](Connection& db) { return fetchByKey<Message>(db, kept)->subject; }), "Hello");
-    EXPECT_EQ(read([&](Connection& db) { return MessageStore::mailboxIds(db, kept); }), Ids{inbox});
+    EXPECT_EQ(read([&](Connection& db) { return MessageStore::mailboxIds(db, kept); }), std::set<std::int64_t>{inbox});
     expectCountersMatchRows();
 }
 

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono;
 using Scope = ReaderStore::RemoteContentScope;
 
-const system_clock::time_point march1 = sys_days{2025y / 3 / 1} + 9h;
+const system_clock::time_point sentAt = sys_days{2025y / 3 / 1} + 9h;
 
 class ReaderSupportTest : public ::testing::Test {
 protected:
@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         account = write([](Connection& db) {
-            Account row{.kind = AccountKind::imap, .email = "me@example.com", .color = "blue", .createdAt = march1};
+            Account row{.kind = AccountKind::imap, .email = "me@example.com", .color = "blue", .createdAt = sentAt};
             insert(db, row);
             return *row.id;
         });
@@ -50,7 +50,7 @@ protected:
     std::int64_t addMessage(const std::string& remoteId)
     {
         return write([&](Connection& db) {
-            Message row{.accountId = account, .remoteId = remoteId, .date = march1};
+            Message row{.accountId = account, .remoteId = remoteId, .date = sentAt};
             insert(db, row);
             return *row.id;
         });

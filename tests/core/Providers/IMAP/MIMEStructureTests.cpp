@@ -16,7 +16,7 @@ namespace {
 
 using MIMEStructure::Verdict;
 
-constexpr MIMEStructure::Limits small{.maximumDepth = 3, .maximumParts = 8};
+constexpr MIMEStructure::Limits smallLimits{.maximumDepth = 3, .maximumParts = 8};
 
 // A message whose body is `levels` multiparts, each the first part of the one around it.
 std::string nested(int levels, const std::string& eol = "\r\n")
@@ -110,13 +110,14 @@ TEST(MIMEStructureTest, MeasuresNestingAndPartsAsTheLibraryWillReadThem)
             Verdict::unclear},
         {"differing types", "Content-Type: text/plain\r\nContent-Type: multipart/mixed; boundary=a\r\n\r\n",
             Verdict::unclear},
-        {"repeated type", "Content-Type: multipart/mixed; boundary=a\r\nContent-Type: multipart/mixed; boundary=a\r\n\r\n",
+        {"repeated type",
+            "Content-Type: multipart/mixed; boundary=a\r\nContent-Type: multipart/mixed; boundary=a\r\n\r\n",
             Verdict::acceptable},
         {"eight-bit name of a leaf", "Content-Type: text/plain; name=\"r\xc3\xa9sum\xc3\xa9.txt\"\r\n\r\nx\r\n",
             Verdict::acceptable},
     };
     for (const Case& test : cases) {
-        EXPECT_EQ(MIMEStructure::check(test.message, small), test.expected) << test.name;
+        EXPECT_EQ(MIMEStructure::check(test.message, smallLimits), test.expected) << test.name;
     }
     // The defaults take mail as people send it and refuse what only a hostile sender makes.
     EXPECT_EQ(MIMEStructure::check(nested(20)), Verdict::acceptable);
@@ -208,7 +209,7 @@ TEST(MIMEStructureTest, WhatItAcceptsTheLibraryReadsWithinTheLimits)
     int refused = 0;
     for (int round = 0; round < 3000; ++round) {
         const std::string message = generator.message();
-        if (MIMEStructure::check(message, small) != Verdict::acceptable) {
+        if (MIMEStructure::check(message, smallLimits) != Verdict::acceptable) {
             ++refused;
             continue;
         }
@@ -221,8 +222,8 @@ TEST(MIMEStructureTest, WhatItAcceptsTheLibraryReadsWithinTheLimits)
         std::size_t entities = 0;
         // The outermost message is not counted.
         measure(*parsed, 0, deepest, entities);
-        EXPECT_LE(deepest, small.maximumDepth + 1) << message;
-        EXPECT_LE(entities, small.maximumParts + 1) << message;
+        EXPECT_LE(deepest, smallLimits.maximumDepth + 1) << message;
+        EXPECT_LE(entities, smallLimits.maximumParts + 1) << message;
     }
     // Both answers occur often enough for the comparison to mean something.
     EXPECT_GT(accepted, 500);

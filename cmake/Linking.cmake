@@ -1,0 +1,10 @@
+# Most of a build whose objects come from the compiler cache is linking, and most of linking is
+# copying debug information into each of the many test programs. Split DWARF leaves the debug
+# information in a .dwo file beside each object, where debuggers find it, and lld links several
+# times faster than the default linker.
+add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
+
+find_program(CORVANE_LLD ld.lld)
+if(CORVANE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
