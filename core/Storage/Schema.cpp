@@ -638,6 +638,13 @@ constexpr const char* v9FlaggedIndex = R"sql(
 CREATE INDEX message_flagged ON message(date DESC) WHERE is_flagged = 1;
 )sql";
 
+// The Julian day of each message's date, for the search's walk from the newest message. A date
+// that does not begin with a digit is left out (NULL): julianday() would read "now" as the time
+// of writing, which an index may not hold.
+constexpr const char* v10JulianDayIndex = R"sql(
+CREATE INDEX message_julian_day ON message(julianday(CASE WHEN date GLOB '[0-9]*' THEN date END));
+)sql";
+
 // The rules by which "v4_attachment_kind" classified the attachments already stored, frozen as
 // they stood: a migration must give the same rows on every machine and in every later version,
 // so they read neither the system's MIME database nor the attachment code that keeps changing.
@@ -766,6 +773,7 @@ const std::vector<Migration>& migrations()
         {"v7_automation", runSql(v7Automation)},
         {"v8_followup_screener", runSql(v8FollowupScreener)},
         {"v9_flagged_index", runSql(v9FlaggedIndex)},
+        {"v10_julian_day_index", runSql(v10JulianDayIndex)},
     };
     return list;
 }
