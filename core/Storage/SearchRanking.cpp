@@ -197,8 +197,8 @@ struct Walked {
 
 // The first slice of the walk: this many messages, or sixteen times the limit.
 constexpr std::size_t firstSlice = 8'192;
-// Past the first slice, up to this many remaining matches have their dates read by id rather
-// than along the rest of the walk.
+// Past the first slice, up to this many remaining matches, or an eighth of the messages not yet
+// walked, have their dates read by id (a table lookup each) rather than along the rest of the walk.
 constexpr std::size_t datesByIdUpTo = 4'096;
 
 // One ranked match: the messages newest first, scored in slices into the best rows.
@@ -251,7 +251,7 @@ public:
                 }
             }
             slice.clear();
-            if (std::isinf(lowestDay) && matches_.size() - matchesScored_ <= datesByIdUpTo) {
+            if (std::isinf(lowestDay) && readsFewerById()) {
                 slice = remainingById();
                 more_ = false;
             } else if (!take(slice, lowestDay, std::numeric_limits<std::size_t>::max())) {
@@ -289,6 +289,15 @@ private:
             walked = true;
         }
         return walked;
+    }
+
+    // Whether the remaining matches are fewer to read by id than the rest of the walk, whose
+    // length the index's count gives closely enough.
+    bool readsFewerById()
+    {
+        const std::size_t remaining = matches_.size() - matchesScored_;
+        const auto entries = static_cast<std::size_t>(std::max<std::int64_t>(entryCount(db_).value_or(0), 0));
+        return remaining <= datesByIdUpTo || remaining * 8 <= entries - std::min(entries, scored_.size());
     }
 
     bool isMatch(std::int64_t id) const { return std::binary_search(matches_.begin(), matches_.end(), id); }
