@@ -13,7 +13,9 @@
 #include "Views/SelfTest/SnapshotSelfTest.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLocale>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -28,6 +30,16 @@ QStringList argumentsOf(int argc, char** argv)
         arguments.append(QString::fromLocal8Bit(argv[index]));
     }
     return arguments;
+}
+
+// The system's environment, with OAuth sign-in pages opened in the desktop's browser.
+corvane::AppEnvironment systemEnvironment()
+{
+    corvane::AppEnvironment environment = corvane::AppEnvironment::system();
+    environment.services.openBrowser = [](const std::string& url) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    };
+    return environment;
 }
 
 }  // namespace
@@ -63,8 +75,8 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(applicationId);
     Translations::install(application, QLocale::system());
 
-    if (const std::optional<int> status = SnapshotSelfTest::runIfRequested(
-            arguments, [] { return std::make_unique<AppModel>(AppEnvironment::system()); })) {
+    if (const std::optional<int> status
+        = SnapshotSelfTest::runIfRequested(arguments, [] { return std::make_unique<AppModel>(systemEnvironment()); })) {
         return *status;
     }
     if (const std::optional<int> status = ReaderSelfTest::runIfRequested(arguments)) {
@@ -79,7 +91,7 @@ int main(int argc, char** argv)
     // Made only now that the application exists. The database opens on a worker while the window
     // shows its loading state; one that cannot be opened leaves the model failed, and the window
     // then shows why.
-    AppModel model(AppEnvironment::system());
+    AppModel model(systemEnvironment());
     model.start();
 
     // The main window, and the compose, account-setup and settings windows it opens, one per draft

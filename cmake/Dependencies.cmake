@@ -12,6 +12,7 @@ set_target_properties(Etpan::Etpan PROPERTIES
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl>=7.85)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1>=0.19)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
+pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 # glibc's resolver library: ns_initparse and ns_parserr live only there.

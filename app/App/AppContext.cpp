@@ -57,6 +57,14 @@ QVariant AppContext::userDefault(const QString& key) const
     return environment_->userDefault(key);
 }
 
+void AppContext::setUserDefault(const QString& key, const QVariant& value)
+{
+    if (environment_->setUserDefault) {
+        environment_->setUserDefault(key, value);
+    }
+    emit userDefaultChanged(key);
+}
+
 void AppContext::start()
 {
     if (started_) {
@@ -116,7 +124,7 @@ void AppContext::finishOpening(std::shared_ptr<Opened> opened)
     }
     mail_ = new MailService(*store_, environment_->services, this);
     emit mailChanged();
-    // The snooze and follow-up wake loop starts here once the automation store is there.
+    // The model's wake loop has started on mailChanged; now the after-sync hook and the coordinator.
     mail_->setAutomation();
     mail_->start();
 }

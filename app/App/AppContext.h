@@ -85,6 +85,8 @@ public:
     const std::shared_ptr<const Clock>& clock() const noexcept { return clock_; }
     // The user default by key; an invalid value when it is not set.
     QVariant userDefault(const QString& key) const;
+    // Stores the user default and tells userDefaultChanged.
+    void setUserDefault(const QString& key, const QVariant& value);
     // Everything the model was built with, for feature objects that need more than the above.
     const AppEnvironment& environment() const noexcept { return *environment_; }
 
@@ -97,6 +99,7 @@ signals:
     void stateChanged();
     void mailChanged();
     void dataDirectoryChanged();
+    void userDefaultChanged(const QString& key);
 
 private:
     struct Opened;

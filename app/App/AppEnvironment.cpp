@@ -20,6 +20,7 @@ AppEnvironment AppEnvironment::system()
         .openDatabase = [](const StorageLocation& location) { return AppDatabase::open(location); },
         .attachmentCache = &AttachmentCache::directory,
         .userDefault = [](const QString& key) { return QSettings().value(key); },
+        .setUserDefault = [](const QString& key, const QVariant& value) { QSettings().setValue(key, value); },
         .clock = clock,
         .services = std::move(services),
         .discoverServers =

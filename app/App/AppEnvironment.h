@@ -30,6 +30,8 @@ struct AppEnvironment {
     std::function<std::optional<std::filesystem::path>()> attachmentCache;
     // A user default by key; an invalid value when it is not set.
     std::function<QVariant(const QString& key)> userDefault;
+    // Stores a user default; without one, settings changes are not kept.
+    std::function<void(const QString& key, const QVariant& value)> setUserDefault;
     std::shared_ptr<const Clock> clock;
     MailService::Services services;
     // The account-setup window's look-ups; both block and run on a worker, and a missing one

@@ -26,16 +26,29 @@ AppModel::AppModel(AppEnvironment environment)
     , openDrafts_(context_)
     , draftStarter_(context_, sidebar_, list_, openDrafts_)
     , pendingSends_(context_, sidebar_, notices_, openDrafts_)
+    , composeSessions_(context_, draftStarter_, openDrafts_, pendingSends_, notices_)
     , automation_(context_, list_, sidebar_, notices_)
+    , wakeLoop_(context_, automation_)
+    , snoozing_(context_, list_, notices_, wakeLoop_)
+    , followUps_(context_, automation_, notices_, wakeLoop_)
+    , scheduledSends_(context_, sidebar_, notices_, pendingSends_, openDrafts_)
     , readerSession_(context_, list_, reads_, messageActions_, reader_)
     , attachmentOpening_(reader_, [this] { return context_.mail(); })
     , attachmentSaving_(context_)
+    , storedTexts_(context_)
+    , printing_(context_, reader_)
+    , attachmentLibrary_(context_, sidebar_, list_, reader_)
 {
+    commands_.setCompose([this](ComposeKind kind, std::optional<std::int64_t> parentId) {
+        draftStarter_.compose(kind, parentId);
+    });
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);
+    // The wake loop starts with the services, before the after-sync hook and the coordinator.
+    QObject::connect(&context_, &AppContext::mailChanged, &wakeLoop_, &WakeLoop::startSnoozeTimer);
     // A failed preview or save is marked only while its message is shown.
-    QObject::connect(&list_, &ListSelection::selectedMessageIdsChanged, &attachmentOpening_,
-        &AttachmentOpening::clearFailure);
+    QObject::connect(
+        &list_, &ListSelection::selectedMessageIdsChanged, &attachmentOpening_, &AttachmentOpening::clearFailure);
 }
 
 AppModel::~AppModel()
@@ -46,8 +59,17 @@ AppModel::~AppModel()
 void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
+    storedTexts_.shutdown();
+    attachmentLibrary_.shutdown();
+    printing_.shutdown();
     attachmentSaving_.shutdown();
     attachmentOpening_.shutdown();
+    // The drafts' last saves land before anything stops.
+    composeSessions_.shutdown();
+    scheduledSends_.shutdown();
+    followUps_.shutdown();
+    snoozing_.shutdown();
+    wakeLoop_.shutdown();
     pendingSends_.shutdown();
     draftStarter_.shutdown();
     openDrafts_.shutdown();

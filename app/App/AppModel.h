@@ -2,8 +2,14 @@
 
 #include "App/Accounts/AccountSetupServices.h"
 #include "App/AppContext.h"
+#include "App/Automation/FollowUps.h"
+#include "App/Automation/ScheduledSends.h"
+#include "App/Automation/Snoozing.h"
+#include "App/Automation/WakeLoop.h"
+#include "App/Attachments/AttachmentLibrary.h"
 #include "App/AutomationActions.h"
 #include "App/Commands.h"
+#include "App/Compose/ComposeSessions.h"
 #include "App/Compose/DraftStarter.h"
 #include "App/Compose/OpenDrafts.h"
 #include "App/Compose/PendingSends.h"
@@ -13,10 +19,12 @@
 #include "App/MessageActions.h"
 #include "App/Notices.h"
 #include "App/Palette/PaletteEntries.h"
+#include "App/Print/PrintPreparation.h"
 #include "App/Reader/AttachmentOpening.h"
 #include "App/Reader/AttachmentSaving.h"
 #include "App/Reader/ReaderContent.h"
 #include "App/Reader/ReaderSession.h"
+#include "App/Settings/StoredTexts.h"
 #include "App/Shortcuts/GmailKeyMonitor.h"
 #include "App/SidebarState.h"
 
@@ -76,6 +84,8 @@ public:
     OpenDrafts& openDrafts() noexcept { return openDrafts_; }
     DraftStarter& draftStarter() noexcept { return draftStarter_; }
     PendingSends& pendingSends() noexcept { return pendingSends_; }
+    // The compose windows' sessions and their saves and sends.
+    ComposeSessions& composeSessions() noexcept { return composeSessions_; }
     // DraftStarter::newDraft.
     void newDraft(ComposeKind kind, std::optional<std::int64_t> parentId, QObject* receiver, DraftStarter::Done done)
     {
@@ -83,12 +93,25 @@ public:
     }
     // Rules on demand and the screener's decisions.
     AutomationActions& automation() noexcept { return automation_; }
+    // The snooze and follow-up wake loop, started once the database is open.
+    WakeLoop& wakeLoop() noexcept { return wakeLoop_; }
+    Snoozing& snoozing() noexcept { return snoozing_; }
+    // The follow-up banner's dismiss, remove and remind again.
+    FollowUps& followUps() noexcept { return followUps_; }
+    // Withdrawing, sending now and moving scheduled messages.
+    ScheduledSends& scheduledSends() noexcept { return scheduledSends_; }
     // The message the reader shows, with its state and commands.
     ReaderSession& readerSession() noexcept { return readerSession_; }
     // Previewing and saving one attachment of the shown message.
     AttachmentOpening& attachmentOpening() noexcept { return attachmentOpening_; }
     // The save-all job the banner shows.
     AttachmentSaving& attachmentSaving() noexcept { return attachmentSaving_; }
+    // The signatures and templates the settings edit.
+    StoredTexts& storedTexts() noexcept { return storedTexts_; }
+    // The printable pages of a message or its thread, and whether a print is being prepared.
+    PrintPreparation& printing() noexcept { return printing_; }
+    // The attachment library's list, senders, indexing run, preview and jump to a message.
+    AttachmentLibrary& attachmentLibrary() noexcept { return attachmentLibrary_; }
 
 private:
     AppContext context_;
@@ -106,10 +129,18 @@ private:
     OpenDrafts openDrafts_;
     DraftStarter draftStarter_;
     PendingSends pendingSends_;
+    ComposeSessions composeSessions_;
     AutomationActions automation_;
+    WakeLoop wakeLoop_;
+    Snoozing snoozing_;
+    FollowUps followUps_;
+    ScheduledSends scheduledSends_;
     ReaderSession readerSession_;
     AttachmentOpening attachmentOpening_;
     AttachmentSaving attachmentSaving_;
+    StoredTexts storedTexts_;
+    PrintPreparation printing_;
+    AttachmentLibrary attachmentLibrary_;
 };
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "App/AutomationActions.h"
 
 #include "App/AppContext.h"
+#include "App/StoreWorkRun.h"
 #include "App/ListSelection.h"
 #include "App/MailService.h"
 #include "App/MailboxName.h"
@@ -15,7 +16,6 @@
 #include "Storage/MailStore.h"
 
 #include <QLocale>
-#include <QMetaObject>
 
 #include <utility>
 #include <variant>
@@ -57,7 +57,8 @@ std::set<std::int64_t> senderMessages(const MailStore& store, std::int64_t accou
         ids.merge(store.database()->reader().read(
             [&](Connection& db) { return ScreenerStore::senderMessages(db, accountId, address, listed); }));
     } catch (...) {
-        Log::warning(logCategory, "Avsändarens meddelanden kunde inte läsas: " + Log::describe(std::current_exception()));
+        Log::warning(
+            logCategory, "Avsändarens meddelanden kunde inte läsas: " + Log::describe(std::current_exception()));
     }
     return ids;
 }
@@ -71,6 +72,7 @@ AutomationActions::AutomationActions(
     , list_(list)
     , sidebar_(sidebar)
     , notices_(notices)
+    , work_(context, *this, "automationskön")
 {
 }
 
@@ -81,34 +83,7 @@ AutomationActions::~AutomationActions()
 
 void AutomationActions::shutdown()
 {
-    stopped_ = true;
-    worker_.cancel();
-}
-
-template <class Value, class Work, class Done>
-void AutomationActions::run(Work work, Done done)
-{
-    const MailStore* store = context_.state().store();
-    if (!store) {
-        return;
-    }
-    worker_.post([this, store = *store, work = std::move(work), done = std::move(done)](std::stop_token) mutable {
-        std::optional<AsyncResult<Value>> result;
-        try {
-            result.emplace(AsyncResult<Value>::success(work(store)));
-        } catch (...) {
-            result.emplace(AsyncResult<Value>::failure(std::current_exception()));
-        }
-        // Dropped with this object; the model stops the worker before it goes.
-        QMetaObject::invokeMethod(
-            this,
-            [this, done = std::move(done), result = std::move(*result)] {
-                if (!stopped_) {
-                    done(result);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    work_.shutdown();
 }
 
 bool AutomationActions::showsScreener() const
@@ -145,7 +120,7 @@ QString AutomationActions::saveFailure(std::exception_ptr error)
 
 void AutomationActions::runRulesNow(std::optional<std::int64_t> ruleId)
 {
-    run<RuleStore::RuleRun>(
+    work_.run<RuleStore::RuleRun>(
         [ruleId](const MailStore& store) { return RuleStore(store).applyRulesToInbox(std::nullopt, ruleId); },
         [this](const AsyncResult<RuleStore::RuleRun>& result) {
             if (!result.succeeded()) {
@@ -160,15 +135,16 @@ void AutomationActions::runRulesNow(std::optional<std::int64_t> ruleId)
                     }
                 }
             }
-            notices_.show(qtTrId("rules.ran ").arg(QLocale().toString(static_cast<qlonglong>(result.value().matchedMessages))),
+            notices_.show(
+                qtTrId("rules.ran ").arg(QLocale().toString(static_cast<qlonglong>(result.value().matchedMessages))),
                 Notice::Style::success);
         });
 }
 
 void AutomationActions::saveRule(MailRule rule, std::function<void(std::optional<QString>)> done)
 {
-    run<MailRule>([rule = std::move(rule), now = context_.clock()->now()](
-                      const MailStore& store) { return RuleStore(store).saveRule(rule, now); },
+    work_.run<MailRule>([rule = std::move(rule), now = context_.clock()->now()](
+                            const MailStore& store) { return RuleStore(store).saveRule(rule, now); },
         [done = std::move(done)](const AsyncResult<MailRule>& result) {
             if (result.succeeded()) {
                 done(std::nullopt);
@@ -192,7 +168,7 @@ void AutomationActions::setScreener(std::int64_t accountId, bool enabled)
         finish(false);
         return;
     }
-    run<bool>(
+    work_.run<bool>(
         [accountId, enabled, now = context_.clock()->now()](const MailStore& store) {
             try {
                 ScreenerStore(store).setScreener(accountId, enabled, now);
@@ -210,7 +186,7 @@ void AutomationActions::setScreenerFolder(std::int64_t accountId, std::int64_t m
         raiseRevision();
         return;
     }
-    run<std::monostate>(
+    work_.run<std::monostate>(
         [accountId, mailboxId](const MailStore& store) {
             ScreenerStore(store).setScreenerFolder(accountId, mailboxId);
             return std::monostate{};
@@ -228,9 +204,9 @@ void AutomationActions::approveSender(const Message& message)
     if (!message.id || !context_.state().store()) {
         return;
     }
-    run<std::set<std::int64_t>>(
-        [accountId = message.accountId, address = message.fromAddr, id = *message.id, listed = list_.visibleMessageIds(),
-            now = context_.clock()->now()](const MailStore& store) {
+    work_.run<std::set<std::int64_t>>(
+        [accountId = message.accountId, address = message.fromAddr, id = *message.id,
+            listed = list_.visibleMessageIds(), now = context_.clock()->now()](const MailStore& store) {
             std::set<std::int64_t> leaving = senderMessages(store, accountId, address, listed, id);
             ScreenerStore(store).approveSender(accountId, address, now);
             return leaving;
@@ -241,8 +217,10 @@ void AutomationActions::approveSender(const Message& message)
                 notices_.show(qtTrId("screener.error.decide"), Notice::Style::failure);
             } else {
                 // Where the message stays in view it stays selected; in the screener list the next one is.
-                list_.setSelectedMessageId(showsScreener() ? list_.selectionAfterRemoving(result.value()) : std::optional(id));
-                notices_.show(qtTrId("screener.approved ").arg(QString::fromStdString(address)), Notice::Style::success);
+                list_.setSelectedMessageId(
+                    showsScreener() ? list_.selectionAfterRemoving(result.value()) : std::optional(id));
+                notices_.show(
+                    qtTrId("screener.approved ").arg(QString::fromStdString(address)), Notice::Style::success);
             }
             raiseRevision();
         });
@@ -269,7 +247,7 @@ void AutomationActions::block(
         std::set<std::int64_t> leaving;
         std::optional<std::int64_t> folderId;
     };
-    run<std::optional<Blocked>>(
+    work_.run<std::optional<Blocked>>(
         [accountId, address, folderId, messageId, listed = list_.visibleMessageIds(), now = context_.clock()->now()](
             const MailStore& store) -> std::optional<Blocked> {
             const ScreenerStore screener(store);
@@ -285,7 +263,8 @@ void AutomationActions::block(
             try {
                 blocked.folderId = screener.screenerSettings(accountId).blockedFolderId;
             } catch (...) {
-                Log::warning(logCategory, "Screenerns mapp kunde inte läsas: " + Log::describe(std::current_exception()));
+                Log::warning(
+                    logCategory, "Screenerns mapp kunde inte läsas: " + Log::describe(std::current_exception()));
             }
             return blocked;
         },
@@ -320,7 +299,7 @@ void AutomationActions::resetScreenerSender(const Screener::Sender& sender)
         raiseRevision();
         return;
     }
-    run<std::monostate>(
+    work_.run<std::monostate>(
         [accountId = sender.accountId, address = sender.address](const MailStore& store) {
             ScreenerStore(store).resetSender(accountId, address);
             return std::monostate{};

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "App/AsyncResult.h"
+#include "App/StoreWork.h"
 #include "App/ScreenerBlockRequest.h"
-#include "App/WorkQueue.h"
 #include "Automation/MailRule.h"
 #include "Automation/Screener.h"
 #include "CoreModel/Message.h"
@@ -38,8 +38,8 @@ class AutomationActions : public QObject {
     Q_OBJECT
 
 public:
-    AutomationActions(AppContext& context, ListSelection& list, SidebarState& sidebar, Notices& notices,
-        QObject* parent = nullptr);
+    AutomationActions(
+        AppContext& context, ListSelection& list, SidebarState& sidebar, Notices& notices, QObject* parent = nullptr);
     // shutdown().
     ~AutomationActions() override;
 
@@ -65,8 +65,10 @@ public:
     void confirmBlock(const ScreenerBlockRequest& request, std::int64_t folderId);
     void resetScreenerSender(const Screener::Sender& sender);
 
-    // Raised by one after every screener decision and switch; automation views reload on it.
+    // Raised by one after every screener decision and switch, follow-up change and wake-loop pass
+    // that surfaced or answered a reminder; automation views reload on it.
     std::int64_t automationRevision() const noexcept { return automationRevision_; }
+    void raiseRevision();
     // A block waiting for the folder sheet; the sheet clears it when it closes.
     const std::optional<ScreenerBlockRequest>& screenerBlockRequest() const noexcept { return screenerBlockRequest_; }
     void setScreenerBlockRequest(std::optional<ScreenerBlockRequest> request);
@@ -79,14 +81,10 @@ signals:
     void screenerBlockRequestChanged();
 
 private:
-    // Runs `work` with the store on the worker and hands its result to `done` on the GUI thread.
-    template <class Value, class Work, class Done>
-    void run(Work work, Done done);
     // Blocks on the worker; without a folder given or stored, asks for one instead.
     void block(std::int64_t accountId, const std::string& address, std::optional<std::int64_t> folderId,
         std::int64_t messageId);
     bool showsScreener() const;
-    void raiseRevision();
 
     AppContext& context_;
     ListSelection& list_;
@@ -94,10 +92,8 @@ private:
     Notices& notices_;
     std::int64_t automationRevision_ = 0;
     std::optional<ScreenerBlockRequest> screenerBlockRequest_;
-    // Set by shutdown(): answers still on their way to the GUI thread are dropped.
-    bool stopped_ = false;
     // Declared last: joined before the fields above go.
-    WorkQueue worker_{"automationskön", 1};
+    StoreWork work_;
 };
 
 }  // namespace corvane

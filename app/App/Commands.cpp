@@ -60,15 +60,35 @@ bool Commands::canPerform(ShortcutAction action) const
     return false;
 }
 
+void Commands::compose(ComposeKind kind, std::optional<std::int64_t> parentId)
+{
+    if (compose_ && canPerform(ShortcutAction::compose)) {
+        compose_(kind, parentId);
+    }
+}
+
 void Commands::perform(ShortcutAction action)
 {
     switch (action) {
     case ShortcutAction::compose:
+        compose(ComposeKind::newMessage, std::nullopt);
+        return;
     case ShortcutAction::reply:
     case ShortcutAction::replyAll:
     case ShortcutAction::forward:
+        if (list_.selectedMessageIds().size() == 1) {
+            const ComposeKind kind = action == ShortcutAction::reply ? ComposeKind::reply
+                : action == ShortcutAction::replyAll                 ? ComposeKind::replyAll
+                                                                     : ComposeKind::forward;
+            compose(kind, *list_.selectedMessageIds().begin());
+        }
+        return;
     case ShortcutAction::quickReply:
-        // These open a compose window on a new draft; until drafts can be made here they do nothing.
+        if (list_.selectedMessageIds().size() == 1) {
+            compose(ComposeKind::reply, *list_.selectedMessageIds().begin());
+        } else {
+            compose(ComposeKind::newMessage, std::nullopt);
+        }
         return;
     case ShortcutAction::archive:
         messages_.archive(list_.selectedRows());

@@ -3,9 +3,12 @@
 #include "App/PaletteMode.h"
 #include "App/ShortcutAction.h"
 #include "App/SnoozeRequest.h"
+#include "CoreModel/ComposeKind.h"
 
 #include <QObject>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -29,6 +32,10 @@ public:
     Commands(const AppContext& context, ListSelection& list, const SidebarState& sidebar, MessageActions& messages,
         FolderActions& folders, QObject* parent = nullptr);
 
+    // Makes a draft of the kind, with the parent, and opens its window; set by the model.
+    using Compose = std::function<void(ComposeKind kind, std::optional<std::int64_t> parentId)>;
+    void setCompose(Compose compose) { compose_ = std::move(compose); }
+
     bool canPerform(ShortcutAction action) const;
     void perform(ShortcutAction action);
 
@@ -43,6 +50,8 @@ signals:
     void snoozePickerChanged();
 
 private:
+    void compose(ComposeKind kind, std::optional<std::int64_t> parentId);
+
     const AppContext& context_;
     ListSelection& list_;
     const SidebarState& sidebar_;
@@ -50,6 +59,7 @@ private:
     FolderActions& folders_;
     std::optional<PaletteMode> palette_;
     std::optional<SnoozeRequest> snoozePicker_;
+    Compose compose_;
 };
 
 }  // namespace corvane

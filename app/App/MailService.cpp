@@ -38,22 +38,26 @@ SyncCoordinator::Policy coordinatorPolicy()
     };
 }
 
-// The client through which a removed Gmail account's grant is revoked; none when Google sign-in
-// is not configured in this build.
-std::optional<OAuthProvider> googleProvider()
+// This build's OAuth clients at the providers' own hosts; none for a provider whose client id is
+// not configured.
+OAuthSignIn::Options signInOptions()
 {
-    if (!OAuthClients::isGoogleConfigured()) {
-        return std::nullopt;
+    OAuthSignIn::Options options;
+    if (OAuthClients::isGoogleConfigured()) {
+        options.google.oauth = OAuthProvider::google(std::string(OAuthClients::googleClientId()));
     }
-    return OAuthProvider::google(std::string(OAuthClients::googleClientId()));
+    if (OAuthClients::isMicrosoftConfigured()) {
+        options.microsoft.oauth = OAuthProvider::microsoft(std::string(OAuthClients::microsoftClientId()));
+    }
+    return options;
 }
 
-std::optional<OAuthProvider> microsoftProvider()
+OAuthSignIn::Options withClock(OAuthSignIn::Options options, std::shared_ptr<const Clock> clock)
 {
-    if (!OAuthClients::isMicrosoftConfigured()) {
-        return std::nullopt;
+    if (!options.clock) {
+        options.clock = std::move(clock);
     }
-    return OAuthProvider::microsoft(std::string(OAuthClients::microsoftClientId()));
+    return options;
 }
 
 }  // namespace
@@ -76,10 +80,14 @@ MailService::Core::Core(MailService& service, MailStore opened, Services service
                   [&service, accountId, mapped = syncStatusFor(status)] { service.update(accountId, mapped); },
                   Qt::QueuedConnection);
           },
-          std::move(services.clock))
+          services.clock)
     , accountSetup(store, KeychainStore(keychainService, services.secrets), coordinator, engines,
           AccountSetup::networkCheck(std::move(services.verifyIMAP), std::move(services.verifySMTP)))
-    , accountRemoval(store, KeychainStore(keychainService, services.secrets), coordinator, engines, googleProvider())
+    , accountRemoval(
+          store, KeychainStore(keychainService, services.secrets), coordinator, engines, services.signIn.google.oauth)
+    , signIn(store, TokenVault(KeychainStore(keychainService, services.secrets)), coordinator, engines,
+          withClock(services.signIn, services.clock))
+    , openBrowser(std::move(services.openBrowser))
 {
 }
 
@@ -104,12 +112,14 @@ MailService::SyncStatus syncStatusFor(const SyncCoordinator::Status& status) noe
 MailService::Services MailService::Services::system()
 {
     auto clock = std::make_shared<SystemClock>();
+    OAuthSignIn::Options signIn = signInOptions();
     return Services{
         .network = std::make_shared<SystemNetworkStatus>(),
         .buildEngine = ProviderEngines::builder(
-            {}, {}, GmailConnection{.oauth = googleProvider()}, {.oauth = microsoftProvider(), .clock = clock}),
+            {}, {}, GmailConnection{.oauth = signIn.google.oauth}, {.oauth = signIn.microsoft.oauth, .clock = clock}),
         .secrets = nullptr,
         .clock = clock,
+        .signIn = std::move(signIn),
     };
 }
 

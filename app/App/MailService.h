@@ -129,6 +129,24 @@ public:
     // AccountRemoval::removeAccount; on success the account's sync status goes too.
     void removeAccount(const Account& account, QObject* receiver, Done<std::monostate> done);
 
+    // OAuth sign-in of Gmail and Microsoft accounts (MailServiceSignIn.cpp): the browser opens on
+    // the provider's page, the tokens go to the keychain, the account is saved and synced. Each
+    // answers on the GUI thread as the calls above do, with the account, or with AddAccountError,
+    // or with CancellationError for a sign-in the user refused, that timed out without an answer
+    // or that shutdown() stopped: nothing is stored then. isAddingAccount() holds meanwhile.
+
+    // Whether this build has an OAuth client for the provider.
+    bool isGoogleConfigured() const noexcept;
+    bool isMicrosoftConfigured() const noexcept;
+    // The Microsoft client id, for the administrator's consent link; nothing when not configured.
+    std::optional<std::string> microsoftClientId() const;
+    // A new account, or `reauth` signed in again (its address must come back; its colour stays).
+    void connectGmail(std::optional<Account> reauth, QObject* receiver, Done<Account> done);
+    void connectMicrosoft(std::optional<Account> reauth, QObject* receiver, Done<Account> done);
+    // Renews the authorisation of a Gmail or Microsoft account; notConfigured for a password account.
+    using QObject::connect;
+    void connect(const Account& account, QObject* receiver, Done<Account> done);
+
     // The short code of an error in the service's log lines (errorCode); never a secret.
     static std::string code(std::exception_ptr error);
 
@@ -158,6 +176,9 @@ private:
     template <class Value, class Work, class Finish>
     void runEngineWork(QObject* receiver, Done<Value> done, Work work, Finish finish);
     void setAddingAccount(bool adding);
+    // Runs one sign-in on an engine worker with the browser opened on the GUI thread.
+    template <class SignIn>
+    void runSignIn(QObject* receiver, Done<Account> done, SignIn signIn);
 
     std::map<std::int64_t, SyncStatus> syncStatus_;
     bool isAddingAccount_ = false;

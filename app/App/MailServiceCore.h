@@ -2,6 +2,7 @@
 
 #include "Accounts/AccountRemoval.h"
 #include "Accounts/AccountSetup.h"
+#include "Accounts/OAuthSignIn.h"
 #include "App/MailService.h"
 #include "Storage/MailStore.h"
 #include "Sync/EngineRegistry.h"
@@ -18,6 +19,8 @@ struct MailService::Core {
     SyncCoordinator coordinator;
     const AccountSetup accountSetup;
     const AccountRemoval accountRemoval;
+    const OAuthSignIn signIn;
+    const WebAuthenticationSession::OpenURL openBrowser;
 };
 
 // The views' vocabulary for a coordinator status.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Accounts/OAuthSignIn.h"
 #include "App/MailService.h"
+#include "Auth/WebAuthenticationSession.h"
 #include "Platform/Clock.h"
 #include "Platform/SecretStore.h"
 #include "Providers/IMAP/NetworkIMAPClient.h"
@@ -23,8 +25,15 @@ struct MailService::Services {
     // tests add their own root here.
     NetworkIMAPClient::Options verifyIMAP;
     NetworkSMTPClient::Options verifySMTP;
+    // Where Google's and Microsoft's sign-in and mail APIs are; a provider without an OAuth client
+    // has no sign-in, and its accounts get no engine and no revocation. The clock is the one above.
+    OAuthSignIn::Options signIn;
+    // Opens a sign-in page in the user's browser; called on the GUI thread. The program hands the
+    // page to the desktop; tests follow it themselves.
+    WebAuthenticationSession::OpenURL openBrowser;
 
-    // The machine's network, this build's engines, the Secret Service and the system clock.
+    // The machine's network, this build's engines and OAuth clients at the providers' own hosts,
+    // the Secret Service and the system clock; no browser.
     static Services system();
 };
 

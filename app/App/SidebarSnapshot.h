@@ -3,6 +3,7 @@
 #include "CoreModel/AccountTree.h"
 #include "CoreModel/QueueSummary.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -17,14 +18,14 @@ struct SidebarSnapshot {
     std::int64_t unifiedUnreadCount = 0;
     QueueSummary queueSummary;
     std::int64_t snoozedCount = 0;
-    // Stays 0 until scheduled sends read it.
+    // Scheduled sends at the time of the read.
     std::int64_t scheduledCount = 0;
     std::int64_t screenerPendingCount = 0;
     bool screenerInUse = false;
     std::int64_t flaggedCount = 0;
 
     // Inside the caller's read; the first failing read fails it.
-    static SidebarSnapshot read(Connection& db);
+    static SidebarSnapshot read(Connection& db, std::chrono::system_clock::time_point now);
 
     friend bool operator==(const SidebarSnapshot&, const SidebarSnapshot&) = default;
 };

@@ -32,7 +32,9 @@ void SidebarState::observe()
         return;
     }
     observation_ = observedRead<SidebarSnapshot>(
-        store->database(), [](Connection& db) { return SidebarSnapshot::read(db); }, context_.clock(), "sidopanelen");
+        store->database(),
+        [clock = context_.clock()](Connection& db) { return SidebarSnapshot::read(db, clock->now()); },
+        context_.clock(), "sidopanelen");
     connect(observation_.get(), &Observation::changed, this, &SidebarState::delivered);
 }
 

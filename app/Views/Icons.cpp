@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 43> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 60> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -32,6 +32,14 @@ constexpr std::array<std::pair<const char*, const char*>, 43> symbols{{
     {"pause.circle", "media-playback-pause-symbolic"},
     {"wifi.slash", "network-offline-symbolic"},
     {"plus", "list-add-symbolic"},
+    {"minus", "list-remove-symbolic"},
+    {"gearshape", "emblem-system-symbolic"},
+    {"at", "system-users-symbolic"},
+    {"keyboard", "input-keyboard-symbolic"},
+    {"line.3.horizontal.decrease.circle", "view-sort-descending-symbolic"},
+    {"text.badge.plus", "folder-templates-symbolic"},
+    {"hand.raised", "preferences-system-privacy-symbolic"},
+    {"sparkles", "starred-symbolic"},
     {"magnifyingglass", "edit-find-symbolic"},
     {"flag.fill", "emoji-flags-symbolic"},
     {"bell.badge.fill", "preferences-system-notifications-symbolic"},
@@ -56,6 +64,15 @@ constexpr std::array<std::pair<const char*, const char*>, 43> symbols{{
     {"doc.plaintext", "text-x-generic-symbolic"},
     {"person.crop.circle", "avatar-default-symbolic"},
     {"arrow.down.circle", "folder-download-symbolic"},
+    {"bold", "format-text-bold-symbolic"},
+    {"italic", "format-text-italic-symbolic"},
+    {"underline", "format-text-underline-symbolic"},
+    {"strikethrough", "format-text-strikethrough-symbolic"},
+    {"list.bullet", "view-list-bullet-symbolic"},
+    {"link", "insert-link-symbolic"},
+    {"paperplane.fill", "mail-send-symbolic"},
+    {"xmark.circle.fill", "window-close-symbolic"},
+    {"envelope.badge.shield.half.filled", "security-low-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)

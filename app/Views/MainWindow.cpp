@@ -105,10 +105,13 @@ QWidget* MainWindow::workingWindow()
     QAction* trash = addAction(qtTrId("actions.delete"), "trash", "delete");
     QAction* flag = addAction(qtTrId("shortcuts.toggleFlag"), "flag", "toggleFlag");
     messageActions_ = {archive, trash, flag};
-    // Snoozing and writing mail have no window of their own yet: their buttons stand in their
-    // place and stay off until they do.
+    // Snoozing has no window of its own yet: its button stands in its place and stays off.
     addAction(qtTrId("snooze.menu"), "clock", "snooze")->setEnabled(false);
-    addAction(qtTrId("toolbar.newMessage"), "square.and.pencil", "newMessage")->setEnabled(false);
+    // Never off: without an account the draft is simply not made.
+    QAction* newMessage = addAction(qtTrId("toolbar.newMessage"), "square.and.pencil", "newMessage");
+    DraftStarter* starter = &model_->draftStarter();
+    connect(newMessage, &QAction::triggered, this,
+        [starter] { starter->compose(ComposeKind::newMessage, std::nullopt); });
     MessageActions* actions = &model_->messageActions();
     ListSelection* list = &model_->list();
     connect(archive, &QAction::triggered, this, [actions, list] { actions->archive(list->selectedRows()); });

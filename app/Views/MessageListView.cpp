@@ -98,6 +98,12 @@ MessageListView::MessageListView(AppModel& model, QWidget* parent)
         refresh();
     });
     connect(&model.sidebar(), &SidebarState::accountTreesChanged, this, &MessageListView::refresh);
+    // The settings' choice shows at once.
+    connect(&model.context(), &AppContext::userDefaultChanged, this, [this](const QString& key) {
+        if (key == QLatin1String("accountOnRows")) {
+            refresh();
+        }
+    });
     connect(&list, &ListSelection::selectedMessageIdsChanged, this, &MessageListView::selectFromModel);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &MessageListView::selectionFromView);
 

@@ -147,9 +147,9 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     };
     auto* addMenu = new QMenu(addAccount_);
     addMenu->setObjectName(QStringLiteral("addAccountMenu"));
-    AddAccountItems::addTo(*addMenu, openSetup);
+    AddAccountItems::addTo(*addMenu, model_.context(), openSetup);
     addAccount_->setMenu(addMenu);
-    addAccountPanel_ = new AddAccountPanel(openSetup, this);
+    addAccountPanel_ = new AddAccountPanel(model_.context(), openSetup, this);
     failedSends_->setObjectName(QStringLiteral("failedSends"));
     failedSends_->setAutoRaise(true);
     failedSends_->setPopupMode(QToolButton::InstantPopup);
@@ -299,11 +299,12 @@ void SidebarView::showBanners()
             continue;
         }
         // The view deletes the banner it replaces, and the banner of a removed row with it.
-        auto* banner = new ReauthBanner(*row->account, *row->problem, [this](const AccountSetupTarget& target) {
-            if (openAccountSetup_) {
-                openAccountSetup_(target);
-            }
-        });
+        auto* banner = new ReauthBanner(
+            model_.context(), *row->account, *row->problem, [this](const AccountSetupTarget& target) {
+                if (openAccountSetup_) {
+                    openAccountSetup_(target);
+                }
+            });
         banner->installEventFilter(this);
         tree_->setIndexWidget(first, banner);
     }

@@ -79,6 +79,34 @@
         <source>Enter Password…</source>
         <translation>Enter Password…</translation>
     </message>
+    <message id="account.error.title">
+        <source>Sign-in failed</source>
+        <translation>Sign-in failed</translation>
+    </message>
+    <message id="account.error.notConfigured">
+        <source>This version of Corvane has no sign-in for this provider.</source>
+        <translation>This version of Corvane has no sign-in for this provider.</translation>
+    </message>
+    <message id="account.error.differentAccount ">
+        <source>You signed in as %2, but this account is %1. Sign in with %1.</source>
+        <translation>You signed in as %2, but this account is %1. Sign in with %1.</translation>
+    </message>
+    <message id="account.error.signInFailed">
+        <source>Signing in did not work. Try again.</source>
+        <translation>Signing in did not work. Try again.</translation>
+    </message>
+    <message id="account.adminConsent.title">
+        <source>Your organisation must approve Corvane</source>
+        <translation>Your organisation must approve Corvane</translation>
+    </message>
+    <message id="account.adminConsent.message">
+        <source>An administrator of your organisation must allow Corvane to read your mail before you can sign in. Copy the approval link and send it to your administrator.</source>
+        <translation>An administrator of your organisation must allow Corvane to read your mail before you can sign in. Copy the approval link and send it to your administrator.</translation>
+    </message>
+    <message id="account.adminConsent.copyLink">
+        <source>Copy Approval Link</source>
+        <translation>Copy Approval Link</translation>
+    </message>
     <message id="account.reauth.button">
         <source>Sign In Again…</source>
         <translation>Sign In Again…</translation>
@@ -86,10 +114,6 @@
     <message id="account.reauth.message ">
         <source>Sign in again to keep %1 syncing.</source>
         <translation>Sign in again to keep %1 syncing.</translation>
-    </message>
-    <message id="account.reauth.unavailable">
-        <source>Signing in again with Gmail and Microsoft is not available in this version yet.</source>
-        <translation>Signing in again with Gmail and Microsoft is not available in this version yet.</translation>
     </message>
     <message id="account.setup.appPassword">
         <source>App password</source>
@@ -375,6 +399,66 @@
         <source>Could not download: %1</source>
         <translation>Could not download: %1</translation>
     </message>
+    <message id="compose.attach">
+        <source>Attach</source>
+        <translation>Attach</translation>
+    </message>
+    <message id="compose.attach.large ">
+        <source>The attachments add up to %1; some servers refuse messages this large.</source>
+        <translation>The attachments add up to %1; some servers refuse messages this large.</translation>
+    </message>
+    <message id="compose.attach.remove ">
+        <source>Remove %1</source>
+        <translation>Remove %1</translation>
+    </message>
+    <message id="compose.attachmentReminder.attach">
+        <source>Attach a File…</source>
+        <translation>Attach a File…</translation>
+    </message>
+    <message id="compose.attachmentReminder.message">
+        <source>The message mentions an attachment, but no file is attached.</source>
+        <translation>The message mentions an attachment, but no file is attached.</translation>
+    </message>
+    <message id="compose.attachmentReminder.sendWithout">
+        <source>Send Without</source>
+        <translation>Send Without</translation>
+    </message>
+    <message id="compose.attachmentReminder.title">
+        <source>Did you forget an attachment?</source>
+        <translation>Did you forget an attachment?</translation>
+    </message>
+    <message id="compose.bcc">
+        <source>Bcc</source>
+        <translation>Bcc</translation>
+    </message>
+    <message id="compose.body">
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
+    <message id="compose.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="compose.cc">
+        <source>Cc</source>
+        <translation>Cc</translation>
+    </message>
+    <message id="compose.discard">
+        <source>Discard</source>
+        <translation>Discard</translation>
+    </message>
+    <message id="compose.discard.confirm">
+        <source>Discard Draft</source>
+        <translation>Discard Draft</translation>
+    </message>
+    <message id="compose.discard.message">
+        <source>The draft and its attachments will be deleted.</source>
+        <translation>The draft and its attachments will be deleted.</translation>
+    </message>
+    <message id="compose.discard.title">
+        <source>Discard this draft?</source>
+        <translation>Discard this draft?</translation>
+    </message>
     <message id="compose.error.attachment">
         <source>A file could not be attached.</source>
         <translation>A file could not be attached.</translation>
@@ -382,6 +466,10 @@
     <message id="compose.error.invalidRecipients">
         <source>A recipient is not a valid address.</source>
         <translation>A recipient is not a valid address.</translation>
+    </message>
+    <message id="compose.error.link">
+        <source>That is not a web or mail address.</source>
+        <translation>That is not a web or mail address.</translation>
     </message>
     <message id="compose.error.noRecipients">
         <source>Add at least one recipient.</source>
@@ -395,9 +483,41 @@
         <source>Choose a send time later than the undo window.</source>
         <translation>Choose a send time later than the undo window.</translation>
     </message>
+    <message id="compose.error.sendFailed">
+        <source>The message could not be queued for sending; it is still in Drafts.</source>
+        <translation>The message could not be queued for sending; it is still in Drafts.</translation>
+    </message>
     <message id="compose.error.sender">
         <source>The sender is not an address of this account.</source>
         <translation>The sender is not an address of this account.</translation>
+    </message>
+    <message id="compose.find">
+        <source>Find in Message</source>
+        <translation>Find in Message</translation>
+    </message>
+    <message id="compose.format.bold">
+        <source>Bold</source>
+        <translation>Bold</translation>
+    </message>
+    <message id="compose.format.italic">
+        <source>Italic</source>
+        <translation>Italic</translation>
+    </message>
+    <message id="compose.format.link">
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message id="compose.format.list">
+        <source>Bulleted List</source>
+        <translation>Bulleted List</translation>
+    </message>
+    <message id="compose.format.strikethrough">
+        <source>Strikethrough</source>
+        <translation>Strikethrough</translation>
+    </message>
+    <message id="compose.format.underline">
+        <source>Underline</source>
+        <translation>Underline</translation>
     </message>
     <message id="compose.forward.date ">
         <source>Date: %1</source>
@@ -419,9 +539,81 @@
         <source>To: %1</source>
         <translation>To: %1</translation>
     </message>
+    <message id="compose.from">
+        <source>From</source>
+        <translation>From</translation>
+    </message>
+    <message id="compose.fromAccount ">
+        <source>via %1</source>
+        <translation>via %1</translation>
+    </message>
+    <message id="compose.link.apply">
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message id="compose.link.placeholder">
+        <source>Web or mail address</source>
+        <translation>Web or mail address</translation>
+    </message>
+    <message id="compose.link.remove">
+        <source>Remove Link</source>
+        <translation>Remove Link</translation>
+    </message>
+    <message id="compose.link.title">
+        <source>Link</source>
+        <translation>Link</translation>
+    </message>
+    <message id="compose.missing.description">
+        <source>This draft was sent, discarded or cannot be read.</source>
+        <translation>This draft was sent, discarded or cannot be read.</translation>
+    </message>
+    <message id="compose.missing.title">
+        <source>Draft Not Available</source>
+        <translation>Draft Not Available</translation>
+    </message>
+    <message id="compose.mode">
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message id="compose.mode.plain">
+        <source>Plain Text</source>
+        <translation>Plain Text</translation>
+    </message>
+    <message id="compose.mode.rich">
+        <source>Rich Text</source>
+        <translation>Rich Text</translation>
+    </message>
     <message id="compose.quoteHeader ">
         <source>On %1, %2 wrote:</source>
         <translation>On %1, %2 wrote:</translation>
+    </message>
+    <message id="compose.saveFailed">
+        <source>Could not save</source>
+        <translation>Could not save</translation>
+    </message>
+    <message id="compose.saved">
+        <source>Saved</source>
+        <translation>Saved</translation>
+    </message>
+    <message id="compose.send">
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message id="compose.send.help ">
+        <source>Send (you can undo for %1 seconds)</source>
+        <translation>Send (you can undo for %1 seconds)</translation>
+    </message>
+    <message id="compose.spelling.none">
+        <source>No Guesses Found</source>
+        <translation>No Guesses Found</translation>
+    </message>
+    <message id="compose.subject">
+        <source>Subject</source>
+        <translation>Subject</translation>
+    </message>
+    <message id="compose.to">
+        <source>To</source>
+        <translation>To</translation>
     </message>
     <message id="compose.undo.failed">
         <source>The message could not be brought back.</source>
@@ -430,6 +622,26 @@
     <message id="compose.undo.tooLate">
         <source>Too late to undo: the message is already on its way.</source>
         <translation>Too late to undo: the message is already on its way.</translation>
+    </message>
+    <message id="compose.warning.confirmTitle ">
+        <source>Send from %1?</source>
+        <translation>Send from %1?</translation>
+    </message>
+    <message id="compose.warning.otherAccount ">
+        <source>This conversation came to %1, an address of another account.</source>
+        <translation>This conversation came to %1, an address of another account.</translation>
+    </message>
+    <message id="compose.warning.otherAddress ">
+        <source>This conversation came to %1.</source>
+        <translation>This conversation came to %1.</translation>
+    </message>
+    <message id="compose.warning.sendAnyway">
+        <source>Send Anyway</source>
+        <translation>Send Anyway</translation>
+    </message>
+    <message id="compose.warning.useExpected ">
+        <source>Use %1</source>
+        <translation>Use %1</translation>
     </message>
     <message id="compose.windowTitle">
         <source>New Message</source>
@@ -599,6 +811,14 @@
         <source>Remove from Favourites</source>
         <translation>Remove from Favourites</translation>
     </message>
+    <message id="followup.again.done ">
+        <source>You will be reminded on %1.</source>
+        <translation>You will be reminded on %1.</translation>
+    </message>
+    <message id="followup.error.again">
+        <source>The reminder could not be moved.</source>
+        <translation>The reminder could not be moved.</translation>
+    </message>
     <message id="list.empty.description">
         <source>There are no messages in this mailbox.</source>
         <translation>There are no messages in this mailbox.</translation>
@@ -675,6 +895,42 @@
         <source>Search for “%1”</source>
         <translation>Search for “%1”</translation>
     </message>
+    <message id="placeholder.badge">
+        <source>Coming later</source>
+        <translation>Coming later</translation>
+    </message>
+    <message id="print.attachments">
+        <source>Attachments</source>
+        <translation>Attachments</translation>
+    </message>
+    <message id="print.exportPDF">
+        <source>Save as PDF…</source>
+        <translation>Save as PDF…</translation>
+    </message>
+    <message id="print.exportThreadPDF ">
+        <source>Save Conversation as PDF (%1 Messages)…</source>
+        <translation>Save Conversation as PDF (%1 Messages)…</translation>
+    </message>
+    <message id="print.failed">
+        <source>The message could not be printed.</source>
+        <translation>The message could not be printed.</translation>
+    </message>
+    <message id="print.menu">
+        <source>Print</source>
+        <translation>Print</translation>
+    </message>
+    <message id="print.message">
+        <source>Print Message…</source>
+        <translation>Print Message…</translation>
+    </message>
+    <message id="print.preparing">
+        <source>Preparing to print…</source>
+        <translation>Preparing to print…</translation>
+    </message>
+    <message id="print.thread ">
+        <source>Print Conversation (%1 Messages)…</source>
+        <translation>Print Conversation (%1 Messages)…</translation>
+    </message>
     <message id="reader.archive">
         <source>Archive</source>
         <translation>Archive</translation>
@@ -706,6 +962,10 @@
     <message id="reader.bodyNotDownloaded">
         <source>This message has not been downloaded yet.</source>
         <translation>This message has not been downloaded yet.</translation>
+    </message>
+    <message id="reader.bodyPartial">
+        <source>Part of this message could not be decoded, so it may be shown incomplete.</source>
+        <translation>Part of this message could not be decoded, so it may be shown incomplete.</translation>
     </message>
     <message id="reader.cc">
         <source>Cc:</source>
@@ -943,6 +1203,26 @@
         <source>Rules matched %1 messages.</source>
         <translation>Rules matched %1 messages.</translation>
     </message>
+    <message id="rules.settings">
+        <source>Rules</source>
+        <translation>Rules</translation>
+    </message>
+    <message id="scheduled.cancelledToDrafts">
+        <source>The scheduled message was cancelled and is back in Drafts.</source>
+        <translation>The scheduled message was cancelled and is back in Drafts.</translation>
+    </message>
+    <message id="scheduled.error.alreadySent">
+        <source>The message has already been sent.</source>
+        <translation>The message has already been sent.</translation>
+    </message>
+    <message id="scheduled.error.cancel">
+        <source>The scheduled message could not be cancelled. Try again.</source>
+        <translation>The scheduled message could not be cancelled. Try again.</translation>
+    </message>
+    <message id="scheduled.error.tooLate">
+        <source>Too late: the message is already being sent.</source>
+        <translation>Too late: the message is already being sent.</translation>
+    </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>
         <translation>Mail from %1 now reaches your inbox.</translation>
@@ -958,6 +1238,10 @@
     <message id="screener.error.folder">
         <source>Screened-out mail cannot go to this folder.</source>
         <translation>Screened-out mail cannot go to this folder.</translation>
+    </message>
+    <message id="screener.settings">
+        <source>Screener</source>
+        <translation>Screener</translation>
     </message>
     <message id="search.noResults.description">
         <source>Check the spelling or try other words.</source>
@@ -1027,9 +1311,185 @@
         <source>Sign in again to keep this account syncing.</source>
         <translation>Sign in again to keep this account syncing.</translation>
     </message>
+    <message id="settings.ai">
+        <source>AI</source>
+        <translation>AI</translation>
+    </message>
+    <message id="settings.compose">
+        <source>Compose</source>
+        <translation>Compose</translation>
+    </message>
+    <message id="settings.compose.account">
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message id="settings.compose.noAccounts">
+        <source>Add an account to give it a signature.</source>
+        <translation>Add an account to give it a signature.</translation>
+    </message>
+    <message id="settings.compose.saveFailed">
+        <source>The signature could not be saved.</source>
+        <translation>The signature could not be saved.</translation>
+    </message>
+    <message id="settings.compose.saveSignature">
+        <source>Save Signature</source>
+        <translation>Save Signature</translation>
+    </message>
+    <message id="settings.compose.saved">
+        <source>Saved</source>
+        <translation>Saved</translation>
+    </message>
+    <message id="settings.compose.signature">
+        <source>Signature</source>
+        <translation>Signature</translation>
+    </message>
+    <message id="settings.compose.signatures">
+        <source>Signatures</source>
+        <translation>Signatures</translation>
+    </message>
+    <message id="settings.compose.undo">
+        <source>Undo send</source>
+        <translation>Undo send</translation>
+    </message>
+    <message id="settings.compose.undoInfo">
+        <source>A sent message waits this long before it leaves, so you can take it back.</source>
+        <translation>A sent message waits this long before it leaves, so you can take it back.</translation>
+    </message>
+    <message id="settings.compose.undoSeconds ">
+        <source>Delay: %1 seconds</source>
+        <translation>Delay: %1 seconds</translation>
+    </message>
+    <message id="settings.general">
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message id="settings.general.dataLocation">
+        <source>Data folder</source>
+        <translation>Data folder</translation>
+    </message>
+    <message id="settings.general.language">
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message id="settings.general.languageInfo">
+        <source>Corvane is shown in the language of your desktop session (English or Swedish). Change the language in your desktop's settings and start Corvane again.</source>
+        <translation>Corvane is shown in the language of your desktop session (English or Swedish). Change the language in your desktop's settings and start Corvane again.</translation>
+    </message>
+    <message id="settings.general.showInFinder">
+        <source>Show in File Manager</source>
+        <translation>Show in File Manager</translation>
+    </message>
+    <message id="settings.general.version ">
+        <source>%1 (build %2)</source>
+        <translation>%1 (build %2)</translation>
+    </message>
+    <message id="settings.general.versionLabel">
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message id="settings.mail">
+        <source>Mail</source>
+        <translation>Mail</translation>
+    </message>
+    <message id="settings.mail.accountOnRows">
+        <source>Show account on rows</source>
+        <translation>Show account on rows</translation>
+    </message>
+    <message id="settings.mail.accountOnRows.always">
+        <source>Always</source>
+        <translation>Always</translation>
+    </message>
+    <message id="settings.mail.accountOnRows.combined">
+        <source>In combined lists only</source>
+        <translation>In combined lists only</translation>
+    </message>
+    <message id="settings.mail.afterMove">
+        <source>After archiving or deleting</source>
+        <translation>After archiving or deleting</translation>
+    </message>
+    <message id="settings.mail.afterMove.next">
+        <source>Select the next message</source>
+        <translation>Select the next message</translation>
+    </message>
+    <message id="settings.mail.afterMove.none">
+        <source>Select nothing</source>
+        <translation>Select nothing</translation>
+    </message>
+    <message id="settings.mail.afterMove.previous">
+        <source>Select the previous message</source>
+        <translation>Select the previous message</translation>
+    </message>
+    <message id="settings.mail.confirmEmptyDelete">
+        <source>Ask before deleting an empty folder</source>
+        <translation>Ask before deleting an empty folder</translation>
+    </message>
+    <message id="settings.mail.folders">
+        <source>Folders</source>
+        <translation>Folders</translation>
+    </message>
+    <message id="settings.mail.foldersInfo">
+        <source>A folder with messages or subfolders is always confirmed before it is deleted.</source>
+        <translation>A folder with messages or subfolders is always confirmed before it is deleted.</translation>
+    </message>
+    <message id="settings.mail.inboxes">
+        <source>Message list</source>
+        <translation>Message list</translation>
+    </message>
+    <message id="settings.mail.markRead">
+        <source>Mark as read</source>
+        <translation>Mark as read</translation>
+    </message>
+    <message id="settings.mail.markRead.delay">
+        <source>After 2 seconds</source>
+        <translation>After 2 seconds</translation>
+    </message>
+    <message id="settings.mail.markRead.manual">
+        <source>Never (manually)</source>
+        <translation>Never (manually)</translation>
+    </message>
+    <message id="settings.mail.markRead.open">
+        <source>When opened</source>
+        <translation>When opened</translation>
+    </message>
+    <message id="settings.mail.operators">
+        <source>Filters: from: to: subject: has:attachment before:2024-01-31 after:2024-01-01. Swedish works too: från: till: ämne: har: före: efter:</source>
+        <translation>Filters: from: to: subject: has:attachment before:2024-01-31 after:2024-01-01. Swedish works too: från: till: ämne: har: före: efter:</translation>
+    </message>
+    <message id="settings.mail.search">
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message id="settings.mail.searchScope">
+        <source>Search in</source>
+        <translation>Search in</translation>
+    </message>
+    <message id="settings.mail.searchScope.all">
+        <source>All mail</source>
+        <translation>All mail</translation>
+    </message>
+    <message id="settings.mail.searchScope.mailbox">
+        <source>The selected mailbox</source>
+        <translation>The selected mailbox</translation>
+    </message>
+    <message id="settings.placeholder">
+        <source>This part of Corvane is not available yet.</source>
+        <translation>This part of Corvane is not available yet.</translation>
+    </message>
+    <message id="settings.privacy">
+        <source>Privacy</source>
+        <translation>Privacy</translation>
+    </message>
     <message id="settings.windowTitle">
         <source>Settings</source>
         <translation>Settings</translation>
+    </message>
+    <message id="shortcuts.column.action">
+        <source>Command</source>
+        <translation>Command</translation>
+    </message>
+    <message id="shortcuts.column.gmail">
+        <source>Single key</source>
+        <translation>Single key</translation>
     </message>
     <message id="shortcuts.goArchive">
         <source>Go to Archive</source>
@@ -1051,6 +1511,10 @@
         <source>Go to Trash</source>
         <translation>Go to Trash</translation>
     </message>
+    <message id="shortcuts.list">
+        <source>Shortcuts</source>
+        <translation>Shortcuts</translation>
+    </message>
     <message id="shortcuts.moveTo">
         <source>Move To…</source>
         <translation>Move To…</translation>
@@ -1066,6 +1530,30 @@
     <message id="shortcuts.search">
         <source>Search</source>
         <translation>Search</translation>
+    </message>
+    <message id="shortcuts.settings">
+        <source>Shortcuts</source>
+        <translation>Shortcuts</translation>
+    </message>
+    <message id="shortcuts.style">
+        <source>Style</source>
+        <translation>Style</translation>
+    </message>
+    <message id="shortcuts.style.corvane">
+        <source>Corvane</source>
+        <translation>Corvane</translation>
+    </message>
+    <message id="shortcuts.style.corvaneInfo">
+        <source>Commands use Ctrl with a key, as in most desktop programs.</source>
+        <translation>Commands use Ctrl with a key, as in most desktop programs.</translation>
+    </message>
+    <message id="shortcuts.style.gmail">
+        <source>Gmail (single keys)</source>
+        <translation>Gmail (single keys)</translation>
+    </message>
+    <message id="shortcuts.style.gmailInfo">
+        <source>Single keys work as in Gmail while no text field has the focus, beside the Ctrl shortcuts.</source>
+        <translation>Single keys work as in Gmail while no text field has the focus, beside the Ctrl shortcuts.</translation>
     </message>
     <message id="shortcuts.toggleFlag">
         <source>Flag</source>
@@ -1183,6 +1671,22 @@
         <source>All Inboxes</source>
         <translation>All Inboxes</translation>
     </message>
+    <message id="snooze.cancel">
+        <source>Cancel snooze</source>
+        <translation>Cancel snooze</translation>
+    </message>
+    <message id="snooze.done ">
+        <source>Snoozed until %1.</source>
+        <translation>Snoozed until %1.</translation>
+    </message>
+    <message id="snooze.error.failed">
+        <source>The messages could not be snoozed.</source>
+        <translation>The messages could not be snoozed.</translation>
+    </message>
+    <message id="snooze.error.past">
+        <source>Choose a time in the future.</source>
+        <translation>Choose a time in the future.</translation>
+    </message>
     <message id="snooze.menu">
         <source>Snooze</source>
         <translation>Snooze</translation>
@@ -1191,9 +1695,73 @@
         <source>Loading…</source>
         <translation>Loading…</translation>
     </message>
+    <message id="templates.body">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message id="templates.delete">
+        <source>Delete Template</source>
+        <translation>Delete Template</translation>
+    </message>
+    <message id="templates.deleteFailed">
+        <source>The template could not be deleted.</source>
+        <translation>The template could not be deleted.</translation>
+    </message>
+    <message id="templates.empty.short">
+        <source>No templates</source>
+        <translation>No templates</translation>
+    </message>
+    <message id="templates.info">
+        <source>Select a template, or add one with +.</source>
+        <translation>Select a template, or add one with +.</translation>
+    </message>
+    <message id="templates.name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="templates.new">
+        <source>New Template</source>
+        <translation>New Template</translation>
+    </message>
     <message id="templates.quickReply">
         <source>Quick Reply with Template</source>
         <translation>Quick Reply with Template</translation>
+    </message>
+    <message id="templates.sample">
+        <source>Hello {first name},
+
+
+
+Best regards</source>
+        <translation>Hello {first name},
+
+
+
+Best regards</translation>
+    </message>
+    <message id="templates.save">
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message id="templates.saveFailed">
+        <source>The template could not be saved.</source>
+        <translation>The template could not be saved.</translation>
+    </message>
+    <message id="templates.settings">
+        <source>Templates</source>
+        <translation>Templates</translation>
+    </message>
+    <message id="templates.subject">
+        <source>Subject</source>
+        <translation>Subject</translation>
+    </message>
+    <message id="templates.untitled">
+        <source>Untitled template</source>
+        <translation>Untitled template</translation>
+    </message>
+    <message id="templates.variablesHelp">
+        <source>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</source>
+        <translation>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</translation>
     </message>
     <message id="toolbar.newMessage">
         <source>New Message</source>

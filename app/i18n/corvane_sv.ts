@@ -79,6 +79,34 @@
         <source>Enter Password…</source>
         <translation>Ange lösenord…</translation>
     </message>
+    <message id="account.error.title">
+        <source>Sign-in failed</source>
+        <translation>Inloggningen misslyckades</translation>
+    </message>
+    <message id="account.error.notConfigured">
+        <source>This version of Corvane has no sign-in for this provider.</source>
+        <translation>Den här versionen av Corvane kan inte logga in hos den här leverantören.</translation>
+    </message>
+    <message id="account.error.differentAccount ">
+        <source>You signed in as %2, but this account is %1. Sign in with %1.</source>
+        <translation>Du loggade in som %2, men kontot är %1. Logga in med %1.</translation>
+    </message>
+    <message id="account.error.signInFailed">
+        <source>Signing in did not work. Try again.</source>
+        <translation>Inloggningen fungerade inte. Försök igen.</translation>
+    </message>
+    <message id="account.adminConsent.title">
+        <source>Your organisation must approve Corvane</source>
+        <translation>Din organisation måste godkänna Corvane</translation>
+    </message>
+    <message id="account.adminConsent.message">
+        <source>An administrator of your organisation must allow Corvane to read your mail before you can sign in. Copy the approval link and send it to your administrator.</source>
+        <translation>En administratör i din organisation måste tillåta Corvane att läsa din e-post innan du kan logga in. Kopiera godkännandelänken och skicka den till din administratör.</translation>
+    </message>
+    <message id="account.adminConsent.copyLink">
+        <source>Copy Approval Link</source>
+        <translation>Kopiera godkännandelänk</translation>
+    </message>
     <message id="account.reauth.button">
         <source>Sign In Again…</source>
         <translation>Logga in igen…</translation>
@@ -86,10 +114,6 @@
     <message id="account.reauth.message ">
         <source>Sign in again to keep %1 syncing.</source>
         <translation>Logga in igen för att %1 ska fortsätta synkroniseras.</translation>
-    </message>
-    <message id="account.reauth.unavailable">
-        <source>Signing in again with Gmail and Microsoft is not available in this version yet.</source>
-        <translation>Att logga in igen med Gmail och Microsoft finns inte i den här versionen än.</translation>
     </message>
     <message id="account.setup.appPassword">
         <source>App password</source>
@@ -375,6 +399,66 @@
         <source>Could not download: %1</source>
         <translation>Kunde inte hämta: %1</translation>
     </message>
+    <message id="compose.attach">
+        <source>Attach</source>
+        <translation>Bifoga</translation>
+    </message>
+    <message id="compose.attach.large ">
+        <source>The attachments add up to %1; some servers refuse messages this large.</source>
+        <translation>Bilagorna är sammanlagt %1; vissa servrar tar inte emot så stora meddelanden.</translation>
+    </message>
+    <message id="compose.attach.remove ">
+        <source>Remove %1</source>
+        <translation>Ta bort %1</translation>
+    </message>
+    <message id="compose.attachmentReminder.attach">
+        <source>Attach a File…</source>
+        <translation>Bifoga en fil…</translation>
+    </message>
+    <message id="compose.attachmentReminder.message">
+        <source>The message mentions an attachment, but no file is attached.</source>
+        <translation>Meddelandet nämner en bilaga, men ingen fil är bifogad.</translation>
+    </message>
+    <message id="compose.attachmentReminder.sendWithout">
+        <source>Send Without</source>
+        <translation>Skicka utan</translation>
+    </message>
+    <message id="compose.attachmentReminder.title">
+        <source>Did you forget an attachment?</source>
+        <translation>Glömde du en bilaga?</translation>
+    </message>
+    <message id="compose.bcc">
+        <source>Bcc</source>
+        <translation>Hemlig kopia</translation>
+    </message>
+    <message id="compose.body">
+        <source>Message</source>
+        <translation>Meddelande</translation>
+    </message>
+    <message id="compose.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message id="compose.cc">
+        <source>Cc</source>
+        <translation>Kopia</translation>
+    </message>
+    <message id="compose.discard">
+        <source>Discard</source>
+        <translation>Släng</translation>
+    </message>
+    <message id="compose.discard.confirm">
+        <source>Discard Draft</source>
+        <translation>Släng utkastet</translation>
+    </message>
+    <message id="compose.discard.message">
+        <source>The draft and its attachments will be deleted.</source>
+        <translation>Utkastet och dess bilagor raderas.</translation>
+    </message>
+    <message id="compose.discard.title">
+        <source>Discard this draft?</source>
+        <translation>Vill du slänga utkastet?</translation>
+    </message>
     <message id="compose.error.attachment">
         <source>A file could not be attached.</source>
         <translation>En fil kunde inte bifogas.</translation>
@@ -382,6 +466,10 @@
     <message id="compose.error.invalidRecipients">
         <source>A recipient is not a valid address.</source>
         <translation>En mottagare är ingen giltig adress.</translation>
+    </message>
+    <message id="compose.error.link">
+        <source>That is not a web or mail address.</source>
+        <translation>Det är ingen webb- eller e-postadress.</translation>
     </message>
     <message id="compose.error.noRecipients">
         <source>Add at least one recipient.</source>
@@ -395,9 +483,41 @@
         <source>Choose a send time later than the undo window.</source>
         <translation>Välj en sändningstid efter ångerfönstret.</translation>
     </message>
+    <message id="compose.error.sendFailed">
+        <source>The message could not be queued for sending; it is still in Drafts.</source>
+        <translation>Meddelandet kunde inte köas för att skickas; det finns kvar bland utkasten.</translation>
+    </message>
     <message id="compose.error.sender">
         <source>The sender is not an address of this account.</source>
         <translation>Avsändaren är ingen adress för det här kontot.</translation>
+    </message>
+    <message id="compose.find">
+        <source>Find in Message</source>
+        <translation>Sök i meddelandet</translation>
+    </message>
+    <message id="compose.format.bold">
+        <source>Bold</source>
+        <translation>Fetstil</translation>
+    </message>
+    <message id="compose.format.italic">
+        <source>Italic</source>
+        <translation>Kursiv</translation>
+    </message>
+    <message id="compose.format.link">
+        <source>Link</source>
+        <translation>Länk</translation>
+    </message>
+    <message id="compose.format.list">
+        <source>Bulleted List</source>
+        <translation>Punktlista</translation>
+    </message>
+    <message id="compose.format.strikethrough">
+        <source>Strikethrough</source>
+        <translation>Genomstruken</translation>
+    </message>
+    <message id="compose.format.underline">
+        <source>Underline</source>
+        <translation>Understruken</translation>
     </message>
     <message id="compose.forward.date ">
         <source>Date: %1</source>
@@ -419,9 +539,81 @@
         <source>To: %1</source>
         <translation>Till: %1</translation>
     </message>
+    <message id="compose.from">
+        <source>From</source>
+        <translation>Från</translation>
+    </message>
+    <message id="compose.fromAccount ">
+        <source>via %1</source>
+        <translation>via %1</translation>
+    </message>
+    <message id="compose.link.apply">
+        <source>Apply</source>
+        <translation>Använd</translation>
+    </message>
+    <message id="compose.link.placeholder">
+        <source>Web or mail address</source>
+        <translation>Webb- eller e-postadress</translation>
+    </message>
+    <message id="compose.link.remove">
+        <source>Remove Link</source>
+        <translation>Ta bort länk</translation>
+    </message>
+    <message id="compose.link.title">
+        <source>Link</source>
+        <translation>Länk</translation>
+    </message>
+    <message id="compose.missing.description">
+        <source>This draft was sent, discarded or cannot be read.</source>
+        <translation>Utkastet har skickats, slängts eller kan inte läsas.</translation>
+    </message>
+    <message id="compose.missing.title">
+        <source>Draft Not Available</source>
+        <translation>Utkastet finns inte</translation>
+    </message>
+    <message id="compose.mode">
+        <source>Format</source>
+        <translation>Format</translation>
+    </message>
+    <message id="compose.mode.plain">
+        <source>Plain Text</source>
+        <translation>Ren text</translation>
+    </message>
+    <message id="compose.mode.rich">
+        <source>Rich Text</source>
+        <translation>Formaterad text</translation>
+    </message>
     <message id="compose.quoteHeader ">
         <source>On %1, %2 wrote:</source>
         <translation>Den %1 skrev %2:</translation>
+    </message>
+    <message id="compose.saveFailed">
+        <source>Could not save</source>
+        <translation>Kunde inte spara</translation>
+    </message>
+    <message id="compose.saved">
+        <source>Saved</source>
+        <translation>Sparat</translation>
+    </message>
+    <message id="compose.send">
+        <source>Send</source>
+        <translation>Skicka</translation>
+    </message>
+    <message id="compose.send.help ">
+        <source>Send (you can undo for %1 seconds)</source>
+        <translation>Skicka (du kan ångra i %1 sekunder)</translation>
+    </message>
+    <message id="compose.spelling.none">
+        <source>No Guesses Found</source>
+        <translation>Inga förslag</translation>
+    </message>
+    <message id="compose.subject">
+        <source>Subject</source>
+        <translation>Ämne</translation>
+    </message>
+    <message id="compose.to">
+        <source>To</source>
+        <translation>Till</translation>
     </message>
     <message id="compose.undo.failed">
         <source>The message could not be brought back.</source>
@@ -430,6 +622,26 @@
     <message id="compose.undo.tooLate">
         <source>Too late to undo: the message is already on its way.</source>
         <translation>För sent att ångra: meddelandet är redan på väg.</translation>
+    </message>
+    <message id="compose.warning.confirmTitle ">
+        <source>Send from %1?</source>
+        <translation>Skicka från %1?</translation>
+    </message>
+    <message id="compose.warning.otherAccount ">
+        <source>This conversation came to %1, an address of another account.</source>
+        <translation>Konversationen kom till %1, en adress på ett annat konto.</translation>
+    </message>
+    <message id="compose.warning.otherAddress ">
+        <source>This conversation came to %1.</source>
+        <translation>Konversationen kom till %1.</translation>
+    </message>
+    <message id="compose.warning.sendAnyway">
+        <source>Send Anyway</source>
+        <translation>Skicka ändå</translation>
+    </message>
+    <message id="compose.warning.useExpected ">
+        <source>Use %1</source>
+        <translation>Använd %1</translation>
     </message>
     <message id="compose.windowTitle">
         <source>New Message</source>
@@ -599,6 +811,14 @@
         <source>Remove from Favourites</source>
         <translation>Ta bort från favoriter</translation>
     </message>
+    <message id="followup.again.done ">
+        <source>You will be reminded on %1.</source>
+        <translation>Du påminns igen %1.</translation>
+    </message>
+    <message id="followup.error.again">
+        <source>The reminder could not be moved.</source>
+        <translation>Påminnelsen kunde inte flyttas.</translation>
+    </message>
     <message id="list.empty.description">
         <source>There are no messages in this mailbox.</source>
         <translation>Det finns inga meddelanden i den här brevlådan.</translation>
@@ -675,6 +895,42 @@
         <source>Search for “%1”</source>
         <translation>Sök efter ”%1”</translation>
     </message>
+    <message id="placeholder.badge">
+        <source>Coming later</source>
+        <translation>Kommer senare</translation>
+    </message>
+    <message id="print.attachments">
+        <source>Attachments</source>
+        <translation>Bilagor</translation>
+    </message>
+    <message id="print.exportPDF">
+        <source>Save as PDF…</source>
+        <translation>Spara som PDF…</translation>
+    </message>
+    <message id="print.exportThreadPDF ">
+        <source>Save Conversation as PDF (%1 Messages)…</source>
+        <translation>Spara konversationen som PDF (%1 meddelanden)…</translation>
+    </message>
+    <message id="print.failed">
+        <source>The message could not be printed.</source>
+        <translation>Meddelandet kunde inte skrivas ut.</translation>
+    </message>
+    <message id="print.menu">
+        <source>Print</source>
+        <translation>Skriv ut</translation>
+    </message>
+    <message id="print.message">
+        <source>Print Message…</source>
+        <translation>Skriv ut meddelandet…</translation>
+    </message>
+    <message id="print.preparing">
+        <source>Preparing to print…</source>
+        <translation>Förbereder utskriften…</translation>
+    </message>
+    <message id="print.thread ">
+        <source>Print Conversation (%1 Messages)…</source>
+        <translation>Skriv ut konversationen (%1 meddelanden)…</translation>
+    </message>
     <message id="reader.archive">
         <source>Archive</source>
         <translation>Arkivera</translation>
@@ -706,6 +962,10 @@
     <message id="reader.bodyNotDownloaded">
         <source>This message has not been downloaded yet.</source>
         <translation>Meddelandet har inte hämtats än.</translation>
+    </message>
+    <message id="reader.bodyPartial">
+        <source>Part of this message could not be decoded, so it may be shown incomplete.</source>
+        <translation>En del av meddelandet kunde inte avkodas, så det kan visas ofullständigt.</translation>
     </message>
     <message id="reader.cc">
         <source>Cc:</source>
@@ -943,6 +1203,26 @@
         <source>Rules matched %1 messages.</source>
         <translation>Reglerna träffade %1 meddelanden.</translation>
     </message>
+    <message id="rules.settings">
+        <source>Rules</source>
+        <translation>Regler</translation>
+    </message>
+    <message id="scheduled.cancelledToDrafts">
+        <source>The scheduled message was cancelled and is back in Drafts.</source>
+        <translation>Det schemalagda meddelandet avbröts och ligger i Utkast igen.</translation>
+    </message>
+    <message id="scheduled.error.alreadySent">
+        <source>The message has already been sent.</source>
+        <translation>Meddelandet har redan skickats.</translation>
+    </message>
+    <message id="scheduled.error.cancel">
+        <source>The scheduled message could not be cancelled. Try again.</source>
+        <translation>Det schemalagda meddelandet kunde inte avbrytas. Försök igen.</translation>
+    </message>
+    <message id="scheduled.error.tooLate">
+        <source>Too late: the message is already being sent.</source>
+        <translation>För sent: meddelandet håller redan på att skickas.</translation>
+    </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>
         <translation>Post från %1 når nu din inkorg.</translation>
@@ -958,6 +1238,10 @@
     <message id="screener.error.folder">
         <source>Screened-out mail cannot go to this folder.</source>
         <translation>Bortsorterad post kan inte hamna i den här mappen.</translation>
+    </message>
+    <message id="screener.settings">
+        <source>Screener</source>
+        <translation>Granskning</translation>
     </message>
     <message id="search.noResults.description">
         <source>Check the spelling or try other words.</source>
@@ -1027,9 +1311,185 @@
         <source>Sign in again to keep this account syncing.</source>
         <translation>Logga in igen för att kontot ska fortsätta synkroniseras.</translation>
     </message>
+    <message id="settings.ai">
+        <source>AI</source>
+        <translation>AI</translation>
+    </message>
+    <message id="settings.compose">
+        <source>Compose</source>
+        <translation>Skriva</translation>
+    </message>
+    <message id="settings.compose.account">
+        <source>Account</source>
+        <translation>Konto</translation>
+    </message>
+    <message id="settings.compose.noAccounts">
+        <source>Add an account to give it a signature.</source>
+        <translation>Lägg till ett konto för att ge det en signatur.</translation>
+    </message>
+    <message id="settings.compose.saveFailed">
+        <source>The signature could not be saved.</source>
+        <translation>Signaturen kunde inte sparas.</translation>
+    </message>
+    <message id="settings.compose.saveSignature">
+        <source>Save Signature</source>
+        <translation>Spara signatur</translation>
+    </message>
+    <message id="settings.compose.saved">
+        <source>Saved</source>
+        <translation>Sparat</translation>
+    </message>
+    <message id="settings.compose.signature">
+        <source>Signature</source>
+        <translation>Signatur</translation>
+    </message>
+    <message id="settings.compose.signatures">
+        <source>Signatures</source>
+        <translation>Signaturer</translation>
+    </message>
+    <message id="settings.compose.undo">
+        <source>Undo send</source>
+        <translation>Ångra skicka</translation>
+    </message>
+    <message id="settings.compose.undoInfo">
+        <source>A sent message waits this long before it leaves, so you can take it back.</source>
+        <translation>Ett skickat meddelande väntar så här länge innan det går iväg, så att du kan ångra det.</translation>
+    </message>
+    <message id="settings.compose.undoSeconds ">
+        <source>Delay: %1 seconds</source>
+        <translation>Fördröjning: %1 sekunder</translation>
+    </message>
+    <message id="settings.general">
+        <source>General</source>
+        <translation>Allmänt</translation>
+    </message>
+    <message id="settings.general.dataLocation">
+        <source>Data folder</source>
+        <translation>Datamapp</translation>
+    </message>
+    <message id="settings.general.language">
+        <source>Language</source>
+        <translation>Språk</translation>
+    </message>
+    <message id="settings.general.languageInfo">
+        <source>Corvane is shown in the language of your desktop session (English or Swedish). Change the language in your desktop's settings and start Corvane again.</source>
+        <translation>Corvane visas på språket i din skrivbordssession (engelska eller svenska). Byt språk i skrivbordets inställningar och starta om Corvane.</translation>
+    </message>
+    <message id="settings.general.showInFinder">
+        <source>Show in File Manager</source>
+        <translation>Visa i filhanteraren</translation>
+    </message>
+    <message id="settings.general.version ">
+        <source>%1 (build %2)</source>
+        <translation>%1 (bygge %2)</translation>
+    </message>
+    <message id="settings.general.versionLabel">
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message id="settings.mail">
+        <source>Mail</source>
+        <translation>E-post</translation>
+    </message>
+    <message id="settings.mail.accountOnRows">
+        <source>Show account on rows</source>
+        <translation>Visa konto på raderna</translation>
+    </message>
+    <message id="settings.mail.accountOnRows.always">
+        <source>Always</source>
+        <translation>Alltid</translation>
+    </message>
+    <message id="settings.mail.accountOnRows.combined">
+        <source>In combined lists only</source>
+        <translation>Bara i samlade listor</translation>
+    </message>
+    <message id="settings.mail.afterMove">
+        <source>After archiving or deleting</source>
+        <translation>Efter arkivering eller borttagning</translation>
+    </message>
+    <message id="settings.mail.afterMove.next">
+        <source>Select the next message</source>
+        <translation>Välj nästa meddelande</translation>
+    </message>
+    <message id="settings.mail.afterMove.none">
+        <source>Select nothing</source>
+        <translation>Välj ingenting</translation>
+    </message>
+    <message id="settings.mail.afterMove.previous">
+        <source>Select the previous message</source>
+        <translation>Välj föregående meddelande</translation>
+    </message>
+    <message id="settings.mail.confirmEmptyDelete">
+        <source>Ask before deleting an empty folder</source>
+        <translation>Fråga innan en tom mapp tas bort</translation>
+    </message>
+    <message id="settings.mail.folders">
+        <source>Folders</source>
+        <translation>Mappar</translation>
+    </message>
+    <message id="settings.mail.foldersInfo">
+        <source>A folder with messages or subfolders is always confirmed before it is deleted.</source>
+        <translation>En mapp med meddelanden eller undermappar bekräftas alltid innan den tas bort.</translation>
+    </message>
+    <message id="settings.mail.inboxes">
+        <source>Message list</source>
+        <translation>Meddelandelistan</translation>
+    </message>
+    <message id="settings.mail.markRead">
+        <source>Mark as read</source>
+        <translation>Markera som läst</translation>
+    </message>
+    <message id="settings.mail.markRead.delay">
+        <source>After 2 seconds</source>
+        <translation>Efter 2 sekunder</translation>
+    </message>
+    <message id="settings.mail.markRead.manual">
+        <source>Never (manually)</source>
+        <translation>Aldrig (manuellt)</translation>
+    </message>
+    <message id="settings.mail.markRead.open">
+        <source>When opened</source>
+        <translation>När det öppnas</translation>
+    </message>
+    <message id="settings.mail.operators">
+        <source>Filters: from: to: subject: has:attachment before:2024-01-31 after:2024-01-01. Swedish works too: från: till: ämne: har: före: efter:</source>
+        <translation>Filter: från: till: ämne: har:bilaga före:2024-01-31 efter:2024-01-01. Engelska fungerar också: from: to: subject: has: before: after:</translation>
+    </message>
+    <message id="settings.mail.search">
+        <source>Search</source>
+        <translation>Sökning</translation>
+    </message>
+    <message id="settings.mail.searchScope">
+        <source>Search in</source>
+        <translation>Sök i</translation>
+    </message>
+    <message id="settings.mail.searchScope.all">
+        <source>All mail</source>
+        <translation>All e-post</translation>
+    </message>
+    <message id="settings.mail.searchScope.mailbox">
+        <source>The selected mailbox</source>
+        <translation>Den valda brevlådan</translation>
+    </message>
+    <message id="settings.placeholder">
+        <source>This part of Corvane is not available yet.</source>
+        <translation>Den här delen av Corvane finns inte ännu.</translation>
+    </message>
+    <message id="settings.privacy">
+        <source>Privacy</source>
+        <translation>Integritet</translation>
+    </message>
     <message id="settings.windowTitle">
         <source>Settings</source>
         <translation>Inställningar</translation>
+    </message>
+    <message id="shortcuts.column.action">
+        <source>Command</source>
+        <translation>Kommando</translation>
+    </message>
+    <message id="shortcuts.column.gmail">
+        <source>Single key</source>
+        <translation>Enstaka tangent</translation>
     </message>
     <message id="shortcuts.goArchive">
         <source>Go to Archive</source>
@@ -1051,6 +1511,10 @@
         <source>Go to Trash</source>
         <translation>Gå till Papperskorgen</translation>
     </message>
+    <message id="shortcuts.list">
+        <source>Shortcuts</source>
+        <translation>Kortkommandon</translation>
+    </message>
     <message id="shortcuts.moveTo">
         <source>Move To…</source>
         <translation>Flytta till…</translation>
@@ -1066,6 +1530,30 @@
     <message id="shortcuts.search">
         <source>Search</source>
         <translation>Sök</translation>
+    </message>
+    <message id="shortcuts.settings">
+        <source>Shortcuts</source>
+        <translation>Kortkommandon</translation>
+    </message>
+    <message id="shortcuts.style">
+        <source>Style</source>
+        <translation>Stil</translation>
+    </message>
+    <message id="shortcuts.style.corvane">
+        <source>Corvane</source>
+        <translation>Corvane</translation>
+    </message>
+    <message id="shortcuts.style.corvaneInfo">
+        <source>Commands use Ctrl with a key, as in most desktop programs.</source>
+        <translation>Kommandon använder Ctrl med en tangent, som i de flesta skrivbordsprogram.</translation>
+    </message>
+    <message id="shortcuts.style.gmail">
+        <source>Gmail (single keys)</source>
+        <translation>Gmail (enstaka tangenter)</translation>
+    </message>
+    <message id="shortcuts.style.gmailInfo">
+        <source>Single keys work as in Gmail while no text field has the focus, beside the Ctrl shortcuts.</source>
+        <translation>Enstaka tangenter fungerar som i Gmail när inget textfält har fokus, utöver Ctrl-kommandona.</translation>
     </message>
     <message id="shortcuts.toggleFlag">
         <source>Flag</source>
@@ -1183,6 +1671,22 @@
         <source>All Inboxes</source>
         <translation>Alla inkorgar</translation>
     </message>
+    <message id="snooze.cancel">
+        <source>Cancel snooze</source>
+        <translation>Avbryt snooze</translation>
+    </message>
+    <message id="snooze.done ">
+        <source>Snoozed until %1.</source>
+        <translation>Slumrar till %1.</translation>
+    </message>
+    <message id="snooze.error.failed">
+        <source>The messages could not be snoozed.</source>
+        <translation>Meddelandena kunde inte slumras.</translation>
+    </message>
+    <message id="snooze.error.past">
+        <source>Choose a time in the future.</source>
+        <translation>Välj en tidpunkt framåt i tiden.</translation>
+    </message>
     <message id="snooze.menu">
         <source>Snooze</source>
         <translation>Snooza</translation>
@@ -1191,9 +1695,73 @@
         <source>Loading…</source>
         <translation>Läser in…</translation>
     </message>
+    <message id="templates.body">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message id="templates.delete">
+        <source>Delete Template</source>
+        <translation>Ta bort mall</translation>
+    </message>
+    <message id="templates.deleteFailed">
+        <source>The template could not be deleted.</source>
+        <translation>Mallen kunde inte tas bort.</translation>
+    </message>
+    <message id="templates.empty.short">
+        <source>No templates</source>
+        <translation>Inga mallar</translation>
+    </message>
+    <message id="templates.info">
+        <source>Select a template, or add one with +.</source>
+        <translation>Välj en mall eller lägg till en med +.</translation>
+    </message>
+    <message id="templates.name">
+        <source>Name</source>
+        <translation>Namn</translation>
+    </message>
+    <message id="templates.new">
+        <source>New Template</source>
+        <translation>Ny mall</translation>
+    </message>
     <message id="templates.quickReply">
         <source>Quick Reply with Template</source>
         <translation>Snabbsvar med mall</translation>
+    </message>
+    <message id="templates.sample">
+        <source>Hello {first name},
+
+
+
+Best regards</source>
+        <translation>Hej {förnamn}!
+
+
+
+Vänliga hälsningar</translation>
+    </message>
+    <message id="templates.save">
+        <source>Save</source>
+        <translation>Spara</translation>
+    </message>
+    <message id="templates.saveFailed">
+        <source>The template could not be saved.</source>
+        <translation>Mallen kunde inte sparas.</translation>
+    </message>
+    <message id="templates.settings">
+        <source>Templates</source>
+        <translation>Mallar</translation>
+    </message>
+    <message id="templates.subject">
+        <source>Subject</source>
+        <translation>Ämne</translation>
+    </message>
+    <message id="templates.untitled">
+        <source>Untitled template</source>
+        <translation>Namnlös mall</translation>
+    </message>
+    <message id="templates.variablesHelp">
+        <source>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</source>
+        <translation>Variabler: {förnamn} mottagarens förnamn, {datum} dagens datum, {avsändarkonto} din adress.</translation>
     </message>
     <message id="toolbar.newMessage">
         <source>New Message</source>

@@ -1,5 +1,9 @@
 #include "Accounts/AccountPalette.h"
 
+#include "Ingestion/Ingestion.h"
+#include "Platform/Log.h"
+#include "Sync/ErrorCode.h"
+
 #include "CVTokens.h"
 
 #include <set>
@@ -19,6 +23,17 @@ std::string nextColor(const std::vector<Account>& existing)
         }
     }
     return std::string(CVAccountColors::rawValues[existing.size() % CVAccountColors::rawValues.size()]);
+}
+
+std::string nextColor(const MailStore& store)
+{
+    std::vector<Account> accounts;
+    try {
+        accounts = Ingestion(store).allAccounts();
+    } catch (...) {
+        Log::warning("sync", "Kunde inte läsa kontona: " + errorCode(std::current_exception()));
+    }
+    return nextColor(accounts);
 }
 
 }  // namespace corvane::AccountPalette

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CoreModel/Account.h"
+#include "Storage/MailStore.h"
 
 #include <string>
 #include <vector>
@@ -11,5 +12,8 @@ namespace corvane::AccountPalette {
 // account has (exact text, so "Indigo" does not take "indigo"); when all ten are taken, the
 // colour at the number of accounts modulo ten. Pure.
 std::string nextColor(const std::vector<Account>& existing);
+
+// nextColor of every stored account; a failed read counts as no accounts (logged).
+std::string nextColor(const MailStore& store);
 
 }  // namespace corvane::AccountPalette

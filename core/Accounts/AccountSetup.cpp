@@ -9,7 +9,6 @@
 #include "Sync/SyncCoordinator.h"
 
 #include <utility>
-#include <vector>
 
 namespace corvane {
 
@@ -72,13 +71,7 @@ std::string AccountSetup::colorFor(const IMAPAccounts::Settings& settings) const
     } catch (...) {
         Log::warning(logCategory, "Kunde inte läsa kontots färg: " + errorCode(std::current_exception()));
     }
-    std::vector<Account> accounts;
-    try {
-        accounts = Ingestion(store_).allAccounts();
-    } catch (...) {
-        Log::warning(logCategory, "Kunde inte läsa kontona: " + errorCode(std::current_exception()));
-    }
-    return AccountPalette::nextColor(accounts);
+    return AccountPalette::nextColor(store_);
 }
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "Automation/AfterSyncAutomation.h"
 
+#include "Automation/FollowUpStore.h"
 #include "Automation/RuleStore.h"
 #include "Automation/ScreenerStore.h"
 #include "Platform/Log.h"
@@ -40,7 +41,12 @@ AfterSyncAutomation::Result AfterSyncAutomation::run(std::int64_t accountId) con
         [&] { return ScreenerStore(store_).screenNewMail(accountId, store_.clock().now()); });
     result.ruleActions = countOrZero(accountId, "Reglerna kunde inte köras på ny post för konto ",
         [&] { return RuleStore(store_).applyRulesToNewMail(accountId).actions; });
-    // The follow-up check over every account's reminders comes with the follow-up reminders.
+    // Every account's reminders: an answer may have arrived with this sync. Queues nothing.
+    try {
+        FollowUpStore(store_).processFollowUps(store_.clock().now());
+    } catch (...) {
+        Log::error(logCategory, "Uppföljningarna kunde inte kontrolleras: " + Log::describe(std::current_exception()));
+    }
     return result;
 }
 

@@ -8,7 +8,8 @@ namespace corvane {
 
 // The automation the sync coordinator runs after each successful sync of an account (and when an
 // inbox watch ends or falls back to an inbox sync), off the GUI thread: the screener on the new
-// inbox mail first, then the rules on what the screener let through. Each step is its own write;
+// inbox mail first, then the rules on what the screener let through, then the follow-up check over
+// every account's reminders. Each step is its own write;
 // a failed step is logged and counts 0, and the next one still runs.
 class AfterSyncAutomation {
 public:

@@ -205,6 +205,17 @@ void ComposeController::bodyDidChange()
     }
 }
 
+void ComposeController::setPlain(bool plain)
+{
+    if (plain == isPlain_) {
+        return;
+    }
+    assign(isPlain_, plain);
+    if (!loading_) {
+        scheduleSave(false);
+    }
+}
+
 RichBody ComposeController::body() const
 {
     return editor_ ? editor_->body() : initialBody_;

@@ -67,6 +67,9 @@ public:
     void setSubject(std::string text);
     bool showCc() const { return showCc_; }
     bool showBcc() const { return showBcc_; }
+    // Once shown, the rows stay.
+    void revealCc() { assign(showCc_, true); }
+    void revealBcc() { assign(showBcc_, true); }
     bool isPlain() const { return isPlain_; }
     const std::vector<DraftAttachment>& attachments() const { return attachments_; }
     SaveState saveState() const { return saveState_; }
@@ -91,6 +94,13 @@ public:
     void select(const Identity& identity);
     // The editor's text changed.
     void bodyDidChange();
+    // Switches between rich and plain text and saves soon; nothing when it already is so. The
+    // editor strips the formatting it shows.
+    void setPlain(bool plain);
+    // An editing command's failure, shown in the footer.
+    void showError(std::string key) { assign(errorKey_, std::optional<std::string>(std::move(key))); }
+    // A store that writes later reports a save it took and could not write.
+    void saveDidFail() { assign(saveState_, SaveState::failed); }
 
     // Autosave, close and discard (ComposeSaving.cpp).
     bool save(bool upload);

@@ -1,9 +1,9 @@
 #include "Storage/AttachmentStore.h"
 
 #include "Attachments/AttachmentKind.h"
+#include "Database/Connection.h"
 #include "MIME/MIME.h"
 #include "Platform/Unicode.h"
-#include "Database/Connection.h"
 #include "Storage/Records.h"
 
 #include <algorithm>
@@ -354,6 +354,20 @@ std::vector<Message> AttachmentStore::threadMessages(std::int64_t messageId) con
             return {std::move(*message)};
         }
         return fetchAll<Message>(db, "SELECT * FROM message WHERE thread_id = ? ORDER BY date, id", *message->threadId);
+    });
+}
+
+std::optional<std::int64_t> AttachmentStore::mailboxToReveal(std::int64_t messageId) const
+{
+    return store_.database()->reader().read([&](Connection& db) -> std::optional<std::int64_t> {
+        Statement statement = db.prepare("SELECT mm.mailbox_id FROM message_mailbox mm JOIN mailbox mb ON mb.id = "
+                                         "mm.mailbox_id\nWHERE mm.message_id = ? ORDER BY (mb.role = 'inbox') DESC, "
+                                         "mb.sort_order LIMIT 1");
+        statement.bind(1, messageId);
+        if (!statement.step()) {
+            return std::nullopt;
+        }
+        return statement.columnInt64(0);
     });
 }
 

@@ -47,6 +47,9 @@ public:
     std::vector<Attachment> visibleAttachments(const std::vector<std::int64_t>& messageIds) const;
     // The message's thread by date, or the message alone when it has none; empty when it is gone.
     std::vector<Message> threadMessages(std::int64_t messageId) const;
+    // A mailbox that holds the message, to show it in: an inbox first, then the lowest in sort
+    // order; nothing when it is in none.
+    std::optional<std::int64_t> mailboxToReveal(std::int64_t messageId) const;
 
 private:
     MailStore store_;

@@ -84,7 +84,8 @@ std::int64_t SidebarStore::flaggedCount(Connection& db)
 
 std::int64_t SidebarStore::snoozedCount(Connection& db)
 {
-    Statement statement = db.prepare("SELECT COUNT(*) FROM message WHERE snoozed_until IS NOT NULL");
+    Statement statement
+        = db.prepare("SELECT COUNT(*) FROM message INDEXED BY message_snoozed WHERE snoozed_until IS NOT NULL");
     return statement.step() ? statement.optionalInt64(0).value_or(0) : 0;
 }
 

@@ -7,8 +7,6 @@
 #include "Platform/Clock.h"
 #include "Platform/Crypto.h"
 #include "Providers/IMAP/IMAPSync.h"
-#include "Providers/IMAP/NetworkIMAPClient.h"
-#include "Providers/IMAP/NetworkSMTPClient.h"
 #include "Storage/AccountStore.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/MailStore.h"
@@ -51,25 +49,6 @@ protected:
         return path;
     }
 
-    IMAPSync engine(std::int64_t accountId)
-    {
-        NetworkSMTPClient::Options smtpOptions;
-        smtpOptions.trustRootFile = servers.dovecot().caFile();
-        auto smtp = std::make_shared<NetworkSMTPClient>(
-            ServerEndpoint{"localhost", servers.dovecot().submissionsPort(), ServerSecurity::tls}, smtpOptions);
-        return IMAPSync(
-            accountId, store, IMAPSync::defaultInitialCount, false, std::move(smtp),
-            [this] {
-                return MailCredentials{servers.dovecot().user(), servers.dovecot().password()};
-            },
-            [this] {
-                NetworkIMAPClient::Options options;
-                options.trustRootFile = servers.dovecot().caFile();
-                return std::make_unique<NetworkIMAPClient>(
-                    ServerEndpoint{"localhost", servers.dovecot().implicitTLSPort(), ServerSecurity::tls},
-                    std::move(options));
-            });
-    }
 
     testing::MailServers servers;
     testing::TemporaryDirectory folder;
@@ -126,9 +105,9 @@ TEST_F(ComposeSendingE2ETest, ARichDraftWithAnInlineImageAndAPdfArrivesAsAMailPr
 
     ASSERT_TRUE(controller->send(false)) << controller->errorKey().value_or("");
     ASSERT_EQ(host.queued.size(), 1u);
-    auto imap = engine(accountId);
-    imap.sync({});
-    EXPECT_EQ(ActionRunner::drain(store, accountId, imap, clock->now() + 30s).completed, 1);
+    auto imap = servers.imapEngine(accountId, store);
+    imap->sync({});
+    EXPECT_EQ(ActionRunner::drain(store, accountId, *imap, clock->now() + 30s).completed, 1);
     const auto received = servers.sink().waitForMessages(1, 5s);
     ASSERT_EQ(received.size(), 1u);
 

@@ -108,6 +108,18 @@ json FakeServer::control(const std::string& command, const json& payload) const
     return answer;
 }
 
+HTTPTransport FakeServer::transport(const std::vector<const FakeServer*>& servers, const std::filesystem::path& folder)
+{
+    const std::filesystem::path roots = folder / "fake-server-roots.pem";
+    std::ofstream out(roots, std::ios::binary);
+    for (const FakeServer* server : servers) {
+        std::ifstream authority(server->authorityFile(), std::ios::binary);
+        out << authority.rdbuf();
+    }
+    out.close();
+    return HTTPTransport::over(std::make_shared<URLSession>(roots.string()));
+}
+
 std::vector<FakeServer::Request> FakeServer::requests() const
 {
     std::vector<Request> result;

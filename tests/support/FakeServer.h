@@ -76,6 +76,9 @@ public:
     const std::filesystem::path& authorityFile() const { return authority_; }
     // A transport that trusts this server's CA and nothing else.
     HTTPTransport transport() const;
+    // One transport for a client that talks to several of the kit's servers: it trusts their CAs
+    // and nothing else. Their certificates go to a file in `folder`.
+    static HTTPTransport transport(const std::vector<const FakeServer*>& servers, const std::filesystem::path& folder);
 
     // Every API request so far (control requests aside), oldest first.
     std::vector<Request> requests() const;

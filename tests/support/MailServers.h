@@ -3,8 +3,10 @@
 #include "DovecotServer.h"
 #include "KeyringSession.h"
 #include "Providers/IMAP/IMAPAccounts.h"
+#include "Providers/IMAP/IMAPSync.h"
 #include "SMTPSink.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,9 @@ public:
     // As the setup window fills them in for the server's one user: IMAP over TLS, submission over
     // STARTTLS.
     IMAPAccounts::Settings accountSettings(const std::string& email) const;
+    // An engine for the account that reaches the server's one user over IMAP and submission, both
+    // over implicit TLS trusting the test CA.
+    std::unique_ptr<IMAPSync> imapEngine(std::int64_t accountId, MailStore store);
 
 private:
     std::unique_ptr<KeyringSession> keyring_;

@@ -74,11 +74,12 @@ QString confirmationTitle(const std::optional<Account>& pending)
 std::vector<AddAccountEntry> addAccountEntries()
 {
     return {
-        {qtTrId("sidebar.addGmail"), std::nullopt, false},
-        {qtTrId("sidebar.addMicrosoft"), std::nullopt, false},
-        {qtTrId("sidebar.addICloud"), AccountSetupTarget{.guide = AccountSetupTarget::Guide::icloud}, true},
-        {qtTrId("sidebar.addOther"), AccountSetupTarget{}, true},
-        {qtTrId("sidebar.addGmailPassword"), AccountSetupTarget{.guide = AccountSetupTarget::Guide::gmail}, true},
+        {qtTrId("sidebar.addGmail"), std::nullopt, SignInAction::Provider::gmail},
+        {qtTrId("sidebar.addMicrosoft"), std::nullopt, SignInAction::Provider::microsoft},
+        {qtTrId("sidebar.addICloud"), AccountSetupTarget{.guide = AccountSetupTarget::Guide::icloud}, std::nullopt},
+        {qtTrId("sidebar.addOther"), AccountSetupTarget{}, std::nullopt},
+        {qtTrId("sidebar.addGmailPassword"), AccountSetupTarget{.guide = AccountSetupTarget::Guide::gmail},
+            std::nullopt},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "App/Accounts/AccountSetupTarget.h"
 #include "App/Accounts/ReconnectControl.h"
+#include "App/Accounts/SignInAction.h"
 #include "CVTokens.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/AccountProblem.h"
@@ -44,13 +45,13 @@ ColorToken accountDot(const std::string& stored);
 // One of the add-account entries of the sidebar's menu, its no-accounts placeholder and the pane.
 struct AddAccountEntry {
     QString title;
-    // The setup window it opens; nothing for an OAuth sign-in.
+    // The setup window it opens, or else the provider it signs in with.
     std::optional<AccountSetupTarget> target;
-    bool enabled = true;
+    std::optional<SignInAction::Provider> signIn;
 };
 
-// The five entries in order: Gmail and Microsoft sign-in (disabled: this build has no OAuth
-// sign-in yet), iCloud, any other IMAP server, Gmail with an app password.
+// The five entries in order: Gmail and Microsoft sign-in (SignInAction decides when they are
+// enabled), iCloud, any other IMAP server, Gmail with an app password (always enabled).
 std::vector<AddAccountEntry> addAccountEntries();
 
 }  // namespace AccountsPane

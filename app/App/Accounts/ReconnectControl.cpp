@@ -16,12 +16,9 @@ ReconnectControl ReconnectControl::of(const Account& account)
     case AccountKind::graph:
         break;
     }
-    // This build has no OAuth sign-in yet, so the re-authorisation is shown but cannot start.
-    return ReconnectControl{.kind = Kind::reauthorize,
-        .title = qtTrId("account.reauth.button"),
-        .target = std::nullopt,
-        .enabled = false,
-        .toolTip = qtTrId("account.reauth.unavailable")};
+    // Whether it can start is SignInAction's rule, shared with every sign-in control.
+    return ReconnectControl{
+        .kind = Kind::reauthorize, .title = qtTrId("account.reauth.button"), .target = std::nullopt};
 }
 
 QString reauthBannerMessage(const Account& account, AccountProblem problem)

@@ -51,14 +51,7 @@ QTextCharFormat formatOf(const RichBody::Run& run)
 
 QTextBlockFormat blockFormatOf(const RichBody::Paragraph& paragraph)
 {
-    QTextBlockFormat format;
-    if (paragraph.listItem) {
-        format.setProperty(ComposeDocument::listItemProperty, true);
-        // The marker hangs in the indent: 18 points for the item, the first line at the margin.
-        format.setLeftMargin(18);
-        format.setTextIndent(-18);
-    }
-    return format;
+    return paragraph.listItem ? ComposeDocument::listItemFormat() : QTextBlockFormat();
 }
 
 QTextCharFormat breakFormat(const RichBody::Paragraph& paragraph)
@@ -67,6 +60,16 @@ QTextCharFormat breakFormat(const RichBody::Paragraph& paragraph)
 }
 
 }  // namespace
+
+QTextBlockFormat ComposeDocument::listItemFormat()
+{
+    QTextBlockFormat format;
+    format.setProperty(listItemProperty, true);
+    // The marker hangs in the indent: 18 points for the item, the first line at the margin.
+    format.setLeftMargin(18);
+    format.setTextIndent(-18);
+    return format;
+}
 
 ComposeDocument::ComposeDocument(QObject* parent)
     : QTextDocument(parent)

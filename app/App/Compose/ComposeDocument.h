@@ -31,6 +31,9 @@ public:
 
     explicit ComposeDocument(QObject* parent = nullptr);
 
+    // The paragraph format of a list item.
+    static QTextBlockFormat listItemFormat();
+
     RichBody body() const;
     // Replaces the content.
     void setBody(const RichBody& body);

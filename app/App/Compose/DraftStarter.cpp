@@ -41,6 +41,15 @@ std::optional<std::filesystem::path> DraftStarter::newDraftDirectory() const
     return NewDraft::newDraftDirectory(context_.dataDirectory());
 }
 
+void DraftStarter::compose(ComposeKind kind, std::optional<std::int64_t> parentId)
+{
+    newDraft(kind, parentId, nullptr, [this](std::optional<std::int64_t> id) {
+        if (id && openWindow_) {
+            openWindow_(*id);
+        }
+    });
+}
+
 void DraftStarter::newDraft(ComposeKind kind, std::optional<std::int64_t> parentId, QObject* receiver, Done done)
 {
     const MailStore* store = context_.state().store();

@@ -40,6 +40,11 @@ public:
     // `done` gets the draft's id, or nothing (at once while the store is not ready), and runs
     // while `receiver` exists (nothing for receiver means this starter alone).
     void newDraft(ComposeKind kind, std::optional<std::int64_t> parentId, QObject* receiver, Done done);
+    // newDraft(), then the draft's compose window through the window-opening action; nothing
+    // opens when no draft came or no action is set.
+    void compose(ComposeKind kind, std::optional<std::int64_t> parentId);
+    // Set by the windows once they exist.
+    void setOpenWindow(std::function<void(std::int64_t draftId)> open) { openWindow_ = std::move(open); }
     // A new empty folder for one draft's files; nothing without a data folder.
     std::optional<std::filesystem::path> newDraftDirectory() const;
     void shutdown();
@@ -49,6 +54,7 @@ private:
     const SidebarState& sidebar_;
     const ListSelection& list_;
     OpenDrafts& openDrafts_;
+    std::function<void(std::int64_t)> openWindow_;
     // Two, so a forward waiting for its attachments does not hold up a new message.
     WorkQueue work_{"nya utkast", 2};
 };

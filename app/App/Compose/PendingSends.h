@@ -55,6 +55,8 @@ public:
     // exists; nothing for receiver means this object alone). A second undo of the same send while
     // the first runs, or any undo before the database is open, answers nothing and does nothing.
     void undoSend(const PendingSend& pending, QObject* receiver, Done done);
+    // Drops the send's entry (its undo banner), as when the scheduled list withdraws it.
+    void discard(std::int64_t opId) { remove(opId); }
     void shutdown();
 
 signals:

@@ -19,9 +19,8 @@ namespace corvane {
 
 namespace {
 
-// Writing mail and snoozing have no window yet: their commands join the palette with them.
-constexpr ShortcutAction awaitingTheirWindow[] = {ShortcutAction::compose, ShortcutAction::reply,
-    ShortcutAction::replyAll, ShortcutAction::forward, ShortcutAction::snooze, ShortcutAction::quickReply};
+// Snoozing has no window yet: its command joins the palette with it.
+constexpr ShortcutAction awaitingTheirWindow[] = {ShortcutAction::snooze};
 
 }  // namespace
 

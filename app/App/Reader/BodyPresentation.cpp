@@ -42,4 +42,9 @@ QString text(Content content)
     return {};
 }
 
+QString partialNotice(BodyState bodyState)
+{
+    return bodyState == BodyState::partial ? qtTrId("reader.bodyPartial") : QString();
+}
+
 }  // namespace corvane::BodyPresentation

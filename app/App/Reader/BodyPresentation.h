@@ -30,4 +30,8 @@ Content choose(const std::optional<ReaderBody>& rendered, bool hasPlainText, Bod
 // the contents that show a body.
 QString text(Content content);
 
+// The notice above a body that was stored although part of it could not be decoded; empty for any
+// other body state.
+QString partialNotice(BodyState bodyState);
+
 }  // namespace corvane::BodyPresentation

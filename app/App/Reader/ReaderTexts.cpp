@@ -1,5 +1,6 @@
 #include "App/Reader/ReaderTexts.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 namespace corvane::ReaderTexts {
@@ -16,6 +17,14 @@ QString format(const std::vector<EmailAddress>& addresses)
         }
     }
     return pieces.join(QLatin1String(", "));
+}
+
+QString formatDate(std::chrono::system_clock::time_point date, const QLocale& locale)
+{
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count());
+    return locale.toString(
+        time, locale.dateFormat(QLocale::LongFormat) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat));
 }
 
 QString warningMessage(const LinkWarning& warning)

@@ -1,7 +1,9 @@
 #include "Views/Accounts/AccountSetupView.h"
 
 #include "App/Accounts/AccountSetupServices.h"
+#include "App/AppModel.h"
 #include "Views/Accounts/FormField.h"
+#include "Views/Accounts/SignInButton.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 
@@ -129,14 +131,14 @@ ServerSecurity securityOf(const QComboBox* picker)
 
 }  // namespace
 
-AccountSetupView::AccountSetupView(
-    AccountSetupTarget target, AccountSetupFlow::Services services, PasswordGuide::OpenURL openURL, QWidget* parent)
+AccountSetupView::AccountSetupView(AccountSetupTarget target, AccountSetupFlow::Services services,
+    PasswordGuide::OpenURL openURL, AppContext* signIn, QWidget* parent)
     : QWidget(parent)
     , flow_(std::make_unique<AccountSetupFlow>(target, std::move(services)))
 {
     setObjectName(QStringLiteral("accountSetupView"));
     Icons::ensureTheme();
-    build(openURL);
+    build(openURL, signIn);
     flow_->setOnChange([this] { refresh(); });
     flow_->setOnFinished([this] { dismiss(); });
     refresh();
@@ -149,14 +151,14 @@ AccountSetupView::~AccountSetupView()
     password_->clear();
 }
 
-WindowRegistry::AccountSetupContent AccountSetupView::content(AccountSetupServices& services)
+WindowRegistry::AccountSetupContent AccountSetupView::content(AppModel& model)
 {
-    return [&services](const AccountSetupTarget& target) -> QWidget* {
-        return new AccountSetupView(target, services.services());
+    return [&model](const AccountSetupTarget& target) -> QWidget* {
+        return new AccountSetupView(target, model.accountSetup().services(), {}, &model.context());
     };
 }
 
-void AccountSetupView::build(const PasswordGuide::OpenURL& openURL)
+void AccountSetupView::build(const PasswordGuide::OpenURL& openURL, AppContext* signIn)
 {
     setFixedWidth(contentWidth);
     auto* stack = new QVBoxLayout(this);
@@ -172,7 +174,7 @@ void AccountSetupView::build(const PasswordGuide::OpenURL& openURL)
 
     addressStep_ = buildAddressStep(openURL);
     lookingUpStep_ = buildLookingUpStep();
-    passwordStep_ = buildPasswordStep(openURL);
+    passwordStep_ = buildPasswordStep(openURL, signIn);
     stack->addWidget(addressStep_);
     stack->addWidget(lookingUpStep_);
     stack->addWidget(passwordStep_);
@@ -253,7 +255,23 @@ QWidget* AccountSetupView::buildLookingUpStep()
     return step;
 }
 
-QWidget* AccountSetupView::buildPasswordStep(const PasswordGuide::OpenURL& openURL)
+QWidget* AccountSetupView::buildMicrosoftHint(QWidget* parent, AppContext* signIn)
+{
+    auto* hint = new QWidget(parent);
+    hint->setObjectName(QStringLiteral("microsoftHintPanel"));
+    auto* column = new QVBoxLayout(hint);
+    column->setContentsMargins(QMargins());
+    column->setSpacing(8);
+    column->addWidget(wrappingLabel(qtTrId("account.setup.microsoft"), hint, "microsoftHint"));
+    // Such an account is added by signing in with Microsoft, not with a password.
+    if (signIn) {
+        column->addWidget(
+            new SignInButton(*signIn, SignInAction::Provider::microsoft, std::nullopt, hint), 0, Qt::AlignLeft);
+    }
+    return hint;
+}
+
+QWidget* AccountSetupView::buildPasswordStep(const PasswordGuide::OpenURL& openURL, AppContext* signIn)
 {
     auto* step = new QWidget(this);
     step->setObjectName(QStringLiteral("passwordStep"));
@@ -261,7 +279,7 @@ QWidget* AccountSetupView::buildPasswordStep(const PasswordGuide::OpenURL& openU
     layout->setContentsMargins(QMargins());
     layout->setSpacing(space(CVSpace::s3));
 
-    microsoftHint_ = wrappingLabel(qtTrId("account.setup.microsoft"), step, "microsoftHint");
+    microsoftHint_ = buildMicrosoftHint(step, signIn);
     layout->addWidget(microsoftHint_);
     icloudGuide_ = new PasswordGuide(AccountSetupTarget::Guide::icloud, openURL, step);
     gmailGuide_ = new PasswordGuide(AccountSetupTarget::Guide::gmail, openURL, step);

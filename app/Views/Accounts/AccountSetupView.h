@@ -19,6 +19,8 @@ class QSpinBox;
 namespace corvane {
 
 class AccountSetupServices;
+class AppContext;
+class AppModel;
 
 // The content of an account-setup window: the address step, the look-up, and the password step
 // with the app-password guide, the found or manual servers, errors and the certificate suggestion.
@@ -27,21 +29,23 @@ class AccountSetupView : public QWidget {
     Q_OBJECT
 
 public:
+    // With `signIn`, the Microsoft hint carries the Microsoft sign-in button.
     AccountSetupView(AccountSetupTarget target, AccountSetupFlow::Services services,
-        PasswordGuide::OpenURL openURL = {}, QWidget* parent = nullptr);
+        PasswordGuide::OpenURL openURL = {}, AppContext* signIn = nullptr, QWidget* parent = nullptr);
     ~AccountSetupView() override;
 
     AccountSetupFlow& flow() noexcept { return *flow_; }
 
     // The registry's content builder: each window's flow works with the model's account-setup
-    // services.
-    static WindowRegistry::AccountSetupContent content(AccountSetupServices& services);
+    // services, and its Microsoft hint signs in through the model's mail service.
+    static WindowRegistry::AccountSetupContent content(AppModel& model);
 
 private:
-    void build(const PasswordGuide::OpenURL& openURL);
+    void build(const PasswordGuide::OpenURL& openURL, AppContext* signIn);
     QWidget* buildAddressStep(const PasswordGuide::OpenURL& openURL);
     QWidget* buildLookingUpStep();
-    QWidget* buildPasswordStep(const PasswordGuide::OpenURL& openURL);
+    QWidget* buildPasswordStep(const PasswordGuide::OpenURL& openURL, AppContext* signIn);
+    QWidget* buildMicrosoftHint(QWidget* parent, AppContext* signIn);
     QWidget* buildManualFields();
     void refresh();
     void dismiss();
@@ -60,7 +64,7 @@ private:
     QPushButton* manual_ = nullptr;
     QPushButton* continue_ = nullptr;
 
-    QLabel* microsoftHint_ = nullptr;
+    QWidget* microsoftHint_ = nullptr;
     PasswordGuide* icloudGuide_ = nullptr;
     PasswordGuide* gmailGuide_ = nullptr;
     QWidget* passwordForm_ = nullptr;

@@ -3,6 +3,7 @@
 #include "App/Accounts/AccountsPane.h"
 #include "App/MailService.h"
 #include "Views/Accounts/ReconnectButton.h"
+#include "Views/Accounts/SignInButton.h"
 #include "Views/Alerts.h"
 #include "Views/DesignTokens.h"
 
@@ -43,12 +44,13 @@ void setTextColor(QWidget& widget, const ColorToken& token)
 
 }  // namespace
 
-void AddAccountItems::addTo(QMenu& menu, const OpenAccountSetup& open)
+void AddAccountItems::addTo(QMenu& menu, AppContext& context, const OpenAccountSetup& open)
 {
     for (const AccountsPane::AddAccountEntry& entry : AccountsPane::addAccountEntries()) {
         QAction* action = menu.addAction(entry.title);
-        action->setEnabled(entry.enabled);
-        if (entry.target) {
+        if (entry.signIn) {
+            addSignInEntry(*action, context, *entry.signIn, menu.parentWidget() ? menu.parentWidget() : &menu);
+        } else if (entry.target) {
             QObject::connect(action, &QAction::triggered, &menu, [open, target = *entry.target] {
                 if (open) {
                     open(target);
@@ -58,7 +60,7 @@ void AddAccountItems::addTo(QMenu& menu, const OpenAccountSetup& open)
     }
 }
 
-AddAccountPanel::AddAccountPanel(OpenAccountSetup open, QWidget* parent)
+AddAccountPanel::AddAccountPanel(AppContext& context, OpenAccountSetup open, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("addAccountPanel"));
@@ -66,8 +68,11 @@ AddAccountPanel::AddAccountPanel(OpenAccountSetup open, QWidget* parent)
     column->setContentsMargins(QMargins());
     column->setSpacing(8);
     for (const AccountsPane::AddAccountEntry& entry : AccountsPane::addAccountEntries()) {
+        if (entry.signIn) {
+            column->addWidget(new SignInButton(context, *entry.signIn, std::nullopt, this), 0, Qt::AlignLeft);
+            continue;
+        }
         auto* button = new QPushButton(entry.title, this);
-        button->setEnabled(entry.enabled);
         if (entry.target) {
             connect(button, &QPushButton::clicked, this, [open, target = *entry.target] {
                 if (open) {
@@ -96,7 +101,7 @@ AccountsSettingsView::AccountsSettingsView(AppModel& model, OpenAccountSetup ope
     auto* addPanel = new QFrame(this);
     addPanel->setFrameShape(QFrame::StyledPanel);
     auto* addColumn = new QVBoxLayout(addPanel);
-    addColumn->addWidget(new AddAccountPanel(open_, addPanel));
+    addColumn->addWidget(new AddAccountPanel(model_.context(), open_, addPanel));
     column->addWidget(addPanel);
     column->addStretch(1);
 
@@ -183,7 +188,7 @@ void AccountsSettingsView::refresh()
         layout->addStretch(1);
 
         if (row.reconnect) {
-            auto* reconnect = new ReconnectButton(row.account, open_, line);
+            auto* reconnect = new ReconnectButton(model_.context(), row.account, open_, line);
             reconnect->setObjectName(QStringLiteral("action"));
             layout->addWidget(reconnect);
         } else if (const auto target = row.editServer) {

@@ -20,9 +20,10 @@ namespace corvane {
 // Opens (or brings to the front) the account-setup window for a target.
 using OpenAccountSetup = std::function<void(const AccountSetupTarget& target)>;
 
-// The add-account entries as five menu entries.
+// The add-account entries as five menu entries; the sign-in entries' alerts belong to the
+// menu's parent widget.
 namespace AddAccountItems {
-void addTo(QMenu& menu, const OpenAccountSetup& open);
+void addTo(QMenu& menu, AppContext& context, const OpenAccountSetup& open);
 }
 
 // The add-account entries as a column of buttons. GUI thread only.
@@ -30,7 +31,7 @@ class AddAccountPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AddAccountPanel(OpenAccountSetup open, QWidget* parent = nullptr);
+    AddAccountPanel(AppContext& context, OpenAccountSetup open, QWidget* parent = nullptr);
 };
 
 // The accounts pane of the settings: each account with its colour, address and status, its repair

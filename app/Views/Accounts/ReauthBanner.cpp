@@ -10,12 +10,13 @@
 
 namespace corvane {
 
-ReauthBanner::ReauthBanner(const Account& account, AccountProblem problem, OpenAccountSetup open, QWidget* parent)
+ReauthBanner::ReauthBanner(
+    AppContext& context, const Account& account, AccountProblem problem, OpenAccountSetup open, QWidget* parent)
     : QWidget(parent)
     , account_(account)
     , problem_(problem)
     , message_(new QLabel(this))
-    , button_(new ReconnectButton(account, std::move(open), this))
+    , button_(new ReconnectButton(context, account, std::move(open), this))
 {
     setObjectName(QStringLiteral("reauthBanner"));
     auto* column = new QVBoxLayout(this);

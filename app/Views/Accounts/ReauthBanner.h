@@ -16,7 +16,8 @@ class ReauthBanner : public QWidget {
     Q_OBJECT
 
 public:
-    ReauthBanner(const Account& account, AccountProblem problem, OpenAccountSetup open, QWidget* parent = nullptr);
+    ReauthBanner(AppContext& context, const Account& account, AccountProblem problem, OpenAccountSetup open,
+        QWidget* parent = nullptr);
 
     const Account& account() const noexcept { return account_; }
     AccountProblem problem() const noexcept { return problem_; }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -28,7 +29,8 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent)
 
 }  // namespace
 
-MessageHeader::MessageHeader(const Message& message, const QLocale& locale, QWidget* parent)
+MessageHeader::MessageHeader(
+    const Message& message, std::function<void()> cancelSnooze, const QLocale& locale, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("readerHeader"));
@@ -53,13 +55,25 @@ MessageHeader::MessageHeader(const Message& message, const QLocale& locale, QWid
     if (message.snoozedUntil) {
         const QDateTime until = QDateTime::fromSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::seconds>(message.snoozedUntil->time_since_epoch()).count());
+        auto* row = new QHBoxLayout();
+        row->setSpacing(8);
+        const QColor accent = DesignTokens::color(CVColor::accentDefault);
+        auto* clock = new QLabel(this);
+        clock->setPixmap(Icons::tinted(QStringLiteral("clock"), accent).pixmap(16, 16));
+        row->addWidget(clock);
         auto* snoozed
             = new QLabel(qtTrId("reader.snoozedUntil ").arg(locale.toString(until, QLocale::ShortFormat)), this);
         snoozed->setObjectName(QStringLiteral("readerSnoozed"));
         QPalette palette = snoozed->palette();
-        palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::accentDefault));
+        palette.setColor(QPalette::WindowText, accent);
         snoozed->setPalette(palette);
-        column->addWidget(snoozed);
+        row->addWidget(snoozed);
+        auto* cancel = new QPushButton(qtTrId("snooze.cancel"), this);
+        cancel->setObjectName(QStringLiteral("readerSnoozeCancel"));
+        connect(cancel, &QPushButton::clicked, this, [cancelSnooze = std::move(cancelSnooze)] { cancelSnooze(); });
+        row->addWidget(cancel);
+        row->addStretch(1);
+        column->addLayout(row);
     }
     if (!message.to.empty()) {
         addLine(qtTrId("reader.to"), "reader.to", ReaderTexts::format(message.to));
@@ -70,7 +84,7 @@ MessageHeader::MessageHeader(const Message& message, const QLocale& locale, QWid
     auto* dateRow = new QHBoxLayout();
     dateRow->setSpacing(8);
     dateRow->addWidget(secondaryLabel(qtTrId("reader.date"), this));
-    auto* date = new QLabel(formatDate(message.date, locale), this);
+    auto* date = new QLabel(ReaderTexts::formatDate(message.date, locale), this);
     date->setObjectName(QStringLiteral("readerDate"));
     dateRow->addWidget(date, 1);
     column->addLayout(dateRow);
@@ -88,15 +102,6 @@ void MessageHeader::addLine(const QString& label, const char* name, const QStrin
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(text, 1);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
-}
-
-QString MessageHeader::formatDate(std::chrono::system_clock::time_point date, const QLocale& locale)
-{
-    const QDateTime time = QDateTime::fromSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count());
-    // The long date has the weekday and the month in full; the short time has no seconds.
-    return locale.toString(
-        time, locale.dateFormat(QLocale::LongFormat) + QLatin1Char(' ') + locale.timeFormat(QLocale::ShortFormat));
 }
 
 }  // namespace corvane

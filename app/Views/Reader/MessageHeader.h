@@ -5,20 +5,20 @@
 #include <QLocale>
 #include <QWidget>
 
+#include <functional>
+
 namespace corvane {
 
 // The header of the message the reader shows: the subject, the sender, the snooze mark, the To and
 // Cc rows (present only when they hold addresses; Bcc and Reply-To are never shown) and the date.
-// Address rows wrap over as many lines as they need and are never cut. GUI thread.
+// Address rows wrap over as many lines as they need and are never cut. The snooze mark's cancel
+// button calls `cancelSnooze`; the mark goes only when the message no longer is snoozed. GUI thread.
 class MessageHeader : public QWidget {
     Q_OBJECT
 
 public:
-    explicit MessageHeader(const Message& message, const QLocale& locale = QLocale(), QWidget* parent = nullptr);
-
-    // The date as the header shows it: weekday, day, month, year, hour and minute in the locale's
-    // order.
-    static QString formatDate(std::chrono::system_clock::time_point date, const QLocale& locale);
+    MessageHeader(const Message& message, std::function<void()> cancelSnooze, const QLocale& locale = QLocale(),
+        QWidget* parent = nullptr);
 
 private:
     // A labelled row whose value is shown verbatim and selectable; `name` names it for tests.

@@ -3,7 +3,10 @@
 #include "App/MailboxName.h"
 #include "Views/Icons.h"
 
+#include <QLabel>
+#include <QLocale>
 #include <QMenu>
+#include <QProgressBar>
 #include <QToolButton>
 
 namespace corvane {
@@ -35,10 +38,9 @@ void ReaderToolbar::show(const Content& content)
         removeAction(action);
         action->deleteLater();
     }
-    // Writing messages comes later; until then these stay off.
-    addButton(qtTrId("reader.reply"), "reader.reply", "arrowshape.turn.up.left", nullptr)->setEnabled(false);
-    addButton(qtTrId("reader.replyAll"), "reader.replyAll", "arrowshape.turn.up.left.2", nullptr)->setEnabled(false);
-    addButton(qtTrId("reader.forward"), "reader.forward", "arrowshape.turn.up.right", nullptr)->setEnabled(false);
+    addButton(qtTrId("reader.reply"), "reader.reply", "arrowshape.turn.up.left", actions_.reply);
+    addButton(qtTrId("reader.replyAll"), "reader.replyAll", "arrowshape.turn.up.left.2", actions_.replyAll);
+    addButton(qtTrId("reader.forward"), "reader.forward", "arrowshape.turn.up.right", actions_.forward);
     addSeparator();
     if (content.flagged) {
         addButton(qtTrId("reader.unflag"), "reader.unflag", "flag.slash", actions_.toggleFlag);
@@ -61,11 +63,53 @@ void ReaderToolbar::show(const Content& content)
             button->setPopupMode(QToolButton::InstantPopup);
         }
     }
+    addPrintMenu(content);
     if (content.hasHTML) {
         QAction* plain = addButton(qtTrId("reader.showPlain"), "reader.showPlain", "doc.plaintext", nullptr);
         plain->setCheckable(true);
         plain->setChecked(content.showPlain);
         connect(plain, &QAction::toggled, this, [this](bool on) { actions_.setShowPlain(on); });
+    }
+}
+
+void ReaderToolbar::addPrintMenu(const Content& content)
+{
+    if (content.isPreparingPrint) {
+        // No second print can start from here until the first has been prepared.
+        auto* busy = new QProgressBar(this);
+        busy->setObjectName(QStringLiteral("reader-print.preparing"));
+        busy->setRange(0, 0);
+        busy->setMaximumWidth(48);
+        busy->setTextVisible(false);
+        busy->setToolTip(qtTrId("print.preparing"));
+        busy->setAccessibleName(qtTrId("print.preparing"));
+        addWidget(busy);
+        return;
+    }
+    auto* menu = new QMenu(this);
+    const auto entry = [this, menu](const QString& text, const char* name, const std::function<void(PrintScope)>& action,
+                           PrintScope scope) {
+        QAction* item = menu->addAction(text);
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, [action, scope] {
+            if (action) {
+                action(scope);
+            }
+        });
+    };
+    entry(qtTrId("print.message"), "print.message", actions_.printMessage, PrintScope::message);
+    entry(qtTrId("print.exportPDF"), "print.exportPDF", actions_.exportPDF, PrintScope::message);
+    if (content.threadCount >= 2) {
+        menu->addSeparator();
+        const QString count = QLocale().toString(content.threadCount);
+        entry(qtTrId("print.thread ").arg(count), "print.thread", actions_.printMessage, PrintScope::thread);
+        entry(qtTrId("print.exportThreadPDF ").arg(count), "print.exportThreadPDF", actions_.exportPDF,
+            PrintScope::thread);
+    }
+    QAction* print = addButton(qtTrId("print.menu"), "print.menu", "printer", nullptr);
+    print->setMenu(menu);
+    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(print))) {
+        button->setPopupMode(QToolButton::InstantPopup);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/Print/PrintScope.h"
 #include "CoreModel/Mailbox.h"
 
 #include <QToolBar>
@@ -10,10 +11,10 @@
 
 namespace corvane {
 
-// The reader's toolbar for the shown message, in this order: reply, reply all and forward (off
-// until messages can be written), flag or unflag, archive (Ctrl+Alt+A), trash, the move menu (only
-// when there are targets) and the plain-text toggle (only for a message with HTML). Every action is
-// the host's. GUI thread.
+// The reader's toolbar for the shown message, in this order: reply, reply all and forward, flag or
+// unflag, archive (Ctrl+Alt+A), trash, the move menu (only when there are targets), the print menu
+// (a busy mark while a print is being prepared) and the plain-text toggle (only for a message with
+// HTML). Every action is the host's. GUI thread.
 class ReaderToolbar : public QToolBar {
     Q_OBJECT
 
@@ -23,14 +24,22 @@ public:
         std::vector<Mailbox> moveTargets;
         bool hasHTML = false;
         bool showPlain = false;
+        bool isPreparingPrint = false;
+        // Messages in the shown message's thread; the thread entries need two.
+        int threadCount = 1;
     };
 
     struct Actions {
+        std::function<void()> reply;
+        std::function<void()> replyAll;
+        std::function<void()> forward;
         std::function<void()> toggleFlag;
         std::function<void()> archive;
         std::function<void()> trash;
         std::function<void(std::int64_t)> move;
         std::function<void(bool)> setShowPlain;
+        std::function<void(PrintScope)> printMessage;
+        std::function<void(PrintScope)> exportPDF;
     };
 
     explicit ReaderToolbar(Actions actions, QWidget* parent = nullptr);
@@ -39,6 +48,7 @@ public:
     void show(const Content& content);
 
 private:
+    void addPrintMenu(const Content& content);
     // `name` names the action for tests.
     QAction* addButton(const QString& text, const char* name, const char* symbol, std::function<void()> action);
 

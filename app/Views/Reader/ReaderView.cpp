@@ -6,6 +6,7 @@
 #include "Privacy/SanitizedHTML.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/Print/PrintCommands.h"
 #include "Views/Reader/AttachmentPreview.h"
 #include "Views/Reader/AttachmentStrip.h"
 #include "Views/Reader/BodyRegion.h"
@@ -47,12 +48,25 @@ QWidget* emptyState(QWidget* parent)
     return page;
 }
 
+// A line of text in the secondary colour: a note about the shown message.
+QLabel* secondaryNote(const QString& text, const char* name, QWidget* parent)
+{
+    auto* note = new QLabel(text, parent);
+    note->setObjectName(QString::fromLatin1(name));
+    note->setWordWrap(true);
+    QPalette palette = note->palette();
+    palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
+    note->setPalette(palette);
+    return note;
+}
+
 }  // namespace
 
 ReaderView::ReaderView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , pages_(new QStackedWidget(this))
+    , printing_(new PrintCommands(model.printing(), PrintCommands::systemDialogs(this), this))
 {
     setObjectName(QStringLiteral("readerView"));
     auto* layout = new QVBoxLayout(this);
@@ -67,11 +81,16 @@ ReaderView::ReaderView(AppModel& model, QWidget* parent)
     column->setSpacing(0);
     toolbar_ = new ReaderToolbar(
         ReaderToolbar::Actions{
+            .reply = [this] { model_.commands().perform(ShortcutAction::reply); },
+            .replyAll = [this] { model_.commands().perform(ShortcutAction::replyAll); },
+            .forward = [this] { model_.commands().perform(ShortcutAction::forward); },
             .toggleFlag = [&session] { session.toggleFlag(); },
             .archive = [&session] { session.archive(); },
             .trash = [&session] { session.trash(); },
             .move = [&session](std::int64_t mailboxId) { session.move(mailboxId); },
             .setShowPlain = [&session](bool on) { session.setShowPlain(on); },
+            .printMessage = [this](PrintScope scope) { print(scope, false); },
+            .exportPDF = [this](PrintScope scope) { print(scope, true); },
         },
         reader);
     column->addWidget(toolbar_);
@@ -92,6 +111,7 @@ ReaderView::ReaderView(AppModel& model, QWidget* parent)
     connect(&session, &ReaderSession::changed, this, &ReaderView::refresh);
     connect(&model_.attachmentOpening(), &AttachmentOpening::changed, this, &ReaderView::refresh);
     connect(&model_.attachmentSaving(), &AttachmentSaving::changed, this, &ReaderView::refresh);
+    connect(&model_.printing(), &PrintPreparation::preparingChanged, this, &ReaderView::refresh);
     connect(&model_.attachmentOpening(), &AttachmentOpening::previewReady, this,
         [this](const Attachment& attachment, const std::filesystem::path& copy) {
             AttachmentPreview::present(attachment, copy, this);
@@ -117,6 +137,8 @@ void ReaderView::refresh()
         .moveTargets = session.moveTargets(),
         .hasHTML = message.htmlBlob.has_value(),
         .showPlain = session.showPlain(),
+        .isPreparingPrint = model_.printing().isPreparingPrint(),
+        .threadCount = static_cast<int>(session.threadIds().size()),
     });
     rebuildTop();
 
@@ -132,7 +154,8 @@ void ReaderView::refresh()
             .html = QString::fromStdString(sanitized->html),
             .blockRemote = !permission.allowed,
             .loadInlineImage =
-                [reader, id, accountId](const QString& contentId, std::function<void(std::optional<InlineImage>)> reply) {
+                [reader, id, accountId](
+                    const QString& contentId, std::function<void(std::optional<InlineImage>)> reply) {
                     reader->inlineImage(id, accountId, contentId, nullptr, std::move(reply));
                 },
             .openLink = [this](const QUrl& url) { openLink(url); },
@@ -155,7 +178,15 @@ void ReaderView::rebuildTop()
     }
     ReaderSession& session = model_.readerSession();
     const Message& message = session.detail()->message;
-    column->addWidget(new MessageHeader(message, QLocale(), top_));
+    column->addWidget(new MessageHeader(
+        message, [this, id = message.id] {
+            if (id) {
+                model_.snoozing().unsnooze({*id});
+            }
+        }, QLocale(), top_));
+    if (const QString notice = BodyPresentation::partialNotice(message.bodyState); !notice.isEmpty()) {
+        column->addWidget(secondaryNote(notice, "readerBodyPartial", top_));
+    }
     if (const SanitizedHTML* sanitized = session.rendered() ? session.rendered()->sanitized() : nullptr) {
         column->addWidget(new PrivacyBanner(*sanitized, session.permission(), QString::fromStdString(message.fromAddr),
             PrivacyBanner::Actions{
@@ -189,12 +220,7 @@ void ReaderView::rebuildTop()
         },
         QLocale(), top_));
     if (opening.failed()) {
-        auto* failed = new QLabel(qtTrId("reader.attachment.failed"), top_);
-        failed->setObjectName(QStringLiteral("readerAttachmentFailed"));
-        QPalette palette = failed->palette();
-        palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
-        failed->setPalette(palette);
-        column->addWidget(failed);
+        column->addWidget(secondaryNote(qtTrId("reader.attachment.failed"), "readerAttachmentFailed", top_));
     }
 }
 
@@ -224,7 +250,8 @@ void ReaderView::save(const Attachment& attachment)
         return;
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    const QString suggested = folder + QLatin1Char('/') + QString::fromStdString(AttachmentExport::filename(attachment));
+    const QString suggested
+        = folder + QLatin1Char('/') + QString::fromStdString(AttachmentExport::filename(attachment));
     const QString chosen = QFileDialog::getSaveFileName(this, qtTrId("reader.attachment.save"), suggested);
     if (chosen.isEmpty()) {
         return;
@@ -247,6 +274,19 @@ void ReaderView::saveAll(std::vector<std::int64_t> messageIds)
         return;
     }
     saving.startSaveAll(std::move(messageIds), dialog.selectedFiles().front().toStdString());
+}
+
+void ReaderView::print(PrintScope scope, bool toPDF)
+{
+    const std::optional<MessageDetail>& detail = model_.readerSession().detail();
+    if (!detail || !detail->message.id) {
+        return;
+    }
+    if (toPDF) {
+        printing_->exportPDF(*detail->message.id, scope);
+    } else {
+        printing_->printMessage(*detail->message.id, scope);
+    }
 }
 
 }  // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "App/Print/PrintScope.h"
+
 #include <QWidget>
 
 #include <cstdint>
@@ -13,6 +15,7 @@ namespace corvane {
 
 class AppModel;
 class BodyRegion;
+class PrintCommands;
 class ReaderToolbar;
 struct Attachment;
 
@@ -28,6 +31,7 @@ public:
 
     BodyRegion* body() const noexcept { return body_; }
     ReaderToolbar* toolbar() const noexcept { return toolbar_; }
+    PrintCommands* printing() const noexcept { return printing_; }
 
 private:
     void refresh();
@@ -35,9 +39,12 @@ private:
     void openLink(const QUrl& url);
     void save(const Attachment& attachment);
     void saveAll(std::vector<std::int64_t> messageIds);
+    // Prints the shown message or its thread, or saves it as a PDF.
+    void print(PrintScope scope, bool toPDF);
 
     AppModel& model_;
     QStackedWidget* pages_;
+    PrintCommands* printing_;
     ReaderToolbar* toolbar_;
     QWidget* top_;
     BodyRegion* body_;

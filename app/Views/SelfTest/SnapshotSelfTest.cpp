@@ -82,8 +82,8 @@ struct Snapshot {
 
 std::unique_ptr<QWidget> setupView(AppModel& model, std::optional<Guide> guide)
 {
-    return std::make_unique<AccountSetupView>(
-        AccountSetupTarget{.guide = guide, .accountId = std::nullopt}, model.accountSetup().services());
+    return std::make_unique<AccountSetupView>(AccountSetupTarget{.guide = guide, .accountId = std::nullopt},
+        model.accountSetup().services(), PasswordGuide::OpenURL(), &model.context());
 }
 
 const std::vector<Snapshot>& snapshots()

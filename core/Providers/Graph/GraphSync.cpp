@@ -5,11 +5,12 @@
 #include "Ingestion/Ingestion.h"
 #include "Platform/ParsedURL.h"
 #include "Platform/Unicode.h"
+#include "Providers/Graph/GraphDeltaPager.h"
 #include "Providers/Graph/GraphMapping.h"
 
 #include <algorithm>
-#include <future>
 #include <map>
+#include <utility>
 
 namespace corvane {
 
@@ -18,6 +19,8 @@ namespace {
 // Marks an alias among the user's proxy addresses; "SMTP:" marks the primary address.
 constexpr std::string_view aliasPrefix = "smtp:";
 constexpr const char* outboxName = "outbox";
+// Pages of 100 fetched while a write runs; also the most one write takes.
+constexpr std::size_t pagesAheadOfWrites = 10;
 
 bool isCategory(std::string_view remoteId)
 {
@@ -161,39 +164,41 @@ SyncResult GraphSync::syncFolder(const std::string& remoteId, std::int64_t mailb
         }
 
         const auto now = store_.clock().now();
-        while (true) {
-            // The next page is on its way while this one is written; a failed write waits for it
-            // (the future's destructor) and drops it.
-            std::future<GraphDeltaPage> next;
-            if (page.nextLink) {
-                next = std::async(std::launch::async, [&, link = *page.nextLink] { return api_.delta(link, stop); });
-            }
-            std::vector<RemoteMessage> records;
-            std::vector<std::string> removed;
-            for (const GraphMessage& message : page.messages) {
-                if (message.removed) {
-                    removed.push_back(message.id);
-                    continue;
-                }
-                records.push_back(RemoteMessage{.message = GraphMapping::message(message, accountId_, now),
-                    .remoteThreadId = message.conversationId,
-                    .mailboxRemoteIds = GraphMapping::mailboxRemoteIds(message)});
-            }
+        std::optional<std::string> deltaLink;
+        std::vector<RemoteMessage> records;
+        const auto writeRecords = [&] {
             if (!records.empty()) {
                 result.updated += static_cast<std::int64_t>(records.size());
-                ingestion.applyRemoteMessages(accountId_, std::move(records));
+                ingestion.applyRemoteMessages(accountId_, std::exchange(records, {}));
             }
-            if (!removed.empty()) {
-                // Only out of this folder: a move shows up as a removal here and an addition in
-                // the target, in either order. The sync deletes what no folder holds at its end.
-                result.deleted += ingestion.unlinkFromMailbox(accountId_, removed, mailboxId);
+        };
+        // Every page that arrived while the last write ran goes into the next write.
+        GraphDeltaPager pager(std::move(page), [&](const std::string& link) { return api_.delta(link, stop); },
+            pagesAheadOfWrites);
+        for (std::vector<GraphDeltaPage> pages = pager.take(); !pages.empty(); pages = pager.take()) {
+            for (GraphDeltaPage& arrived : pages) {
+                std::vector<std::string> removed;
+                for (const GraphMessage& message : arrived.messages) {
+                    if (message.removed) {
+                        removed.push_back(message.id);
+                        continue;
+                    }
+                    records.push_back(RemoteMessage{.message = GraphMapping::message(message, accountId_, now),
+                        .remoteThreadId = message.conversationId,
+                        .mailboxRemoteIds = GraphMapping::mailboxRemoteIds(message)});
+                }
+                if (!removed.empty()) {
+                    // Only out of this folder: a move shows up as a removal here and an addition
+                    // in the target, in either order. The sync deletes what no folder holds at
+                    // its end. Earlier pages are written first, so the order of pages holds.
+                    writeRecords();
+                    result.deleted += ingestion.unlinkFromMailbox(accountId_, removed, mailboxId);
+                }
+                deltaLink = std::move(arrived.deltaLink);
             }
-            if (!next.valid()) {
-                break;
-            }
-            page = next.get();
+            writeRecords();
         }
-        ingestion.saveMailboxSyncState(accountId_, mailboxId, page.deltaLink);
+        ingestion.saveMailboxSyncState(accountId_, mailboxId, deltaLink);
         return result;
     });
 }

@@ -1,6 +1,7 @@
 // The Graph engine's sending, drafts and provider-held scheduled sends.
 #include "Providers/Graph/GraphSync.h"
 
+#include "Automation/ScheduledSendStore.h"
 #include "Ingestion/Ingestion.h"
 #include "MIME/OutgoingMessage.h"
 #include "Platform/CancellationError.h"
@@ -61,6 +62,8 @@ void GraphSync::send(const MIME::OutgoingMessage& message, std::optional<std::in
     }
     const GraphAPI::Outgoing outgoing = outgoingFor(message, defaultAddress);
     const QueueStore queue(store_);
+    // The server message of a deferred send, which cancelling it names.
+    std::string sentRef;
 
     guarded([&] {
         // An earlier try may have got as far as the send request: never send twice.
@@ -75,6 +78,7 @@ void GraphSync::send(const MIME::OutgoingMessage& message, std::optional<std::in
                 }
             }
             if (found && !found->isDraft.value_or(true)) {
+                sentRef = *stale;
                 return;
             }
             // Left half-built, or its send never reached the server: start over without it.
@@ -104,10 +108,13 @@ void GraphSync::send(const MIME::OutgoingMessage& message, std::optional<std::in
             throw;
         }
         api_.sendDraft(draftId, stop);
+        sentRef = draftId;
     });
 
     if (outgoing.deferredUntil) {
-        // Held in the server's outbox until then: not answered, not in Sent yet.
+        // Held in the server's outbox until then: not answered, not in Sent yet. Recorded so the
+        // scheduled list shows it and it can still be cancelled.
+        ScheduledSendStore(store_).recordProviderScheduled(accountId_, message, sentRef, store_.clock().now());
         return;
     }
     const Ingestion ingestion(store_);

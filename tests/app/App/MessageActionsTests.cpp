@@ -166,6 +166,34 @@ TEST_F(MessageActionsTest, CanPerformFollowsAccountsSelectionListAndMailService)
     EXPECT_FALSE(model->commands().canPerform(Action::previous));
 }
 
+TEST_F(MessageActionsTest, ComposeCommandsAskForTheDraftOfTheirKind)
+{
+    std::vector<std::pair<ComposeKind, std::optional<std::int64_t>>> asked;
+    model->commands().setCompose(
+        [&](ComposeKind kind, std::optional<std::int64_t> parent) { asked.emplace_back(kind, parent); });
+    model->commands().perform(Action::compose);
+    EXPECT_TRUE(asked.empty()) << "no account, no draft";
+
+    seedAccounts();
+    const std::vector<std::int64_t> rows = tenRows();
+    model->list().setSelectedMessageIds({rows[0], rows[1]});
+    model->commands().perform(Action::reply);
+    model->commands().perform(Action::quickReply);
+    model->list().setSelectedMessageIds({rows[2]});
+    for (const Action action : {Action::compose, Action::reply, Action::replyAll, Action::forward, Action::quickReply}) {
+        model->commands().perform(action);
+    }
+    const std::vector<std::pair<ComposeKind, std::optional<std::int64_t>>> expected{
+        {ComposeKind::newMessage, std::nullopt},
+        {ComposeKind::newMessage, std::nullopt},
+        {ComposeKind::reply, rows[2]},
+        {ComposeKind::replyAll, rows[2]},
+        {ComposeKind::forward, rows[2]},
+        {ComposeKind::reply, rows[2]},
+    };
+    EXPECT_EQ(asked, expected) << "two selected: no reply, and a quick reply starts a new message";
+}
+
 TEST_F(MessageActionsTest, ToggleReadQueuesOnlyTheMessagesThatChange)
 {
     seedAccounts();

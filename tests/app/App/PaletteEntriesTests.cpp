@@ -90,9 +90,11 @@ TEST_F(PaletteEntriesTest, BlankQueryListsRunnableCommandsInTableOrderThenEveryM
     show({message});
     model->list().setSelectedMessageId(message);
 
-    const std::vector<QString> expected{"action-archive", "action-delete", "action-toggleRead", "action-markRead",
+    const std::vector<QString> expected{"action-compose", "action-reply", "action-replyAll", "action-forward",
+        "action-archive", "action-delete", "action-toggleRead", "action-markRead",
         "action-markUnread", "action-toggleFlag", "action-moveTo", "action-next", "action-previous", "action-search",
-        "action-goInbox", "action-goSent", "action-goDrafts", "action-goArchive", "action-goTrash", "go-unified",
+        "action-goInbox", "action-goSent", "action-goDrafts", "action-goArchive", "action-goTrash",
+        "action-quickReply", "go-unified",
         go(inboxA), go(archiveA), go(projectsA), go(inboxG), go(allMailH)};
     EXPECT_EQ(ids(shown(PaletteMode::commands)), expected);
     // Spaces and tabs only: the same list and no search entry.
@@ -121,10 +123,12 @@ TEST_F(PaletteEntriesTest, BlankQueryListsRunnableCommandsInTableOrderThenEveryM
     defaults[QStringLiteral("shortcutStyle")] = QStringLiteral("Gmail");
     EXPECT_EQ(item(shown(PaletteMode::commands), "action-archive").keys, "⌃⌘A");
 
-    // Without a selection or rows the message commands leave; without accounts the go-to roles do.
+    // Without a selection or rows the message commands leave, a new message stays; without
+    // accounts the go-to roles go too.
     show({});
     model->list().setSelectedMessageIds({});
-    EXPECT_EQ(ids(shown(PaletteMode::commands)).front(), "action-search");
+    const std::vector<QString> idle = ids(shown(PaletteMode::commands));
+    EXPECT_EQ(std::vector<QString>(idle.begin(), idle.begin() + 2), (std::vector<QString>{"action-compose", "action-search"}));
 }
 
 TEST_F(PaletteEntriesTest, TypingNarrowsAndRanksThenAddsTheSearchEntryLast)

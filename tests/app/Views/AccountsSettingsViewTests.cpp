@@ -250,7 +250,7 @@ TEST_F(AccountsSettingsViewTest, SidebarBannerOpensThePasswordWindowOfItsAccount
     ReauthBanner* signIn = bannerOf(cleo);
     EXPECT_EQ(signIn->button()->text(), qtTrId("account.reauth.button"));
     EXPECT_FALSE(signIn->button()->isEnabled());
-    EXPECT_EQ(signIn->button()->toolTip(), qtTrId("account.reauth.unavailable"));
+    EXPECT_EQ(signIn->button()->toolTip(), qtTrId("account.error.notConfigured"));
     QTest::mouseClick(signIn->button(), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1u);
 
@@ -263,6 +263,7 @@ TEST_F(AccountsSettingsViewTest, SidebarBannerOpensThePasswordWindowOfItsAccount
     EXPECT_NE(bannerOf(cleo), nullptr);
 }
 
+// This model's services have no OAuth client: the sign-in says why it cannot start.
 TEST_F(AccountsSettingsViewTest, PaneShowsTheDisabledSignInForAGmailProblem)
 {
     const Account cleo = addAccount("cleo@example.org", AccountKind::gmail);
@@ -276,7 +277,7 @@ TEST_F(AccountsSettingsViewTest, PaneShowsTheDisabledSignInForAGmailProblem)
     ASSERT_NE(reconnect, nullptr);
     EXPECT_EQ(reconnect->text(), qtTrId("account.reauth.button"));
     EXPECT_FALSE(reconnect->isEnabled());
-    EXPECT_EQ(reconnect->toolTip(), qtTrId("account.reauth.unavailable"));
+    EXPECT_EQ(reconnect->toolTip(), qtTrId("account.error.notConfigured"));
 }
 
 TEST_F(AccountsSettingsViewTest, SettingsCommandUsesThePreferencesKeyAndOpensTheWindow)

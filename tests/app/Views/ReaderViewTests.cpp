@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
+#include "Storage/MessageStore.h"
 #include "Views/MainWindow.h"
 #include "Views/Reader/BodyRegion.h"
 #include "Views/Reader/ReaderToolbar.h"
@@ -10,7 +11,10 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -80,12 +84,13 @@ protected:
 
 TEST_F(ReaderViewTest, ShowsTheEmptyStateUntilOneMessageIsSelected)
 {
-    EXPECT_TRUE(visibleLabels().contains(qtTrId("reader.noSelection.title"))) << visibleLabels().join("|").toStdString();
-    const std::int64_t id = addMessage(account, inbox, [&](Message& message) {
-        message.bodyBlob = store->blobs().put(toBytes("Hej"));
-    });
+    EXPECT_TRUE(visibleLabels().contains(qtTrId("reader.noSelection.title")))
+        << visibleLabels().join("|").toStdString();
+    const std::int64_t id
+        = addMessage(account, inbox, [&](Message& message) { message.bodyBlob = store->blobs().put(toBytes("Hej")); });
     select(id);
-    EXPECT_FALSE(visibleLabels().contains(qtTrId("reader.noSelection.title")));
+    // The layout swaps its rows on a later turn of the event loop.
+    EXPECT_TRUE(processEventsUntil([&] { return !visibleLabels().contains(qtTrId("reader.noSelection.title")); }));
     model->list().setSelectedMessageIds({});
     processPendingEvents();
     EXPECT_FALSE(model->readerSession().detail());
@@ -113,16 +118,17 @@ TEST_F(ReaderViewTest, AMessageWithoutSubjectRecipientsOrHTMLShowsOnlyWhatItHas)
     EXPECT_EQ(reader().body()->plainText()->toPlainText(), "Hej Anna");
 
     const QStringList keys = toolbarKeys();
-    EXPECT_EQ(keys, (QStringList{"reader-reader.reply", "reader-reader.replyAll", "reader-reader.forward",
-                        "reader-reader.flag", "reader-reader.archive", "reader-reader.trash", "reader-reader.move"}))
+    EXPECT_EQ(keys,
+        (QStringList{"reader-reader.reply", "reader-reader.replyAll", "reader-reader.forward", "reader-reader.flag",
+            "reader-reader.archive", "reader-reader.trash", "reader-reader.move", "reader-print.menu"}))
         << keys.join(", ").toStdString();
 }
 
 TEST_F(ReaderViewTest, AnHTMLMessageWithRecipientsOffersThePlainTextToggleAndTheUnflag)
 {
     const std::int64_t id = addMessage(account, inbox, [&](Message& message) {
-        message.to = {EmailAddress{.name = "Anna", .address = "anna@example.org"},
-            EmailAddress{.address = "bo@example.org"}};
+        message.to
+            = {EmailAddress{.name = "Anna", .address = "anna@example.org"}, EmailAddress{.address = "bo@example.org"}};
         message.cc = {EmailAddress{.address = "cc@example.org"}};
         message.isFlagged = true;
         message.bodyState = BodyState::full;
@@ -130,14 +136,100 @@ TEST_F(ReaderViewTest, AnHTMLMessageWithRecipientsOffersThePlainTextToggleAndThe
         message.htmlBlob = store->blobs().put(toBytes("<p>Hej</p>"));
     });
     select(id);
-    EXPECT_TRUE(processEventsUntil(
-        [&] { return visibleLabels().contains("Anna <anna@example.org>, bo@example.org"); }));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return visibleLabels().contains("Anna <anna@example.org>, bo@example.org"); }));
     const QStringList labels = visibleLabels();
     EXPECT_TRUE(labels.contains("cc@example.org"));
     const QStringList keys = toolbarKeys();
     EXPECT_TRUE(keys.contains("reader-reader.unflag"));
     EXPECT_FALSE(keys.contains("reader-reader.flag"));
     EXPECT_TRUE(keys.contains("reader-reader.showPlain"));
+}
+
+TEST_F(ReaderViewTest, ABodyStoredPartlyUndecodedShowsTheNoticeAboveIt)
+{
+    const auto withState = [&](BodyState state) {
+        return addMessage(account, inbox, [&](Message& message) {
+            message.bodyState = state;
+            message.bodyBlob = store->blobs().put(toBytes("Hej"));
+        });
+    };
+    const std::int64_t partial = withState(BodyState::partial);
+    const std::int64_t full = withState(BodyState::full);
+    select(partial);
+    EXPECT_TRUE(processEventsUntil([&] { return visibleLabels().contains(qtTrId("reader.bodyPartial")); }))
+        << visibleLabels().join("|").toStdString();
+    EXPECT_EQ(reader().body()->plainText()->toPlainText(), "Hej") << "the stored text is still shown";
+    select(full);
+    EXPECT_TRUE(processEventsUntil([&] { return !visibleLabels().contains(qtTrId("reader.bodyPartial")); }));
+}
+
+TEST_F(ReaderViewTest, TheSnoozeMarksCancelButtonBringsTheMessageBack)
+{
+    const std::int64_t id = addMessage(account, inbox, [&](Message& message) {
+        message.snoozedUntil = clock->now() + std::chrono::hours(5);
+        message.bodyState = BodyState::full;
+        message.bodyBlob = store->blobs().put(toBytes("Hej"));
+    });
+    // The inbox leaves snoozed mail out.
+    model->list().setSelection(MailboxSelection::snoozed());
+    select(id);
+    QPushButton* cancel = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        cancel = reader().findChild<QPushButton*>("readerSnoozeCancel");
+        return cancel && cancel->isVisibleTo(&reader());
+    }));
+    EXPECT_EQ(cancel->text(), qtTrId("snooze.cancel"));
+    cancel->click();
+    EXPECT_TRUE(processEventsUntil([&] {
+        settle();
+        const auto* shown = reader().findChild<QPushButton*>("readerSnoozeCancel");
+        return !MessageStore(*store).message(id)->snoozedUntil && !(shown && shown->isVisibleTo(&reader()));
+    }));
+}
+
+TEST(ReaderToolbarTest, ThePrintMenuOffersTheThreadOnlyForTwoOrMoreMessages)
+{
+    std::vector<std::pair<PrintScope, bool>> asked;
+    ReaderToolbar toolbar(ReaderToolbar::Actions{
+        .printMessage = [&](PrintScope scope) { asked.emplace_back(scope, false); },
+        .exportPDF = [&](PrintScope scope) { asked.emplace_back(scope, true); },
+    });
+    const auto menu = [&]() -> QMenu* {
+        for (const QAction* action : toolbar.actions()) {
+            if (action->objectName() == "reader-print.menu") {
+                return action->menu();
+            }
+        }
+        return nullptr;
+    };
+    const auto entries = [&] {
+        QStringList texts;
+        for (const QAction* entry : menu()->actions()) {
+            texts << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+        }
+        return texts;
+    };
+    toolbar.show(ReaderToolbar::Content{.threadCount = 1});
+    ASSERT_TRUE(menu());
+    EXPECT_EQ(entries(), (QStringList{qtTrId("print.message"), qtTrId("print.exportPDF")}));
+
+    toolbar.show(ReaderToolbar::Content{.threadCount = 3});
+    const QString count = QLocale().toString(3);
+    EXPECT_EQ(entries(),
+        (QStringList{qtTrId("print.message"), qtTrId("print.exportPDF"), "-", qtTrId("print.thread ").arg(count),
+            qtTrId("print.exportThreadPDF ").arg(count)}));
+    for (QAction* entry : menu()->actions()) {
+        entry->trigger();
+    }
+    EXPECT_EQ(asked,
+        (std::vector<std::pair<PrintScope, bool>>{{PrintScope::message, false}, {PrintScope::message, true},
+            {PrintScope::thread, false}, {PrintScope::thread, true}}));
+
+    // While a print is being prepared the menu gives way to the busy mark.
+    toolbar.show(ReaderToolbar::Content{.isPreparingPrint = true, .threadCount = 3});
+    EXPECT_FALSE(menu());
+    EXPECT_TRUE(toolbar.findChild<QWidget*>("reader-print.preparing"));
 }
 
 }  // namespace

@@ -20,11 +20,14 @@ void StartedModel::startModel(Options options)
         .openDatabase = [this](const StorageLocation& at) { return AppDatabase::open(at, *clock); },
         .attachmentCache = [cache] { return cache; },
         .userDefault = std::move(options.userDefault),
+        .setUserDefault = std::move(options.setUserDefault),
         .clock = clock,
         .services = {.network = std::make_shared<FakeNetworkStatus>(options.online),
             .buildEngine = std::move(options.buildEngine),
             .secrets = secrets,
-            .clock = clock},
+            .clock = clock,
+            .signIn = std::move(options.signIn),
+            .openBrowser = std::move(options.openBrowser)},
     });
     model->start();
     ASSERT_TRUE(processEventsUntil([&] { return model->context().state().kind() != AppModel::State::Kind::loading; }));

@@ -29,12 +29,17 @@ protected:
         ProviderEngines::Builder buildEngine = [](const ProviderEngines::Request&) { return nullptr; };
         // No user default is set unless this answers one.
         std::function<QVariant(const QString&)> userDefault = [](const QString&) { return QVariant(); };
+        // None by default: a settings change is not kept.
+        std::function<void(const QString&, const QVariant&)> setUserDefault;
         // Below the temporary folder.
         std::filesystem::path dataFolder = "Corvane";
         // Below the temporary folder; none when empty.
         std::filesystem::path attachmentCache;
         // Offline by default, so the coordinator leaves the engines alone.
         bool online = false;
+        // No OAuth client by default: Gmail and Microsoft sign-in are off. The clock is the model's.
+        OAuthSignIn::Options signIn;
+        WebAuthenticationSession::OpenURL openBrowser;
     };
 
     // User defaults answered from the map as it is when each is asked; the map outlives the model.

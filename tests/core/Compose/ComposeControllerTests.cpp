@@ -116,6 +116,27 @@ TEST_F(ComposeControllerTest, SavesTheBodyAsHtmlTextAndRichBody)
     EXPECT_EQ(controller->saveState(), ComposeController::SaveState::saved) << "a store not ready changes nothing";
 }
 
+TEST_F(ComposeControllerTest, PlainTextModeIsSavedAndOnlyAChangeSaves)
+{
+    const auto draft = newDraft();
+    const auto controller = open(*draft.id);
+    controller->setPlain(true);
+    EXPECT_TRUE(controller->isPlain());
+    scheduler.advance(1200ms);
+    auto saved = *reload(*draft.id);
+    EXPECT_TRUE(saved.isPlain);
+    EXPECT_FALSE(saved.bodyHtml) << "a plain message has no HTML body";
+
+    const auto before = reload(*draft.id)->updatedAt;
+    clock->advance(5s);
+    controller->setPlain(true);
+    scheduler.advance(1200ms);
+    EXPECT_EQ(reload(*draft.id)->updatedAt, before) << "the same mode again saves nothing";
+    controller->setPlain(false);
+    scheduler.advance(1200ms);
+    EXPECT_FALSE(reload(*draft.id)->isPlain);
+}
+
 TEST_F(ComposeControllerTest, ClosingThrowsAwayAnUntouchedNewDraftAndSavesAnythingElse)
 {
     RichBodyBuilder body;

@@ -50,9 +50,11 @@ TEST_F(AccountsPaneTest, WithoutAccountsThereAreNoRowsAndStillAllFiveAddEntries)
     for (std::size_t index = 0; index < entries.size(); ++index) {
         EXPECT_EQ(entries[index].title, titles[index]) << index;
         EXPECT_EQ(entries[index].target, targets[index]) << index;
-        // The OAuth sign-ins are not in this build; the setup entries always work.
-        EXPECT_EQ(entries[index].enabled, targets[index].has_value()) << index;
+        // The first two sign in (SignInAction decides when they may); the others open the setup window.
+        EXPECT_EQ(entries[index].signIn.has_value(), !targets[index].has_value()) << index;
     }
+    EXPECT_EQ(entries[0].signIn, SignInAction::Provider::gmail);
+    EXPECT_EQ(entries[1].signIn, SignInAction::Provider::microsoft);
     EXPECT_EQ(entries[0].title, QStringLiteral("Sign In with Google…"));
 }
 
@@ -128,18 +130,15 @@ TEST_F(AccountsPaneTest, ReconnectOpensThePasswordWindowOrTheUnavailableSignIn)
             {ReconnectControl::Kind::password, qtTrId("account.password.button"), AccountSetupTarget{}, false,
                 QString()}},
         {AccountKind::gmail, 7,
-            {ReconnectControl::Kind::reauthorize, qtTrId("account.reauth.button"), std::nullopt, false,
-                qtTrId("account.reauth.unavailable")}},
+            {ReconnectControl::Kind::reauthorize, qtTrId("account.reauth.button"), std::nullopt, true, QString()}},
         {AccountKind::graph, 7,
-            {ReconnectControl::Kind::reauthorize, qtTrId("account.reauth.button"), std::nullopt, false,
-                qtTrId("account.reauth.unavailable")}},
+            {ReconnectControl::Kind::reauthorize, qtTrId("account.reauth.button"), std::nullopt, true, QString()}},
     };
     for (const auto& testCase : cases) {
         const Account account{.id = testCase.id, .kind = testCase.kind, .email = "ann@example.org"};
         EXPECT_EQ(ReconnectControl::of(account), testCase.expected) << toString(testCase.kind);
     }
     EXPECT_EQ(qtTrId("account.reauth.button"), QStringLiteral("Sign In Again…"));
-    EXPECT_FALSE(qtTrId("account.reauth.unavailable").isEmpty());
 }
 
 TEST_F(AccountsPaneTest, BannerMessageNamesTheAddressForEachProblem)

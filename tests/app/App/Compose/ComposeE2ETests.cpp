@@ -1,36 +1,12 @@
 // Replying from the application model against a private Dovecot with its submission service and
 // an SMTP sink, on the real clock: a reply goes out once after its undo window, threaded, filed
 // in Sent, its parent answered; a reply withdrawn inside the window never leaves.
-#include "App/AppEnvironment.h"
-#include "App/AppModel.h"
-#include "App/MailService.h"
-#include "App/MailServiceServices.h"
-#include "App/Translations.h"
+#include "ComposeServersTest.h"
 #include "Compose/DraftStore.h"
 #include "Compose/SendStore.h"
-#include "Database/Connection.h"
-#include "Database/Statement.h"
-#include "FakeNetworkStatus.h"
-#include "InMemorySecretStore.h"
-#include "MailServers.h"
-#include "Providers/IMAP/IMAPAccounts.h"
-#include "Providers/IMAP/NetworkSMTPClient.h"
-#include "QtEventLoop.h"
-#include "Security/KeychainStore.h"
-#include "Storage/AppDatabase.h"
-#include "Storage/MessageStore.h"
-#include "Storage/StorageLocation.h"
-#include "TemporaryDirectory.h"
-
-#include <QCoreApplication>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <memory>
-#include <optional>
-#include <string>
 
 namespace corvane {
 namespace {
@@ -39,101 +15,7 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string incoming(const std::string& subject)
-{
-    return "From: Bo Berg <bo@example.org>\r\nTo: anna@example.org\r\nSubject: " + subject
-        + "\r\nDate: Tue, 4 Mar 2025 10:00:00 +0100\r\nMessage-ID: <" + subject + "@example.org>\r\n\r\nHej Anna, "
-        + subject + ".\r\n";
-}
-
-class ComposeE2ETest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        testing::ensureApplication();
-        Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English));
-        servers = std::make_unique<testing::MailServers>();
-        servers->dovecot().save("INBOX", incoming("offert"));
-        servers->dovecot().save("INBOX", incoming("faktura"));
-    }
-    static void TearDownTestSuite() { servers.reset(); }
-
-    void SetUp() override
-    {
-        NetworkIMAPClient::Options imap;
-        imap.trustRootFile = servers->dovecot().caFile();
-        NetworkSMTPClient::Options smtp;
-        smtp.trustRootFile = servers->dovecot().caFile();
-        const StorageLocation location{folder.path() / "Corvane"};
-        model = std::make_unique<AppModel>(AppEnvironment{
-            .dataLocation = [location] { return location; },
-            .openDatabase = [](const StorageLocation& at) { return AppDatabase::open(at); },
-            .attachmentCache = [] { return std::optional<std::filesystem::path>(); },
-            .userDefault = [](const QString&) { return QVariant(); },
-            .clock = clock,
-            .services = {.network = std::make_shared<testing::FakeNetworkStatus>(true),
-                .buildEngine = ProviderEngines::builder(imap, smtp),
-                .secrets = secrets,
-                .clock = clock,
-                .verifyIMAP = imap,
-                .verifySMTP = smtp},
-        });
-        model->start();
-        ASSERT_TRUE(testing::processEventsUntil(
-            [&] { return model->context().state().kind() != AppModel::State::Kind::loading; }, 30s));
-        ASSERT_EQ(model->context().state().kind(), AppModel::State::Kind::ready);
-        store = *model->context().state().store();
-        account = *IMAPAccounts::save(servers->accountSettings("anna@example.org"), servers->dovecot().password(),
-            *store, KeychainStore(MailService::keychainService, secrets), "teal")
-                       .id;
-        model->context().mail()->sync(account);
-    }
-
-    void TearDown() override
-    {
-        model.reset();
-        testing::processPendingEvents();
-    }
-
-    std::optional<std::int64_t> messageId(const std::string& subject)
-    {
-        return store->database()->reader().read([&](Connection& db) -> std::optional<std::int64_t> {
-            Statement statement = db.prepare("SELECT id FROM message WHERE account_id = ? AND subject = ?");
-            statement.bindAll(account, subject);
-            return statement.step() ? std::optional(statement.columnInt64(0)) : std::nullopt;
-        });
-    }
-
-    std::optional<std::int64_t> newReply(std::int64_t parentId)
-    {
-        std::optional<std::optional<std::int64_t>> created;
-        model->newDraft(ComposeKind::reply, parentId, nullptr, [&](std::optional<std::int64_t> id) { created = id; });
-        EXPECT_TRUE(testing::processEventsUntil([&] { return created.has_value(); }, 30s));
-        return created.value_or(std::nullopt);
-    }
-
-    // As the compose window sends: the store queues the draft, the model keeps the undo window.
-    PendingSend send(std::int64_t draftId, double delay)
-    {
-        const std::int64_t opId = SendStore(*store).sendDraft(draftId, delay, std::nullopt, std::nullopt, clock->now());
-        model->pendingSends().didQueueSend(opId, draftId, "Re", account, delay, std::nullopt);
-        return model->pendingSends().entries().back();
-    }
-
-    static std::string serverFetch(const std::string& fields, const std::string& mailbox)
-    {
-        return servers->dovecot().doveadm({"fetch", "-u", servers->dovecot().user(), fields, "mailbox", mailbox});
-    }
-
-    static inline std::unique_ptr<testing::MailServers> servers;
-
-    testing::TemporaryDirectory folder;
-    std::shared_ptr<SystemClock> clock = std::make_shared<SystemClock>();
-    std::shared_ptr<testing::InMemorySecretStore> secrets = std::make_shared<testing::InMemorySecretStore>();
-    std::unique_ptr<AppModel> model;
-    std::optional<MailStore> store;
-    std::int64_t account = 0;
-};
+class ComposeE2ETest : public testing::ComposeServersTest { };
 
 TEST_F(ComposeE2ETest, AReplyGoesOutOnceAfterItsWindowAndAWithdrawnOneNever)
 {

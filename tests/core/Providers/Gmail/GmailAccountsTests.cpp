@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override { server->reset({{"email", "Anna@Example.com"}}); }
 
-    GmailAccounts::Connected connect(const std::optional<std::string>& expected, const std::string& color = "blue")
+    OAuthAccounts::Connected connect(const std::optional<std::string>& expected, const std::string& color = "blue")
     {
         return GmailAccounts::connect(tokens, store, vault, server->transport(), expected, color, {}, server->base());
     }
@@ -43,7 +43,7 @@ TEST_F(GmailAccountsTest, AFirstSignInStoresTheTokensAndANewRowBesideAnIMAPAccou
 {
     saved(AccountKind::imap, "anna@example.com");
 
-    const GmailAccounts::Connected connected = connect(std::nullopt);
+    const OAuthAccounts::Connected connected = connect(std::nullopt);
 
     EXPECT_TRUE(connected.isNew);
     EXPECT_EQ(connected.account.kind, AccountKind::gmail);
@@ -60,7 +60,7 @@ TEST_F(GmailAccountsTest, SigningInAgainReactivatesTheRowAndClearsItsProblem)
     const Account paused = saved(AccountKind::gmail, "anna@example.com", AccountStatus::paused);
     Ingestion(store).setProblem(AccountProblem::reauthRequired, *paused.id);
 
-    const GmailAccounts::Connected connected = connect("ANNA@example.com");
+    const OAuthAccounts::Connected connected = connect("ANNA@example.com");
 
     EXPECT_FALSE(connected.isNew);
     EXPECT_EQ(connected.account.id, paused.id);
@@ -75,7 +75,7 @@ TEST_F(GmailAccountsTest, AnotherMailboxOrAFailedProfileStoresNothing)
     try {
         connect("bo@example.com");
         ADD_FAILURE() << "another mailbox was accepted";
-    } catch (const GmailAccounts::ConnectError& error) {
+    } catch (const OAuthAccounts::DifferentAccount& error) {
         EXPECT_EQ(error.expected(), "bo@example.com");
         EXPECT_EQ(error.actual(), "Anna@Example.com");
     }

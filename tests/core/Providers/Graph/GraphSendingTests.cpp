@@ -1,5 +1,6 @@
 // The Graph engine's sending, drafts and provider-held scheduled sends against the loopback
 // Graph server: what ends up on the server, and that no failure sends twice or leaves a draft.
+#include "Automation/ScheduledSendStore.h"
 #include "GraphSyncTest.h"
 
 #include "Coding/Base64.h"
@@ -100,6 +101,13 @@ TEST_F(GraphSendingTest, AProviderHeldScheduledSendWaitsInTheOutboxUntilCancelle
     EXPECT_EQ(held[0].at("deferredSendTime"), "2031-01-02T08:00:00Z");
     EXPECT_THAT(messagesIn("sentitems"), IsEmpty());
     EXPECT_THAT(requestsTo("/delta"), IsEmpty());
+    // Recorded for the scheduled list, with the reference its cancel names.
+    const auto listed = ScheduledSendStore(store).scheduledSends(store.clock().now());
+    ASSERT_THAT(listed, SizeIs(1));
+    EXPECT_EQ(listed[0].subject, "Later");
+    EXPECT_EQ(listed[0].sendAt, sendAt);
+    EXPECT_EQ(ScheduledSendStore(store).providerScheduledRef(listed[0].source.id),
+        std::pair(accountId, held[0].at("id").get<std::string>()));
 
     EXPECT_TRUE(sync->cancelScheduledSend(held[0].at("id"), {}));
     EXPECT_THAT(messagesIn("outbox"), IsEmpty());

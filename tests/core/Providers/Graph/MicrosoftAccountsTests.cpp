@@ -27,7 +27,7 @@ protected:
         server = nullptr;
     }
 
-    MicrosoftAccounts::Connected connect(const json& user, const std::optional<std::string>& expected = std::nullopt)
+    OAuthAccounts::Connected connect(const json& user, const std::optional<std::string>& expected = std::nullopt)
     {
         server->reset({{"user", user}});
         return MicrosoftAccounts::connect(
@@ -59,7 +59,7 @@ TEST_F(MicrosoftAccountsTest, AWorkAccountWithoutMailIsStoredUnderItsPrincipalNa
 TEST_F(MicrosoftAccountsTest, RefusalsStoreNothing)
 {
     EXPECT_THROW(connect({{"displayName", "Nobody"}, {"mail", ""}}), GraphError);
-    EXPECT_THROW(connect({{"mail", "bo@example.com"}}, "anna@example.com"), MicrosoftAccounts::DifferentAccount);
+    EXPECT_THROW(connect({{"mail", "bo@example.com"}}, "anna@example.com"), OAuthAccounts::DifferentAccount);
     EXPECT_EQ(accountCount(), 0);
     EXPECT_FALSE(vault.load(AccountKind::graph, "bo@example.com"));
 }

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "App/AsyncResult.h"
+#include "App/Attachments/AttachmentIndexing.h"
+#include "App/LiveQuery.h"
+#include "App/WorkQueue.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+class AppContext;
+class ListSelection;
+class ReaderContent;
+class SidebarState;
+struct AttachmentItem;
+struct AttachmentQuery;
+struct AttachmentSender;
+
+// What the attachment library needs of the model: the live list for a filter with the number of
+// messages still waiting for their part lists, the senders for the sender filter, the indexing run
+// that has the engines fill in part lists, a quarantined copy to preview, the jump to a message,
+// and the count of messages whose body was never downloaded.
+//
+// Lives on the GUI thread; every member is called there and answers there. Reads and engine calls
+// run on the object's workers.
+class AttachmentLibrary : public QObject {
+    Q_OBJECT
+
+public:
+    // One value of the live list.
+    struct Page {
+        std::vector<AttachmentItem> items;
+        // Messages flagged as having attachments whose part list is not stored yet.
+        std::int64_t pending = 0;
+    };
+
+    template <class Value>
+    using Done = std::function<void(Value)>;
+
+    AttachmentLibrary(AppContext& context, const SidebarState& sidebar, ListSelection& list, ReaderContent& content,
+        QObject* parent = nullptr);
+    // shutdown().
+    ~AttachmentLibrary() override;
+    // Stops the indexing run (no further engine call) and the reads, and joins the workers.
+    void shutdown();
+
+    // Nothing while the database is not ready; otherwise read at once and again after every commit
+    // that touches what it read.
+    std::unique_ptr<LiveQuery<Page>> library(const AttachmentQuery& query) const;
+    // The senders of file attachments, most attachments first, at most 200; empty on failure or
+    // while the database is not ready.
+    void senders(QObject* receiver, Done<std::vector<AttachmentSender>> done);
+    // How many of these messages exist with a body that was never downloaded (a partial body
+    // counts as downloaded); 0 while the database is not ready.
+    void messagesWithoutBody(std::vector<std::int64_t> messageIds, QObject* receiver, Done<std::int64_t> done);
+
+    // Has the engine of every active account index its messages lacking part lists, twenty at a
+    // time until none is left, one account after another; an account that fails is logged and
+    // skipped, and the run then ends failed. Nothing without the mail service.
+    void indexAttachments();
+    AttachmentIndexing indexing() const noexcept { return indexing_; }
+
+    // Fetches the attachment into a fresh quarantined copy for the preview.
+    void preview(const AttachmentItem& item);
+    // The attachment id being fetched for the preview.
+    std::optional<std::int64_t> loading() const noexcept { return loading_; }
+    // The attachment id whose last preview failed.
+    std::optional<std::int64_t> failed() const noexcept { return failed_; }
+    // The copy of the last preview that succeeded.
+    const std::optional<std::filesystem::path>& previewFile() const noexcept { return previewFile_; }
+
+    // Shows the message in its mailbox (an inbox first, then the lowest in sort order; the unified
+    // inbox when it is in none), with the search cleared and only that message selected.
+    void reveal(std::int64_t messageId);
+
+    // Blocks until the queued reads and the indexing run have finished; their answers are then
+    // posted. For tests.
+    void waitForWork();
+
+signals:
+    void indexingChanged();
+    void previewChanged();
+
+private:
+    void setIndexing(AttachmentIndexing indexing);
+    // Runs `read` on the read worker and answers `fallback` when the database is not ready or the
+    // read fails.
+    template <class Value, class Read>
+    void readStore(QObject* receiver, Done<Value> done, Value fallback, Read read);
+
+    AppContext& context_;
+    const SidebarState& sidebar_;
+    ListSelection& list_;
+    ReaderContent& content_;
+    AttachmentIndexing indexing_ = AttachmentIndexing::idle;
+    std::optional<std::int64_t> loading_;
+    std::optional<std::int64_t> failed_;
+    std::optional<std::filesystem::path> previewFile_;
+    WorkQueue reads_{"bilagebiblioteket", 1};
+    WorkQueue indexingWork_{"bilageindexering", 1};
+};
+
+}  // namespace corvane

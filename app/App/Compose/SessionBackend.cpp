@@ -1,0 +1,172 @@
+#include "App/Compose/SessionBackend.h"
+
+#include "App/AppContext.h"
+#include "App/Compose/ComposeSessions.h"
+#include "App/Compose/DraftStarter.h"
+#include "App/Compose/OpenDrafts.h"
+#include "App/Compose/PendingSends.h"
+#include "App/MailService.h"
+#include "App/Notices.h"
+#include "Platform/Log.h"
+
+#include <QCoreApplication>
+#include <QImageReader>
+
+#include <memory>
+
+namespace corvane {
+
+struct SessionBackend::QueuedSend {
+    std::int64_t draftId = 0;
+    QString subject;
+    std::int64_t accountId = 0;
+    double delay = 0;
+    std::optional<std::chrono::system_clock::time_point> scheduledAt;
+};
+
+SessionBackend::SessionBackend(
+    ComposeSnapshot snapshot, AppContext& context, ComposeSessions& sessions, DraftStarter& starter)
+    : snapshot_(std::move(snapshot))
+    , context_(context)
+    , sessions_(sessions)
+    , starter_(starter)
+{
+}
+
+const Clock& SessionBackend::clock() const
+{
+    return *context_.clock();
+}
+
+std::optional<Draft> SessionBackend::draft(std::int64_t id)
+{
+    return snapshot_.draft.id == id ? std::optional(snapshot_.draft) : std::nullopt;
+}
+
+std::vector<Account> SessionBackend::accounts()
+{
+    return snapshot_.accounts;
+}
+
+std::vector<Identity> SessionBackend::allIdentities()
+{
+    return snapshot_.identities;
+}
+
+std::optional<Message> SessionBackend::message(std::int64_t id)
+{
+    return snapshot_.parent && snapshot_.parent->id == id ? snapshot_.parent : std::nullopt;
+}
+
+std::string SessionBackend::signature(std::int64_t accountId)
+{
+    const auto found = snapshot_.signatures.find(accountId);
+    return found == snapshot_.signatures.end() ? std::string() : found->second;
+}
+
+Draft SessionBackend::updateDraft(Draft draft, bool upload)
+{
+    // The store takes the server copy and send state from its own row, so the caller's copy is
+    // as good as the stored one for the next save.
+    std::function<void()> failed = saveFailed;
+    sessions_.write(
+        [draft, upload](ComposeStore& store) {
+            store.updateDraft(draft, upload);
+            return std::int64_t{0};
+        },
+        [failed](const AsyncResult<std::int64_t>& result) {
+            if (!result.succeeded()) {
+                Log::error("compose", "Utkastet kunde inte sparas: " + Log::describe(result.error()));
+                if (failed) {
+                    failed();
+                }
+            }
+        });
+    return draft;
+}
+
+void SessionBackend::discardDraft(std::int64_t id)
+{
+    OpenDrafts& openDrafts = sessions_.openDrafts();
+    sessions_.write(
+        [id](ComposeStore& store) {
+            store.discardDraft(id);
+            return std::int64_t{0};
+        },
+        [&openDrafts](const AsyncResult<std::int64_t>& result) {
+            if (!result.succeeded()) {
+                Log::error("compose", "Utkastet kunde inte slängas: " + Log::describe(result.error()));
+            }
+            openDrafts.refresh();
+        });
+}
+
+std::int64_t SessionBackend::sendDraft(std::int64_t id, double delay,
+    std::optional<std::chrono::system_clock::time_point> scheduledAt, std::optional<double> followUpAfter,
+    std::chrono::system_clock::time_point now)
+{
+    // The banner needs the queued operation's id, which only the worker knows: it follows once
+    // the send is queued, with what didQueueSend() is told meanwhile.
+    auto queued = std::make_shared<QueuedSend>();
+    pendingSend_ = queued;
+    ComposeSessions& sessions = sessions_;
+    sessions_.write(
+        [id, delay, scheduledAt, followUpAfter, now](
+            ComposeStore& store) { return store.sendDraft(id, delay, scheduledAt, followUpAfter, now); },
+        [&sessions, queued](const AsyncResult<std::int64_t>& result) {
+            sessions.openDrafts().refresh();
+            if (!result.succeeded()) {
+                Log::error("compose", "Meddelandet kunde inte köas: " + Log::describe(result.error()));
+                sessions.notices().show(qtTrId("compose.error.sendFailed"), Notice::Style::failure);
+                return;
+            }
+            sessions.pendingSends().didQueueSend(result.value(), queued->draftId, queued->subject,
+                queued->accountId, queued->delay, queued->scheduledAt);
+        });
+    return 0;
+}
+
+bool SessionBackend::storeReady() const
+{
+    return context_.store() != nullptr;
+}
+
+void SessionBackend::kick(std::int64_t accountId)
+{
+    if (MailService* mail = context_.mail()) {
+        mail->kick(accountId);
+    }
+}
+
+void SessionBackend::didQueueSend(std::int64_t, std::int64_t draftId, const std::string& subject,
+    std::int64_t accountId, double delay, std::optional<std::chrono::system_clock::time_point> scheduledAt)
+{
+    if (const auto queued = pendingSend_.lock()) {
+        *queued = {draftId, QString::fromStdString(subject), accountId, delay, scheduledAt};
+    }
+}
+
+std::optional<std::filesystem::path> SessionBackend::newDraftDirectory()
+{
+    return starter_.newDraftDirectory();
+}
+
+std::optional<ComposeHost::ImageSize> SessionBackend::imageSize(const std::filesystem::path& file)
+{
+    QImageReader reader(QString::fromStdString(file.string()));
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid()) {
+        return std::nullopt;
+    }
+    return ImageSize{size.width(), size.height()};
+}
+
+std::optional<double> SessionBackend::numberSetting(const std::string& key) const
+{
+    const QVariant value = context_.userDefault(QString::fromStdString(key));
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return value.isValid() && ok ? std::optional(number) : std::nullopt;
+}
+
+}  // namespace corvane

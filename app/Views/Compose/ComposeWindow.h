@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QStackedLayout;
+
+namespace corvane {
+
+class AppModel;
+class ComposeSession;
+class ComposeView;
+
+// The content of the compose window of one draft: a busy label while the draft is read (starting
+// the model first when this is the first window to need it), then the compose view, or a notice
+// when the draft cannot be opened. The session lives as long as this content: closing the window
+// saves or discards the draft. GUI thread; the model outlives it.
+class ComposeWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr QSize minimumSize{560, 420};
+
+    ComposeWindow(AppModel& model, std::int64_t draftId, QWidget* parent = nullptr);
+    ~ComposeWindow() override;
+
+    std::int64_t draftId() const noexcept { return draftId_; }
+    // Nothing while loading or when the draft could not be opened.
+    ComposeView* view() const noexcept { return view_; }
+    bool missing() const noexcept { return missing_; }
+
+private:
+    void startWhenReady();
+    void opened(std::unique_ptr<ComposeSession> session);
+
+    AppModel& model_;
+    const std::int64_t draftId_;
+    QStackedLayout* stack_;
+    QWidget* notice_;
+    std::unique_ptr<ComposeSession> session_;
+    ComposeView* view_ = nullptr;
+    bool requested_ = false;
+    bool missing_ = false;
+};
+
+}  // namespace corvane
