@@ -227,11 +227,6 @@ bool Connection::isInTransaction() const
     return sqlite3_get_autocommit(state_->handle) == 0;
 }
 
-bool Connection::hasWritten() const
-{
-    return sqlite3_txn_state(state_->handle, nullptr) == SQLITE_TXN_WRITE;
-}
-
 bool Connection::tableExists(std::string_view name)
 {
     auto statement = prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?");

@@ -45,8 +45,6 @@ public:
     std::int64_t lastInsertRowId() const;
     int changes() const;
     bool isInTransaction() const;
-    // Whether the open transaction has written to the database.
-    bool hasWritten() const;
     bool tableExists(std::string_view name);
 
     // Copies the whole database into destination in one step (SQLite's online backup); the

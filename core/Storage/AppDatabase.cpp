@@ -4,6 +4,7 @@
 #include "Platform/Unicode.h"
 #include "Database/DatabaseOpenError.h"
 #include "Storage/Schema.h"
+#include "Storage/SearchBm25.h"
 #include "Storage/SenderAddress.h"
 
 #include <sqlite3.h>
@@ -102,6 +103,7 @@ DatabaseConfiguration AppDatabase::makeConfiguration()
         connection.execute("PRAGMA cache_size = -16000");
         connection.createFunction("cv_lower", 1, true, caseFoldedLower);
         connection.createFunction("cv_sender_address", 1, true, senderAddress);
+        SearchIndex::Bm25::registerFunctions(connection);
     };
     return configuration;
 }

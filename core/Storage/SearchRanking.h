@@ -22,18 +22,12 @@ namespace SearchIndex {
 // m, text from code, never from input) whose arguments are bound after the message id. At most
 // limit ids, best first.
 //
-// The messages are walked newest first and scored in slices, so that a common word does not
-// score every match: no match scores below a floor that follows from the number of matches, and
-// the age term only grows along the walk, so the walk ends once the floor plus the next message's
-// age term cannot beat the limit-th best rank. The floor holds for expressions that are a
-// conjunction of quoted strings (FTSQuery and SearchQuery make no other); any other expression,
-// and any search in a transaction that has written, is walked to the end.
+// Few matches are scored at once. Otherwise the messages are walked newest first and scored in
+// slices, so that a common word does not score every match: no match scores below bm25's floor
+// for the expression, and the age term only grows along the walk, so the walk ends once the floor
+// plus the next message's age term cannot beat the limit-th best rank.
 std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
     const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now);
-
-// The number of entries in the index as bm25 counts them (entries deleted since they were written
-// still count), as last committed; none when the index has no count.
-std::optional<std::int64_t> entryCount(Connection& db);
 
 }  // namespace SearchIndex
 

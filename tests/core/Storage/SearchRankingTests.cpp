@@ -135,6 +135,8 @@ TEST_F(SearchRankingTest, TheWalkGivesTheRowsAndOrderOfTheOneStatementRanking)
         {"o'brien", "", {}},
         {"obrien", "", {}},
         {"pr", "", {}},
+        {"w1", "", {}},
+        {"w2 w30", "", {}},
         {"alpha beta", "", {}},
         {"alpha OR beta", "", {}},
         {"NOT gamma", "", {}},
@@ -169,13 +171,13 @@ TEST_F(SearchRankingTest, TheWalkGivesTheRowsAndOrderOfTheOneStatementRanking)
     }
 }
 
-TEST_F(SearchRankingTest, ExpressionsBeyondAConjunctionAreWalkedToTheEnd)
+TEST_F(SearchRankingTest, OtherExpressionSyntaxRanksAlike)
 {
-    // Operators the typed text never yields: the floor does not hold for them, so they are
-    // ranked over every match.
+    // Operators the typed text never yields still rank as bm25() does, with a floor from every
+    // phrase, those of NOT and OR included.
     generate(6'000);
-    for (const std::string expression : {"\"alpha\" OR \"beta\"", "\"alpha\" NOT \"beta\"", "(\"gamma\")",
-             "NEAR(\"alpha\" \"beta\")", "{subject body_text} : \"alpha\"", "\"meeting\"*"}) {
+    for (const std::string expression : {"\"alpha\" OR \"beta\"", "\"w1\" NOT \"w2\"", "(\"gamma\")",
+             "NEAR(\"alpha\" \"beta\")", "{subject body_text} : \"alpha\"", "\"meeting\"*", "\"w1\" OR \"w2\""}) {
         for (const std::int64_t limit : {1, 50, 1'000'000}) {
             SCOPED_TRACE(expression + " limit " + std::to_string(limit));
             database->reader().read([&](Connection& db) {
@@ -186,36 +188,36 @@ TEST_F(SearchRankingTest, ExpressionsBeyondAConjunctionAreWalkedToTheEnd)
     }
 }
 
-TEST_F(SearchRankingTest, EntryCountIsWhatBm25CountsAndTheWalkHoldsAfterDeletes)
+TEST_F(SearchRankingTest, DeletedEntriesStillCountAsBm25CountsThem)
 {
     generate(5'000);
-    const auto entries = [&] { return database->reader().read([](Connection& db) { return SearchIndex::entryCount(db); }); };
-    EXPECT_EQ(entries(), 5'000);
-    // bm25 keeps counting deleted entries, and so does the floor.
+    // bm25 keeps counting deleted entries in its idf.
     write([](Connection& db) { db.execute("DELETE FROM message WHERE id % 3 = 0"); });
-    EXPECT_EQ(entries(), 5'000);
-    for (const std::int64_t limit : {1, 50}) {
-        database->reader().read([&](Connection& db) {
-            EXPECT_EQ(SearchIndex::rankedMatches(db, "\"prize\"", "", {}, limit, now),
-                rankedInOneStatement(db, "\"prize\"", "", {}, limit));
-        });
+    for (const std::string expression : {"\"prize\"", "\"w1\""}) {
+        for (const std::int64_t limit : {1, 50}) {
+            database->reader().read([&](Connection& db) {
+                EXPECT_EQ(SearchIndex::rankedMatches(db, expression, "", {}, limit, now),
+                    rankedInOneStatement(db, expression, "", {}, limit));
+            });
+        }
     }
 }
 
 TEST_F(SearchRankingTest, ASearchAfterWritesInItsOwnTransactionCountsTheirEntries)
 {
     generate(12'000);
-    // Old mail written in the open transaction, whose entries are not in the stored count yet:
-    // without them the floor would be too high.
+    // Old mail written in the open transaction counts in bm25's figures as in bm25()'s own.
     write([&](Connection& db) {
         for (int index = 0; index < 20'000; ++index) {
             db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (1, ?, ?)",
                 "late-" + std::to_string(index), StoredForms::formatDate(now - days(2'000 + index % 1'000)));
             SearchIndex::index(db, db.lastInsertRowId(), SearchDocument("other", "", "", "", ""), now);
         }
-        for (const std::int64_t limit : {1, 50}) {
-            EXPECT_EQ(SearchIndex::rankedMatches(db, "\"prize\"", "", {}, limit, now),
-                rankedInOneStatement(db, "\"prize\"", "", {}, limit));
+        for (const std::string expression : {"\"prize\"", "\"w1\""}) {
+            for (const std::int64_t limit : {1, 50}) {
+                EXPECT_EQ(SearchIndex::rankedMatches(db, expression, "", {}, limit, now),
+                    rankedInOneStatement(db, expression, "", {}, limit));
+            }
         }
     });
 }

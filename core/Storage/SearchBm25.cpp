@@ -1,0 +1,209 @@
+#include "Storage/SearchBm25.h"
+
+#include "Database/Connection.h"
+#include "Database/DatabaseError.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <utility>
+#include <cmath>
+#include <cstring>
+
+namespace corvane::SearchIndex {
+
+namespace {
+
+// bm25's constants, and the weights of the columns subject, from_text, to_text, body_text and
+// attachment_names.
+constexpr double k1 = 1.2;
+constexpr double b = 0.75;
+constexpr double weights[] = {5.0, 3.0, 2.0, 1.0, 2.0};
+
+template <class Value>
+std::vector<Value> valuesOf(const std::string& bytes)
+{
+    std::vector<Value> values(bytes.size() / sizeof(Value));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(Value));
+    return values;
+}
+
+template <class Value>
+std::string bytesOf(const std::vector<Value>& values)
+{
+    return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(Value));
+}
+
+int countEntry(const Fts5ExtensionApi*, Fts5Context*, void* count)
+{
+    ++*static_cast<sqlite3_int64*>(count);
+    return SQLITE_OK;
+}
+
+// cv_bm25_counts(message_fts): what bm25() counts before its first row, as a blob of 64-bit
+// integers: the entries, their tokens, and each phrase's matching entries.
+void countsFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int, sqlite3_value**)
+{
+    std::vector<sqlite3_int64> counts(2 + static_cast<std::size_t>(api->xPhraseCount(fts)));
+    int result = api->xRowCount(fts, &counts[0]);
+    if (result == SQLITE_OK) {
+        result = api->xColumnTotalSize(fts, -1, &counts[1]);
+    }
+    for (std::size_t phrase = 2; result == SQLITE_OK && phrase < counts.size(); ++phrase) {
+        result = api->xQueryPhrase(fts, static_cast<int>(phrase - 2), &counts[phrase], countEntry);
+    }
+    if (result != SQLITE_OK) {
+        sqlite3_result_error_code(context, result);
+        return;
+    }
+    const std::string bytes = bytesOf(counts);
+    sqlite3_result_blob64(context, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+}
+
+// cv_bm25(message_fts, figures, ids): the row's bm25 from the figures counted beforehand (a blob
+// of doubles: the mean entry length, then each phrase's idf), in bm25()'s own steps so that equal
+// inputs give equal doubles; NULL for a row outside ids (a blob of ascending 64-bit ids) when
+// they are given.
+void scoreFunction(
+    const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count, sqlite3_value** values)
+{
+    const int phrases = api->xPhraseCount(fts);
+    if (count != 2 || sqlite3_value_bytes(values[0]) != static_cast<int>((1 + phrases) * sizeof(double))) {
+        sqlite3_result_error(context, "cv_bm25 needs the expression's figures", -1);
+        return;
+    }
+    if (sqlite3_value_type(values[1]) == SQLITE_BLOB) {
+        const auto* ids = static_cast<const sqlite3_int64*>(sqlite3_value_blob(values[1]));
+        const auto end = ids + sqlite3_value_bytes(values[1]) / static_cast<int>(sizeof(sqlite3_int64));
+        if (!std::binary_search(ids, end, api->xRowid(fts))) {
+            sqlite3_result_null(context);
+            return;
+        }
+    }
+    const auto* figures = static_cast<const unsigned char*>(sqlite3_value_blob(values[0]));
+    const auto figure = [&](int index) {
+        double value = 0.0;
+        std::memcpy(&value, figures + index * sizeof(double), sizeof(double));
+        return value;
+    };
+    // The per-phrase sums live as long as the statement's cursor, as bm25()'s do.
+    auto* frequency = static_cast<std::vector<double>*>(api->xGetAuxdata(fts, 0));
+    if (!frequency) {
+        frequency = new std::vector<double>(static_cast<std::size_t>(phrases));
+        if (api->xSetAuxdata(fts, frequency, [](void* data) { delete static_cast<std::vector<double>*>(data); })
+            != SQLITE_OK) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+    }
+    std::fill(frequency->begin(), frequency->end(), 0.0);
+    int instances = 0;
+    int result = api->xInstCount(fts, &instances);
+    for (int instance = 0; result == SQLITE_OK && instance < instances; ++instance) {
+        int phrase = 0;
+        int column = 0;
+        int offset = 0;
+        result = api->xInst(fts, instance, &phrase, &column, &offset);
+        if (result == SQLITE_OK) {
+            (*frequency)[static_cast<std::size_t>(phrase)] += column < 5 ? weights[column] : 1.0;
+        }
+    }
+    int tokens = 0;
+    if (result == SQLITE_OK) {
+        result = api->xColumnSize(fts, -1, &tokens);
+    }
+    if (result != SQLITE_OK) {
+        sqlite3_result_error_code(context, result);
+        return;
+    }
+    const double length = tokens;
+    const double averageLength = figure(0);
+    double score = 0.0;
+    for (int phrase = 0; phrase < phrases; ++phrase) {
+        const double f = (*frequency)[static_cast<std::size_t>(phrase)];
+        score += figure(1 + phrase) * ((f * (k1 + 1.0)) / (f + k1 * (1 - b + b * length / averageLength)));
+    }
+    sqlite3_result_double(context, -1.0 * score);
+}
+
+}  // namespace
+
+void Bm25::registerFunctions(Connection& db)
+{
+    // FTS5 hands out its interface only through a pointer bound to this statement.
+    fts5_api* fts5 = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_pointer(statement, 1, static_cast<void*>(&fts5), "fts5_api_ptr", nullptr);
+        sqlite3_step(statement);
+    }
+    sqlite3_finalize(statement);
+    if (!fts5) {
+        throw DatabaseError(SQLITE_ERROR, SQLITE_ERROR, "FTS5 saknas");
+    }
+    const std::pair<const char*, fts5_extension_function> functions[]
+        = {{"cv_bm25_counts", countsFunction}, {"cv_bm25", scoreFunction}};
+    for (const auto& [name, function] : functions) {
+        const int result = fts5->xCreateFunction(fts5, name, nullptr, function, nullptr);
+        if (result != SQLITE_OK) {
+            throw DatabaseError(result, result, sqlite3_errstr(result));
+        }
+    }
+}
+
+std::optional<Bm25> Bm25::of(Connection& db, const std::string& expression)
+{
+    Statement statement
+        = db.prepare("SELECT cv_bm25_counts(message_fts) FROM message_fts WHERE message_fts MATCH ? LIMIT 1");
+    statement.bind(1, expression);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    const std::vector<sqlite3_int64> counts = valuesOf<sqlite3_int64>(statement.columnBlob(0));
+    statement.reset();
+    Bm25 bm25;
+    bm25.expression_ = expression;
+    bm25.entries_ = counts.at(0);
+    std::vector<double> figures{static_cast<double>(counts.at(1)) / static_cast<double>(counts.at(0))};
+    double best = 0.0;
+    for (std::size_t phrase = 2; phrase < counts.size(); ++phrase) {
+        // As bm25() has it: an idf at or below zero counts as 1e-6.
+        double idf = std::log((counts[0] - counts[phrase] + 0.5) / (counts[phrase] + 0.5));
+        if (idf <= 0.0) {
+            idf = 1e-6;
+        }
+        figures.push_back(idf);
+        bm25.matchesAtMost_ += counts[phrase];
+        best += idf * (k1 + 1.0);
+    }
+    bm25.figures_ = bytesOf(figures);
+    // The margin covers rounding in the sums.
+    bm25.floor_ = -best * (1 + 1e-9) - 1e-9;
+    return bm25;
+}
+
+void Bm25::score(Connection& db, const std::vector<std::int64_t>* ids,
+    const std::function<void(std::int64_t id, double score)>& found) const
+{
+    if (ids && ids->empty()) {
+        return;
+    }
+    // Over the rows of the ids' range only: FTS5 seeks to its start and stops past its end.
+    Statement statement = db.prepare(ids ? "SELECT rowid, cv_bm25(message_fts, ?2, ?3) FROM message_fts "
+                                           "WHERE message_fts MATCH ?1 AND rowid BETWEEN ?4 AND ?5"
+                                         : "SELECT rowid, cv_bm25(message_fts, ?2, NULL) FROM message_fts "
+                                           "WHERE message_fts MATCH ?1");
+    statement.bind(1, expression_).bind(2, Blob{figures_});
+    std::string idBytes;
+    if (ids) {
+        idBytes = bytesOf(*ids);
+        statement.bind(3, Blob{idBytes}).bind(4, ids->front()).bind(5, ids->back());
+    }
+    while (statement.step()) {
+        if (!statement.isNull(1)) {
+            found(statement.columnInt64(0), statement.columnDouble(1));
+        }
+    }
+}
+
+}  // namespace corvane::SearchIndex
