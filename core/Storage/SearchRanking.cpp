@@ -117,12 +117,29 @@ struct Walked {
     std::optional<double> day;
 };
 
-// The first slice of the walk: this many messages, or four times the limit; while fewer rows
-// than the limit are found, each further slice is twice the one before.
+// The first slice of the walk: at least this many messages, and enough to hold twice the limit's
+// matches if they were spread evenly; while fewer rows than the limit are found, each further
+// slice is four times the one before. Every slice is one more statement over the index, which
+// builds a prefix's whole doclist anew, so slices are few.
 constexpr std::size_t firstSlice = 1'024;
-// Matches are scored all at once, each date then read by id, when they are at most this many or
-// an eighth of the entries.
-constexpr std::int64_t datesByIdUpTo = 4'096;
+
+std::size_t firstSliceFor(std::size_t wanted, const Bm25& bm25)
+{
+    const double evenly = 2.0 * static_cast<double>(wanted) * static_cast<double>(bm25.entries())
+        / static_cast<double>(std::max<std::int64_t>(1, bm25.matchesAtMost()));
+    return evenly >= static_cast<double>(std::numeric_limits<std::size_t>::max() / 4)
+        ? std::numeric_limits<std::size_t>::max() / 4
+        : std::max(firstSlice, static_cast<std::size_t>(evenly));
+}
+
+// Matches are scored all at once, each date then read by id (a table page each), when they are
+// so few that the walk would pass many messages for each: at most the square root of sixteen
+// times the entries.
+bool fewMatches(const Bm25& bm25)
+{
+    const auto matches = static_cast<double>(bm25.matchesAtMost());
+    return matches * matches <= 16.0 * static_cast<double>(bm25.entries());
+}
 
 // One ranked match: few matches scored at once, or the messages walked newest first and scored
 // in slices into the best rows.
@@ -141,7 +158,7 @@ public:
 
     std::vector<std::int64_t> run()
     {
-        if (bm25_.matchesAtMost() <= datesByIdUpTo || bm25_.matchesAtMost() * 8 <= bm25_.entries()) {
+        if (fewMatches(bm25_)) {
             scoreAll();
         } else {
             walk();
@@ -171,8 +188,7 @@ private:
         // First the dates the index leaves out, which are few, then the newest messages.
         std::vector<Walked> slice = unindexed();
         score(slice);
-        const std::size_t wanted = best_.wanted();
-        std::size_t count = wanted > std::numeric_limits<std::size_t>::max() / 8 ? wanted : std::max(firstSlice, wanted * 4);
+        std::size_t count = firstSliceFor(best_.wanted(), bm25_);
         slice.clear();
         take(slice, -std::numeric_limits<double>::infinity(), count);
         score(slice);
@@ -191,7 +207,7 @@ private:
                     take(slice, -std::numeric_limits<double>::infinity(), std::numeric_limits<std::size_t>::max());
                 }
             } else {
-                count = count > std::numeric_limits<std::size_t>::max() / 2 ? count : count * 2;
+                count = count > std::numeric_limits<std::size_t>::max() / 4 ? count : count * 4;
                 take(slice, -std::numeric_limits<double>::infinity(), count);
             }
             score(slice);
