@@ -48,8 +48,8 @@ std::string addressList(const std::vector<EmailAddress>& addresses)
 {
     std::string list;
     for (const EmailAddress& address : addresses) {
-        list += (list.empty() ? "" : ", ") + (address.name ? "\"" + *address.name + "\" " : std::string())
-            + "<" + address.address + ">";
+        list += (list.empty() ? "" : ", ") + (address.name ? "\"" + *address.name + "\" " : std::string()) + "<"
+            + address.address + ">";
     }
     return list;
 }
@@ -81,8 +81,8 @@ void writeMessage(const std::filesystem::path& file, const Message& message)
 void runNotmuchNew(const std::filesystem::path& dataDir)
 {
     const std::string config = "--config=" + configFile(dataDir).string();
-    std::vector<char*> argv{const_cast<char*>("notmuch"), const_cast<char*>(config.c_str()),
-        const_cast<char*>("new"), const_cast<char*>("--quiet"), nullptr};
+    std::vector<char*> argv{const_cast<char*>("notmuch"), const_cast<char*>(config.c_str()), const_cast<char*>("new"),
+        const_cast<char*>("--quiet"), nullptr};
     pid_t child = 0;
     if (posix_spawnp(&child, "notmuch", nullptr, nullptr, argv.data(), environ) != 0) {
         throw std::runtime_error("cannot start notmuch (is it installed?)");

@@ -1,8 +1,8 @@
 #include "Storage/AppDatabase.h"
 
+#include "Database/DatabaseOpenError.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Unicode.h"
-#include "Database/DatabaseOpenError.h"
 #include "Storage/Schema.h"
 #include "Storage/SearchBm25.h"
 #include "Storage/SenderAddress.h"

@@ -6,9 +6,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace corvane::SearchIndex {
 

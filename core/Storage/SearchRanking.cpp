@@ -90,10 +90,7 @@ public:
     }
 
     // The rank of the worst row kept, once `wanted` rows are.
-    std::optional<double> worstRank() const
-    {
-        return rows_.size() < wanted_ ? std::nullopt : rows_.front().rank;
-    }
+    std::optional<double> worstRank() const { return rows_.size() < wanted_ ? std::nullopt : rows_.front().rank; }
 
     std::vector<std::int64_t> ids()
     {
@@ -171,7 +168,8 @@ private:
     {
         std::vector<std::pair<std::int64_t, double>> scores;
         bm25_.score(db_, nullptr, [&](std::int64_t id, double score) { scores.emplace_back(id, score); });
-        Statement day = db_.prepare("SELECT julianday(m.date) FROM message m WHERE m.id = ?" + std::string(conditions_));
+        Statement day
+            = db_.prepare("SELECT julianday(m.date) FROM message m WHERE m.id = ?" + std::string(conditions_));
         for (const auto& [id, score] : scores) {
             // A match without its message row, or one the conditions leave out, is no result.
             if (bindRow(day, id).step()) {
@@ -182,8 +180,9 @@ private:
 
     void walk()
     {
-        walk_ = db_.prepare(std::string("SELECT id, ") + indexedJulianDay + " FROM message INDEXED BY message_julian_day WHERE "
-            + indexedJulianDay + " IS NOT NULL ORDER BY " + indexedJulianDay + " DESC");
+        walk_ = db_.prepare(std::string("SELECT id, ") + indexedJulianDay
+            + " FROM message INDEXED BY message_julian_day WHERE " + indexedJulianDay + " IS NOT NULL ORDER BY "
+            + indexedJulianDay + " DESC");
         more_ = walk_->step();
         // First the dates the index leaves out, which are few, then the newest messages.
         std::vector<Walked> slice = unindexed();
@@ -217,9 +216,9 @@ private:
     std::vector<Walked> unindexed()
     {
         std::vector<Walked> slice;
-        Statement statement = db_.prepare(
-            std::string("SELECT id, julianday(date) FROM message INDEXED BY message_julian_day WHERE ")
-            + indexedJulianDay + " IS NULL");
+        Statement statement
+            = db_.prepare(std::string("SELECT id, julianday(date) FROM message INDEXED BY message_julian_day WHERE ")
+                + indexedJulianDay + " IS NULL");
         while (statement.step()) {
             slice.push_back({statement.columnInt64(0), statement.optionalDouble(1)});
         }

@@ -468,8 +468,8 @@ TEST(MigrationTests, julianDayIndexHoldsEveryExistingDateSQLiteReadsAndLeavesOth
                         "SELECT date, julianday(CASE WHEN date GLOB '[0-9]*' THEN date END) IS julianday(date) "
                         "FROM message INDEXED BY message_julian_day WHERE julianday(CASE WHEN date GLOB '[0-9]*' "
                         "THEN date END) IS NOT NULL ORDER BY id"),
-            ElementsAre("2024-05-01 08:00:00.000|1", "2024-05-01T08:00:00Z|1", "2460000.5|1",
-                "2024-02-30 10:00:00.000|1"));
+            ElementsAre(
+                "2024-05-01 08:00:00.000|1", "2024-05-01T08:00:00Z|1", "2460000.5|1", "2024-02-30 10:00:00.000|1"));
         EXPECT_THAT(rows(db,
                         "SELECT date FROM message INDEXED BY message_julian_day WHERE julianday(CASE WHEN date "
                         "GLOB '[0-9]*' THEN date END) IS NULL ORDER BY id"),

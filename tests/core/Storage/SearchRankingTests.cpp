@@ -62,8 +62,8 @@ protected:
     // unreadable; in two mailboxes, a tenth with attachments.
     void generate(int count)
     {
-        const std::vector<std::string> words{"alpha", "alphabet", "beta", "gamma", "meeting", "meetings", "or",
-            "not", "a", "b", "o'brien", "obrien", "review", "pr", "prize"};
+        const std::vector<std::string> words{"alpha", "alphabet", "beta", "gamma", "meeting", "meetings", "or", "not",
+            "a", "b", "o'brien", "obrien", "review", "pr", "prize"};
         const std::vector<std::string> people{"Anna Berg anna@example.com", "Bo O'Brien bo.obrien@example.org",
             "Carl Dahl carl_d@example.net", "Dana 100%done@example.com"};
         const std::vector<std::string> oddDates{"2026-12-24 10:00:00.000", "2031-01-01 00:00:00.000",
@@ -84,8 +84,8 @@ protected:
             db.execute("INSERT INTO account (kind, email, color, created_at) "
                        "VALUES ('imap', 'me@example.com', '#336699', '2024-01-01 00:00:00.000')");
             for (const char* name : {"INBOX", "Archive"}) {
-                db.execute("INSERT INTO mailbox (account_id, remote_id, name, path) VALUES (1, ?, ?, ?)", name, name,
-                    name);
+                db.execute(
+                    "INSERT INTO mailbox (account_id, remote_id, name, path) VALUES (1, ?, ?, ?)", name, name, name);
             }
             for (int index = 0; index < count; ++index) {
                 if (pick(100) < 2) {
@@ -164,8 +164,8 @@ TEST_F(SearchRankingTest, TheWalkGivesTheRowsAndOrderOfTheOneStatementRanking)
             SCOPED_TRACE(*expression + test.conditions + " limit " + std::to_string(limit));
             database->reader().read([&](Connection& db) {
                 const Ids expected = rankedInOneStatement(db, *expression, test.conditions, test.arguments, limit);
-                EXPECT_EQ(SearchIndex::rankedMatches(db, *expression, test.conditions, test.arguments, limit, now),
-                    expected);
+                EXPECT_EQ(
+                    SearchIndex::rankedMatches(db, *expression, test.conditions, test.arguments, limit, now), expected);
             });
         }
     }
