@@ -182,23 +182,23 @@ std::optional<Bm25> Bm25::of(Connection& db, const std::string& expression)
     return bm25;
 }
 
-void Bm25::score(Connection& db, const std::vector<std::int64_t>* ids,
+void Bm25::score(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
     const std::function<void(std::int64_t id, double score)>& found) const
 {
     if (ids && ids->empty()) {
         return;
     }
-    // Over the rows of the ids' range only: FTS5 seeks to its start and stops past its end.
-    Statement statement = db.prepare(ids ? "SELECT rowid, cv_bm25(message_fts, ?2, ?3) FROM message_fts "
-                                           "WHERE message_fts MATCH ?1 AND rowid BETWEEN ?4 AND ?5"
-                                         : "SELECT rowid, cv_bm25(message_fts, ?2, NULL) FROM message_fts "
-                                           "WHERE message_fts MATCH ?1");
+    // FTS5 seeks to the range's start and stops past its end.
+    Statement statement = db.prepare("SELECT rowid, cv_bm25(message_fts, ?2, ?3) FROM message_fts "
+                                     "WHERE message_fts MATCH ?1 AND rowid BETWEEN ?4 AND ?5 ORDER BY rowid");
     statement.bind(1, expression_).bind(2, Blob{figures_});
-    std::string idBytes;
+    const std::string idBytes = ids ? bytesOf(*ids) : std::string();
     if (ids) {
-        idBytes = bytesOf(*ids);
-        statement.bind(3, Blob{idBytes}).bind(4, ids->front()).bind(5, ids->back());
+        statement.bind(3, Blob{idBytes});
+    } else {
+        statement.bind(3, nullptr);
     }
+    statement.bind(4, first).bind(5, last);
     while (statement.step()) {
         if (!statement.isNull(1)) {
             found(statement.columnInt64(0), statement.columnDouble(1));

@@ -31,9 +31,9 @@ public:
     // The entries of the index as bm25 counts them, deleted ones included.
     std::int64_t entries() const { return entries_; }
 
-    // Calls `found` with the id and score of each match among `ids` (ascending), or of every
-    // match when `ids` is null, by ascending id.
-    void score(Connection& db, const std::vector<std::int64_t>* ids,
+    // Calls `found` with the id and score of each match whose id is from `first` to `last`, and
+    // among `ids` (ascending) when they are given, by ascending id.
+    void score(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
         const std::function<void(std::int64_t id, double score)>& found) const;
 
 private:

@@ -167,7 +167,8 @@ private:
     void scoreAll()
     {
         std::vector<std::pair<std::int64_t, double>> scores;
-        bm25_.score(db_, nullptr, [&](std::int64_t id, double score) { scores.emplace_back(id, score); });
+        bm25_.score(db_, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
+            [&](std::int64_t id, double score) { scores.emplace_back(id, score); });
         Statement day
             = db_.prepare("SELECT julianday(m.date) FROM message m WHERE m.id = ?" + std::string(conditions_));
         for (const auto& [id, score] : scores) {
@@ -237,23 +238,46 @@ private:
         return walked;
     }
 
-    // Scores the matches among the slice's messages that the conditions admit.
+    // Scores the matches among the slice's messages that the conditions admit. A slice far larger
+    // than the matches is not sorted: every match of its id range is scored, and each message of
+    // the slice looked up among them.
     void score(std::vector<Walked>& slice)
     {
-        std::sort(slice.begin(), slice.end(), [](const Walked& a, const Walked& b) { return a.id < b.id; });
-        ids_.clear();
-        for (const Walked& walked : slice) {
-            ids_.push_back(walked.id);
+        if (slice.empty()) {
+            return;
         }
         std::optional<Statement> admits;
         if (!conditions_.empty()) {
             admits = db_.prepare("SELECT 1 FROM message m WHERE m.id = ?" + std::string(conditions_));
         }
-        bm25_.score(db_, &ids_, [&](std::int64_t id, double score) {
+        const auto consider = [&](std::int64_t id, double score, std::optional<double> day) {
             if (!admits || bindRow(*admits, id).step()) {
-                const auto found = std::lower_bound(ids_.begin(), ids_.end(), id);
-                offer(id, score, slice[static_cast<std::size_t>(found - ids_.begin())].day);
+                offer(id, score, day);
             }
+        };
+        const auto byId = [](const Walked& a, const Walked& b) { return a.id < b.id; };
+        if (slice.size() / 4 > static_cast<std::size_t>(bm25_.matchesAtMost())) {
+            const auto [lowest, highest] = std::minmax_element(slice.begin(), slice.end(), byId);
+            std::vector<std::pair<std::int64_t, double>> scores;
+            bm25_.score(db_, lowest->id, highest->id, nullptr,
+                [&](std::int64_t id, double score) { scores.emplace_back(id, score); });
+            for (const Walked& walked : slice) {
+                const auto found = std::lower_bound(scores.begin(), scores.end(), walked.id,
+                    [](const auto& scored, std::int64_t id) { return scored.first < id; });
+                if (found != scores.end() && found->first == walked.id) {
+                    consider(walked.id, found->second, walked.day);
+                }
+            }
+            return;
+        }
+        std::sort(slice.begin(), slice.end(), byId);
+        ids_.clear();
+        for (const Walked& walked : slice) {
+            ids_.push_back(walked.id);
+        }
+        bm25_.score(db_, ids_.front(), ids_.back(), &ids_, [&](std::int64_t id, double score) {
+            const auto found = std::lower_bound(ids_.begin(), ids_.end(), id);
+            consider(id, score, slice[static_cast<std::size_t>(found - ids_.begin())].day);
         });
     }
 
