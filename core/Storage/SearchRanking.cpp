@@ -189,9 +189,7 @@ private:
         std::vector<Walked> slice = unindexed();
         score(slice);
         std::size_t count = firstSliceFor(best_.wanted(), bm25_);
-        slice.clear();
-        take(slice, -std::numeric_limits<double>::infinity(), count);
-        score(slice);
+        walkDownTo(-std::numeric_limits<double>::infinity(), count);
         // Then, while a message not yet walked could still enter, every message down to the day
         // whose age term alone would close the distance between the floor and the worst row kept.
         const double floor = bm25_.floor();
@@ -200,18 +198,47 @@ private:
             if (best_.closedAbove(floor + ageTerm(today_, walk_->columnDouble(1)))) {
                 break;
             }
-            slice.clear();
             if (const std::optional<double> worst = best_.worstRank()) {
-                if (!take(slice, dayOfAgeTerm(today_, *worst - floor), std::numeric_limits<std::size_t>::max())) {
+                if (!walkDownTo(dayOfAgeTerm(today_, *worst - floor), std::numeric_limits<std::size_t>::max())) {
                     // Rounding kept the walk open short of that day: walk to the end.
-                    take(slice, -std::numeric_limits<double>::infinity(), std::numeric_limits<std::size_t>::max());
+                    walkDownTo(-std::numeric_limits<double>::infinity(), std::numeric_limits<std::size_t>::max());
                 }
             } else {
                 count = count > std::numeric_limits<std::size_t>::max() / 4 ? count : count * 4;
-                take(slice, -std::numeric_limits<double>::infinity(), count);
+                walkDownTo(-std::numeric_limits<double>::infinity(), count);
             }
-            score(slice);
         }
+    }
+
+    // Walks on past at most `count` messages no older than `lowestDay`, scoring them as one
+    // slice; whether it walked at all. Past four times the matches it scores every match at once
+    // and looks each further message up among them, rather than gather and sort a slice far
+    // larger than the matches.
+    bool walkDownTo(double lowestDay, std::size_t count)
+    {
+        const auto matches = static_cast<std::size_t>(bm25_.matchesAtMost());
+        const std::size_t most = matches > std::numeric_limits<std::size_t>::max() / 4 ? matches : matches * 4;
+        std::vector<Walked> slice;
+        const bool walked = take(slice, lowestDay, std::min(count, most));
+        score(slice);
+        if (count <= most || !more_ || walk_->columnDouble(1) < lowestDay) {
+            return walked;
+        }
+        if (!everyScore_) {
+            everyScore_.emplace();
+            bm25_.score(db_, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                nullptr, [&](std::int64_t id, double score) { everyScore_->emplace_back(id, score); });
+        }
+        const auto& scores = *everyScore_;
+        for (count -= most; more_ && count > 0 && walk_->columnDouble(1) >= lowestDay; more_ = walk_->step(), --count) {
+            const std::int64_t id = walk_->columnInt64(0);
+            const auto found = std::lower_bound(scores.begin(), scores.end(), id,
+                [](const auto& scored, std::int64_t key) { return scored.first < key; });
+            if (found != scores.end() && found->first == id) {
+                consider(id, found->second, walk_->columnDouble(1));
+            }
+        }
+        return true;
     }
 
     std::vector<Walked> unindexed()
@@ -238,39 +265,13 @@ private:
         return walked;
     }
 
-    // Scores the matches among the slice's messages that the conditions admit. A slice far larger
-    // than the matches is not sorted: every match of its id range is scored, and each message of
-    // the slice looked up among them.
+    // Scores the matches among the slice's messages.
     void score(std::vector<Walked>& slice)
     {
         if (slice.empty()) {
             return;
         }
-        std::optional<Statement> admits;
-        if (!conditions_.empty()) {
-            admits = db_.prepare("SELECT 1 FROM message m WHERE m.id = ?" + std::string(conditions_));
-        }
-        const auto consider = [&](std::int64_t id, double score, std::optional<double> day) {
-            if (!admits || bindRow(*admits, id).step()) {
-                offer(id, score, day);
-            }
-        };
-        const auto byId = [](const Walked& a, const Walked& b) { return a.id < b.id; };
-        if (slice.size() / 4 > static_cast<std::size_t>(bm25_.matchesAtMost())) {
-            const auto [lowest, highest] = std::minmax_element(slice.begin(), slice.end(), byId);
-            std::vector<std::pair<std::int64_t, double>> scores;
-            bm25_.score(db_, lowest->id, highest->id, nullptr,
-                [&](std::int64_t id, double score) { scores.emplace_back(id, score); });
-            for (const Walked& walked : slice) {
-                const auto found = std::lower_bound(scores.begin(), scores.end(), walked.id,
-                    [](const auto& scored, std::int64_t id) { return scored.first < id; });
-                if (found != scores.end() && found->first == walked.id) {
-                    consider(walked.id, found->second, walked.day);
-                }
-            }
-            return;
-        }
-        std::sort(slice.begin(), slice.end(), byId);
+        std::sort(slice.begin(), slice.end(), [](const Walked& a, const Walked& b) { return a.id < b.id; });
         ids_.clear();
         for (const Walked& walked : slice) {
             ids_.push_back(walked.id);
@@ -279,6 +280,20 @@ private:
             const auto found = std::lower_bound(ids_.begin(), ids_.end(), id);
             consider(id, score, slice[static_cast<std::size_t>(found - ids_.begin())].day);
         });
+    }
+
+    // Offers a match that the conditions admit.
+    void consider(std::int64_t id, double score, std::optional<double> day)
+    {
+        if (!conditions_.empty()) {
+            if (!admits_) {
+                admits_ = db_.prepare("SELECT 1 FROM message m WHERE m.id = ?" + std::string(conditions_));
+            }
+            if (!bindRow(*admits_, id).step()) {
+                return;
+            }
+        }
+        offer(id, score, day);
     }
 
     // The statement reset and bound to a message id and the conditions' arguments.
@@ -309,7 +324,10 @@ private:
     double today_;
     BestRows best_;
     std::optional<Statement> walk_;
+    std::optional<Statement> admits_;
     bool more_ = false;
+    // Every match's score by ascending id, once a walk has gone far past the matches.
+    std::optional<std::vector<std::pair<std::int64_t, double>>> everyScore_;
     // The ids of the slice being scored, ascending.
     std::vector<std::int64_t> ids_;
 };
