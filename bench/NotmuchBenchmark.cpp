@@ -132,7 +132,8 @@ std::size_t newestPage(notmuch_database_t* database, const std::string& query)
 // indexed by `notmuch new`, for the search's side-by-side.
 int runMaildir(const BenchArguments& arguments)
 {
-    const std::filesystem::path dataDir = arguments.required("data-dir");
+    // notmuch takes absolute paths only.
+    const std::filesystem::path dataDir = std::filesystem::absolute(arguments.required("data-dir"));
     const std::int64_t total = arguments.number("messages", 10'000);
     const int accountCount = static_cast<int>(arguments.number("accounts", 3));
     const std::int64_t batchSize = arguments.number("batch", 100);
@@ -169,7 +170,8 @@ int runMaildir(const BenchArguments& arguments)
 // cache and times opening it with one query.
 int runNotmuchSearch(const BenchArguments& arguments)
 {
-    const std::filesystem::path dataDir = arguments.required("data-dir");
+    // notmuch takes absolute paths only.
+    const std::filesystem::path dataDir = std::filesystem::absolute(arguments.required("data-dir"));
     const std::string query = arguments.required("query") + "*";
     const bool cold = arguments.flag("cold");
     const int runs = static_cast<int>(arguments.number("runs", cold ? 10 : 50));
