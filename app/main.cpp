@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     ApplicationWindows windows(model);
     MainWindow& mainWindow = windows.mainWindow();
     QObject::connect(&updates, &UpdateController::noticeReady, &mainWindow, &MainWindow::showUpdateNotice);
+    windows.setCheckForUpdates([&updates] { updates.checkForUpdates(); });
     mainWindow.show();
     return QApplication::exec();
 }

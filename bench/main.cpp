@@ -26,6 +26,7 @@ const Command commands[] = {
     {"graph-sync", "graph-sync [--messages N] [--data-dir DIR]", corvane::bench::runGraphSync},
     {"palette", "palette [--entries N] [--query TEXT] [--runs R]", corvane::bench::runPalette},
     {"automation", "automation --data-dir DIR [--runs R] [--seed S]", corvane::bench::runAutomation},
+    {"attachments", "attachments --data-dir DIR [--attachments N] [--runs R]", corvane::bench::runAttachments},
 #ifdef CORVANE_BENCH_NOTMUCH
     {"maildir", "maildir --data-dir DIR --messages N [--accounts K] [--batch B] [--seed S]",
         corvane::bench::runMaildir},

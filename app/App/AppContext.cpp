@@ -54,7 +54,8 @@ AppContext::~AppContext()
 
 QVariant AppContext::userDefault(const QString& key) const
 {
-    return environment_->userDefault(key);
+    // An environment without user defaults (some tests) has none set.
+    return environment_->userDefault ? environment_->userDefault(key) : QVariant();
 }
 
 void AppContext::setUserDefault(const QString& key, const QVariant& value)

@@ -27,17 +27,23 @@ AppModel::AppModel(AppEnvironment environment)
     , draftStarter_(context_, sidebar_, list_, openDrafts_)
     , pendingSends_(context_, sidebar_, notices_, openDrafts_)
     , composeSessions_(context_, draftStarter_, openDrafts_, pendingSends_, notices_)
+    , addressBook_(context_)
+    , recipientSuggestions_(context_, addressBook_)
+    , contacts_(context_, list_, draftStarter_)
     , automation_(context_, list_, sidebar_, notices_)
+    , ruleList_(context_)
     , wakeLoop_(context_, automation_)
     , snoozing_(context_, list_, notices_, wakeLoop_)
     , followUps_(context_, automation_, notices_, wakeLoop_)
     , scheduledSends_(context_, sidebar_, notices_, pendingSends_, openDrafts_)
+    , unsubscribing_(context_, notices_)
     , readerSession_(context_, list_, reads_, messageActions_, reader_)
     , attachmentOpening_(reader_, [this] { return context_.mail(); })
     , attachmentSaving_(context_)
     , storedTexts_(context_)
     , printing_(context_, reader_)
     , attachmentLibrary_(context_, sidebar_, list_, reader_)
+    , automationReads_(context_)
 {
     commands_.setCompose([this](ComposeKind kind, std::optional<std::int64_t> parentId) {
         draftStarter_.compose(kind, parentId);
@@ -59,6 +65,7 @@ AppModel::~AppModel()
 void AppModel::shutdown()
 {
     // Every worker that calls into the mail service goes before it.
+    automationReads_.shutdown();
     storedTexts_.shutdown();
     attachmentLibrary_.shutdown();
     printing_.shutdown();
@@ -66,7 +73,10 @@ void AppModel::shutdown()
     attachmentOpening_.shutdown();
     // The drafts' last saves land before anything stops.
     composeSessions_.shutdown();
+    contacts_.shutdown();
+    recipientSuggestions_.shutdown();
     scheduledSends_.shutdown();
+    unsubscribing_.shutdown();
     followUps_.shutdown();
     snoozing_.shutdown();
     wakeLoop_.shutdown();
@@ -74,6 +84,7 @@ void AppModel::shutdown()
     draftStarter_.shutdown();
     openDrafts_.shutdown();
     reader_.shutdown();
+    ruleList_.shutdown();
     automation_.shutdown();
     accountSetup_.shutdown();
     folders_.shutdown();

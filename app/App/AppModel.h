@@ -2,9 +2,11 @@
 
 #include "App/Accounts/AccountSetupServices.h"
 #include "App/AppContext.h"
+#include "App/Automation/AutomationReads.h"
 #include "App/Automation/FollowUps.h"
 #include "App/Automation/ScheduledSends.h"
 #include "App/Automation/Snoozing.h"
+#include "App/Automation/Unsubscribing.h"
 #include "App/Automation/WakeLoop.h"
 #include "App/Attachments/AttachmentLibrary.h"
 #include "App/AutomationActions.h"
@@ -13,6 +15,9 @@
 #include "App/Compose/DraftStarter.h"
 #include "App/Compose/OpenDrafts.h"
 #include "App/Compose/PendingSends.h"
+#include "App/Contacts/AddressBook.h"
+#include "App/Contacts/ContactActions.h"
+#include "App/Contacts/RecipientSuggestions.h"
 #include "App/FolderActions.h"
 #include "App/ListSelection.h"
 #include "App/LiveReads.h"
@@ -24,6 +29,7 @@
 #include "App/Reader/AttachmentSaving.h"
 #include "App/Reader/ReaderContent.h"
 #include "App/Reader/ReaderSession.h"
+#include "App/Rules/RuleList.h"
 #include "App/Settings/StoredTexts.h"
 #include "App/Shortcuts/GmailKeyMonitor.h"
 #include "App/SidebarState.h"
@@ -91,8 +97,15 @@ public:
     {
         draftStarter_.newDraft(kind, parentId, receiver, std::move(done));
     }
+    // The address book's access and folders, the recipient fields' suggestions, and the contact
+    // view with writing to a correspondent (ContactActions::showContact).
+    AddressBook& addressBook() noexcept { return addressBook_; }
+    RecipientSuggestions& recipientSuggestions() noexcept { return recipientSuggestions_; }
+    ContactActions& contacts() noexcept { return contacts_; }
     // Rules on demand and the screener's decisions.
     AutomationActions& automation() noexcept { return automation_; }
+    // The rules pane's list of stored rules.
+    RuleList& ruleList() noexcept { return ruleList_; }
     // The snooze and follow-up wake loop, started once the database is open.
     WakeLoop& wakeLoop() noexcept { return wakeLoop_; }
     Snoozing& snoozing() noexcept { return snoozing_; }
@@ -100,6 +113,8 @@ public:
     FollowUps& followUps() noexcept { return followUps_; }
     // Withdrawing, sending now and moving scheduled messages.
     ScheduledSends& scheduledSends() noexcept { return scheduledSends_; }
+    // Leaving mailing lists, with the confirmation it may ask for.
+    Unsubscribing& unsubscribing() noexcept { return unsubscribing_; }
     // The message the reader shows, with its state and commands.
     ReaderSession& readerSession() noexcept { return readerSession_; }
     // Previewing and saving one attachment of the shown message.
@@ -112,6 +127,8 @@ public:
     PrintPreparation& printing() noexcept { return printing_; }
     // The attachment library's list, senders, indexing run, preview and jump to a message.
     AttachmentLibrary& attachmentLibrary() noexcept { return attachmentLibrary_; }
+    // What the screener pane and the reader's automation banners show.
+    AutomationReads& automationReads() noexcept { return automationReads_; }
 
 private:
     AppContext context_;
@@ -130,17 +147,23 @@ private:
     DraftStarter draftStarter_;
     PendingSends pendingSends_;
     ComposeSessions composeSessions_;
+    AddressBook addressBook_;
+    RecipientSuggestions recipientSuggestions_;
+    ContactActions contacts_;
     AutomationActions automation_;
+    RuleList ruleList_;
     WakeLoop wakeLoop_;
     Snoozing snoozing_;
     FollowUps followUps_;
     ScheduledSends scheduledSends_;
+    Unsubscribing unsubscribing_;
     ReaderSession readerSession_;
     AttachmentOpening attachmentOpening_;
     AttachmentSaving attachmentSaving_;
     StoredTexts storedTexts_;
     PrintPreparation printing_;
     AttachmentLibrary attachmentLibrary_;
+    AutomationReads automationReads_;
 };
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 #include "App/MailService.h"
 #include "App/MailboxName.h"
 #include "App/Notices.h"
+#include "App/Rules/RuleText.h"
 #include "App/SidebarState.h"
 #include "Automation/RuleError.h"
 #include "Automation/RuleStore.h"
@@ -25,27 +26,6 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view logCategory = "app";
-
-QString ruleErrorText(RuleError::Case kind)
-{
-    switch (kind) {
-    case RuleError::Case::emptyName:
-        return qtTrId("rules.error.emptyName");
-    case RuleError::Case::noConditions:
-        return qtTrId("rules.error.noConditions");
-    case RuleError::Case::emptyConditionValue:
-        return qtTrId("rules.error.emptyValue");
-    case RuleError::Case::noActions:
-        return qtTrId("rules.error.noActions");
-    case RuleError::Case::targetNeedsAccount:
-        return qtTrId("rules.error.needsAccount");
-    case RuleError::Case::invalidTarget:
-        return qtTrId("rules.error.invalidTarget");
-    case RuleError::Case::deletingTarget:
-        return qtTrId("rules.error.deletingTarget");
-    }
-    return qtTrId("rules.error.save");
-}
 
 // The listed messages of the account whose sender is the address, with the message itself: those
 // that leave the screener list together.
@@ -111,7 +91,7 @@ QString AutomationActions::saveFailure(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const RuleError& refused) {
-        return ruleErrorText(refused.kind());
+        return RuleText::error(refused.kind());
     } catch (...) {
         // A database failure says nothing about the rule itself.
         return qtTrId("rules.error.save");

@@ -88,6 +88,7 @@ MailService::Core::Core(MailService& service, MailStore opened, Services service
     , signIn(store, TokenVault(KeychainStore(keychainService, services.secrets)), coordinator, engines,
           withClock(services.signIn, services.clock))
     , openBrowser(std::move(services.openBrowser))
+    , oneClickUnsubscriber(std::move(services.oneClickUnsubscriber))
 {
 }
 
@@ -132,6 +133,11 @@ MailService::MailService(MailStore store, Services services, QObject* parent)
 MailService::~MailService()
 {
     shutdown();
+}
+
+const OneClickUnsubscriber& MailService::oneClickUnsubscriber() const noexcept
+{
+    return core_->oneClickUnsubscriber;
 }
 
 const SyncCoordinator& MailService::coordinator() const noexcept

@@ -33,6 +33,7 @@ class MailStore;
 class QueueStore;
 class SyncCoordinator;
 struct MailAction;
+struct OneClickUnsubscriber;
 
 // The adapter between the GUI thread and the sync core, one per opened database: it runs the
 // core's calls (the engine registry, the coordinator, the queue, account setup and removal) on
@@ -64,6 +65,8 @@ public:
     ~MailService() override;
 
     const SyncCoordinator& coordinator() const noexcept;
+    // The client of one-click unsubscribes; safe from any thread.
+    const OneClickUnsubscriber& oneClickUnsubscriber() const noexcept;
 
     // The last status the coordinator reported per account; an account that never reported has none.
     const std::map<std::int64_t, SyncStatus>& syncStatus() const noexcept { return syncStatus_; }

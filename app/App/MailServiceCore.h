@@ -4,6 +4,7 @@
 #include "Accounts/AccountSetup.h"
 #include "Accounts/OAuthSignIn.h"
 #include "App/MailService.h"
+#include "Automation/OneClickUnsubscriber.h"
 #include "Storage/MailStore.h"
 #include "Sync/EngineRegistry.h"
 #include "Sync/SyncCoordinator.h"
@@ -21,6 +22,7 @@ struct MailService::Core {
     const AccountRemoval accountRemoval;
     const OAuthSignIn signIn;
     const WebAuthenticationSession::OpenURL openBrowser;
+    const OneClickUnsubscriber oneClickUnsubscriber;
 };
 
 // The views' vocabulary for a coordinator status.

@@ -3,6 +3,7 @@
 #include "Accounts/OAuthSignIn.h"
 #include "App/MailService.h"
 #include "Auth/WebAuthenticationSession.h"
+#include "Automation/OneClickUnsubscriber.h"
 #include "Platform/Clock.h"
 #include "Platform/SecretStore.h"
 #include "Providers/IMAP/NetworkIMAPClient.h"
@@ -31,6 +32,8 @@ struct MailService::Services {
     // Opens a sign-in page in the user's browser; called on the GUI thread. The program hands the
     // page to the desktop; tests follow it themselves.
     WebAuthenticationSession::OpenURL openBrowser;
+    // Posts the one-click unsubscribes; tests put their own trust root and address rule here.
+    OneClickUnsubscriber oneClickUnsubscriber = OneClickUnsubscriber::live();
 
     // The machine's network, this build's engines and OAuth clients at the providers' own hosts,
     // the Secret Service and the system clock; no browser.

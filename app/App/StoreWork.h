@@ -25,8 +25,8 @@ public:
     }
     ~StoreWork() { shutdown(); }
 
-    // False, and nothing runs, while the store is not ready. `work` takes the store and returns a
-    // Value; `done` takes the AsyncResult<Value>. Defined in StoreWorkRun.h, which the feature's
+    // False, and nothing runs, while the store is not ready. `work` takes the store (and, when it
+    // accepts one, the worker's stop token) and returns a Value; `done` takes the AsyncResult<Value>. Defined in StoreWorkRun.h, which the feature's
     // source includes, so the views see no storage header.
     template <class Value, class Work, class Done>
     bool run(Work work, Done done);

@@ -8,6 +8,8 @@
 
 #include <exception>
 #include <optional>
+#include <stop_token>
+#include <type_traits>
 #include <utility>
 
 namespace corvane {
@@ -20,10 +22,15 @@ bool StoreWork::run(Work work, Done done)
         return false;
     }
     worker_.post([owner = &owner_, stopped = stopped_, store = *store, work = std::move(work),
-                     done = std::move(done)](std::stop_token) mutable {
+                     done = std::move(done)](std::stop_token stop) mutable {
         std::optional<AsyncResult<Value>> result;
         try {
-            result.emplace(AsyncResult<Value>::success(work(store)));
+            // Work that waits on the network takes the stop token, so shutdown() does not wait it out.
+            if constexpr (std::is_invocable_v<Work&, const MailStore&, std::stop_token>) {
+                result.emplace(AsyncResult<Value>::success(work(store, stop)));
+            } else {
+                result.emplace(AsyncResult<Value>::success(work(store)));
+            }
         } catch (...) {
             result.emplace(AsyncResult<Value>::failure(std::current_exception()));
         }

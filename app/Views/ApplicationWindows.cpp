@@ -1,15 +1,18 @@
 #include "Views/ApplicationWindows.h"
 
 #include "App/AppModel.h"
+
+#include <QLayout>
 #include "Views/Accounts/AccountSetupView.h"
 #include "Views/Compose/ComposeWindow.h"
+#include "Views/MenuBar.h"
 #include "Views/SettingsView.h"
 #include "Views/SidebarView.h"
 
 namespace corvane {
 
 ApplicationWindows::ApplicationWindows(AppModel& model)
-    : registry_([&model](std::int64_t draftId) { return new ComposeWindow(model, draftId); },
+    : registry_([this, &model](std::int64_t draftId) { return composeWindow(model, draftId); },
         AccountSetupView::content(model),
         [this, &model] {
             return new SettingsView(
@@ -19,9 +22,31 @@ ApplicationWindows::ApplicationWindows(AppModel& model)
 {
     registry_.setMainWindow(&mainWindow_);
     model.draftStarter().setOpenWindow([this](std::int64_t draftId) { registry_.openCompose(draftId); });
+    // A scheduled send withdrawn from the scheduled list comes back to be edited.
+    QObject::connect(&model.scheduledSends(), &ScheduledSends::draftReturned, &mainWindow_,
+        [this](std::int64_t draftId) { registry_.openCompose(draftId); });
     mainWindow_.sidebar()->setOpenAccountSetup(
         [this](const AccountSetupTarget& target) { registry_.openAccountSetup(target); });
     SettingsView::addCommand(mainWindow_, [this] { registry_.openSettings(); });
+    mainWindow_.commandsMenu()->setCheckForUpdates([this] { checkForUpdates(); });
+}
+
+void ApplicationWindows::checkForUpdates() const
+{
+    if (checkForUpdates_) {
+        checkForUpdates_();
+    }
+}
+
+QWidget* ApplicationWindows::composeWindow(AppModel& model, std::int64_t draftId)
+{
+    auto* window = new ComposeWindow(model, draftId);
+    window->setOpenSettings([this] { registry_.openSettings(); });
+    // Every window has the menu bar; here Ctrl+K opens this draft's template picker.
+    auto* menu = new MenuBar(model, window, [window] { window->openTemplatePicker(); });
+    menu->setCheckForUpdates([this] { checkForUpdates(); });
+    window->layout()->setMenuBar(menu);
+    return window;
 }
 
 }  // namespace corvane

@@ -3,6 +3,9 @@
 #include "Views/MainWindow.h"
 #include "Views/WindowRegistry.h"
 
+#include <cstdint>
+#include <functional>
+
 namespace corvane {
 
 class AppModel;
@@ -18,8 +21,15 @@ public:
 
     MainWindow& mainWindow() noexcept { return mainWindow_; }
     WindowRegistry& registry() noexcept { return registry_; }
+    // What the menu bars' check-for-updates entry runs, in every window.
+    void setCheckForUpdates(std::function<void()> check) { checkForUpdates_ = std::move(check); }
 
 private:
+    void checkForUpdates() const;
+    // A draft's window content, with its menu bar.
+    QWidget* composeWindow(AppModel& model, std::int64_t draftId);
+
+    std::function<void()> checkForUpdates_;
     WindowRegistry registry_;
     MainWindow mainWindow_;
 };

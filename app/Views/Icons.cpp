@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 60> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 71> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -27,12 +27,15 @@ constexpr std::array<std::pair<const char*, const char*>, 60> symbols{{
     {"folder", "folder-symbolic"},
     {"square.and.pencil", "mail-message-new-symbolic"},
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    {"checkmark.circle.fill", "object-select-symbolic"},
     {"exclamationmark.triangle", "dialog-warning-symbolic"},
     {"exclamationmark.icloud", "network-error-symbolic"},
     {"pause.circle", "media-playback-pause-symbolic"},
     {"wifi.slash", "network-offline-symbolic"},
     {"plus", "list-add-symbolic"},
     {"minus", "list-remove-symbolic"},
+    {"minus.circle", "list-remove-symbolic"},
+    {"ellipsis.circle", "view-more-symbolic"},
     {"gearshape", "emblem-system-symbolic"},
     {"at", "system-users-symbolic"},
     {"keyboard", "input-keyboard-symbolic"},
@@ -73,6 +76,14 @@ constexpr std::array<std::pair<const char*, const char*>, 60> symbols{{
     {"paperplane.fill", "mail-send-symbolic"},
     {"xmark.circle.fill", "window-close-symbolic"},
     {"envelope.badge.shield.half.filled", "security-low-symbolic"},
+    {"bell", "preferences-system-notifications-symbolic"},
+    {"bell.badge", "task-due-symbolic"},
+    {"info.circle", "dialog-information-symbolic"},
+    {"checkmark.icloud", "network-server-symbolic"},
+    {"desktopcomputer", "computer-symbolic"},
+    {"icloud.and.arrow.down", "folder-download-symbolic"},
+    {"doc.on.doc", "edit-copy-symbolic"},
+    {"checkmark.circle", "emblem-ok-symbolic"},
 }};
 
 const char* themeName(const QString& symbol)

@@ -1,7 +1,11 @@
 #include "Views/MainWindow.h"
 
+#include "Views/Attachments/AttachmentDetailView.h"
+#include "Views/Attachments/AttachmentLibraryView.h"
+#include "Views/Attachments/MultiSelectionSavePart.h"
 #include "Views/Reader/ReaderView.h"
-#include "Views/Reader/SaveJobBanner.h"
+#include "Views/Banners/BannerStack.h"
+#include "Views/Reader/UnsubscribeConfirmation.h"
 
 #include "Views/DatabaseErrorView.h"
 #include "Views/DesignTokens.h"
@@ -9,10 +13,15 @@
 
 #include "App/AppModel.h"
 #include "App/ShortcutInfo.h"
+#include "Views/Automation/AutomationDialogs.h"
+#include "Views/Automation/SnoozeMenu.h"
 #include "Views/CommandPalette.h"
+#include "Views/Contacts/ContactHeader.h"
 #include "Views/FolderDialogs.h"
 #include "Views/GmailKeyFilter.h"
 #include "Views/Icons.h"
+#include "Views/ContentColumn.h"
+#include "Views/MenuBar.h"
 #include "Views/MessageListView.h"
 #include "Views/MultiSelectionActions.h"
 #include "Views/SidebarView.h"
@@ -62,12 +71,10 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     setCentralWidget(frame);
 
     new FolderDialogs(model.folders(), model.sidebar(), this);
-    auto* newFolder = new QAction(qtTrId("folders.new"), this);
-    newFolder->setObjectName(QStringLiteral("newFolder"));
-    newFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
-    newFolder->setShortcutContext(Qt::WindowShortcut);
-    addAction(newFolder);
-    connect(newFolder, &QAction::triggered, this, &MainWindow::newFolder);
+    new AutomationDialogs(model, this);
+    menuBar_ = new MenuBar(model, this);
+    setMenuBar(menuBar_);
+    new UnsubscribeConfirmation(model.unsubscribing(), this);
 
     ListSelection& list = model.list();
     connect(&model.commands(), &Commands::paletteChanged, this, &MainWindow::showPalette);
@@ -105,8 +112,9 @@ QWidget* MainWindow::workingWindow()
     QAction* trash = addAction(qtTrId("actions.delete"), "trash", "delete");
     QAction* flag = addAction(qtTrId("shortcuts.toggleFlag"), "flag", "toggleFlag");
     messageActions_ = {archive, trash, flag};
-    // Snoozing has no window of its own yet: its button stands in its place and stays off.
-    addAction(qtTrId("snooze.menu"), "clock", "snooze")->setEnabled(false);
+    ListSelection* selection = &model_->list();
+    snooze_ = toolbar_->addWidget(SnoozeMenu::button(*model_, [selection] { return selection->selectedInOrder(); }, toolbar_));
+    snooze_->setObjectName(QStringLiteral("snooze"));
     // Never off: without an account the draft is simply not made.
     QAction* newMessage = addAction(qtTrId("toolbar.newMessage"), "square.and.pencil", "newMessage");
     DraftStarter* starter = &model_->draftStarter();
@@ -119,6 +127,7 @@ QWidget* MainWindow::workingWindow()
     connect(
         flag, &QAction::triggered, this, [actions, list] { actions->setFlagged(list->selectedRows(), std::nullopt); });
     auto* search = new QLineEdit(toolbar_);
+    search_ = search;
     search->setObjectName(QStringLiteral("search"));
     search->setClearButtonEnabled(true);
     search->addAction(Icons::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
@@ -147,13 +156,22 @@ QWidget* MainWindow::workingWindow()
     sidebar_ = new SidebarView(*model_, splitter);
     sidebar_->setMinimumWidth(sidebarWidths[0]);
     sidebar_->setMaximumWidth(sidebarWidths[2]);
-    // The attachment library and the scheduled list take the content column once they exist;
-    // until then the message list shows for every selection. The reader takes the detail column.
-    auto* content = new MessageListView(*model_, splitter);
-    connect(content, &MessageListView::titleChanged, this, &QWidget::setWindowTitle);
-    setWindowTitle(content->title());
-    content->setMinimumWidth(contentWidths[0]);
-    content->setMaximumWidth(contentWidths[2]);
+    // The content column shows the message list, the scheduled list or the attachment library,
+    // below a correspondent's header while the selection is a contact. The reader takes the
+    // detail column.
+    auto* contentArea = new QWidget(splitter);
+    auto* contentLayout = new QVBoxLayout(contentArea);
+    contentLayout->setContentsMargins(QMargins());
+    contentLayout->setSpacing(0);
+    contentLayout->addWidget(new ContactHeader(model_->contacts(), model_->list(), contentArea));
+    auto* content = new MessageListView(*model_, contentArea);
+    library_ = new AttachmentLibraryView(*model_, SaveFolderDialog::chooser(), contentArea);
+    contentColumn_ = new ContentColumn(*model_, content, library_, contentArea);
+    contentLayout->addWidget(contentColumn_, 1);
+    connect(contentColumn_, &ContentColumn::titleChanged, this, &QWidget::setWindowTitle);
+    setWindowTitle(contentColumn_->title());
+    contentArea->setMinimumWidth(contentWidths[0]);
+    contentArea->setMaximumWidth(contentWidths[2]);
     // The reader is the first page; the second is the multi-selection pane.
     detail_ = new QStackedWidget(splitter);
     detail_->setObjectName(QStringLiteral("detailColumn"));
@@ -171,25 +189,26 @@ QWidget* MainWindow::workingWindow()
     multiTitle_->setFont(titleFont);
     multiColumn->addWidget(multiTitle_, 0, Qt::AlignHCenter);
     multiActions_ = new MultiSelectionActions(model_->messageActions(), {}, multiSelection);
+    multiActions_->setSnoozeButton(
+        SnoozeMenu::button(*model_, [selection] { return selection->selectedInOrder(); }, multiActions_));
     multiColumn->addWidget(multiActions_, 0, Qt::AlignHCenter);
+    multiSave_ = new MultiSelectionSavePart(*model_, SaveFolderDialog::chooser(), multiSelection);
+    multiColumn->addWidget(multiSave_, 0, Qt::AlignHCenter);
     multiColumn->addStretch(1);
     detail_->addWidget(multiSelection);
+    attachmentDetail_ = new AttachmentDetailView(*model_, SaveFolderDialog::chooser(), detail_);
+    detail_->addWidget(attachmentDetail_);
+    connect(library_, &AttachmentLibraryView::selectionChanged, attachmentDetail_,
+        [this] { attachmentDetail_->setSelected(library_->selectedItems()); });
     bindCommands(content);
     splitter->addWidget(sidebar_);
-    splitter->addWidget(content);
+    splitter->addWidget(contentArea);
     splitter->addWidget(detail_);
     splitter->setStretchFactor(2, 1);
     splitter->setSizes({sidebarWidths[1], contentWidths[1], defaultSize.width() - sidebarWidths[1] - contentWidths[1]});
 
-    // Transient banners stack at the bottom, 8 points apart.
-    auto* banners = new QWidget(working);
-    banners->setObjectName(QStringLiteral("banners"));
-    auto* bannerColumn = new QVBoxLayout(banners);
-    bannerColumn->setSpacing(8);
-    bannerColumn->setContentsMargins(QMargins());
-    bannerColumn->addWidget(new SaveJobBanner(model_->attachmentSaving(), banners));
     column->addWidget(splitter, 1);
-    column->addWidget(banners);
+    column->addWidget(new BannerStack(*model_, working));
     return working;
 }
 
@@ -217,10 +236,7 @@ void MainWindow::showState()
 
 bool MainWindow::showsAttachments() const
 {
-    const std::optional<MailboxSelection>& selection = model_->list().selection();
-    return selection && selection->kind() == MailboxSelection::Kind::contact
-        ? model_->list().contactShowsAttachments()
-        : selection && selection->kind() == MailboxSelection::Kind::attachments;
+    return contentColumn_ && contentColumn_->showsAttachments();
 }
 
 void MainWindow::bindCommands(QWidget* listColumn)
@@ -241,30 +257,49 @@ void MainWindow::bindCommands(QWidget* listColumn)
                   }
               });
           };
-    bind(ShortcutAction::archive, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::deleteMessages, {QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)}, this,
-        Qt::WindowShortcut);
-    bind(ShortcutAction::toggleRead, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::toggleFlag, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::search, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::goInbox, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::moveTo, {}, this, Qt::WindowShortcut);
-    bind(ShortcutAction::palette, {}, this, Qt::WindowShortcut);
+    // The other commands' keys are the menu bar's; Delete and Backspace, the keys a Linux user
+    // reaches for first, trash the selection as well (a focused text field keeps them).
+    auto* trash = new QAction(this);
+    trash->setObjectName(QStringLiteral("command-deleteMessages"));
+    trash->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+    trash->setShortcutContext(Qt::WindowShortcut);
+    addAction(trash);
+    connect(trash, &QAction::triggered, this, [commands = &model_->commands()] {
+        if (commands->canPerform(ShortcutAction::deleteMessages)) {
+            commands->perform(ShortcutAction::deleteMessages);
+        }
+    });
     // The arrows step through the list only while it has the focus; elsewhere (the sidebar's
     // tree) they keep their own meaning.
     bind(ShortcutAction::next, {}, listColumn, Qt::WidgetWithChildrenShortcut);
     bind(ShortcutAction::previous, {}, listColumn, Qt::WidgetWithChildrenShortcut);
 }
 
+void MainWindow::updateContent()
+{
+    contentColumn_->follow();
+    search_->setPlaceholderText(showsAttachments() ? qtTrId("attachments.search.prompt") : qtTrId("search.prompt"));
+}
+
 void MainWindow::updateDetail()
 {
+    updateContent();
+    if (showsAttachments()) {
+        detail_->setCurrentWidget(attachmentDetail_);
+        return;
+    }
     const std::set<std::int64_t>& selected = model_->list().selectedMessageIds();
-    if (showsAttachments() || selected.size() < 2) {
+    if (selected.size() < 2) {
         detail_->setCurrentIndex(0);
         return;
     }
+    const bool newSelection = detail_->currentIndex() != 1 || multiSelected_ != selected;
     multiTitle_->setText(qtTrId("multi.selected ").arg(QLocale().toString(static_cast<qlonglong>(selected.size()))));
     multiActions_->setRows(model_->list().selectedRows());
+    if (newSelection) {
+        multiSelected_ = selected;
+        multiSave_->setMessageIds({selected.begin(), selected.end()});
+    }
     detail_->setCurrentIndex(1);
 }
 
@@ -274,16 +309,8 @@ void MainWindow::updateToolbar()
     for (QAction* action : messageActions_) {
         action->setEnabled(enabled);
     }
-}
-
-void MainWindow::newFolder()
-{
-    FolderActions& folders = model_->folders();
-    const std::optional<std::int64_t> accountId = folders.folderAccountId();
-    if (!accountId || !folders.managesFolders(*accountId)) {
-        return;
-    }
-    folders.setFolderSheet(FolderSheet{.kind = FolderSheet::Create{*accountId, std::nullopt}});
+    const std::optional<MailboxSelection>& selection = model_->list().selection();
+    snooze_->setEnabled(enabled && !(selection && selection->kind() == MailboxSelection::Kind::scheduled));
 }
 
 void MainWindow::showEvent(QShowEvent* event)

@@ -8,15 +8,22 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QStackedWidget;
 class QToolBar;
 
 #include <optional>
+#include <set>
 
 namespace corvane {
 
 class AppModel;
+class AttachmentDetailView;
+class AttachmentLibraryView;
+class ContentColumn;
+class MenuBar;
 class MultiSelectionActions;
+class MultiSelectionSavePart;
 class SidebarView;
 class UpdateNoticeBar;
 
@@ -36,13 +43,11 @@ public:
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
 
     SidebarView* sidebar() const { return sidebar_; }
+    MenuBar* commandsMenu() const { return menuBar_; }
     // The command palette sheet while one is shown.
     CommandPalette* palette() const { return palette_; }
 
     void showUpdateNotice(const UpdateFeed::CheckResult& result);
-    // Opens the name sheet for a new top-level folder of the account in view, when its engine
-    // manages folders.
-    void newFolder();
 
 protected:
     // Hands the window to the single-key monitor each time it is shown.
@@ -58,19 +63,31 @@ private:
     // The reader's place, or the multi-selection pane for two or more selected messages.
     void updateDetail();
     bool showsAttachments() const;
+    // The content column for the selection, and the search field's prompt for it.
+    void updateContent();
     // The default style's keys of the commands the window offers, run through the model's gate.
     void bindCommands(QWidget* listColumn);
 
     AppModel* model_ = nullptr;
     UpdateNoticeBar* updateNotice_;
+    MenuBar* menuBar_ = nullptr;
     QStackedWidget* pages_ = nullptr;
     QWidget* errorPage_ = nullptr;
     SidebarView* sidebar_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    QLineEdit* search_ = nullptr;
     QList<QAction*> messageActions_;
+    // The snooze menu's button: off also in the scheduled list.
+    QAction* snooze_ = nullptr;
     QStackedWidget* detail_ = nullptr;
     QLabel* multiTitle_ = nullptr;
     MultiSelectionActions* multiActions_ = nullptr;
+    MultiSelectionSavePart* multiSave_ = nullptr;
+    // The messages the save part counted last.
+    std::set<std::int64_t> multiSelected_;
+    ContentColumn* contentColumn_ = nullptr;
+    AttachmentLibraryView* library_ = nullptr;
+    AttachmentDetailView* attachmentDetail_ = nullptr;
     QPointer<CommandPalette> palette_;
 };
 

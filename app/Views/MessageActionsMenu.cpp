@@ -9,7 +9,7 @@
 
 namespace corvane {
 
-void addMessageActions(QMenu& menu, MessageActions& actions, const std::vector<MessageSummary>& rows)
+void addMessageActions(QMenu& menu, MessageActions& actions, const std::vector<MessageSummary>& rows, QMenu* snooze)
 {
     const MessageActionState state = MessageActionState::of(rows);
     MessageActions* target = &actions;
@@ -24,6 +24,9 @@ void addMessageActions(QMenu& menu, MessageActions& actions, const std::vector<M
         [](MessageActions& to, const auto& list) { to.setSeen(list, std::nullopt); });
     add(state.anyUnflagged ? qtTrId("actions.flag") : qtTrId("actions.unflag"), "toggleFlag",
         [](MessageActions& to, const auto& list) { to.setFlagged(list, std::nullopt); });
+    if (snooze) {
+        menu.addMenu(snooze);
+    }
 
     const std::optional<std::int64_t> account = state.singleAccount();
     if (!account) {

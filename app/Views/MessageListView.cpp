@@ -6,12 +6,16 @@
 #include "App/MessageList/MessageListModel.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/Automation/SnoozeMenu.h"
 #include "Views/MessageActionsMenu.h"
+#include "Views/Print/PrintCommands.h"
+#include "Views/Attachments/SaveFolderDialog.h"
 #include "Views/MessageRowDelegate.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -42,6 +46,7 @@ MessageListView::MessageListView(AppModel& model, QWidget* parent)
     , feed_(new MessageListFeed([reads = &model.reads()](const std::optional<MailboxSelection>& selection,
                                     const QString& search) { return reads->messageSummaries(selection, search); },
           this))
+    , printing_(new PrintCommands(model.printing(), PrintCommands::systemDialogs(this), this))
     , overlayView_(new QWidget(this))
     , overlayIcon_(new QLabel(overlayView_))
     , overlayTitle_(new QLabel(overlayView_))
@@ -250,9 +255,33 @@ QMenu* MessageListView::buildContextMenu(const std::vector<std::int64_t>& ids)
     }
     menu->setProperty("messageIds", applied);
 
-    addMessageActions(*menu, model_->messageActions(), model_->list().rows(ids));
-    // Save all attachments, reply, reply all, forward, show the sender's contact, print and
-    // export as PDF join the menu, below a divider, when the model offers those operations.
+    addMessageActions(*menu, model_->messageActions(), model_->list().rows(ids),
+        SnoozeMenu::submenu(*model_, [ids] { return ids; }, menu));
+    menu->addSeparator();
+    const QString saveTitle = ids.size() == 1
+        ? qtTrId("attachments.saveAll.menuOne")
+        : qtTrId("attachments.saveAll.menu ").arg(QLocale().toString(static_cast<qlonglong>(ids.size())));
+    connect(menu->addAction(saveTitle), &QAction::triggered, this,
+        [this, ids] { SaveFolderDialog::saveAll(model_->attachmentSaving(), ids, this); });
+    if (ids.size() != 1) {
+        return menu;
+    }
+    const std::int64_t id = ids.front();
+    menu->addSeparator();
+    DraftStarter* starter = &model_->draftStarter();
+    for (const auto& [title, kind] : {std::pair{qtTrId("reader.reply"), ComposeKind::reply},
+             std::pair{qtTrId("reader.replyAll"), ComposeKind::replyAll},
+             std::pair{qtTrId("reader.forward"), ComposeKind::forward}}) {
+        connect(menu->addAction(title), &QAction::triggered, this, [starter, kind, id] { starter->compose(kind, id); });
+    }
+    // The sender is read when the entry is chosen: the menu is built on the GUI thread.
+    connect(menu->addAction(qtTrId("contacts.show")), &QAction::triggered, this,
+        [this, id] { model_->contacts().showSenderOf(id); });
+    menu->addSeparator();
+    connect(menu->addAction(qtTrId("print.message")), &QAction::triggered, this,
+        [this, id] { printing_->printMessage(id, PrintScope::message); });
+    connect(menu->addAction(qtTrId("print.exportPDF")), &QAction::triggered, this,
+        [this, id] { printing_->exportPDF(id, PrintScope::message); });
     return menu;
 }
 

@@ -21,6 +21,7 @@ namespace corvane {
 class AppModel;
 class MessageListModel;
 class MessageRowDelegate;
+class PrintCommands;
 
 // The main window's content column: the messages of the sidebar's selection or of the search, as
 // the model's observation delivers them. It writes the model's visible ids after each value and
@@ -72,6 +73,7 @@ private:
     MessageListModel* rows_;
     MessageRowDelegate* delegate_;
     MessageListFeed* feed_;
+    PrintCommands* printing_;
     QWidget* overlayView_;
     QLabel* overlayIcon_;
     QLabel* overlayTitle_;

@@ -58,6 +58,11 @@ QPushButton* MultiSelectionActions::button(const QString& text, const char* symb
     return button;
 }
 
+void MultiSelectionActions::setSnoozeButton(QWidget* snooze)
+{
+    row_->insertWidget(row_->indexOf(flag_) + 1, snooze, 0, Qt::AlignVCenter);
+}
+
 void MultiSelectionActions::setRows(std::vector<MessageSummary> rows)
 {
     rows_ = std::move(rows);

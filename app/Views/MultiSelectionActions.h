@@ -27,6 +27,8 @@ public:
     const std::vector<MessageSummary>& rows() const noexcept { return rows_; }
     // Labels and the move menu follow the rows.
     void setRows(std::vector<MessageSummary> rows);
+    // Places the snooze menu's button after the flag toggle; it acts on its own ids.
+    void setSnoozeButton(QWidget* snooze);
 
 private:
     QPushButton* button(const QString& text, const char* symbol, const char* name);

@@ -5,6 +5,8 @@
 #include "Views/Settings/GeneralSettingsView.h"
 #include "Views/Settings/MailSettingsView.h"
 #include "Views/Settings/PlaceholderPanel.h"
+#include "Views/Settings/RulesSettingsView.h"
+#include "Views/Settings/ScreenerSettingsView.h"
 #include "Views/Settings/ShortcutSettingsView.h"
 #include "Views/Settings/TemplateSettingsView.h"
 
@@ -43,9 +45,8 @@ SettingsView::SettingsView(AppModel& model, OpenAccountSetup openAccountSetup, Q
         new AccountsSettingsView(model, std::move(openAccountSetup), this),
         new MailSettingsView(context, this),
         new ShortcutSettingsView(context, this),
-        // The rules and screener panes are not built yet.
-        nullptr,
-        nullptr,
+        new RulesSettingsView(model, this),
+        new ScreenerSettingsView(model, this),
         new ComposeSettingsView(model, this),
         new TemplateSettingsView(model, this),
         nullptr,

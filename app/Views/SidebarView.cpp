@@ -8,14 +8,15 @@
 #include "Views/FolderMenu.h"
 #include "Views/Icons.h"
 #include "Views/SidebarModel.h"
+#include "Views/SidebarRowDelegate.h"
 
 #include <QEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QStyledItemDelegate>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -23,89 +24,33 @@
 
 namespace corvane {
 
-namespace {
-
-// Draws a row's unread badge at its trailing edge (nothing for 0), and an account header's marks.
-class BadgeDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        // The banner widget placed on the row draws it.
-        if (index.data(SidebarModel::KindRole).toInt() == int(SidebarItem::Kind::reauthBanner)) {
-            return;
-        }
-        const qlonglong badge = index.data(SidebarModel::BadgeRole).toLongLong();
-        const QString subtitle = index.data(SidebarModel::SubtitleRole).toString();
-        const QVariantList marks = index.data(SidebarModel::MarksRole).toList();
-        QStyleOptionViewItem label = option;
-        QString badgeText;
-        int badgeWidth = 0;
-        if (badge > 0) {
-            badgeText = QLocale().toString(badge);
-            badgeWidth = option.fontMetrics.horizontalAdvance(badgeText) + 12;
-            label.rect.setRight(label.rect.right() - badgeWidth - 4);
-        }
-        const int markSize = 14;
-        label.rect.setRight(label.rect.right() - int(marks.size()) * (markSize + 4));
-        // The base draws the mailbox name; the favourite's account name follows it in the caption style.
-        QStyledItemDelegate::paint(painter, label, index);
-        if (!subtitle.isEmpty()) {
-            QStyleOptionViewItem named = label;
-            initStyleOption(&named, index);
-            const QRect text
-                = option.widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &named, option.widget);
-            painter->save();
-            QFont caption = option.font;
-            caption.setPointSizeF(caption.pointSizeF() * 0.85);
-            painter->setFont(caption);
-            painter->setPen(DesignTokens::color(CVColor::textSecondary));
-            const int offset = named.fontMetrics.horizontalAdvance(named.text) + 8;
-            painter->drawText(text.adjusted(offset, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, subtitle);
-            painter->restore();
-        }
-        // The marks follow the name in order, at the trailing edge.
-        int left = label.rect.right() + 4;
-        for (const QVariant& mark : marks) {
-            const QRect area(left, option.rect.center().y() - markSize / 2, markSize, markSize);
-            mark.value<QIcon>().paint(painter, area);
-            left += markSize + 4;
-        }
-        if (badge > 0) {
-            painter->save();
-            painter->setPen(DesignTokens::color(CVColor::textSecondary));
-            const QRect area(option.rect.right() - badgeWidth, option.rect.top(), badgeWidth, option.rect.height());
-            painter->drawText(area, Qt::AlignCenter, badgeText);
-            painter->restore();
-        }
-    }
-};
-
-}  // namespace
 
 SidebarView::SidebarView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , rows_(new SidebarModel(this))
     , tree_(new QTreeView(this))
+    , delegate_(new SidebarRowDelegate(tree_))
     , footer_(new QWidget(this))
     , addAccount_(new QToolButton(footer_))
     , addAccountPanel_(nullptr)
     , failedSends_(new QToolButton(footer_))
     , statusIcon_(new QLabel(footer_))
+    , syncing_(new QProgressBar(footer_))
     , status_(new QLabel(footer_))
 {
     setObjectName(QStringLiteral("sidebar"));
     tree_->setObjectName(QStringLiteral("sidebarTree"));
     tree_->setModel(rows_);
     tree_->setHeaderHidden(true);
-    tree_->setItemDelegate(new BadgeDelegate(tree_));
+    tree_->setItemDelegate(delegate_);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setDragDropMode(QAbstractItemView::DragDrop);
     tree_->setDragEnabled(true);
     tree_->setAcceptDrops(true);
-    tree_->setDropIndicatorShown(true);
+    // The hovered folder row shows the drop by its own fill instead.
+    tree_->setDropIndicatorShown(false);
+    tree_->viewport()->installEventFilter(this);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setFrameShape(QFrame::NoFrame);
     // The re-authorisation banners are taller than the other rows.
@@ -175,7 +120,12 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     footerRow->addWidget(addAccount_);
     footerRow->addStretch(1);
     footerRow->addWidget(failedSends_);
+    syncing_->setObjectName(QStringLiteral("footerSyncing"));
+    syncing_->setRange(0, 0);
+    syncing_->setTextVisible(false);
+    syncing_->setFixedSize(32, 6);
     footerRow->addWidget(statusIcon_);
+    footerRow->addWidget(syncing_);
     footerRow->addWidget(status_);
 
     auto* column = new QVBoxLayout(this);
@@ -278,6 +228,7 @@ void SidebarView::refresh()
         && footer.kind != SidebarRows::FooterStatus::Kind::failedSends;
     status_->setVisible(caption);
     status_->setText(caption ? footer.text : QString());
+    syncing_->setVisible(footer.kind == SidebarRows::FooterStatus::Kind::syncing);
     const bool offline = footer.kind == SidebarRows::FooterStatus::Kind::offline;
     statusIcon_->setVisible(offline);
     if (offline) {
@@ -312,6 +263,21 @@ void SidebarView::showBanners()
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == tree_->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            delegate_->setDropTarget(tree_->indexAt(static_cast<QDropEvent*>(event)->position().toPoint()));
+            break;
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            delegate_->setDropTarget(QModelIndex());
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     // A banner given a new width may need another number of lines: the rows are laid out again
     // once, after the view has finished placing its widgets.
     auto* banner = qobject_cast<ReauthBanner*>(watched);

@@ -8,12 +8,14 @@
 #include <memory>
 
 class QLabel;
+class QProgressBar;
 class QToolButton;
 class QTreeView;
 
 namespace corvane {
 
 class SidebarModel;
+class SidebarRowDelegate;
 
 // The first column of the main window: smart mailboxes, favourites and each account's folder
 // tree over the model's sidebar values, bound to AppModel's selection, with the footer's
@@ -51,6 +53,7 @@ private:
     AppModel& model_;
     SidebarModel* rows_;
     QTreeView* tree_;
+    SidebarRowDelegate* delegate_;
     QWidget* footer_;
     QToolButton* addAccount_;
     // The add-account entries in place of the account sections while there are none.
@@ -58,6 +61,7 @@ private:
     OpenAccountSetup openAccountSetup_;
     QToolButton* failedSends_;
     QLabel* statusIcon_;
+    QProgressBar* syncing_;
     QLabel* status_;
     LiveReads::Problems problems_;
     std::unique_ptr<LiveQuery<LiveReads::Problems>> problemQuery_;

@@ -319,6 +319,182 @@
         <source>Remove Flag</source>
         <translation>Remove Flag</translation>
     </message>
+    <message id="attachments.count ">
+        <source>%1 attachments</source>
+        <translation>%1 attachments</translation>
+    </message>
+    <message id="attachments.countOne">
+        <source>1 attachment</source>
+        <translation>1 attachment</translation>
+    </message>
+    <message id="attachments.downloadOnDemand">
+        <source>Downloaded from the server when you open or save it</source>
+        <translation>Downloaded from the server when you open or save it</translation>
+    </message>
+    <message id="attachments.empty.description">
+        <source>Files sent to you in any account appear here.</source>
+        <translation>Files sent to you in any account appear here.</translation>
+    </message>
+    <message id="attachments.empty.title">
+        <source>No Attachments</source>
+        <translation>No Attachments</translation>
+    </message>
+    <message id="attachments.filter.account">
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message id="attachments.filter.anyAccount">
+        <source>Any account</source>
+        <translation>Any account</translation>
+    </message>
+    <message id="attachments.filter.anyDate">
+        <source>Any date</source>
+        <translation>Any date</translation>
+    </message>
+    <message id="attachments.filter.anyKind">
+        <source>Any kind</source>
+        <translation>Any kind</translation>
+    </message>
+    <message id="attachments.filter.anySender">
+        <source>Any sender</source>
+        <translation>Any sender</translation>
+    </message>
+    <message id="attachments.filter.date">
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message id="attachments.filter.kind">
+        <source>Kind</source>
+        <translation>Kind</translation>
+    </message>
+    <message id="attachments.filter.month">
+        <source>Past month</source>
+        <translation>Past month</translation>
+    </message>
+    <message id="attachments.filter.sender">
+        <source>Sender</source>
+        <translation>Sender</translation>
+    </message>
+    <message id="attachments.filter.week">
+        <source>Past week</source>
+        <translation>Past week</translation>
+    </message>
+    <message id="attachments.filter.year">
+        <source>Past year</source>
+        <translation>Past year</translation>
+    </message>
+    <message id="attachments.indexing ">
+        <source>Finding attachments in %1 messages…</source>
+        <translation>Finding attachments in %1 messages…</translation>
+    </message>
+    <message id="attachments.indexingFailed ">
+        <source>Attachments of %1 messages could not be listed</source>
+        <translation>Attachments of %1 messages could not be listed</translation>
+    </message>
+    <message id="attachments.job.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="attachments.job.cancelled ">
+        <source>Cancelled after %1 files</source>
+        <translation>Cancelled after %1 files</translation>
+    </message>
+    <message id="attachments.job.close">
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message id="attachments.job.failed ">
+        <source>%1 problems</source>
+        <translation>%1 problems</translation>
+    </message>
+    <message id="attachments.job.failedOne">
+        <source>1 problem</source>
+        <translation>1 problem</translation>
+    </message>
+    <message id="attachments.job.nothing">
+        <source>Nothing to save</source>
+        <translation>Nothing to save</translation>
+    </message>
+    <message id="attachments.job.preparing">
+        <source>Preparing attachments…</source>
+        <translation>Preparing attachments…</translation>
+    </message>
+    <message id="attachments.job.reveal">
+        <source>Show in Files</source>
+        <translation>Show in Files</translation>
+    </message>
+    <message id="attachments.job.saved ">
+        <source>Saved %1 files to %2</source>
+        <translation>Saved %1 files to %2</translation>
+    </message>
+    <message id="attachments.job.savedOne ">
+        <source>Saved 1 file to %1</source>
+        <translation>Saved 1 file to %1</translation>
+    </message>
+    <message id="attachments.job.saving ">
+        <source>Saving file %1 of %2</source>
+        <translation>Saving file %1 of %2</translation>
+    </message>
+    <message id="attachments.job.unreachable ">
+        <source>Could not download “%1”</source>
+        <translation>Could not download “%1”</translation>
+    </message>
+    <message id="attachments.kind.archive">
+        <source>Archive</source>
+        <translation>Archive</translation>
+    </message>
+    <message id="attachments.kind.audio">
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message id="attachments.kind.calendar">
+        <source>Calendar</source>
+        <translation>Calendar</translation>
+    </message>
+    <message id="attachments.kind.document">
+        <source>Document</source>
+        <translation>Document</translation>
+    </message>
+    <message id="attachments.kind.image">
+        <source>Image</source>
+        <translation>Image</translation>
+    </message>
+    <message id="attachments.kind.other">
+        <source>Other</source>
+        <translation>Other</translation>
+    </message>
+    <message id="attachments.kind.pdf">
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message id="attachments.kind.presentation">
+        <source>Presentation</source>
+        <translation>Presentation</translation>
+    </message>
+    <message id="attachments.kind.spreadsheet">
+        <source>Spreadsheet</source>
+        <translation>Spreadsheet</translation>
+    </message>
+    <message id="attachments.kind.video">
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message id="attachments.noMatches.description">
+        <source>Try another search or change the filters.</source>
+        <translation>Try another search or change the filters.</translation>
+    </message>
+    <message id="attachments.noMatches.title">
+        <source>No Matching Attachments</source>
+        <translation>No Matching Attachments</translation>
+    </message>
+    <message id="attachments.noSelection">
+        <source>No Attachment Selected</source>
+        <translation>No Attachment Selected</translation>
+    </message>
+    <message id="attachments.notDownloaded">
+        <source>Not downloaded yet</source>
+        <translation>Not downloaded yet</translation>
+    </message>
     <message id="attachments.preview.openExternally">
         <source>Open With Default App</source>
         <translation>Open With Default App</translation>
@@ -343,37 +519,33 @@
         <source>Save All</source>
         <translation>Save All</translation>
     </message>
-    <message id="attachments.saveAll.cancel">
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-    <message id="attachments.saveAll.cancelled">
-        <source>Saving was cancelled.</source>
-        <translation>Saving was cancelled.</translation>
-    </message>
     <message id="attachments.saveAll.choose">
         <source>Save Here</source>
         <translation>Save Here</translation>
+    </message>
+    <message id="attachments.saveAll.command">
+        <source>Save Attachments…</source>
+        <translation>Save Attachments…</translation>
     </message>
     <message id="attachments.saveAll.count ">
         <source>Save All %1</source>
         <translation>Save All %1</translation>
     </message>
-    <message id="attachments.saveAll.dismiss">
-        <source>Close</source>
-        <translation>Close</translation>
-    </message>
-    <message id="attachments.saveAll.done ">
-        <source>Saved %1 attachments.</source>
-        <translation>Saved %1 attachments.</translation>
-    </message>
-    <message id="attachments.saveAll.failed ">
-        <source>%1 attachments could not be saved.</source>
-        <translation>%1 attachments could not be saved.</translation>
-    </message>
     <message id="attachments.saveAll.help">
         <source>Save the attachments to a folder</source>
         <translation>Save the attachments to a folder</translation>
+    </message>
+    <message id="attachments.saveAll.known ">
+        <source>Save %1 Attachments…</source>
+        <translation>Save %1 Attachments…</translation>
+    </message>
+    <message id="attachments.saveAll.menuOne">
+        <source>Save Attachments…</source>
+        <translation>Save Attachments…</translation>
+    </message>
+    <message id="attachments.saveAll.menu ">
+        <source>Save All Attachments of %1 Messages…</source>
+        <translation>Save All Attachments of %1 Messages…</translation>
     </message>
     <message id="attachments.saveAll.message ">
         <source>Save %1 from This Message</source>
@@ -383,21 +555,29 @@
         <source>Choose a folder for the attachments</source>
         <translation>Choose a folder for the attachments</translation>
     </message>
-    <message id="attachments.saveAll.preparing">
-        <source>Preparing attachments…</source>
-        <translation>Preparing attachments…</translation>
-    </message>
-    <message id="attachments.saveAll.progress ">
-        <source>Saving attachments: %1 of %2</source>
-        <translation>Saving attachments: %1 of %2</translation>
-    </message>
     <message id="attachments.saveAll.thread ">
         <source>Save All %1 in Conversation</source>
         <translation>Save All %1 in Conversation</translation>
     </message>
-    <message id="attachments.saveAll.unreachable ">
-        <source>Could not download: %1</source>
-        <translation>Could not download: %1</translation>
+    <message id="attachments.saveSelected ">
+        <source>Save %1 Attachments…</source>
+        <translation>Save %1 Attachments…</translation>
+    </message>
+    <message id="attachments.search.prompt">
+        <source>Search attachments</source>
+        <translation>Search attachments</translation>
+    </message>
+    <message id="attachments.selected ">
+        <source>%1 attachments selected</source>
+        <translation>%1 attachments selected</translation>
+    </message>
+    <message id="attachments.showMessage">
+        <source>Show Message</source>
+        <translation>Show Message</translation>
+    </message>
+    <message id="attachments.subject">
+        <source>Subject:</source>
+        <translation>Subject:</translation>
     </message>
     <message id="compose.attach">
         <source>Attach</source>
@@ -583,6 +763,10 @@
         <source>Rich Text</source>
         <translation>Rich Text</translation>
     </message>
+    <message id="compose.noSubject">
+        <source>(No Subject)</source>
+        <translation>(No Subject)</translation>
+    </message>
     <message id="compose.quoteHeader ">
         <source>On %1, %2 wrote:</source>
         <translation>On %1, %2 wrote:</translation>
@@ -615,9 +799,17 @@
         <source>To</source>
         <translation>To</translation>
     </message>
+    <message id="compose.undo">
+        <source>Undo</source>
+        <translation>Undo</translation>
+    </message>
     <message id="compose.undo.failed">
         <source>The message could not be brought back.</source>
         <translation>The message could not be brought back.</translation>
+    </message>
+    <message id="compose.undo.sending ">
+        <source>Sending in %1 s…</source>
+        <translation>Sending in %1 s…</translation>
     </message>
     <message id="compose.undo.tooLate">
         <source>Too late to undo: the message is already on its way.</source>
@@ -644,6 +836,62 @@
         <translation>Use %1</translation>
     </message>
     <message id="compose.windowTitle">
+        <source>New Message</source>
+        <translation>New Message</translation>
+    </message>
+    <message id="contacts.show">
+        <source>Show Contact</source>
+        <translation>Show Contact</translation>
+    </message>
+    <message id="contacts.accountChip ">
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message id="contacts.settings">
+        <source>Address Book</source>
+        <translation>Address Book</translation>
+    </message>
+    <message id="contacts.settings.addressBook">
+        <source>Suggest recipients from the address book</source>
+        <translation>Suggest recipients from the address book</translation>
+    </message>
+    <message id="contacts.settings.chooseFolder">
+        <source>Choose Folder…</source>
+        <translation>Choose Folder…</translation>
+    </message>
+    <message id="contacts.settings.denied">
+        <source>None of the address book folders can be read. Choose a folder of vCard files to use your address book.</source>
+        <translation>None of the address book folders can be read. Choose a folder of vCard files to use your address book.</translation>
+    </message>
+    <message id="contacts.settings.folders ">
+        <source>vCard folders: %1</source>
+        <translation>vCard folders: %1</translation>
+    </message>
+    <message id="contacts.settings.info">
+        <source>Corvane reads the vCard files in these folders, as vdirsyncer or khard keep them, to suggest recipients. Nothing is sent anywhere.</source>
+        <translation>Corvane reads the vCard files in these folders, as vdirsyncer or khard keep them, to suggest recipients. Nothing is sent anywhere.</translation>
+    </message>
+    <message id="contacts.suggestions">
+        <source>Suggestions</source>
+        <translation>Suggestions</translation>
+    </message>
+    <message id="contacts.summary ">
+        <source>%1 messages · %2 attachments</source>
+        <translation>%1 messages · %2 attachments</translation>
+    </message>
+    <message id="contacts.tab">
+        <source>Show</source>
+        <translation>Show</translation>
+    </message>
+    <message id="contacts.tab.attachments">
+        <source>Attachments</source>
+        <translation>Attachments</translation>
+    </message>
+    <message id="contacts.tab.mail">
+        <source>Messages</source>
+        <translation>Messages</translation>
+    </message>
+    <message id="contacts.write">
         <source>New Message</source>
         <translation>New Message</translation>
     </message>
@@ -811,13 +1059,65 @@
         <source>Remove from Favourites</source>
         <translation>Remove from Favourites</translation>
     </message>
+    <message id="followup.again">
+        <source>Remind again</source>
+        <translation>Remind again</translation>
+    </message>
     <message id="followup.again.done ">
         <source>You will be reminded on %1.</source>
         <translation>You will be reminded on %1.</translation>
     </message>
+    <message id="followup.banner.due ">
+        <source>No reply since you sent this on %1.</source>
+        <translation>No reply since you sent this on %1.</translation>
+    </message>
+    <message id="followup.banner.waiting ">
+        <source>You will be reminded on %1 if nobody replies.</source>
+        <translation>You will be reminded on %1 if nobody replies.</translation>
+    </message>
+    <message id="followup.days ">
+        <source>%1 days</source>
+        <translation>%1 days</translation>
+    </message>
+    <message id="followup.days.one">
+        <source>1 day</source>
+        <translation>1 day</translation>
+    </message>
+    <message id="followup.done">
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message id="followup.chosen ">
+        <source>Follow up in %1 days</source>
+        <translation>Follow up in %1 days</translation>
+    </message>
+    <message id="followup.chosen.one">
+        <source>Follow up in 1 day</source>
+        <translation>Follow up in 1 day</translation>
+    </message>
     <message id="followup.error.again">
         <source>The reminder could not be moved.</source>
         <translation>The reminder could not be moved.</translation>
+    </message>
+    <message id="followup.help">
+        <source>Bring this message back if nobody replies</source>
+        <translation>Bring this message back if nobody replies</translation>
+    </message>
+    <message id="followup.menu">
+        <source>Follow up</source>
+        <translation>Follow up</translation>
+    </message>
+    <message id="followup.menu.header">
+        <source>Remind me if nobody replies in</source>
+        <translation>Remind me if nobody replies in</translation>
+    </message>
+    <message id="followup.off">
+        <source>No reminder</source>
+        <translation>No reminder</translation>
+    </message>
+    <message id="followup.remove">
+        <source>Remove reminder</source>
+        <translation>Remove reminder</translation>
     </message>
     <message id="list.empty.description">
         <source>There are no messages in this mailbox.</source>
@@ -863,13 +1163,49 @@
         <source>Trash</source>
         <translation>Trash</translation>
     </message>
+    <message id="menu.checkForUpdates">
+        <source>Check for Updates…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message id="menu.drafts">
+        <source>Drafts</source>
+        <translation>Drafts</translation>
+    </message>
+    <message id="menu.drafts.empty">
+        <source>No Open Drafts</source>
+        <translation>No Open Drafts</translation>
+    </message>
+    <message id="menu.file">
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message id="menu.help">
+        <source>Help</source>
+        <translation>Help</translation>
+    </message>
+    <message id="menu.mailbox">
+        <source>Mailbox</source>
+        <translation>Mailbox</translation>
+    </message>
+    <message id="menu.message">
+        <source>Message</source>
+        <translation>Message</translation>
+    </message>
     <message id="menu.settings">
         <source>Settings…</source>
         <translation>Settings…</translation>
     </message>
+    <message id="multi.noAttachments">
+        <source>No attachments in the selected messages</source>
+        <translation>No attachments in the selected messages</translation>
+    </message>
     <message id="multi.selected ">
         <source>%1 messages selected</source>
         <translation>%1 messages selected</translation>
+    </message>
+    <message id="multi.unfetched ">
+        <source>%1 messages are not downloaded yet; their attachments are fetched when you save.</source>
+        <translation>%1 messages are not downloaded yet; their attachments are fetched when you save.</translation>
     </message>
     <message id="palette.goTo">
         <source>Go to</source>
@@ -894,6 +1230,18 @@
     <message id="palette.searchFor ">
         <source>Search for “%1”</source>
         <translation>Search for “%1”</translation>
+    </message>
+    <message id="picker.cancel">
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message id="picker.confirm">
+        <source>Done</source>
+        <translation>Done</translation>
+    </message>
+    <message id="picker.date">
+        <source>Date and time</source>
+        <translation>Date and time</translation>
     </message>
     <message id="placeholder.badge">
         <source>Coming later</source>
@@ -1163,6 +1511,94 @@
         <source>Unread</source>
         <translation>Unread</translation>
     </message>
+    <message id="rules.account">
+        <source>Account</source>
+        <translation>Account</translation>
+    </message>
+    <message id="rules.action">
+        <source>Action</source>
+        <translation>Action</translation>
+    </message>
+    <message id="rules.action.archive">
+        <source>Archive</source>
+        <translation>Archive</translation>
+    </message>
+    <message id="rules.action.flag">
+        <source>Flag</source>
+        <translation>Flag</translation>
+    </message>
+    <message id="rules.action.label">
+        <source>Label with</source>
+        <translation>Label with</translation>
+    </message>
+    <message id="rules.action.labelWith ">
+        <source>Label with %1</source>
+        <translation>Label with %1</translation>
+    </message>
+    <message id="rules.action.markRead">
+        <source>Mark as read</source>
+        <translation>Mark as read</translation>
+    </message>
+    <message id="rules.action.move">
+        <source>Move to</source>
+        <translation>Move to</translation>
+    </message>
+    <message id="rules.action.moveTo ">
+        <source>Move to %1</source>
+        <translation>Move to %1</translation>
+    </message>
+    <message id="rules.actions">
+        <source>Then</source>
+        <translation>Then</translation>
+    </message>
+    <message id="rules.actions.footer">
+        <source>Actions run in this order. A message is moved or archived only once, after the other actions.</source>
+        <translation>Actions run in this order. A message is moved or archived only once, after the other actions.</translation>
+    </message>
+    <message id="rules.add">
+        <source>Add Rule</source>
+        <translation>Add Rule</translation>
+    </message>
+    <message id="rules.addAction">
+        <source>Add Action</source>
+        <translation>Add Action</translation>
+    </message>
+    <message id="rules.addCondition">
+        <source>Add Condition</source>
+        <translation>Add Condition</translation>
+    </message>
+    <message id="rules.allAccounts">
+        <source>All accounts</source>
+        <translation>All accounts</translation>
+    </message>
+    <message id="rules.and">
+        <source> and </source>
+        <translation> and </translation>
+    </message>
+    <message id="rules.chooseAccountFirst">
+        <source>Choose an account first</source>
+        <translation>Choose an account first</translation>
+    </message>
+    <message id="rules.conditions">
+        <source>When</source>
+        <translation>When</translation>
+    </message>
+    <message id="rules.delete">
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message id="rules.edit">
+        <source>Edit…</source>
+        <translation>Edit…</translation>
+    </message>
+    <message id="rules.empty">
+        <source>No rules yet. Rules sort, flag and file new mail in your inbox.</source>
+        <translation>No rules yet. Rules sort, flag and file new mail in your inbox.</translation>
+    </message>
+    <message id="rules.enabled">
+        <source>Enabled</source>
+        <translation>Enabled</translation>
+    </message>
     <message id="rules.error.deletingTarget">
         <source>Rules cannot move mail to Trash or Junk.</source>
         <translation>Rules cannot move mail to Trash or Junk.</translation>
@@ -1199,17 +1635,169 @@
         <source>The rule could not be saved. Try again.</source>
         <translation>The rule could not be saved. Try again.</translation>
     </message>
+    <message id="rules.field">
+        <source>Field</source>
+        <translation>Field</translation>
+    </message>
+    <message id="rules.field.from">
+        <source>From</source>
+        <translation>From</translation>
+    </message>
+    <message id="rules.field.hasAttachment">
+        <source>Has attachment</source>
+        <translation>Has attachment</translation>
+    </message>
+    <message id="rules.field.subject">
+        <source>Subject</source>
+        <translation>Subject</translation>
+    </message>
+    <message id="rules.field.to">
+        <source>To or Cc</source>
+        <translation>To or Cc</translation>
+    </message>
+    <message id="rules.footer">
+        <source>Rules run on new mail in the inbox after each sync, from top to bottom. Drag a rule to change the order.</source>
+        <translation>Rules run on new mail in the inbox after each sync, from top to bottom. Drag a rule to change the order.</translation>
+    </message>
+    <message id="rules.match">
+        <source>Match</source>
+        <translation>Match</translation>
+    </message>
+    <message id="rules.match.all">
+        <source>All conditions</source>
+        <translation>All conditions</translation>
+    </message>
+    <message id="rules.match.any">
+        <source>Any condition</source>
+        <translation>Any condition</translation>
+    </message>
+    <message id="rules.more">
+        <source>More</source>
+        <translation>More</translation>
+    </message>
+    <message id="rules.name">
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message id="rules.name.prompt">
+        <source>Newsletters</source>
+        <translation>Newsletters</translation>
+    </message>
+    <message id="rules.noFolders">
+        <source>The account has no folders to move to</source>
+        <translation>The account has no folders to move to</translation>
+    </message>
+    <message id="rules.noLabels">
+        <source>The account has no labels</source>
+        <translation>The account has no labels</translation>
+    </message>
+    <message id="rules.op.contains">
+        <source>contains</source>
+        <translation>contains</translation>
+    </message>
+    <message id="rules.op.doesNotContain">
+        <source>does not contain</source>
+        <translation>does not contain</translation>
+    </message>
+    <message id="rules.op.endsWith">
+        <source>ends with</source>
+        <translation>ends with</translation>
+    </message>
+    <message id="rules.op.isEqual">
+        <source>is</source>
+        <translation>is</translation>
+    </message>
+    <message id="rules.operator">
+        <source>Operator</source>
+        <translation>Operator</translation>
+    </message>
+    <message id="rules.or">
+        <source> or </source>
+        <translation> or </translation>
+    </message>
     <message id="rules.ran ">
         <source>Rules matched %1 messages.</source>
         <translation>Rules matched %1 messages.</translation>
+    </message>
+    <message id="rules.removeAction">
+        <source>Remove Action</source>
+        <translation>Remove Action</translation>
+    </message>
+    <message id="rules.removeCondition">
+        <source>Remove Condition</source>
+        <translation>Remove Condition</translation>
+    </message>
+    <message id="rules.runAll">
+        <source>Run All Rules Now</source>
+        <translation>Run All Rules Now</translation>
+    </message>
+    <message id="rules.runAll.help">
+        <source>Runs every enabled rule over the mail already in your inboxes.</source>
+        <translation>Runs every enabled rule over the mail already in your inboxes.</translation>
+    </message>
+    <message id="rules.runNow">
+        <source>Run Now</source>
+        <translation>Run Now</translation>
+    </message>
+    <message id="rules.save">
+        <source>Save</source>
+        <translation>Save</translation>
     </message>
     <message id="rules.settings">
         <source>Rules</source>
         <translation>Rules</translation>
     </message>
+    <message id="rules.target.choose">
+        <source>Choose…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message id="scheduled.cancel">
+        <source>Cancel Send</source>
+        <translation>Cancel Send</translation>
+    </message>
+    <message id="scheduled.banner ">
+        <source>Scheduled for %1</source>
+        <translation>Scheduled for %1</translation>
+    </message>
+    <message id="rules.stop">
+        <source>Stop processing more rules</source>
+        <translation>Stop processing more rules</translation>
+    </message>
+    <message id="rules.summary ">
+        <source>%1: if %2, then %3</source>
+        <translation>%1: if %2, then %3</translation>
+    </message>
+    <message id="rules.target">
+        <source>Target</source>
+        <translation>Target</translation>
+    </message>
+    <message id="rules.value">
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+    <message id="rules.value.prompt">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
     <message id="scheduled.cancelledToDrafts">
         <source>The scheduled message was cancelled and is back in Drafts.</source>
         <translation>The scheduled message was cancelled and is back in Drafts.</translation>
+    </message>
+    <message id="scheduled.confirm">
+        <source>Schedule</source>
+        <translation>Schedule</translation>
+    </message>
+    <message id="scheduled.custom">
+        <source>Pick a Date and Time…</source>
+        <translation>Pick a Date and Time…</translation>
+    </message>
+    <message id="scheduled.empty">
+        <source>No Scheduled Messages</source>
+        <translation>No Scheduled Messages</translation>
+    </message>
+    <message id="scheduled.empty.detail">
+        <source>Messages you send later wait here until their time.</source>
+        <translation>Messages you send later wait here until their time.</translation>
     </message>
     <message id="scheduled.error.alreadySent">
         <source>The message has already been sent.</source>
@@ -1223,13 +1811,93 @@
         <source>Too late: the message is already being sent.</source>
         <translation>Too late: the message is already being sent.</translation>
     </message>
+    <message id="scheduled.failed">
+        <source>Sending failed</source>
+        <translation>Sending failed</translation>
+    </message>
+    <message id="scheduled.menu">
+        <source>Send Later</source>
+        <translation>Send Later</translation>
+    </message>
+    <message id="scheduled.mode.local">
+        <source>Sent by Corvane from this computer: it must be running then</source>
+        <translation>Sent by Corvane from this computer: it must be running then</translation>
+    </message>
+    <message id="scheduled.mode.local.long">
+        <source>Corvane sends this message from this computer. It must be running and online at the chosen time.</source>
+        <translation>Corvane sends this message from this computer. It must be running and online at the chosen time.</translation>
+    </message>
+    <message id="scheduled.mode.provider">
+        <source>Held and sent by your mail server</source>
+        <translation>Held and sent by your mail server</translation>
+    </message>
+    <message id="scheduled.mode.provider.long">
+        <source>Your mail server holds this message and sends it at the chosen time, even when Corvane is closed.</source>
+        <translation>Your mail server holds this message and sends it at the chosen time, even when Corvane is closed.</translation>
+    </message>
+    <message id="scheduled.monday">
+        <source>Monday morning</source>
+        <translation>Monday morning</translation>
+    </message>
+    <message id="scheduled.pickTitle">
+        <source>Send Later</source>
+        <translation>Send Later</translation>
+    </message>
+    <message id="scheduled.reschedule">
+        <source>Reschedule</source>
+        <translation>Reschedule</translation>
+    </message>
+    <message id="scheduled.sendNow">
+        <source>Send Now</source>
+        <translation>Send Now</translation>
+    </message>
+    <message id="scheduled.tomorrowAfternoon">
+        <source>Tomorrow afternoon</source>
+        <translation>Tomorrow afternoon</translation>
+    </message>
+    <message id="scheduled.tomorrowMorning">
+        <source>Tomorrow morning</source>
+        <translation>Tomorrow morning</translation>
+    </message>
+    <message id="screener.account.footer">
+        <source>Turning the screener off shows held mail in the inbox again.</source>
+        <translation>Turning the screener off shows held mail in the inbox again.</translation>
+    </message>
+    <message id="screener.approve">
+        <source>Allow</source>
+        <translation>Allow</translation>
+    </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>
         <translation>Mail from %1 now reaches your inbox.</translation>
     </message>
+    <message id="screener.banner.detail ">
+        <source>%1 has not written to you before.</source>
+        <translation>%1 has not written to you before.</translation>
+    </message>
+    <message id="screener.banner.title">
+        <source>New sender: do you want mail from them?</source>
+        <translation>New sender: do you want mail from them?</translation>
+    </message>
+    <message id="screener.block">
+        <source>Block</source>
+        <translation>Block</translation>
+    </message>
+    <message id="screener.block.confirm">
+        <source>Block</source>
+        <translation>Block</translation>
+    </message>
     <message id="screener.blocked ">
         <source>Mail from %1 now goes to %2.</source>
         <translation>Mail from %1 now goes to %2.</translation>
+    </message>
+    <message id="screener.blockedSince ">
+        <source>Blocked since %1</source>
+        <translation>Blocked since %1</translation>
+    </message>
+    <message id="screener.enabled">
+        <source>Screen first-time senders</source>
+        <translation>Screen first-time senders</translation>
     </message>
     <message id="screener.error.decide">
         <source>The sender could not be updated.</source>
@@ -1239,9 +1907,41 @@
         <source>Screened-out mail cannot go to this folder.</source>
         <translation>Screened-out mail cannot go to this folder.</translation>
     </message>
+    <message id="screener.folder">
+        <source>Screener folder</source>
+        <translation>Screener folder</translation>
+    </message>
+    <message id="screener.folder.detail ">
+        <source>Mail from %1 and later mail from blocked senders of this account will be moved to this folder.</source>
+        <translation>Mail from %1 and later mail from blocked senders of this account will be moved to this folder.</translation>
+    </message>
+    <message id="screener.folder.note">
+        <source>You can change the folder later in the screener settings.</source>
+        <translation>You can change the folder later in the screener settings.</translation>
+    </message>
+    <message id="screener.folder.title">
+        <source>Where should blocked mail go?</source>
+        <translation>Where should blocked mail go?</translation>
+    </message>
+    <message id="screener.forget">
+        <source>Forget</source>
+        <translation>Forget</translation>
+    </message>
+    <message id="screener.forget.help">
+        <source>Forget this decision; the sender's mail stays where it is.</source>
+        <translation>Forget this decision; the sender's mail stays where it is.</translation>
+    </message>
     <message id="screener.settings">
         <source>Screener</source>
         <translation>Screener</translation>
+    </message>
+    <message id="screener.settings.intro">
+        <source>The screener holds mail from people who have not written to you before until you allow or block them. Blocked senders' mail goes to the folder you choose.</source>
+        <translation>The screener holds mail from people who have not written to you before until you allow or block them. Blocked senders' mail goes to the folder you choose.</translation>
+    </message>
+    <message id="screener.settings.noAccounts">
+        <source>Add an account to use the screener.</source>
+        <translation>Add an account to use the screener.</translation>
     </message>
     <message id="search.noResults.description">
         <source>Check the spelling or try other words.</source>
@@ -1250,6 +1950,10 @@
     <message id="search.noResults.title">
         <source>No Results</source>
         <translation>No Results</translation>
+    </message>
+    <message id="search.prompt">
+        <source>Search mail</source>
+        <translation>Search mail</translation>
     </message>
     <message id="search.title">
         <source>Search Results</source>
@@ -1675,6 +2379,14 @@
         <source>Cancel snooze</source>
         <translation>Cancel snooze</translation>
     </message>
+    <message id="snooze.confirm">
+        <source>Snooze</source>
+        <translation>Snooze</translation>
+    </message>
+    <message id="snooze.custom">
+        <source>Pick a date and time…</source>
+        <translation>Pick a date and time…</translation>
+    </message>
     <message id="snooze.done ">
         <source>Snoozed until %1.</source>
         <translation>Snoozed until %1.</translation>
@@ -1687,9 +2399,41 @@
         <source>Choose a time in the future.</source>
         <translation>Choose a time in the future.</translation>
     </message>
+    <message id="snooze.laterToday">
+        <source>Later today</source>
+        <translation>Later today</translation>
+    </message>
+    <message id="snooze.localNote">
+        <source>Snoozing is kept on this computer only; other devices still show the message.</source>
+        <translation>Snoozing is kept on this computer only; other devices still show the message.</translation>
+    </message>
     <message id="snooze.menu">
         <source>Snooze</source>
         <translation>Snooze</translation>
+    </message>
+    <message id="snooze.menuEllipsis">
+        <source>Snooze…</source>
+        <translation>Snooze…</translation>
+    </message>
+    <message id="snooze.nextWeek">
+        <source>Next week</source>
+        <translation>Next week</translation>
+    </message>
+    <message id="snooze.pickTitle">
+        <source>Snooze until</source>
+        <translation>Snooze until</translation>
+    </message>
+    <message id="snooze.thisEvening">
+        <source>This evening</source>
+        <translation>This evening</translation>
+    </message>
+    <message id="snooze.tomorrow">
+        <source>Tomorrow</source>
+        <translation>Tomorrow</translation>
+    </message>
+    <message id="snooze.weekend">
+        <source>This weekend</source>
+        <translation>This weekend</translation>
     </message>
     <message id="state.loading">
         <source>Loading…</source>
@@ -1707,6 +2451,10 @@
         <source>The template could not be deleted.</source>
         <translation>The template could not be deleted.</translation>
     </message>
+    <message id="templates.empty">
+        <source>You have no templates yet. Create them in Settings.</source>
+        <translation>You have no templates yet. Create them in Settings.</translation>
+    </message>
     <message id="templates.empty.short">
         <source>No templates</source>
         <translation>No templates</translation>
@@ -1715,6 +2463,18 @@
         <source>Select a template, or add one with +.</source>
         <translation>Select a template, or add one with +.</translation>
     </message>
+    <message id="templates.insert">
+        <source>Template</source>
+        <translation>Template</translation>
+    </message>
+    <message id="templates.insert.help">
+        <source>Insert a template (Ctrl+K)</source>
+        <translation>Insert a template (Ctrl+K)</translation>
+    </message>
+    <message id="templates.manage">
+        <source>Manage Templates…</source>
+        <translation>Manage Templates…</translation>
+    </message>
     <message id="templates.name">
         <source>Name</source>
         <translation>Name</translation>
@@ -1722,6 +2482,10 @@
     <message id="templates.new">
         <source>New Template</source>
         <translation>New Template</translation>
+    </message>
+    <message id="templates.noMatch">
+        <source>No template matches.</source>
+        <translation>No template matches.</translation>
     </message>
     <message id="templates.quickReply">
         <source>Quick Reply with Template</source>
@@ -1747,6 +2511,10 @@ Best regards</translation>
         <source>The template could not be saved.</source>
         <translation>The template could not be saved.</translation>
     </message>
+    <message id="templates.search">
+        <source>Search templates</source>
+        <translation>Search templates</translation>
+    </message>
     <message id="templates.settings">
         <source>Templates</source>
         <translation>Templates</translation>
@@ -1763,9 +2531,61 @@ Best regards</translation>
         <source>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</source>
         <translation>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</translation>
     </message>
+    <message id="templates.variablesHint">
+        <source>{first name}, {date} and {sender account} are filled in.</source>
+        <translation>{first name}, {date} and {sender account} are filled in.</translation>
+    </message>
     <message id="toolbar.newMessage">
         <source>New Message</source>
         <translation>New Message</translation>
+    </message>
+    <message id="unsubscribe.already ">
+        <source>Unsubscribed %1</source>
+        <translation>Unsubscribed %1</translation>
+    </message>
+    <message id="unsubscribe.button">
+        <source>Unsubscribe</source>
+        <translation>Unsubscribe</translation>
+    </message>
+    <message id="unsubscribe.confirm.mailto ">
+        <source>To stop mail from %1, an unsubscribe message is sent from %2 to %3.</source>
+        <translation>To stop mail from %1, an unsubscribe message is sent from %2 to %3.</translation>
+    </message>
+    <message id="unsubscribe.confirm.open">
+        <source>Open Page</source>
+        <translation>Open Page</translation>
+    </message>
+    <message id="unsubscribe.confirm.send">
+        <source>Send</source>
+        <translation>Send</translation>
+    </message>
+    <message id="unsubscribe.confirm.title">
+        <source>Unsubscribe from This List?</source>
+        <translation>Unsubscribe from This List?</translation>
+    </message>
+    <message id="unsubscribe.confirm.web ">
+        <source>To stop mail from %1, the list&apos;s page at %2 opens in your browser.</source>
+        <translation>To stop mail from %1, the list&apos;s page at %2 opens in your browser.</translation>
+    </message>
+    <message id="unsubscribe.done ">
+        <source>Unsubscribed from %1</source>
+        <translation>Unsubscribed from %1</translation>
+    </message>
+    <message id="unsubscribe.failed">
+        <source>Could not unsubscribe. Try again later.</source>
+        <translation>Could not unsubscribe. Try again later.</translation>
+    </message>
+    <message id="unsubscribe.help.confirm">
+        <source>Asks before writing to the list or opening its page</source>
+        <translation>Asks before writing to the list or opening its page</translation>
+    </message>
+    <message id="unsubscribe.help.oneClick">
+        <source>Leaves the mailing list at once, in one click</source>
+        <translation>Leaves the mailing list at once, in one click</translation>
+    </message>
+    <message id="unsubscribe.mailQueued ">
+        <source>Sending the unsubscribe message for %1</source>
+        <translation>Sending the unsubscribe message for %1</translation>
     </message>
     <message id="update.available ">
         <source>Corvane %1 is available.</source>

@@ -319,6 +319,182 @@
         <source>Remove Flag</source>
         <translation>Ta bort flagga</translation>
     </message>
+    <message id="attachments.count ">
+        <source>%1 attachments</source>
+        <translation>%1 bilagor</translation>
+    </message>
+    <message id="attachments.countOne">
+        <source>1 attachment</source>
+        <translation>1 bilaga</translation>
+    </message>
+    <message id="attachments.downloadOnDemand">
+        <source>Downloaded from the server when you open or save it</source>
+        <translation>Hämtas från servern när du öppnar eller sparar den</translation>
+    </message>
+    <message id="attachments.empty.description">
+        <source>Files sent to you in any account appear here.</source>
+        <translation>Filer som skickas till dig i något konto visas här.</translation>
+    </message>
+    <message id="attachments.empty.title">
+        <source>No Attachments</source>
+        <translation>Inga bilagor</translation>
+    </message>
+    <message id="attachments.filter.account">
+        <source>Account</source>
+        <translation>Konto</translation>
+    </message>
+    <message id="attachments.filter.anyAccount">
+        <source>Any account</source>
+        <translation>Alla konton</translation>
+    </message>
+    <message id="attachments.filter.anyDate">
+        <source>Any date</source>
+        <translation>Alla datum</translation>
+    </message>
+    <message id="attachments.filter.anyKind">
+        <source>Any kind</source>
+        <translation>Alla typer</translation>
+    </message>
+    <message id="attachments.filter.anySender">
+        <source>Any sender</source>
+        <translation>Alla avsändare</translation>
+    </message>
+    <message id="attachments.filter.date">
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message id="attachments.filter.kind">
+        <source>Kind</source>
+        <translation>Typ</translation>
+    </message>
+    <message id="attachments.filter.month">
+        <source>Past month</source>
+        <translation>Senaste månaden</translation>
+    </message>
+    <message id="attachments.filter.sender">
+        <source>Sender</source>
+        <translation>Avsändare</translation>
+    </message>
+    <message id="attachments.filter.week">
+        <source>Past week</source>
+        <translation>Senaste veckan</translation>
+    </message>
+    <message id="attachments.filter.year">
+        <source>Past year</source>
+        <translation>Senaste året</translation>
+    </message>
+    <message id="attachments.indexing ">
+        <source>Finding attachments in %1 messages…</source>
+        <translation>Letar bilagor i %1 meddelanden …</translation>
+    </message>
+    <message id="attachments.indexingFailed ">
+        <source>Attachments of %1 messages could not be listed</source>
+        <translation>Bilagorna i %1 meddelanden kunde inte listas</translation>
+    </message>
+    <message id="attachments.job.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message id="attachments.job.cancelled ">
+        <source>Cancelled after %1 files</source>
+        <translation>Avbrutet efter %1 filer</translation>
+    </message>
+    <message id="attachments.job.close">
+        <source>Close</source>
+        <translation>Stäng</translation>
+    </message>
+    <message id="attachments.job.failed ">
+        <source>%1 problems</source>
+        <translation>%1 problem</translation>
+    </message>
+    <message id="attachments.job.failedOne">
+        <source>1 problem</source>
+        <translation>1 problem</translation>
+    </message>
+    <message id="attachments.job.nothing">
+        <source>Nothing to save</source>
+        <translation>Inget att spara</translation>
+    </message>
+    <message id="attachments.job.preparing">
+        <source>Preparing attachments…</source>
+        <translation>Förbereder bilagor …</translation>
+    </message>
+    <message id="attachments.job.reveal">
+        <source>Show in Files</source>
+        <translation>Visa i Filer</translation>
+    </message>
+    <message id="attachments.job.saved ">
+        <source>Saved %1 files to %2</source>
+        <translation>Sparade %1 filer i %2</translation>
+    </message>
+    <message id="attachments.job.savedOne ">
+        <source>Saved 1 file to %1</source>
+        <translation>Sparade 1 fil i %1</translation>
+    </message>
+    <message id="attachments.job.saving ">
+        <source>Saving file %1 of %2</source>
+        <translation>Sparar fil %1 av %2</translation>
+    </message>
+    <message id="attachments.job.unreachable ">
+        <source>Could not download “%1”</source>
+        <translation>Kunde inte hämta ”%1”</translation>
+    </message>
+    <message id="attachments.kind.archive">
+        <source>Archive</source>
+        <translation>Arkiv</translation>
+    </message>
+    <message id="attachments.kind.audio">
+        <source>Audio</source>
+        <translation>Ljud</translation>
+    </message>
+    <message id="attachments.kind.calendar">
+        <source>Calendar</source>
+        <translation>Kalender</translation>
+    </message>
+    <message id="attachments.kind.document">
+        <source>Document</source>
+        <translation>Dokument</translation>
+    </message>
+    <message id="attachments.kind.image">
+        <source>Image</source>
+        <translation>Bild</translation>
+    </message>
+    <message id="attachments.kind.other">
+        <source>Other</source>
+        <translation>Annat</translation>
+    </message>
+    <message id="attachments.kind.pdf">
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message id="attachments.kind.presentation">
+        <source>Presentation</source>
+        <translation>Presentation</translation>
+    </message>
+    <message id="attachments.kind.spreadsheet">
+        <source>Spreadsheet</source>
+        <translation>Kalkylblad</translation>
+    </message>
+    <message id="attachments.kind.video">
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message id="attachments.noMatches.description">
+        <source>Try another search or change the filters.</source>
+        <translation>Prova en annan sökning eller ändra filtren.</translation>
+    </message>
+    <message id="attachments.noMatches.title">
+        <source>No Matching Attachments</source>
+        <translation>Inga matchande bilagor</translation>
+    </message>
+    <message id="attachments.noSelection">
+        <source>No Attachment Selected</source>
+        <translation>Ingen bilaga vald</translation>
+    </message>
+    <message id="attachments.notDownloaded">
+        <source>Not downloaded yet</source>
+        <translation>Inte hämtad än</translation>
+    </message>
     <message id="attachments.preview.openExternally">
         <source>Open With Default App</source>
         <translation>Öppna med standardprogrammet</translation>
@@ -343,37 +519,33 @@
         <source>Save All</source>
         <translation>Spara alla</translation>
     </message>
-    <message id="attachments.saveAll.cancel">
-        <source>Cancel</source>
-        <translation>Avbryt</translation>
-    </message>
-    <message id="attachments.saveAll.cancelled">
-        <source>Saving was cancelled.</source>
-        <translation>Sparandet avbröts.</translation>
-    </message>
     <message id="attachments.saveAll.choose">
         <source>Save Here</source>
         <translation>Spara här</translation>
+    </message>
+    <message id="attachments.saveAll.command">
+        <source>Save Attachments…</source>
+        <translation>Spara bilagor…</translation>
     </message>
     <message id="attachments.saveAll.count ">
         <source>Save All %1</source>
         <translation>Spara alla %1</translation>
     </message>
-    <message id="attachments.saveAll.dismiss">
-        <source>Close</source>
-        <translation>Stäng</translation>
-    </message>
-    <message id="attachments.saveAll.done ">
-        <source>Saved %1 attachments.</source>
-        <translation>Sparade %1 bilagor.</translation>
-    </message>
-    <message id="attachments.saveAll.failed ">
-        <source>%1 attachments could not be saved.</source>
-        <translation>%1 bilagor kunde inte sparas.</translation>
-    </message>
     <message id="attachments.saveAll.help">
         <source>Save the attachments to a folder</source>
         <translation>Spara bilagorna i en mapp</translation>
+    </message>
+    <message id="attachments.saveAll.known ">
+        <source>Save %1 Attachments…</source>
+        <translation>Spara %1 bilagor …</translation>
+    </message>
+    <message id="attachments.saveAll.menuOne">
+        <source>Save Attachments…</source>
+        <translation>Spara bilagor…</translation>
+    </message>
+    <message id="attachments.saveAll.menu ">
+        <source>Save All Attachments of %1 Messages…</source>
+        <translation>Spara alla bilagor från %1 meddelanden…</translation>
     </message>
     <message id="attachments.saveAll.message ">
         <source>Save %1 from This Message</source>
@@ -383,21 +555,29 @@
         <source>Choose a folder for the attachments</source>
         <translation>Välj en mapp för bilagorna</translation>
     </message>
-    <message id="attachments.saveAll.preparing">
-        <source>Preparing attachments…</source>
-        <translation>Förbereder bilagor…</translation>
-    </message>
-    <message id="attachments.saveAll.progress ">
-        <source>Saving attachments: %1 of %2</source>
-        <translation>Sparar bilagor: %1 av %2</translation>
-    </message>
     <message id="attachments.saveAll.thread ">
         <source>Save All %1 in Conversation</source>
         <translation>Spara alla %1 i konversationen</translation>
     </message>
-    <message id="attachments.saveAll.unreachable ">
-        <source>Could not download: %1</source>
-        <translation>Kunde inte hämta: %1</translation>
+    <message id="attachments.saveSelected ">
+        <source>Save %1 Attachments…</source>
+        <translation>Spara %1 bilagor …</translation>
+    </message>
+    <message id="attachments.search.prompt">
+        <source>Search attachments</source>
+        <translation>Sök bilagor</translation>
+    </message>
+    <message id="attachments.selected ">
+        <source>%1 attachments selected</source>
+        <translation>%1 bilagor markerade</translation>
+    </message>
+    <message id="attachments.showMessage">
+        <source>Show Message</source>
+        <translation>Visa meddelande</translation>
+    </message>
+    <message id="attachments.subject">
+        <source>Subject:</source>
+        <translation>Ämne:</translation>
     </message>
     <message id="compose.attach">
         <source>Attach</source>
@@ -583,6 +763,10 @@
         <source>Rich Text</source>
         <translation>Formaterad text</translation>
     </message>
+    <message id="compose.noSubject">
+        <source>(No Subject)</source>
+        <translation>(Ingen ämnesrad)</translation>
+    </message>
     <message id="compose.quoteHeader ">
         <source>On %1, %2 wrote:</source>
         <translation>Den %1 skrev %2:</translation>
@@ -615,9 +799,17 @@
         <source>To</source>
         <translation>Till</translation>
     </message>
+    <message id="compose.undo">
+        <source>Undo</source>
+        <translation>Ångra</translation>
+    </message>
     <message id="compose.undo.failed">
         <source>The message could not be brought back.</source>
         <translation>Meddelandet kunde inte hämtas tillbaka.</translation>
+    </message>
+    <message id="compose.undo.sending ">
+        <source>Sending in %1 s…</source>
+        <translation>Skickas om %1 s…</translation>
     </message>
     <message id="compose.undo.tooLate">
         <source>Too late to undo: the message is already on its way.</source>
@@ -644,6 +836,62 @@
         <translation>Använd %1</translation>
     </message>
     <message id="compose.windowTitle">
+        <source>New Message</source>
+        <translation>Nytt meddelande</translation>
+    </message>
+    <message id="contacts.show">
+        <source>Show Contact</source>
+        <translation>Visa kontakt</translation>
+    </message>
+    <message id="contacts.accountChip ">
+        <source>%1 · %2</source>
+        <translation>%1 · %2</translation>
+    </message>
+    <message id="contacts.settings">
+        <source>Address Book</source>
+        <translation>Adressbok</translation>
+    </message>
+    <message id="contacts.settings.addressBook">
+        <source>Suggest recipients from the address book</source>
+        <translation>Föreslå mottagare från adressboken</translation>
+    </message>
+    <message id="contacts.settings.chooseFolder">
+        <source>Choose Folder…</source>
+        <translation>Välj mapp…</translation>
+    </message>
+    <message id="contacts.settings.denied">
+        <source>None of the address book folders can be read. Choose a folder of vCard files to use your address book.</source>
+        <translation>Ingen av adressbokens mappar kan läsas. Välj en mapp med vCard-filer för att använda din adressbok.</translation>
+    </message>
+    <message id="contacts.settings.folders ">
+        <source>vCard folders: %1</source>
+        <translation>vCard-mappar: %1</translation>
+    </message>
+    <message id="contacts.settings.info">
+        <source>Corvane reads the vCard files in these folders, as vdirsyncer or khard keep them, to suggest recipients. Nothing is sent anywhere.</source>
+        <translation>Corvane läser vCard-filerna i de här mapparna, så som vdirsyncer eller khard håller dem, för att föreslå mottagare. Inget skickas någonstans.</translation>
+    </message>
+    <message id="contacts.suggestions">
+        <source>Suggestions</source>
+        <translation>Förslag</translation>
+    </message>
+    <message id="contacts.summary ">
+        <source>%1 messages · %2 attachments</source>
+        <translation>%1 meddelanden · %2 bilagor</translation>
+    </message>
+    <message id="contacts.tab">
+        <source>Show</source>
+        <translation>Visa</translation>
+    </message>
+    <message id="contacts.tab.attachments">
+        <source>Attachments</source>
+        <translation>Bilagor</translation>
+    </message>
+    <message id="contacts.tab.mail">
+        <source>Messages</source>
+        <translation>Meddelanden</translation>
+    </message>
+    <message id="contacts.write">
         <source>New Message</source>
         <translation>Nytt meddelande</translation>
     </message>
@@ -811,13 +1059,65 @@
         <source>Remove from Favourites</source>
         <translation>Ta bort från favoriter</translation>
     </message>
+    <message id="followup.again">
+        <source>Remind again</source>
+        <translation>Påminn igen</translation>
+    </message>
     <message id="followup.again.done ">
         <source>You will be reminded on %1.</source>
         <translation>Du påminns igen %1.</translation>
     </message>
+    <message id="followup.banner.due ">
+        <source>No reply since you sent this on %1.</source>
+        <translation>Inget svar sedan du skickade detta %1.</translation>
+    </message>
+    <message id="followup.banner.waiting ">
+        <source>You will be reminded on %1 if nobody replies.</source>
+        <translation>Du påminns %1 om ingen svarar.</translation>
+    </message>
+    <message id="followup.days ">
+        <source>%1 days</source>
+        <translation>%1 dagar</translation>
+    </message>
+    <message id="followup.days.one">
+        <source>1 day</source>
+        <translation>1 dag</translation>
+    </message>
+    <message id="followup.done">
+        <source>Done</source>
+        <translation>Klar</translation>
+    </message>
+    <message id="followup.chosen ">
+        <source>Follow up in %1 days</source>
+        <translation>Följ upp om %1 dagar</translation>
+    </message>
+    <message id="followup.chosen.one">
+        <source>Follow up in 1 day</source>
+        <translation>Följ upp om 1 dag</translation>
+    </message>
     <message id="followup.error.again">
         <source>The reminder could not be moved.</source>
         <translation>Påminnelsen kunde inte flyttas.</translation>
+    </message>
+    <message id="followup.help">
+        <source>Bring this message back if nobody replies</source>
+        <translation>Ta tillbaka meddelandet om ingen svarar</translation>
+    </message>
+    <message id="followup.menu">
+        <source>Follow up</source>
+        <translation>Följ upp</translation>
+    </message>
+    <message id="followup.menu.header">
+        <source>Remind me if nobody replies in</source>
+        <translation>Påminn mig om ingen svarar inom</translation>
+    </message>
+    <message id="followup.off">
+        <source>No reminder</source>
+        <translation>Ingen påminnelse</translation>
+    </message>
+    <message id="followup.remove">
+        <source>Remove reminder</source>
+        <translation>Ta bort påminnelse</translation>
     </message>
     <message id="list.empty.description">
         <source>There are no messages in this mailbox.</source>
@@ -863,13 +1163,49 @@
         <source>Trash</source>
         <translation>Papperskorg</translation>
     </message>
+    <message id="menu.checkForUpdates">
+        <source>Check for Updates…</source>
+        <translation>Sök efter uppdateringar…</translation>
+    </message>
+    <message id="menu.drafts">
+        <source>Drafts</source>
+        <translation>Utkast</translation>
+    </message>
+    <message id="menu.drafts.empty">
+        <source>No Open Drafts</source>
+        <translation>Inga öppna utkast</translation>
+    </message>
+    <message id="menu.file">
+        <source>File</source>
+        <translation>Arkiv</translation>
+    </message>
+    <message id="menu.help">
+        <source>Help</source>
+        <translation>Hjälp</translation>
+    </message>
+    <message id="menu.mailbox">
+        <source>Mailbox</source>
+        <translation>Brevlåda</translation>
+    </message>
+    <message id="menu.message">
+        <source>Message</source>
+        <translation>Meddelande</translation>
+    </message>
     <message id="menu.settings">
         <source>Settings…</source>
         <translation>Inställningar…</translation>
     </message>
+    <message id="multi.noAttachments">
+        <source>No attachments in the selected messages</source>
+        <translation>Inga bilagor i de markerade meddelandena</translation>
+    </message>
     <message id="multi.selected ">
         <source>%1 messages selected</source>
         <translation>%1 meddelanden markerade</translation>
+    </message>
+    <message id="multi.unfetched ">
+        <source>%1 messages are not downloaded yet; their attachments are fetched when you save.</source>
+        <translation>%1 meddelanden är inte hämtade än; deras bilagor hämtas när du sparar.</translation>
     </message>
     <message id="palette.goTo">
         <source>Go to</source>
@@ -894,6 +1230,18 @@
     <message id="palette.searchFor ">
         <source>Search for “%1”</source>
         <translation>Sök efter ”%1”</translation>
+    </message>
+    <message id="picker.cancel">
+        <source>Cancel</source>
+        <translation>Avbryt</translation>
+    </message>
+    <message id="picker.confirm">
+        <source>Done</source>
+        <translation>Klar</translation>
+    </message>
+    <message id="picker.date">
+        <source>Date and time</source>
+        <translation>Datum och tid</translation>
     </message>
     <message id="placeholder.badge">
         <source>Coming later</source>
@@ -1163,6 +1511,94 @@
         <source>Unread</source>
         <translation>Oläst</translation>
     </message>
+    <message id="rules.account">
+        <source>Account</source>
+        <translation>Konto</translation>
+    </message>
+    <message id="rules.action">
+        <source>Action</source>
+        <translation>Åtgärd</translation>
+    </message>
+    <message id="rules.action.archive">
+        <source>Archive</source>
+        <translation>Arkivera</translation>
+    </message>
+    <message id="rules.action.flag">
+        <source>Flag</source>
+        <translation>Flagga</translation>
+    </message>
+    <message id="rules.action.label">
+        <source>Label with</source>
+        <translation>Etikettera med</translation>
+    </message>
+    <message id="rules.action.labelWith ">
+        <source>Label with %1</source>
+        <translation>Etikettera med %1</translation>
+    </message>
+    <message id="rules.action.markRead">
+        <source>Mark as read</source>
+        <translation>Markera som läst</translation>
+    </message>
+    <message id="rules.action.move">
+        <source>Move to</source>
+        <translation>Flytta till</translation>
+    </message>
+    <message id="rules.action.moveTo ">
+        <source>Move to %1</source>
+        <translation>Flytta till %1</translation>
+    </message>
+    <message id="rules.actions">
+        <source>Then</source>
+        <translation>Gör sedan</translation>
+    </message>
+    <message id="rules.actions.footer">
+        <source>Actions run in this order. A message is moved or archived only once, after the other actions.</source>
+        <translation>Åtgärderna körs i den här ordningen. Ett meddelande flyttas eller arkiveras bara en gång, efter de andra åtgärderna.</translation>
+    </message>
+    <message id="rules.add">
+        <source>Add Rule</source>
+        <translation>Lägg till regel</translation>
+    </message>
+    <message id="rules.addAction">
+        <source>Add Action</source>
+        <translation>Lägg till åtgärd</translation>
+    </message>
+    <message id="rules.addCondition">
+        <source>Add Condition</source>
+        <translation>Lägg till villkor</translation>
+    </message>
+    <message id="rules.allAccounts">
+        <source>All accounts</source>
+        <translation>Alla konton</translation>
+    </message>
+    <message id="rules.and">
+        <source> and </source>
+        <translation> och </translation>
+    </message>
+    <message id="rules.chooseAccountFirst">
+        <source>Choose an account first</source>
+        <translation>Välj ett konto först</translation>
+    </message>
+    <message id="rules.conditions">
+        <source>When</source>
+        <translation>När</translation>
+    </message>
+    <message id="rules.delete">
+        <source>Delete</source>
+        <translation>Radera</translation>
+    </message>
+    <message id="rules.edit">
+        <source>Edit…</source>
+        <translation>Redigera…</translation>
+    </message>
+    <message id="rules.empty">
+        <source>No rules yet. Rules sort, flag and file new mail in your inbox.</source>
+        <translation>Inga regler än. Regler sorterar, flaggar och arkiverar ny post i inkorgen.</translation>
+    </message>
+    <message id="rules.enabled">
+        <source>Enabled</source>
+        <translation>Aktiv</translation>
+    </message>
     <message id="rules.error.deletingTarget">
         <source>Rules cannot move mail to Trash or Junk.</source>
         <translation>Regler kan inte flytta post till papperskorgen eller skräpposten.</translation>
@@ -1199,17 +1635,169 @@
         <source>The rule could not be saved. Try again.</source>
         <translation>Regeln kunde inte sparas. Försök igen.</translation>
     </message>
+    <message id="rules.field">
+        <source>Field</source>
+        <translation>Fält</translation>
+    </message>
+    <message id="rules.field.from">
+        <source>From</source>
+        <translation>Från</translation>
+    </message>
+    <message id="rules.field.hasAttachment">
+        <source>Has attachment</source>
+        <translation>Har bilaga</translation>
+    </message>
+    <message id="rules.field.subject">
+        <source>Subject</source>
+        <translation>Ämne</translation>
+    </message>
+    <message id="rules.field.to">
+        <source>To or Cc</source>
+        <translation>Till eller Kopia</translation>
+    </message>
+    <message id="rules.footer">
+        <source>Rules run on new mail in the inbox after each sync, from top to bottom. Drag a rule to change the order.</source>
+        <translation>Reglerna körs på ny post i inkorgen efter varje synkronisering, uppifrån och ned. Dra en regel för att ändra ordningen.</translation>
+    </message>
+    <message id="rules.match">
+        <source>Match</source>
+        <translation>Matcha</translation>
+    </message>
+    <message id="rules.match.all">
+        <source>All conditions</source>
+        <translation>Alla villkor</translation>
+    </message>
+    <message id="rules.match.any">
+        <source>Any condition</source>
+        <translation>Något villkor</translation>
+    </message>
+    <message id="rules.more">
+        <source>More</source>
+        <translation>Mer</translation>
+    </message>
+    <message id="rules.name">
+        <source>Name</source>
+        <translation>Namn</translation>
+    </message>
+    <message id="rules.name.prompt">
+        <source>Newsletters</source>
+        <translation>Nyhetsbrev</translation>
+    </message>
+    <message id="rules.noFolders">
+        <source>The account has no folders to move to</source>
+        <translation>Kontot har inga mappar att flytta till</translation>
+    </message>
+    <message id="rules.noLabels">
+        <source>The account has no labels</source>
+        <translation>Kontot har inga etiketter</translation>
+    </message>
+    <message id="rules.op.contains">
+        <source>contains</source>
+        <translation>innehåller</translation>
+    </message>
+    <message id="rules.op.doesNotContain">
+        <source>does not contain</source>
+        <translation>innehåller inte</translation>
+    </message>
+    <message id="rules.op.endsWith">
+        <source>ends with</source>
+        <translation>slutar på</translation>
+    </message>
+    <message id="rules.op.isEqual">
+        <source>is</source>
+        <translation>är</translation>
+    </message>
+    <message id="rules.operator">
+        <source>Operator</source>
+        <translation>Jämförelse</translation>
+    </message>
+    <message id="rules.or">
+        <source> or </source>
+        <translation> eller </translation>
+    </message>
     <message id="rules.ran ">
         <source>Rules matched %1 messages.</source>
         <translation>Reglerna träffade %1 meddelanden.</translation>
+    </message>
+    <message id="rules.removeAction">
+        <source>Remove Action</source>
+        <translation>Ta bort åtgärd</translation>
+    </message>
+    <message id="rules.removeCondition">
+        <source>Remove Condition</source>
+        <translation>Ta bort villkor</translation>
+    </message>
+    <message id="rules.runAll">
+        <source>Run All Rules Now</source>
+        <translation>Kör alla regler nu</translation>
+    </message>
+    <message id="rules.runAll.help">
+        <source>Runs every enabled rule over the mail already in your inboxes.</source>
+        <translation>Kör alla aktiva regler på posten som redan ligger i inkorgarna.</translation>
+    </message>
+    <message id="rules.runNow">
+        <source>Run Now</source>
+        <translation>Kör nu</translation>
+    </message>
+    <message id="rules.save">
+        <source>Save</source>
+        <translation>Spara</translation>
     </message>
     <message id="rules.settings">
         <source>Rules</source>
         <translation>Regler</translation>
     </message>
+    <message id="rules.target.choose">
+        <source>Choose…</source>
+        <translation>Välj…</translation>
+    </message>
+    <message id="scheduled.cancel">
+        <source>Cancel Send</source>
+        <translation>Avbryt sändning</translation>
+    </message>
+    <message id="scheduled.banner ">
+        <source>Scheduled for %1</source>
+        <translation>Schemalagt till %1</translation>
+    </message>
+    <message id="rules.stop">
+        <source>Stop processing more rules</source>
+        <translation>Pröva inga fler regler</translation>
+    </message>
+    <message id="rules.summary ">
+        <source>%1: if %2, then %3</source>
+        <translation>%1: om %2, så %3</translation>
+    </message>
+    <message id="rules.target">
+        <source>Target</source>
+        <translation>Mål</translation>
+    </message>
+    <message id="rules.value">
+        <source>Value</source>
+        <translation>Värde</translation>
+    </message>
+    <message id="rules.value.prompt">
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
     <message id="scheduled.cancelledToDrafts">
         <source>The scheduled message was cancelled and is back in Drafts.</source>
         <translation>Det schemalagda meddelandet avbröts och ligger i Utkast igen.</translation>
+    </message>
+    <message id="scheduled.confirm">
+        <source>Schedule</source>
+        <translation>Schemalägg</translation>
+    </message>
+    <message id="scheduled.custom">
+        <source>Pick a Date and Time…</source>
+        <translation>Välj datum och tid …</translation>
+    </message>
+    <message id="scheduled.empty">
+        <source>No Scheduled Messages</source>
+        <translation>Inga schemalagda meddelanden</translation>
+    </message>
+    <message id="scheduled.empty.detail">
+        <source>Messages you send later wait here until their time.</source>
+        <translation>Meddelanden som du skickar senare väntar här tills det är dags.</translation>
     </message>
     <message id="scheduled.error.alreadySent">
         <source>The message has already been sent.</source>
@@ -1223,13 +1811,93 @@
         <source>Too late: the message is already being sent.</source>
         <translation>För sent: meddelandet håller redan på att skickas.</translation>
     </message>
+    <message id="scheduled.failed">
+        <source>Sending failed</source>
+        <translation>Sändningen misslyckades</translation>
+    </message>
+    <message id="scheduled.menu">
+        <source>Send Later</source>
+        <translation>Skicka senare</translation>
+    </message>
+    <message id="scheduled.mode.local">
+        <source>Sent by Corvane from this computer: it must be running then</source>
+        <translation>Skickas av Corvane från den här datorn: programmet måste vara igång då</translation>
+    </message>
+    <message id="scheduled.mode.local.long">
+        <source>Corvane sends this message from this computer. It must be running and online at the chosen time.</source>
+        <translation>Corvane skickar meddelandet från den här datorn. Programmet måste vara igång och online vid den valda tiden.</translation>
+    </message>
+    <message id="scheduled.mode.provider">
+        <source>Held and sent by your mail server</source>
+        <translation>Hålls och skickas av din e-postserver</translation>
+    </message>
+    <message id="scheduled.mode.provider.long">
+        <source>Your mail server holds this message and sends it at the chosen time, even when Corvane is closed.</source>
+        <translation>Din e-postserver håller meddelandet och skickar det vid den valda tiden, även när Corvane är stängt.</translation>
+    </message>
+    <message id="scheduled.monday">
+        <source>Monday morning</source>
+        <translation>Måndag morgon</translation>
+    </message>
+    <message id="scheduled.pickTitle">
+        <source>Send Later</source>
+        <translation>Skicka senare</translation>
+    </message>
+    <message id="scheduled.reschedule">
+        <source>Reschedule</source>
+        <translation>Ändra tid</translation>
+    </message>
+    <message id="scheduled.sendNow">
+        <source>Send Now</source>
+        <translation>Skicka nu</translation>
+    </message>
+    <message id="scheduled.tomorrowAfternoon">
+        <source>Tomorrow afternoon</source>
+        <translation>I morgon eftermiddag</translation>
+    </message>
+    <message id="scheduled.tomorrowMorning">
+        <source>Tomorrow morning</source>
+        <translation>I morgon bitti</translation>
+    </message>
+    <message id="screener.account.footer">
+        <source>Turning the screener off shows held mail in the inbox again.</source>
+        <translation>När screenern stängs av syns kvarhållen e-post i inkorgen igen.</translation>
+    </message>
+    <message id="screener.approve">
+        <source>Allow</source>
+        <translation>Tillåt</translation>
+    </message>
     <message id="screener.approved ">
         <source>Mail from %1 now reaches your inbox.</source>
         <translation>Post från %1 når nu din inkorg.</translation>
     </message>
+    <message id="screener.banner.detail ">
+        <source>%1 has not written to you before.</source>
+        <translation>%1 har inte skrivit till dig tidigare.</translation>
+    </message>
+    <message id="screener.banner.title">
+        <source>New sender: do you want mail from them?</source>
+        <translation>Ny avsändare: vill du ha e-post härifrån?</translation>
+    </message>
+    <message id="screener.block">
+        <source>Block</source>
+        <translation>Blockera</translation>
+    </message>
+    <message id="screener.block.confirm">
+        <source>Block</source>
+        <translation>Blockera</translation>
+    </message>
     <message id="screener.blocked ">
         <source>Mail from %1 now goes to %2.</source>
         <translation>Post från %1 hamnar nu i %2.</translation>
+    </message>
+    <message id="screener.blockedSince ">
+        <source>Blocked since %1</source>
+        <translation>Blockerad sedan %1</translation>
+    </message>
+    <message id="screener.enabled">
+        <source>Screen first-time senders</source>
+        <translation>Granska nya avsändare</translation>
     </message>
     <message id="screener.error.decide">
         <source>The sender could not be updated.</source>
@@ -1239,9 +1907,41 @@
         <source>Screened-out mail cannot go to this folder.</source>
         <translation>Bortsorterad post kan inte hamna i den här mappen.</translation>
     </message>
+    <message id="screener.folder">
+        <source>Screener folder</source>
+        <translation>Screenermapp</translation>
+    </message>
+    <message id="screener.folder.detail ">
+        <source>Mail from %1 and later mail from blocked senders of this account will be moved to this folder.</source>
+        <translation>E-post från %1 och senare e-post från blockerade avsändare i det här kontot flyttas till den här mappen.</translation>
+    </message>
+    <message id="screener.folder.note">
+        <source>You can change the folder later in the screener settings.</source>
+        <translation>Du kan byta mapp senare i screenerns inställningar.</translation>
+    </message>
+    <message id="screener.folder.title">
+        <source>Where should blocked mail go?</source>
+        <translation>Vart ska blockerad e-post?</translation>
+    </message>
+    <message id="screener.forget">
+        <source>Forget</source>
+        <translation>Glöm</translation>
+    </message>
+    <message id="screener.forget.help">
+        <source>Forget this decision; the sender's mail stays where it is.</source>
+        <translation>Glöm beslutet; avsändarens e-post ligger kvar där den är.</translation>
+    </message>
     <message id="screener.settings">
         <source>Screener</source>
         <translation>Granskning</translation>
+    </message>
+    <message id="screener.settings.intro">
+        <source>The screener holds mail from people who have not written to you before until you allow or block them. Blocked senders' mail goes to the folder you choose.</source>
+        <translation>Screenern håller kvar e-post från personer som inte skrivit till dig tidigare tills du tillåter eller blockerar dem. Blockerade avsändares e-post hamnar i mappen du väljer.</translation>
+    </message>
+    <message id="screener.settings.noAccounts">
+        <source>Add an account to use the screener.</source>
+        <translation>Lägg till ett konto för att använda screenern.</translation>
     </message>
     <message id="search.noResults.description">
         <source>Check the spelling or try other words.</source>
@@ -1250,6 +1950,10 @@
     <message id="search.noResults.title">
         <source>No Results</source>
         <translation>Inga träffar</translation>
+    </message>
+    <message id="search.prompt">
+        <source>Search mail</source>
+        <translation>Sök i e-post</translation>
     </message>
     <message id="search.title">
         <source>Search Results</source>
@@ -1675,6 +2379,14 @@
         <source>Cancel snooze</source>
         <translation>Avbryt snooze</translation>
     </message>
+    <message id="snooze.confirm">
+        <source>Snooze</source>
+        <translation>Slumra</translation>
+    </message>
+    <message id="snooze.custom">
+        <source>Pick a date and time…</source>
+        <translation>Välj datum och tid…</translation>
+    </message>
     <message id="snooze.done ">
         <source>Snoozed until %1.</source>
         <translation>Slumrar till %1.</translation>
@@ -1687,9 +2399,41 @@
         <source>Choose a time in the future.</source>
         <translation>Välj en tidpunkt framåt i tiden.</translation>
     </message>
+    <message id="snooze.laterToday">
+        <source>Later today</source>
+        <translation>Senare idag</translation>
+    </message>
+    <message id="snooze.localNote">
+        <source>Snoozing is kept on this computer only; other devices still show the message.</source>
+        <translation>Slummer sparas bara på den här datorn; andra enheter visar fortfarande meddelandet.</translation>
+    </message>
     <message id="snooze.menu">
         <source>Snooze</source>
         <translation>Snooza</translation>
+    </message>
+    <message id="snooze.menuEllipsis">
+        <source>Snooze…</source>
+        <translation>Snooza…</translation>
+    </message>
+    <message id="snooze.nextWeek">
+        <source>Next week</source>
+        <translation>Nästa vecka</translation>
+    </message>
+    <message id="snooze.pickTitle">
+        <source>Snooze until</source>
+        <translation>Slumra till</translation>
+    </message>
+    <message id="snooze.thisEvening">
+        <source>This evening</source>
+        <translation>I kväll</translation>
+    </message>
+    <message id="snooze.tomorrow">
+        <source>Tomorrow</source>
+        <translation>I morgon</translation>
+    </message>
+    <message id="snooze.weekend">
+        <source>This weekend</source>
+        <translation>I helgen</translation>
     </message>
     <message id="state.loading">
         <source>Loading…</source>
@@ -1707,6 +2451,10 @@
         <source>The template could not be deleted.</source>
         <translation>Mallen kunde inte tas bort.</translation>
     </message>
+    <message id="templates.empty">
+        <source>You have no templates yet. Create them in Settings.</source>
+        <translation>Du har inga mallar ännu. Skapa dem i Inställningar.</translation>
+    </message>
     <message id="templates.empty.short">
         <source>No templates</source>
         <translation>Inga mallar</translation>
@@ -1715,6 +2463,18 @@
         <source>Select a template, or add one with +.</source>
         <translation>Välj en mall eller lägg till en med +.</translation>
     </message>
+    <message id="templates.insert">
+        <source>Template</source>
+        <translation>Mall</translation>
+    </message>
+    <message id="templates.insert.help">
+        <source>Insert a template (Ctrl+K)</source>
+        <translation>Infoga en mall (Ctrl+K)</translation>
+    </message>
+    <message id="templates.manage">
+        <source>Manage Templates…</source>
+        <translation>Hantera mallar…</translation>
+    </message>
     <message id="templates.name">
         <source>Name</source>
         <translation>Namn</translation>
@@ -1722,6 +2482,10 @@
     <message id="templates.new">
         <source>New Template</source>
         <translation>Ny mall</translation>
+    </message>
+    <message id="templates.noMatch">
+        <source>No template matches.</source>
+        <translation>Ingen mall matchar.</translation>
     </message>
     <message id="templates.quickReply">
         <source>Quick Reply with Template</source>
@@ -1747,6 +2511,10 @@ Vänliga hälsningar</translation>
         <source>The template could not be saved.</source>
         <translation>Mallen kunde inte sparas.</translation>
     </message>
+    <message id="templates.search">
+        <source>Search templates</source>
+        <translation>Sök mallar</translation>
+    </message>
     <message id="templates.settings">
         <source>Templates</source>
         <translation>Mallar</translation>
@@ -1763,9 +2531,61 @@ Vänliga hälsningar</translation>
         <source>Variables: {first name} the recipient's first name, {date} today's date, {sender account} your address.</source>
         <translation>Variabler: {förnamn} mottagarens förnamn, {datum} dagens datum, {avsändarkonto} din adress.</translation>
     </message>
+    <message id="templates.variablesHint">
+        <source>{first name}, {date} and {sender account} are filled in.</source>
+        <translation>{förnamn}, {datum} och {avsändarkonto} fylls i.</translation>
+    </message>
     <message id="toolbar.newMessage">
         <source>New Message</source>
         <translation>Nytt meddelande</translation>
+    </message>
+    <message id="unsubscribe.already ">
+        <source>Unsubscribed %1</source>
+        <translation>Avregistrerad %1</translation>
+    </message>
+    <message id="unsubscribe.button">
+        <source>Unsubscribe</source>
+        <translation>Avregistrera</translation>
+    </message>
+    <message id="unsubscribe.confirm.mailto ">
+        <source>To stop mail from %1, an unsubscribe message is sent from %2 to %3.</source>
+        <translation>För att inte längre få e-post från %1 skickas ett avregistreringsbrev från %2 till %3.</translation>
+    </message>
+    <message id="unsubscribe.confirm.open">
+        <source>Open Page</source>
+        <translation>Öppna sidan</translation>
+    </message>
+    <message id="unsubscribe.confirm.send">
+        <source>Send</source>
+        <translation>Skicka</translation>
+    </message>
+    <message id="unsubscribe.confirm.title">
+        <source>Unsubscribe from This List?</source>
+        <translation>Avregistrera från listan?</translation>
+    </message>
+    <message id="unsubscribe.confirm.web ">
+        <source>To stop mail from %1, the list&apos;s page at %2 opens in your browser.</source>
+        <translation>För att inte längre få e-post från %1 öppnas listans sida på %2 i webbläsaren.</translation>
+    </message>
+    <message id="unsubscribe.done ">
+        <source>Unsubscribed from %1</source>
+        <translation>Avregistrerad från %1</translation>
+    </message>
+    <message id="unsubscribe.failed">
+        <source>Could not unsubscribe. Try again later.</source>
+        <translation>Avregistreringen misslyckades. Försök igen senare.</translation>
+    </message>
+    <message id="unsubscribe.help.confirm">
+        <source>Asks before writing to the list or opening its page</source>
+        <translation>Frågar innan ett brev skickas till listan eller dess sida öppnas</translation>
+    </message>
+    <message id="unsubscribe.help.oneClick">
+        <source>Leaves the mailing list at once, in one click</source>
+        <translation>Lämnar sändlistan direkt, med ett klick</translation>
+    </message>
+    <message id="unsubscribe.mailQueued ">
+        <source>Sending the unsubscribe message for %1</source>
+        <translation>Avregistreringsbrevet för %1 skickas</translation>
     </message>
     <message id="update.available ">
         <source>Corvane %1 is available.</source>

@@ -79,7 +79,9 @@ public:
     bool attachmentReminder() const { return attachmentReminder_; }
     void dismissAttachmentReminder() { assign(attachmentReminder_, false); }
     void setIgnoreMissingAttachment() { ignoreMissingAttachment_ = true; }
+    const std::optional<std::chrono::system_clock::time_point>& scheduledAt() const { return scheduledAt_; }
     void setScheduledAt(std::optional<std::chrono::system_clock::time_point> at) { scheduledAt_ = at; }
+    const std::optional<int>& followUpDays() const { return followUpDays_; }
     void setFollowUpDays(std::optional<int> days) { assign(followUpDays_, days); }
     bool isSending() const { return isSending_; }
     const Draft& draft() const { return draft_; }

@@ -117,6 +117,13 @@ bool ComposeController::send(bool confirmed)
         return false;
     }
     const double delay = UndoSendSetting::seconds(services_.host.numberSetting(UndoSendSetting::key));
+    // The store refuses such a time too, but a store that writes later would only say so after
+    // the window has closed.
+    if (scheduledAt_ && *scheduledAt_ <= Clock::after(services_.clock.now(), delay)) {
+        assign(errorKey_, std::optional<std::string>("compose.error.schedulePast"));
+        assign(isSending_, false);
+        return false;
+    }
     const std::optional<double> followUp
         = followUpDays_ ? std::optional<double>(*followUpDays_ * 86400.0) : std::nullopt;
     std::int64_t opId = 0;

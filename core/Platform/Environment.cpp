@@ -13,4 +13,15 @@ std::optional<std::string> value(const std::string& name)
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> dataHome()
+{
+    if (const auto xdg = value("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
+        return std::filesystem::path(*xdg);
+    }
+    if (const auto home = value("HOME"); home && !home->empty()) {
+        return std::filesystem::path(*home) / ".local" / "share";
+    }
+    return std::nullopt;
+}
+
 }  // namespace corvane::Environment

@@ -4,6 +4,7 @@
 #include "Platform/URLError.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,6 +131,26 @@ bool hasLineBreak(const std::string& text)
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
+struct AddressCheck {
+    const std::function<bool(const IPAddress&)>* allow = nullptr;
+    bool refused = false;
+};
+
+// Runs after name resolution, for each address libcurl is about to connect to, so the check sees
+// the very address used (no second look-up that a changing DNS answer could slip past).
+curl_socket_t openCheckedSocket(void* context, curlsocktype purpose, curl_sockaddr* address)
+{
+    auto& check = *static_cast<AddressCheck*>(context);
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        const std::optional<IPAddress> ip = IPAddress::from(&address->addr);
+        if (!ip || !(*check.allow)(*ip)) {
+            check.refused = true;
+            return CURL_SOCKET_BAD;
+        }
+    }
+    return socket(address->family, address->socktype, address->protocol);
+}
+
 void initialiseLibrary()
 {
     static std::once_flag once;
@@ -142,8 +163,9 @@ void initialiseLibrary()
 
 }  // namespace
 
-URLSession::URLSession(std::optional<std::string> trustRootsFile)
+URLSession::URLSession(std::optional<std::string> trustRootsFile, Policy policy)
     : trustRootsFile_(std::move(trustRootsFile))
+    , policy_(std::move(policy))
 {
     initialiseLibrary();
 }
@@ -196,7 +218,7 @@ URLResponse URLSession::perform(const URLRequest& request, std::stop_token stop)
     bool configured = curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str()) == CURLE_OK
         && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK
         && curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK
-        && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
+        && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, policy_.followRedirects ? 1L : 0L) == CURLE_OK
         && curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 16L) == CURLE_OK
         && curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK
         && curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK
@@ -212,6 +234,13 @@ URLResponse URLSession::perform(const URLRequest& request, std::stop_token stop)
     if (configured && trustRootsFile_) {
         configured = curl_easy_setopt(handle, CURLOPT_CAINFO, trustRootsFile_->c_str()) == CURLE_OK
             && curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr) == CURLE_OK;
+    }
+    AddressCheck addressCheck;
+    if (configured && policy_.allowAddress) {
+        addressCheck.allow = &policy_.allowAddress;
+        configured = curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, &openCheckedSocket) == CURLE_OK
+            && curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &addressCheck) == CURLE_OK
+            && curl_easy_setopt(handle, CURLOPT_PROXY, "") == CURLE_OK;
     }
     if (configured && request.method == "GET" && request.body.empty()) {
         configured = curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L) == CURLE_OK;
@@ -262,6 +291,9 @@ URLResponse URLSession::perform(const URLRequest& request, std::stop_token stop)
     if (result != CURLE_OK) {
         long osErrno = 0;
         curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osErrno);
+        if (addressCheck.refused && result == CURLE_COULDNT_CONNECT) {
+            throw URLError(Code::cannotConnectToHost);
+        }
         throw URLError(codeFor(result, osErrno, download.tooLong));
     }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Platform/IPAddress.h"
+
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -28,6 +31,17 @@ struct URLResponse {
     int status = 0;
 };
 
+// Where a session may go beyond what every session checks.
+struct URLSessionPolicy {
+    // Off: a redirect is handed back as the answer it is (its 3xx status).
+    bool followRedirects = true;
+    // Asked for every address the host name resolved to, before connecting to it; a refused
+    // address is never connected to, and when all are refused the request fails with
+    // cannotConnectToHost. Empty: any address. Set, proxies are not used, since a proxy would
+    // connect in our place.
+    std::function<bool(const IPAddress&)> allowAddress;
+};
+
 // One ephemeral HTTPS session over libcurl: no cookie engine, no cache, no stored credentials, no
 // waiting for connectivity, at most 60 s for a request. Certificates and host names are always
 // verified. Holds only its configuration, so any number of threads may perform requests at once.
@@ -35,9 +49,11 @@ class URLSession {
 public:
     static constexpr std::chrono::seconds requestLimit{60};
 
+    using Policy = URLSessionPolicy;
+
     // Servers are trusted through the system's trust store, or, when `trustRootsFile` names a PEM
     // file, through its certificates alone (the tests' local servers). Nothing turns checking off.
-    explicit URLSession(std::optional<std::string> trustRootsFile = std::nullopt);
+    explicit URLSession(std::optional<std::string> trustRootsFile = std::nullopt, Policy policy = {});
 
     // Blocks until the response is complete. Throws URLError when no response was obtained,
     // URLError cancelled when `stop` was requested first.
@@ -45,6 +61,7 @@ public:
 
 private:
     std::optional<std::string> trustRootsFile_;
+    Policy policy_;
 };
 
 }  // namespace corvane

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Attachments/AttachmentItem.h"
+#include "Attachments/AttachmentQuery.h"
+#include "Attachments/AttachmentSender.h"
 #include "CoreModel/Attachment.h"
 #include "CoreModel/Message.h"
 #include "Storage/AttachmentInfo.h"
-#include "Storage/AttachmentItem.h"
-#include "Storage/AttachmentQuery.h"
-#include "Storage/AttachmentSender.h"
 #include "Storage/MailStore.h"
 
 #include <cstdint>

@@ -9,17 +9,12 @@ namespace corvane {
 
 StorageLocation StorageLocation::applicationSupport()
 {
-    std::filesystem::path dataHome;
-    // Relative values are invalid and ignored (XDG Base Directory).
-    if (const auto xdg = Environment::value("XDG_DATA_HOME"); xdg && std::filesystem::path(*xdg).is_absolute()) {
-        dataHome = *xdg;
-    } else if (const auto home = Environment::value("HOME"); home && !home->empty()) {
-        dataHome = std::filesystem::path(*home) / ".local" / "share";
-    } else {
+    const std::optional<std::filesystem::path> dataHome = Environment::dataHome();
+    if (!dataHome) {
         throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set");
     }
-    FileSystem::createPrivateDirectories(dataHome);
-    return StorageLocation{dataHome / "Corvane"};
+    FileSystem::createPrivateDirectories(*dataHome);
+    return StorageLocation{*dataHome / "Corvane"};
 }
 
 }  // namespace corvane

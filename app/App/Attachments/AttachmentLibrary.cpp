@@ -6,11 +6,11 @@
 #include "App/ObservedRead.h"
 #include "App/Reader/ReaderContent.h"
 #include "App/SidebarState.h"
+#include "Attachments/AttachmentItem.h"
+#include "Attachments/AttachmentQuery.h"
+#include "Attachments/AttachmentSender.h"
 #include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
-#include "Storage/AttachmentItem.h"
-#include "Storage/AttachmentQuery.h"
-#include "Storage/AttachmentSender.h"
 #include "Storage/AttachmentStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/MessageStore.h"
@@ -179,19 +179,29 @@ void AttachmentLibrary::indexAttachments()
 
 void AttachmentLibrary::preview(const AttachmentItem& item)
 {
-    loading_ = item.attachment.id;
+    loading_ = item.id();
     failed_.reset();
     emit previewChanged();
     content_.quarantinedFile(item.attachment, item.accountId, this,
-        [this, id = item.attachment.id](const AsyncResult<std::filesystem::path>& copy) {
+        [this, attachment = item.attachment](const AsyncResult<std::filesystem::path>& copy) {
             if (copy.succeeded()) {
                 previewFile_ = copy.value();
+                previewAttachment_ = attachment;
             } else {
-                failed_ = id;
+                failed_ = attachment.id.value_or(0);
             }
             loading_.reset();
             emit previewChanged();
         });
+}
+
+void AttachmentLibrary::closePreview()
+{
+    if (previewFile_) {
+        previewFile_.reset();
+        previewAttachment_.reset();
+        emit previewChanged();
+    }
 }
 
 void AttachmentLibrary::reveal(std::int64_t messageId)

@@ -4,6 +4,7 @@
 #include "App/Attachments/AttachmentIndexing.h"
 #include "App/LiveQuery.h"
 #include "App/WorkQueue.h"
+#include "CoreModel/Attachment.h"
 
 #include <QObject>
 
@@ -74,8 +75,11 @@ public:
     std::optional<std::int64_t> loading() const noexcept { return loading_; }
     // The attachment id whose last preview failed.
     std::optional<std::int64_t> failed() const noexcept { return failed_; }
-    // The copy of the last preview that succeeded.
+    // The copy of the last preview that succeeded, until the preview is closed, and its attachment.
     const std::optional<std::filesystem::path>& previewFile() const noexcept { return previewFile_; }
+    const std::optional<Attachment>& previewAttachment() const noexcept { return previewAttachment_; }
+    // The preview was closed; the copy stays in the cache.
+    void closePreview();
 
     // Shows the message in its mailbox (an inbox first, then the lowest in sort order; the unified
     // inbox when it is in none), with the search cleared and only that message selected.
@@ -104,6 +108,7 @@ private:
     std::optional<std::int64_t> loading_;
     std::optional<std::int64_t> failed_;
     std::optional<std::filesystem::path> previewFile_;
+    std::optional<Attachment> previewAttachment_;
     WorkQueue reads_{"bilagebiblioteket", 1};
     WorkQueue indexingWork_{"bilageindexering", 1};
 };

@@ -5,6 +5,7 @@
 #include "App/Compose/OpenDrafts.h"
 #include "App/Compose/PendingSends.h"
 #include "App/MailService.h"
+#include "App/ObservedRead.h"
 #include "App/Notices.h"
 #include "App/SidebarState.h"
 #include "Automation/ScheduledSendError.h"
@@ -62,6 +63,19 @@ ScheduledSends::~ScheduledSends()
 void ScheduledSends::shutdown()
 {
     work_.shutdown();
+}
+
+std::unique_ptr<LiveQuery<std::vector<ScheduledSend::Item>>> ScheduledSends::scheduledItems() const
+{
+    const MailStore* store = context_.state().store();
+    if (!store) {
+        return nullptr;
+    }
+    const std::shared_ptr<const Clock> clock = context_.clock();
+    return observedRead<std::vector<ScheduledSend::Item>>(
+        store->database(),
+        [clock](Connection& db) { return ScheduledSendStore::scheduledSends(db, clock->now()); }, clock,
+        "schemalagda sändningar");
 }
 
 ScheduledSend::Mode ScheduledSends::scheduledSendMode(std::int64_t accountId) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/LiveQuery.h"
 #include "App/StoreWork.h"
 #include "Automation/ScheduledSend.h"
 
@@ -7,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace corvane {
 
@@ -38,6 +41,9 @@ public:
     void sendScheduledNow(const ScheduledSend::Item& item);
     // Queued sends only: moved to `to`, and the account's queue is woken.
     void reschedule(const ScheduledSend::Item& item, std::chrono::system_clock::time_point to);
+    // Every scheduled send of every account, earliest first, kept current; the time of day is
+    // taken at each read. Nothing while the store is not ready.
+    std::unique_ptr<LiveQuery<std::vector<ScheduledSend::Item>>> scheduledItems() const;
     // By the account's kind and address; local for an account the sidebar does not know.
     ScheduledSend::Mode scheduledSendMode(std::int64_t accountId) const;
     void shutdown();

@@ -6,10 +6,14 @@
 #include "App/Compose/SessionBackend.h"
 #include "Attachments/AttachmentExport.h"
 #include "Compose/ComposeController.h"
+#include "Compose/TemplateVariables.h"
+#include "MIME/MIME.h"
 #include "Compose/UndoSendSetting.h"
 #include "Senders/SenderPolicy.h"
 
 #include <QBuffer>
+#include <QDate>
+#include <QLocale>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPointer>
@@ -278,6 +282,25 @@ void ComposeSession::removeAttachment(const QString& id)
     }
 }
 
+void ComposeSession::insertTemplate(QTextCursor& cursor, const TemplateText& chosen)
+{
+    const std::vector<EmailAddress> recipients = MIME::parseAddressList(controller_->to());
+    const TemplateVariables::Context context{
+        .firstName = TemplateVariables::firstName(
+            recipients.empty() ? std::nullopt : std::optional<EmailAddress>(recipients.front())),
+        .date = QLocale().toString(QDate::currentDate(), QLocale::LongFormat).toStdString(),
+        .senderAccount = selected().email,
+    };
+    if (subject().trimmed().isEmpty() && !chosen.subject.isEmpty()) {
+        setSubject(QString::fromStdString(TemplateVariables::render(chosen.subject.toStdString(), context)));
+    }
+    const QString body = QString::fromStdString(TemplateVariables::render(chosen.body.toStdString(), context));
+    if (!body.isEmpty()) {
+        cursor.removeSelectedText();
+        document_->insert(cursor, RichBody::fromText(body.toStdString()));
+    }
+}
+
 void ComposeSession::pasteHtml(QTextCursor& cursor, const QString& html)
 {
     RichBody body = ComposeDocument::fromPastedHtml(html);
@@ -376,11 +399,26 @@ int ComposeSession::undoSeconds() const
     return static_cast<int>(UndoSendSetting::seconds(services_->numberSetting(UndoSendSetting::key)));
 }
 
-bool ComposeSession::send(bool confirmed)
+bool ComposeSession::send(bool confirmed, std::optional<std::chrono::system_clock::time_point> at)
 {
     // A send-later time chosen earlier never goes with a plain send.
-    controller_->setScheduledAt(std::nullopt);
+    controller_->setScheduledAt(at);
     return controller_->send(confirmed);
+}
+
+std::optional<int> ComposeSession::followUpDays() const
+{
+    return controller_->followUpDays();
+}
+
+void ComposeSession::setFollowUpDays(std::optional<int> days)
+{
+    controller_->setFollowUpDays(days);
+}
+
+std::int64_t ComposeSession::accountId() const
+{
+    return controller_->selected().accountId;
 }
 
 void ComposeSession::close()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/Compose/FormattingCommands.h"
+#include "App/Settings/StoredTexts.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/Identity.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QTextCursor>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,6 +97,10 @@ public:
     void toggleTrait(QTextCursor& cursor, Trait trait);
     void toggleLine(QTextCursor& cursor, Line line);
     void toggleList(QTextCursor& cursor);
+    // Fills in the template: its subject when none is typed yet, and its body as plain text at the
+    // cursor, which ends after it; variables take the first To recipient's first name, today's
+    // date and the sender's address.
+    void insertTemplate(QTextCursor& cursor, const TemplateText& chosen);
     // A text that is no usable link shows "compose.error.link".
     void setLink(QTextCursor& cursor, const QString& text);
 
@@ -123,8 +129,14 @@ public:
     // The undo delay in seconds.
     int undoSeconds() const;
 
-    // True when the message is queued; the window closes then.
-    bool send(bool confirmed);
+    // True when the message is queued; the window closes then. `at` sends it later, at that time.
+    bool send(bool confirmed, std::optional<std::chrono::system_clock::time_point> at = std::nullopt);
+    // Days until a follow-up reminder if nobody answers; none for no reminder. Kept for this
+    // window only, never with the draft.
+    std::optional<int> followUpDays() const;
+    void setFollowUpDays(std::optional<int> days);
+    // The account of the chosen sender.
+    std::int64_t accountId() const;
     // Saves or discards the draft, once.
     void close();
     void discard();

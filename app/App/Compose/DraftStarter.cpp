@@ -44,8 +44,8 @@ std::optional<std::filesystem::path> DraftStarter::newDraftDirectory() const
 void DraftStarter::compose(ComposeKind kind, std::optional<std::int64_t> parentId)
 {
     newDraft(kind, parentId, nullptr, [this](std::optional<std::int64_t> id) {
-        if (id && openWindow_) {
-            openWindow_(*id);
+        if (id) {
+            openWindow(*id);
         }
     });
 }

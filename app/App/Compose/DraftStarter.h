@@ -45,6 +45,13 @@ public:
     void compose(ComposeKind kind, std::optional<std::int64_t> parentId);
     // Set by the windows once they exist.
     void setOpenWindow(std::function<void(std::int64_t draftId)> open) { openWindow_ = std::move(open); }
+    // The draft's compose window, brought forward when it is open; nothing while no action is set.
+    void openWindow(std::int64_t draftId) const
+    {
+        if (openWindow_) {
+            openWindow_(draftId);
+        }
+    }
     // A new empty folder for one draft's files; nothing without a data folder.
     std::optional<std::filesystem::path> newDraftDirectory() const;
     void shutdown();

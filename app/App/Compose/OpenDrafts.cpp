@@ -66,4 +66,18 @@ void OpenDrafts::drafts(QObject* receiver, std::function<void(std::vector<Draft>
         });
 }
 
+void OpenDrafts::titles(QObject* receiver, std::function<void(std::vector<Title>)> done)
+{
+    drafts(receiver, [done = std::move(done)](std::vector<Draft> drafts) {
+        std::vector<Title> titles;
+        for (const Draft& draft : drafts) {
+            if (draft.id) {
+                const QString subject = QString::fromStdString(draft.subject);
+                titles.push_back({*draft.id, subject.isEmpty() ? qtTrId("compose.noSubject") : subject});
+            }
+        }
+        done(std::move(titles));
+    });
+}
+
 }  // namespace corvane

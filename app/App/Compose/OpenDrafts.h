@@ -3,6 +3,7 @@
 #include "App/WorkQueue.h"
 
 #include <QObject>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,13 @@ public:
     // The open drafts, most recently saved first; an empty list when the read fails or the
     // database is not open.
     void drafts(QObject* receiver, std::function<void(std::vector<Draft>)> done);
+    // A draft as the drafts menu lists it: its subject as stored, or the no-subject text.
+    struct Title {
+        std::int64_t id = 0;
+        QString title;
+    };
+    // drafts(), as titles.
+    void titles(QObject* receiver, std::function<void(std::vector<Title>)> done);
     void shutdown();
 
 signals:

@@ -42,6 +42,10 @@ ComposeFooter::ComposeFooter(ComposeSession& session, Actions actions, QWidget* 
     status_ = new QLabel;
     status_->setWordWrap(true);
     row->addWidget(status_, 1);
+    templates_ = commandButton("text.badge.plus", qtTrId("templates.insert"), actions.templates);
+    templates_->setObjectName(QStringLiteral("insertTemplate"));
+    templates_->setToolTip(qtTrId("templates.insert.help"));
+    row->addWidget(templates_);
     row->addWidget(commandButton("trash", qtTrId("compose.discard"), actions.discard));
     auto* attach = commandButton("paperclip", qtTrId("compose.attach"), actions.attach);
     attach->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A));
@@ -51,6 +55,12 @@ ComposeFooter::ComposeFooter(ComposeSession& session, Actions actions, QWidget* 
     send_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     row->addWidget(send_);
     refresh();
+}
+
+void ComposeFooter::addBeforeSend(QWidget* control)
+{
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->indexOf(send_), control);
 }
 
 void ComposeFooter::refresh()

@@ -1,6 +1,7 @@
 #include "Views/Compose/ComposeHeader.h"
 
 #include "App/Compose/ComposeSession.h"
+#include "Views/Compose/RecipientField.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 
@@ -47,7 +48,7 @@ QPushButton* linkButton(const QString& text)
 
 }  // namespace
 
-ComposeHeader::ComposeHeader(ComposeSession& session, QWidget* parent)
+ComposeHeader::ComposeHeader(ComposeSession& session, RecipientSuggestions& suggestions, QWidget* parent)
     : QWidget(parent)
     , session_(session)
     , grid_(new QGridLayout(this))
@@ -106,24 +107,32 @@ ComposeHeader::ComposeHeader(ComposeSession& session, QWidget* parent)
     grid_->addWidget(warning_, 1, 1);
 
     auto* toRow = new QHBoxLayout;
-    to_ = field(qtTrId("compose.to"), &ComposeSession::setTo);
+    to_ = recipients(qtTrId("compose.to"), suggestions, &ComposeSession::setTo);
     showCc_ = linkButton(qtTrId("compose.cc"));
     showBcc_ = linkButton(qtTrId("compose.bcc"));
     toRow->addWidget(to_, 1);
-    toRow->addWidget(showCc_);
-    toRow->addWidget(showBcc_);
-    grid_->addWidget(rowLabel(qtTrId("compose.to")), 2, 0);
+    // A recipient row grows downwards while its suggestions show: its label and buttons stay
+    // beside the line.
+    toRow->addWidget(showCc_, 0, Qt::AlignTop);
+    toRow->addWidget(showBcc_, 0, Qt::AlignTop);
+    const int lineHeight = to_->edit()->sizeHint().height();
+    const auto recipientLabel = [lineHeight](const QString& text) {
+        QLabel* label = rowLabel(text);
+        label->setMinimumHeight(lineHeight);
+        return label;
+    };
+    grid_->addWidget(recipientLabel(qtTrId("compose.to")), 2, 0, Qt::AlignTop);
     grid_->addLayout(toRow, 2, 1);
     connect(showCc_, &QPushButton::clicked, this, [this] { session_.revealCc(); });
     connect(showBcc_, &QPushButton::clicked, this, [this] { session_.revealBcc(); });
 
-    cc_ = field(qtTrId("compose.cc"), &ComposeSession::setCc);
-    bcc_ = field(qtTrId("compose.bcc"), &ComposeSession::setBcc);
-    ccLabel_ = rowLabel(qtTrId("compose.cc"));
-    bccLabel_ = rowLabel(qtTrId("compose.bcc"));
-    grid_->addWidget(ccLabel_, 3, 0);
+    cc_ = recipients(qtTrId("compose.cc"), suggestions, &ComposeSession::setCc);
+    bcc_ = recipients(qtTrId("compose.bcc"), suggestions, &ComposeSession::setBcc);
+    ccLabel_ = recipientLabel(qtTrId("compose.cc"));
+    bccLabel_ = recipientLabel(qtTrId("compose.bcc"));
+    grid_->addWidget(ccLabel_, 3, 0, Qt::AlignTop);
     grid_->addWidget(cc_, 3, 1);
-    grid_->addWidget(bccLabel_, 4, 0);
+    grid_->addWidget(bccLabel_, 4, 0, Qt::AlignTop);
     grid_->addWidget(bcc_, 4, 1);
 
     subject_ = field(qtTrId("compose.subject"), &ComposeSession::setSubject);
@@ -138,6 +147,19 @@ QLineEdit* ComposeHeader::field(const QString& name, void (ComposeSession::*set)
     edit->setAccessibleName(name);
     connect(edit, &QLineEdit::textEdited, this, [this, set](const QString& text) { (session_.*set)(text); });
     return edit;
+}
+
+RecipientField* ComposeHeader::recipients(
+    const QString& name, RecipientSuggestions& suggestions, void (ComposeSession::*set)(const QString&))
+{
+    auto* recipients = new RecipientField(name, suggestions);
+    connect(recipients, &RecipientField::edited, this, [this, set](const QString& text) { (session_.*set)(text); });
+    return recipients;
+}
+
+QLineEdit* ComposeHeader::toField() const
+{
+    return to_->edit();
 }
 
 void ComposeHeader::fillSenders()
@@ -189,15 +211,12 @@ void ComposeHeader::refresh()
         useExpected_->setText(qtTrId("compose.warning.useExpected ").arg(QString::fromStdString(expected->email)));
     }
 
-    const auto show = [](QLineEdit* edit, const QString& text) {
-        if (edit->text() != text) {
-            edit->setText(text);
-        }
-    };
-    show(to_, session_.to());
-    show(cc_, session_.cc());
-    show(bcc_, session_.bcc());
-    show(subject_, session_.subject());
+    to_->setText(session_.to());
+    cc_->setText(session_.cc());
+    bcc_->setText(session_.bcc());
+    if (subject_->text() != session_.subject()) {
+        subject_->setText(session_.subject());
+    }
     showCc_->setVisible(!session_.showCc());
     showBcc_->setVisible(!session_.showBcc());
     ccLabel_->setVisible(session_.showCc());

@@ -11,6 +11,8 @@ class QPushButton;
 namespace corvane {
 
 class ComposeSession;
+class RecipientField;
+class RecipientSuggestions;
 
 // The compose window's header: the sender picker with its account's colour and address, the
 // sender warning, the To, Cc and Bcc rows (Cc and Bcc shown on demand, then for good) and the
@@ -19,9 +21,10 @@ class ComposeHeader : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ComposeHeader(ComposeSession& session, QWidget* parent = nullptr);
+    ComposeHeader(ComposeSession& session, RecipientSuggestions& suggestions, QWidget* parent = nullptr);
 
-    QLineEdit* toField() const noexcept { return to_; }
+    QLineEdit* toField() const;
+    RecipientField* recipientField() const noexcept { return to_; }
     QLineEdit* subjectField() const noexcept { return subject_; }
     // Shows the session's state again.
     void refresh();
@@ -29,6 +32,8 @@ public:
 private:
     void fillSenders();
     QLineEdit* field(const QString& name, void (ComposeSession::*set)(const QString&));
+    RecipientField* recipients(
+        const QString& name, RecipientSuggestions& suggestions, void (ComposeSession::*set)(const QString&));
 
     ComposeSession& session_;
     QGridLayout* grid_;
@@ -38,9 +43,9 @@ private:
     QWidget* warning_;
     QLabel* warningText_;
     QPushButton* useExpected_;
-    QLineEdit* to_;
-    QLineEdit* cc_;
-    QLineEdit* bcc_;
+    RecipientField* to_;
+    RecipientField* cc_;
+    RecipientField* bcc_;
     QLineEdit* subject_;
     QPushButton* showCc_;
     QPushButton* showBcc_;

@@ -7,6 +7,7 @@
 #include "Views/Compose/ComposeFooter.h"
 #include "Views/Compose/ComposeFormatBar.h"
 #include "Views/Compose/ComposeHeader.h"
+#include "Views/Compose/TemplatePicker.h"
 
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -46,7 +47,8 @@ QStringList localFiles(const QMimeData* data)
 
 }  // namespace
 
-ComposeView::ComposeView(ComposeSession& session, std::function<void()> dismiss, QWidget* parent)
+ComposeView::ComposeView(
+    ComposeSession& session, RecipientSuggestions& suggestions, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent)
     , session_(session)
     , dismiss_(std::move(dismiss))
@@ -55,12 +57,13 @@ ComposeView::ComposeView(ComposeSession& session, std::function<void()> dismiss,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    header_ = new ComposeHeader(session_);
+    header_ = new ComposeHeader(session_, suggestions);
     editor_ = new ComposeEditor(session_);
     formatBar_ = new ComposeFormatBar(session_, *editor_);
     formatDivider_ = divider();
     strip_ = new ComposeAttachmentStrip(session_);
-    footer_ = new ComposeFooter(session_, {[this] { discard(); }, [this] { attach(); }, [this] { send(); }});
+    footer_ = new ComposeFooter(session_,
+        {[this] { openTemplatePicker(); }, [this] { discard(); }, [this] { attach(); }, [this] { send(); }});
 
     findBar_ = new QWidget;
     auto* find = new QHBoxLayout(findBar_);
@@ -101,6 +104,42 @@ ComposeView::ComposeView(ComposeSession& session, std::function<void()> dismiss,
     column->addWidget(footer_);
     connect(&session_, &ComposeSession::changed, this, &ComposeView::refresh);
     refresh();
+}
+
+TemplatePicker* ComposeView::templatePicker() const
+{
+    return picker_;
+}
+
+void ComposeView::openTemplatePicker()
+{
+    if (picker_) {
+        return;
+    }
+    auto* picker = new TemplatePicker({[this](const TemplateText& chosen) {
+                                           QTextCursor cursor = editor_->textCursor();
+                                           const int before = cursor.document()->characterCount();
+                                           session_.insertTemplate(cursor, chosen);
+                                           picker_->close();
+                                           if (cursor.document()->characterCount() != before) {
+                                               editor_->setTextCursor(cursor);
+                                               editor_->setFocus();
+                                           }
+                                       },
+                                          templateSource_.manage},
+        this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker_ = picker;
+    if (templateSource_.load) {
+        templateSource_.load(picker, [picker](std::vector<TemplateText> templates) {
+            picker->setTemplates(std::move(templates));
+        });
+    }
+    QPushButton* anchor = footer_->templateButton();
+    picker->adjustSize();
+    picker->move(anchor->mapToGlobal(QPoint(0, -picker->sizeHint().height())));
+    picker->show();
+    picker->searchField()->setFocus();
 }
 
 void ComposeView::refresh()
@@ -152,9 +191,19 @@ void ComposeView::dropEvent(QDropEvent* event)
 
 void ComposeView::send()
 {
-    if (!session_.isSending()) {
-        sent(session_.send(false));
+    sendAt(std::nullopt);
+}
+
+bool ComposeView::sendAt(std::optional<std::chrono::system_clock::time_point> at)
+{
+    if (session_.isSending()) {
+        return false;
     }
+    // The questions that may follow send the same way.
+    scheduledAt_ = at;
+    const bool queued = session_.send(false, at);
+    sent(queued);
+    return queued;
 }
 
 void ComposeView::sent(bool queued)
@@ -209,7 +258,7 @@ void ComposeView::askAboutSender()
     box->deleteLater();
     session_.dismissWarning();
     if (clicked == sendAnyway) {
-        sent(session_.send(true));
+        sent(session_.send(true, scheduledAt_));
     } else if (useExpected && clicked == useExpected && session_.expected()) {
         session_.select(*session_.expected());
     }
@@ -233,7 +282,7 @@ void ComposeView::askAboutAttachment()
         attach();
     } else if (clicked == without) {
         session_.sendWithoutAttachment();
-        sent(session_.send(false));
+        sent(session_.send(false, scheduledAt_));
     }
 }
 

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "App/Settings/StoredTexts.h"
+
+#include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QLineEdit;
 
@@ -13,7 +19,9 @@ class ComposeEditor;
 class ComposeFooter;
 class ComposeFormatBar;
 class ComposeHeader;
+class RecipientSuggestions;
 class ComposeSession;
+class TemplatePicker;
 
 // A compose window's content once its draft is open: header, format bar (rich text only),
 // editor with its find bar, attachment strip and footer, top to bottom. It keeps the window title
@@ -25,7 +33,8 @@ class ComposeView : public QWidget {
 
 public:
     // `dismiss` closes the window.
-    ComposeView(ComposeSession& session, std::function<void()> dismiss, QWidget* parent = nullptr);
+    ComposeView(ComposeSession& session, RecipientSuggestions& suggestions, std::function<void()> dismiss,
+        QWidget* parent = nullptr);
 
     ComposeSession& session() noexcept { return session_; }
     ComposeHeader* header() const noexcept { return header_; }
@@ -35,8 +44,23 @@ public:
     ComposeFooter* footer() const noexcept { return footer_; }
     QWidget* findBar() const noexcept { return findBar_; }
 
+    // Where the template picker gets the templates and what its settings link opens.
+    struct TemplateSource {
+        // Answers through `receiver` with the stored templates, none when they cannot be read.
+        std::function<void(QObject* receiver, std::function<void(std::vector<TemplateText>)> done)> load;
+        std::function<void()> manage;
+    };
+    void setTemplateSource(TemplateSource source) { templateSource_ = std::move(source); }
+    // Opens the template picker over the footer's template button, once; a choice fills in the
+    // message and closes it.
+    void openTemplatePicker();
+    // The open picker, or nothing.
+    TemplatePicker* templatePicker() const;
+
     // The footer's commands.
     void send();
+    // Sends at that time (at once for none); true when the message is queued and the window closes.
+    bool sendAt(std::optional<std::chrono::system_clock::time_point> at);
     void attach();
     void discard();
 
@@ -61,6 +85,10 @@ private:
     QLineEdit* findField_;
     ComposeAttachmentStrip* strip_;
     ComposeFooter* footer_;
+    // The send time of the send under way, for the questions before it.
+    std::optional<std::chrono::system_clock::time_point> scheduledAt_;
+    TemplateSource templateSource_;
+    QPointer<TemplatePicker> picker_;
     bool asking_ = false;
     bool focused_ = false;
 };

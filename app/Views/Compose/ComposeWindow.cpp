@@ -2,6 +2,9 @@
 
 #include "App/AppModel.h"
 #include "App/Compose/ComposeSession.h"
+#include "Views/Automation/FollowUpMenu.h"
+#include "Views/Automation/SendLaterMenu.h"
+#include "Views/Compose/ComposeFooter.h"
 #include "Views/Compose/ComposeView.h"
 #include "Views/Icons.h"
 
@@ -75,6 +78,13 @@ ComposeWindow::~ComposeWindow()
     view_ = nullptr;
 }
 
+void ComposeWindow::openTemplatePicker()
+{
+    if (view_) {
+        view_->openTemplatePicker();
+    }
+}
+
 void ComposeWindow::startWhenReady()
 {
     if (requested_) {
@@ -97,10 +107,40 @@ void ComposeWindow::opened(std::unique_ptr<ComposeSession> session)
         return;
     }
     session_ = std::move(session);
-    view_ = new ComposeView(*session_, [this] { window()->close(); });
+    view_ = new ComposeView(*session_, model_.recipientSuggestions(), [this] { window()->close(); });
+    addSendMenus();
+    StoredTexts* texts = &model_.storedTexts();
+    view_->setTemplateSource({
+        .load =
+            [texts](QObject* receiver, std::function<void(std::vector<TemplateText>)> done) {
+                // A store that is not ready or a failed read lists no templates.
+                const bool started = texts->templates(
+                    receiver, [done](const AsyncResult<std::vector<TemplateText>>& result) {
+                        done(result.succeeded() ? result.value() : std::vector<TemplateText>());
+                    });
+                if (!started) {
+                    done({});
+                }
+            },
+        .manage = [this] {
+            if (openSettings_) {
+                openSettings_();
+            }
+        },
+    });
     stack_->addWidget(view_);
     stack_->setCurrentWidget(view_);
     model_.openDrafts().refresh();
+}
+
+void ComposeWindow::addSendMenus()
+{
+    view_->footer()->addBeforeSend(new FollowUpMenu(*session_));
+    ScheduledSends* scheduled = &model_.scheduledSends();
+    ComposeView* view = view_;
+    view_->footer()->addBeforeSend(new SendLaterMenu(*session_,
+        {[scheduled](std::int64_t accountId) { return scheduled->scheduledSendMode(accountId); },
+            [view](SendLaterMenu::TimePoint at) { return view->sendAt(at); }, model_.context().clock()}));
 }
 
 }  // namespace corvane

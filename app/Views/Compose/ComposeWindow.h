@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QStackedLayout;
@@ -30,10 +31,16 @@ public:
     // Nothing while loading or when the draft could not be opened.
     ComposeView* view() const noexcept { return view_; }
     bool missing() const noexcept { return missing_; }
+    // The template picker of the open draft; nothing while loading.
+    void openTemplatePicker();
+    // What the template picker's settings link opens.
+    void setOpenSettings(std::function<void()> open) { openSettings_ = std::move(open); }
 
 private:
     void startWhenReady();
     void opened(std::unique_ptr<ComposeSession> session);
+    // The follow-up and send-later menus in the footer.
+    void addSendMenus();
 
     AppModel& model_;
     const std::int64_t draftId_;
@@ -41,6 +48,7 @@ private:
     QWidget* notice_;
     std::unique_ptr<ComposeSession> session_;
     ComposeView* view_ = nullptr;
+    std::function<void()> openSettings_;
     bool requested_ = false;
     bool missing_ = false;
 };

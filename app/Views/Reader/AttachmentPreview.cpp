@@ -118,7 +118,7 @@ bool AttachmentPreview::openExternally()
     return open_(QUrl::fromLocalFile(pathOf(copy_)));
 }
 
-void AttachmentPreview::present(const Attachment& attachment, const std::filesystem::path& copy, QWidget* parent)
+AttachmentPreview* AttachmentPreview::present(const Attachment& attachment, const std::filesystem::path& copy, QWidget* parent)
 {
     auto* preview = new AttachmentPreview(
         attachment, copy, [](const QUrl& url) { return QDesktopServices::openUrl(url); },
@@ -133,6 +133,7 @@ void AttachmentPreview::present(const Attachment& attachment, const std::filesys
         parent);
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->show();
+    return preview;
 }
 
 }  // namespace corvane

@@ -28,8 +28,9 @@ public:
     AttachmentPreview(const Attachment& attachment, const std::filesystem::path& copy, OpenExternally open,
         ConfirmRisky confirm, QWidget* parent = nullptr);
 
-    // Opens a non-modal preview with the desktop's handlers and the warning dialog.
-    static void present(const Attachment& attachment, const std::filesystem::path& copy, QWidget* parent);
+    // Opens a non-modal preview with the desktop's handlers and the warning dialog; it deletes
+    // itself when closed.
+    static AttachmentPreview* present(const Attachment& attachment, const std::filesystem::path& copy, QWidget* parent);
 
     // By the MIME type, and for a generic type by what the file holds.
     static Kind kindOf(const Attachment& attachment, const std::filesystem::path& copy);

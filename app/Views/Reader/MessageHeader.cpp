@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -29,8 +30,8 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent)
 
 }  // namespace
 
-MessageHeader::MessageHeader(
-    const Message& message, std::function<void()> cancelSnooze, const QLocale& locale, QWidget* parent)
+MessageHeader::MessageHeader(const Message& message, std::function<void()> cancelSnooze,
+    std::function<void()> showContact, const QLocale& locale, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("readerHeader"));
@@ -50,8 +51,19 @@ MessageHeader::MessageHeader(
     subject->setFont(subjectFont);
     column->addWidget(subject);
 
-    addLine(qtTrId("reader.from"), "reader.from",
+    QHBoxLayout* from = addLine(qtTrId("reader.from"), "reader.from",
         ReaderTexts::format({EmailAddress{.name = message.fromName, .address = message.fromAddr}}));
+    // The sender's value keeps its width so the contact button stands right after it.
+    from->setStretch(1, 0);
+    auto* contact = new QToolButton(this);
+    contact->setObjectName(QStringLiteral("readerContact"));
+    contact->setAutoRaise(true);
+    contact->setIcon(Icons::icon(QStringLiteral("person.crop.circle")));
+    contact->setToolTip(qtTrId("contacts.show"));
+    contact->setAccessibleName(qtTrId("contacts.show"));
+    connect(contact, &QToolButton::clicked, this, [showContact = std::move(showContact)] { showContact(); });
+    from->addWidget(contact, 0, Qt::AlignTop);
+    from->addStretch(1);
     if (message.snoozedUntil) {
         const QDateTime until = QDateTime::fromSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::seconds>(message.snoozedUntil->time_since_epoch()).count());
@@ -90,7 +102,7 @@ MessageHeader::MessageHeader(
     column->addLayout(dateRow);
 }
 
-void MessageHeader::addLine(const QString& label, const char* name, const QString& value)
+QHBoxLayout* MessageHeader::addLine(const QString& label, const char* name, const QString& value)
 {
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
@@ -102,6 +114,7 @@ void MessageHeader::addLine(const QString& label, const char* name, const QStrin
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(text, 1);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
+    return row;
 }
 
 }  // namespace corvane

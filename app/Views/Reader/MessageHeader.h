@@ -7,22 +7,25 @@
 
 #include <functional>
 
+class QHBoxLayout;
+
 namespace corvane {
 
 // The header of the message the reader shows: the subject, the sender, the snooze mark, the To and
 // Cc rows (present only when they hold addresses; Bcc and Reply-To are never shown) and the date.
 // Address rows wrap over as many lines as they need and are never cut. The snooze mark's cancel
-// button calls `cancelSnooze`; the mark goes only when the message no longer is snoozed. GUI thread.
+// button calls `cancelSnooze`; the mark goes only when the message no longer is snoozed. The
+// contact button beside the sender calls `showContact`. GUI thread.
 class MessageHeader : public QWidget {
     Q_OBJECT
 
 public:
-    MessageHeader(const Message& message, std::function<void()> cancelSnooze, const QLocale& locale = QLocale(),
-        QWidget* parent = nullptr);
+    MessageHeader(const Message& message, std::function<void()> cancelSnooze, std::function<void()> showContact,
+        const QLocale& locale = QLocale(), QWidget* parent = nullptr);
 
 private:
     // A labelled row whose value is shown verbatim and selectable; `name` names it for tests.
-    void addLine(const QString& label, const char* name, const QString& value);
+    QHBoxLayout* addLine(const QString& label, const char* name, const QString& value);
 };
 
 }  // namespace corvane

@@ -4,15 +4,18 @@
 #include "App/Reader/ReaderTexts.h"
 #include "Attachments/AttachmentExport.h"
 #include "Privacy/SanitizedHTML.h"
+#include "Views/Attachments/SaveFolderDialog.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/Print/PrintCommands.h"
 #include "Views/Reader/AttachmentPreview.h"
 #include "Views/Reader/AttachmentStrip.h"
+#include "Views/Reader/AutomationBanners.h"
 #include "Views/Reader/BodyRegion.h"
 #include "Views/Reader/LinkOpener.h"
 #include "Views/Reader/LinkWarningBanner.h"
 #include "Views/Reader/MessageHeader.h"
+#include "Views/Reader/UnsubscribeControl.h"
 #include "Views/Reader/PrivacyBanner.h"
 #include "Views/Reader/ReaderToolbar.h"
 
@@ -100,6 +103,11 @@ ReaderView::ReaderView(AppModel& model, QWidget* parent)
     topColumn->setContentsMargins(24, 24, 24, 12);
     topColumn->setSpacing(12);
     column->addWidget(top_);
+    // Kept across refreshes: its banners load on their own and would flicker if rebuilt. Hidden
+    // while empty, so it takes no room.
+    automationBanners_ = new AutomationBanners(model_, reader);
+    automationBanners_->layout()->setContentsMargins(24, 0, 24, 12);
+    column->addWidget(automationBanners_);
     auto* divider = new QFrame(reader);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
@@ -126,6 +134,7 @@ void ReaderView::refresh()
     if (!detail) {
         // Nothing of the message shown before stays loaded behind the empty state.
         body_->show(BodyPresentation::Content::notDownloaded, std::nullopt, {});
+        automationBanners_->setMessage(std::nullopt);
         pages_->setCurrentIndex(0);
         return;
     }
@@ -141,6 +150,7 @@ void ReaderView::refresh()
         .threadCount = static_cast<int>(session.threadIds().size()),
     });
     rebuildTop();
+    automationBanners_->setMessage(message);
 
     const BodyPresentation::Content content = BodyPresentation::choose(
         session.rendered(), session.bodyText().has_value(), session.bodyLoad(), message.bodyState);
@@ -183,7 +193,10 @@ void ReaderView::rebuildTop()
             if (id) {
                 model_.snoozing().unsnooze({*id});
             }
-        }, QLocale(), top_));
+        },
+        [this, address = QString::fromStdString(message.fromAddr)] { model_.contacts().showContact(address); },
+        QLocale(), top_));
+    column->addWidget(new UnsubscribeControl(model_.unsubscribing(), message, QLocale(), top_));
     if (const QString notice = BodyPresentation::partialNotice(message.bodyState); !notice.isEmpty()) {
         column->addWidget(secondaryNote(notice, "readerBodyPartial", top_));
     }
@@ -261,19 +274,7 @@ void ReaderView::save(const Attachment& attachment)
 
 void ReaderView::saveAll(std::vector<std::int64_t> messageIds)
 {
-    AttachmentSaving& saving = model_.attachmentSaving();
-    if (messageIds.empty() || saving.isBusy()) {
-        return;
-    }
-    QFileDialog dialog(this, qtTrId("attachments.saveAll.messageUnknown"),
-        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, qtTrId("attachments.saveAll.choose"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
-    }
-    saving.startSaveAll(std::move(messageIds), dialog.selectedFiles().front().toStdString());
+    SaveFolderDialog::saveAll(model_.attachmentSaving(), std::move(messageIds), this);
 }
 
 void ReaderView::print(PrintScope scope, bool toPDF)

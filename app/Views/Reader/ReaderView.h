@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace corvane {
 
+class AutomationBanners;
+
 class AppModel;
 class BodyRegion;
 class PrintCommands;
@@ -47,6 +49,7 @@ private:
     PrintCommands* printing_;
     ReaderToolbar* toolbar_;
     QWidget* top_;
+    AutomationBanners* automationBanners_;
     BodyRegion* body_;
 };
 

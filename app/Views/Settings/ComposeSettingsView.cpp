@@ -5,6 +5,7 @@
 #include "App/Settings/UndoDelay.h"
 #include "Views/Accounts/FormField.h"
 #include "Views/DesignTokens.h"
+#include "Views/Settings/AddressBookSettings.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QComboBox>
@@ -62,6 +63,9 @@ ComposeSettingsView::ComposeSettingsView(AppModel& model, QWidget* parent)
     connect(more, &QToolButton::clicked, this, [this] { stepUndo(1); });
     undo->addRow(stepper);
     undo->addRow(SettingsForm::note(qtTrId("settings.compose.undoInfo"), this));
+
+    SettingsForm::section(*page, qtTrId("contacts.settings"), "addressBook")
+        ->addRow(new AddressBookSettings(model.addressBook(), this));
 
     QFormLayout* signatures = SettingsForm::section(*page, qtTrId("settings.compose.signatures"), "signatures");
     QLabel* none = SettingsForm::note(qtTrId("settings.compose.noAccounts"), this, SettingsForm::TextSize::body);

@@ -14,7 +14,8 @@ class AppModel;
 class SignatureEditor;
 
 // The compose pane: the undo-send delay, settled into 5 to 30 seconds and written back each time
-// the pane is shown, and each account's signature, edited here and stored by Save.
+// the pane is shown, address-book suggestions, and each account's signature, edited here and
+// stored by Save.
 // GUI thread only.
 class ComposeSettingsView : public QWidget {
     Q_OBJECT

@@ -8,9 +8,9 @@
 #include "Providers/MailServerError.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
-#include "Storage/AttachmentItem.h"
-#include "Storage/AttachmentQuery.h"
-#include "Storage/AttachmentSender.h"
+#include "Attachments/AttachmentItem.h"
+#include "Attachments/AttachmentQuery.h"
+#include "Attachments/AttachmentSender.h"
 #include "Storage/AttachmentStore.h"
 #include "Storage/MessageStore.h"
 

@@ -3,6 +3,7 @@
 #include "App/Compose/ComposeSession.h"
 #include "Compose/DraftStore.h"
 #include "App/Translations.h"
+#include "ComposeWindows.h"
 #include "Compose/SignatureStore.h"
 #include "QtEventLoop.h"
 #include "Screenshot.h"
@@ -43,45 +44,13 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 
-class ComposeWindowTest : public testing::StartedModel {
+class ComposeWindowTest : public testing::ComposeWindows {
 protected:
-    void SetUp() override
-    {
-        startModel();
-        account = addAccount("asa@example.se");
-        settle();
-        registry = std::make_unique<WindowRegistry>(
-            [this](std::int64_t draftId) { return new ComposeWindow(*model, draftId); });
-    }
-
-    void TearDown() override
-    {
-        registry.reset();
-        testing::processPendingEvents();
-        StartedModel::TearDown();
-    }
-
-    std::int64_t newDraft()
-    {
-        std::optional<std::optional<std::int64_t>> created;
-        model->newDraft(
-            ComposeKind::newMessage, std::nullopt, nullptr, [&](std::optional<std::int64_t> id) { created = id; });
-        EXPECT_TRUE(testing::processEventsUntil([&] { return created.has_value(); }, 10s));
-        return created->value();
-    }
-
     // The window's view once the draft is open.
-    ComposeView* open(std::int64_t draftId)
-    {
-        auto* content = registry->openCompose(draftId)->findChild<ComposeWindow*>();
-        EXPECT_TRUE(testing::processEventsUntil([&] { return content->view() || content->missing(); }, 10s));
-        return content->view();
-    }
+    ComposeView* open(std::int64_t draftId) { return openWindow(draftId)->view(); }
 
     std::optional<Draft> stored(std::int64_t id) { return DraftStore(*store).draft(id); }
 
-    std::int64_t account = 0;
-    std::unique_ptr<WindowRegistry> registry;
 };
 
 TEST_F(ComposeWindowTest, OneWindowPerDraftRaisedWhenAskedAgain)

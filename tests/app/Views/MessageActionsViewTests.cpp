@@ -113,7 +113,7 @@ TEST_F(MessageActionsViewTest, CommandKeysRunThroughTheModel)
     show({first, second});
     model->list().setSelectedMessageIds({first});
 
-    auto* toggleRead = window->findChild<QAction*>(QStringLiteral("command-toggleRead"));
+    auto* toggleRead = window->findChild<QAction*>(QStringLiteral("shortcuts.toggleRead"));
     ASSERT_NE(toggleRead, nullptr);
     EXPECT_EQ(toggleRead->text(), QStringLiteral("Toggle Read"));
     EXPECT_EQ(toggleRead->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
@@ -127,7 +127,7 @@ TEST_F(MessageActionsViewTest, CommandKeysRunThroughTheModel)
     EXPECT_EQ(queued.back().action, MailAction::trash(std::nullopt));
     EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{second});
 
-    auto* archive = window->findChild<QAction*>(QStringLiteral("command-archive"));
+    auto* archive = window->findChild<QAction*>(QStringLiteral("actions.archive"));
     ASSERT_NE(archive, nullptr);
     EXPECT_EQ(archive->shortcut(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_A));
 }

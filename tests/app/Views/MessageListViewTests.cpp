@@ -224,6 +224,20 @@ TEST_F(MessageListViewTest, MenuAndDragApplyToTheSelectionOnlyFromASelectedRow)
     EXPECT_EQ(menu->property("messageIds").toList(), QVariantList{QVariant::fromValue(qlonglong(ids[3]))});
     ASSERT_FALSE(menu->actions().isEmpty());
     EXPECT_EQ(menu->actions().front()->text(), qtTrId("actions.archive"));
+    // One message: save all, then reply, reply all, forward, show contact, then print and PDF,
+    // between dividers.
+    const auto tail = [](const QMenu& shown, int count) {
+        QStringList texts;
+        const QList<QAction*> actions = shown.actions();
+        for (qsizetype index = actions.size() - count; index < actions.size(); ++index) {
+            texts << (actions[index]->isSeparator() ? QStringLiteral("|") : actions[index]->text());
+        }
+        return texts;
+    };
+    EXPECT_EQ(tail(*menu, 10), (QStringList{"|", "Save Attachments…", "|", "Reply", "Reply All", "Forward",
+                                   "Show Contact", "|", "Print Message…", "Save as PDF…"}));
+    const std::unique_ptr<QMenu> several(list->buildContextMenu(list->contextMenuIds(indexOf(ids[2]))));
+    EXPECT_EQ(tail(*several, 2), (QStringList{"|", "Save All Attachments of 2 Messages…"}));
 
     // A selected row drags the selection in list order; an unselected one itself.
     const std::unique_ptr<QMimeData> selected = list->dragData(indexOf(ids[2]));

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,24 @@ TEST_F(ReaderViewTest, TheSnoozeMarksCancelButtonBringsTheMessageBack)
         const auto* shown = reader().findChild<QPushButton*>("readerSnoozeCancel");
         return !MessageStore(*store).message(id)->snoozedUntil && !(shown && shown->isVisibleTo(&reader()));
     }));
+}
+
+TEST_F(ReaderViewTest, TheContactButtonShowsTheSendersContactView)
+{
+    const std::int64_t id = addMessage(account, inbox, [&](Message& message) {
+        message.fromAddr = " Ante.Holm@Example.org";
+        message.bodyState = BodyState::full;
+        message.bodyBlob = store->blobs().put(toBytes("Hej"));
+    });
+    select(id);
+    QToolButton* contact = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        contact = reader().findChild<QToolButton*>("readerContact");
+        return contact && contact->isVisibleTo(&reader());
+    }));
+    EXPECT_EQ(contact->toolTip(), qtTrId("contacts.show"));
+    contact->click();
+    EXPECT_EQ(model->list().selection(), MailboxSelection::contact("ante.holm@example.org"));
 }
 
 TEST(ReaderToolbarTest, ThePrintMenuOffersTheThreadOnlyForTwoOrMoreMessages)

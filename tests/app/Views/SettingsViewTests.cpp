@@ -107,7 +107,7 @@ TEST_F(SettingsViewTest, TenTabsInOrderAtOneSizeWithPlaceholdersForPanesNotBuilt
         settings.setCurrentIndex(tab);
         finish();
         EXPECT_EQ(settings.size(), SettingsView::paneSize);
-        const bool placeholder = tab == 4 || tab == 5 || tab == 8 || tab == 9;
+        const bool placeholder = tab == 8 || tab == 9;
         auto* panel = qobject_cast<PlaceholderPanel*>(pane(tab));
         EXPECT_EQ(panel != nullptr, placeholder);
         if (panel) {

@@ -27,7 +27,8 @@ void StartedModel::startModel(Options options)
             .secrets = secrets,
             .clock = clock,
             .signIn = std::move(options.signIn),
-            .openBrowser = std::move(options.openBrowser)},
+            .openBrowser = std::move(options.openBrowser),
+            .oneClickUnsubscriber = options.oneClickUnsubscriber.value_or(OneClickUnsubscriber::live())},
     });
     model->start();
     ASSERT_TRUE(processEventsUntil([&] { return model->context().state().kind() != AppModel::State::Kind::loading; }));

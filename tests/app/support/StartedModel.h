@@ -40,6 +40,8 @@ protected:
         // No OAuth client by default: Gmail and Microsoft sign-in are off. The clock is the model's.
         OAuthSignIn::Options signIn;
         WebAuthenticationSession::OpenURL openBrowser;
+        // The program's own client by default.
+        std::optional<OneClickUnsubscriber> oneClickUnsubscriber;
     };
 
     // User defaults answered from the map as it is when each is asked; the map outlives the model.

@@ -1,0 +1,49 @@
+#include "Views/Attachments/SaveFolderDialog.h"
+
+#include "App/Reader/AttachmentSaving.h"
+
+#include <QFileDialog>
+#include <QStandardPaths>
+
+namespace corvane::SaveFolderDialog {
+
+std::optional<std::filesystem::path> choose(QWidget* parent, const QString& title)
+{
+    QFileDialog dialog(parent, title, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    dialog.setObjectName(QStringLiteral("saveFolderDialog"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, qtTrId("attachments.saveAll.choose"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+}
+
+ChooseSaveFolder chooser()
+{
+    return [](QWidget* parent) { return choose(parent, qtTrId("attachments.saveAll.choose")); };
+}
+
+void save(AttachmentSaving& saving, std::vector<Attachment> attachments, const ChooseSaveFolder& choose,
+    QWidget* parent)
+{
+    if (attachments.empty() || saving.isBusy()) {
+        return;
+    }
+    if (const std::optional<std::filesystem::path> folder = choose(parent)) {
+        saving.startSave(std::move(attachments), *folder);
+    }
+}
+
+void saveAll(AttachmentSaving& saving, std::vector<std::int64_t> messageIds, QWidget* parent)
+{
+    if (messageIds.empty() || saving.isBusy()) {
+        return;
+    }
+    if (const auto folder = choose(parent, qtTrId("attachments.saveAll.messageUnknown"))) {
+        saving.startSaveAll(std::move(messageIds), *folder);
+    }
+}
+
+}  // namespace corvane::SaveFolderDialog
