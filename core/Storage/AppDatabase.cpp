@@ -5,6 +5,7 @@
 #include "Platform/Unicode.h"
 #include "Storage/Schema.h"
 #include "Storage/SearchBm25.h"
+#include "Storage/SearchTermExpansion.h"
 #include "Storage/SenderAddress.h"
 
 #include <sqlite3.h>
@@ -104,6 +105,7 @@ DatabaseConfiguration AppDatabase::makeConfiguration()
         connection.createFunction("cv_lower", 1, true, caseFoldedLower);
         connection.createFunction("cv_sender_address", 1, true, senderAddress);
         SearchIndex::Bm25::registerFunctions(connection);
+        SearchIndex::createTermTable(connection);
     };
     return configuration;
 }

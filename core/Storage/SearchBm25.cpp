@@ -2,6 +2,7 @@
 
 #include "Database/Connection.h"
 #include "Database/DatabaseError.h"
+#include "Storage/SearchTermExpansion.h"
 
 #include <sqlite3.h>
 
@@ -34,23 +35,68 @@ std::string bytesOf(const std::vector<Value>& values)
     return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(Value));
 }
 
+// The phrase of the searched expression that each phrase of the matched one stands for: the
+// blob of 32-bit phrase numbers, or each phrase itself when the value is NULL.
+std::vector<int> searchedPhrases(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_value* value)
+{
+    std::vector<int> phrases(static_cast<std::size_t>(api->xPhraseCount(fts)));
+    if (sqlite3_value_type(value) == SQLITE_BLOB
+        && sqlite3_value_bytes(value) == static_cast<int>(phrases.size() * sizeof(int))) {
+        std::memcpy(phrases.data(), sqlite3_value_blob(value), phrases.size() * sizeof(int));
+    } else {
+        for (std::size_t phrase = 0; phrase < phrases.size(); ++phrase) {
+            phrases[phrase] = static_cast<int>(phrase);
+        }
+    }
+    return phrases;
+}
+
 int countEntry(const Fts5ExtensionApi*, Fts5Context*, void* count)
 {
     ++*static_cast<sqlite3_int64*>(count);
     return SQLITE_OK;
 }
 
-// cv_bm25_counts(message_fts): what bm25() counts before its first row, as a blob of 64-bit
-// integers: the entries, their tokens, and each phrase's matching entries.
-void countsFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int, sqlite3_value**)
+int collectEntry(const Fts5ExtensionApi* api, Fts5Context* fts, void* ids)
 {
-    std::vector<sqlite3_int64> counts(2 + static_cast<std::size_t>(api->xPhraseCount(fts)));
+    static_cast<std::vector<sqlite3_int64>*>(ids)->push_back(api->xRowid(fts));
+    return SQLITE_OK;
+}
+
+// cv_bm25_counts(message_fts, phrases): what bm25() counts before its first row, as a blob of
+// 64-bit integers: the entries, their tokens, and the entries matching each searched phrase,
+// which a spelled-out prefix matches through any of its terms.
+void countsFunction(
+    const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count, sqlite3_value** values)
+{
+    if (count != 1) {
+        sqlite3_result_error(context, "cv_bm25_counts needs the searched phrases", -1);
+        return;
+    }
+    const std::vector<int> phrases = searchedPhrases(api, fts, values[0]);
+    const int searched = phrases.empty() ? 0 : phrases.back() + 1;
+    std::vector<sqlite3_int64> counts(2 + static_cast<std::size_t>(searched));
     int result = api->xRowCount(fts, &counts[0]);
     if (result == SQLITE_OK) {
         result = api->xColumnTotalSize(fts, -1, &counts[1]);
     }
-    for (std::size_t phrase = 2; result == SQLITE_OK && phrase < counts.size(); ++phrase) {
-        result = api->xQueryPhrase(fts, static_cast<int>(phrase - 2), &counts[phrase], countEntry);
+    std::vector<sqlite3_int64> ids;
+    for (std::size_t first = 0, end = 0; result == SQLITE_OK && first < phrases.size(); first = end) {
+        for (end = first + 1; end < phrases.size() && phrases[end] == phrases[first];) {
+            ++end;
+        }
+        sqlite3_int64& matching = counts[2 + static_cast<std::size_t>(phrases[first])];
+        if (end == first + 1) {
+            result = api->xQueryPhrase(fts, static_cast<int>(first), &matching, countEntry);
+            continue;
+        }
+        // An entry may hold several of a prefix's terms.
+        ids.clear();
+        for (std::size_t phrase = first; result == SQLITE_OK && phrase < end; ++phrase) {
+            result = api->xQueryPhrase(fts, static_cast<int>(phrase), &ids, collectEntry);
+        }
+        std::sort(ids.begin(), ids.end());
+        matching = std::unique(ids.begin(), ids.end()) - ids.begin();
     }
     if (result != SQLITE_OK) {
         sqlite3_result_error_code(context, result);
@@ -60,21 +106,26 @@ void countsFunction(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_conte
     sqlite3_result_blob64(context, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
 }
 
-// cv_bm25(message_fts, figures, ids): the row's bm25 from the figures counted beforehand (a blob
-// of doubles: the mean entry length, then each phrase's idf), in bm25()'s own steps so that equal
-// inputs give equal doubles; NULL for a row outside ids (a blob of ascending 64-bit ids) when
+// cv_bm25(message_fts, figures, phrases, ids): the row's bm25 from the figures counted
+// beforehand (a blob of doubles: the mean entry length, then each searched phrase's idf), in
+// bm25()'s own steps so that equal inputs give equal doubles, a spelled-out prefix's terms
+// counted as its one phrase; NULL for a row outside ids (a blob of ascending 64-bit ids) when
 // they are given.
+struct ScoreState {
+    std::vector<int> phrases;
+    std::vector<double> frequency;
+};
+
 void scoreFunction(
     const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count, sqlite3_value** values)
 {
-    const int phrases = api->xPhraseCount(fts);
-    if (count != 2 || sqlite3_value_bytes(values[0]) != static_cast<int>((1 + phrases) * sizeof(double))) {
+    if (count != 3) {
         sqlite3_result_error(context, "cv_bm25 needs the expression's figures", -1);
         return;
     }
-    if (sqlite3_value_type(values[1]) == SQLITE_BLOB) {
-        const auto* ids = static_cast<const sqlite3_int64*>(sqlite3_value_blob(values[1]));
-        const auto end = ids + sqlite3_value_bytes(values[1]) / static_cast<int>(sizeof(sqlite3_int64));
+    if (sqlite3_value_type(values[2]) == SQLITE_BLOB) {
+        const auto* ids = static_cast<const sqlite3_int64*>(sqlite3_value_blob(values[2]));
+        const auto end = ids + sqlite3_value_bytes(values[2]) / static_cast<int>(sizeof(sqlite3_int64));
         if (!std::binary_search(ids, end, api->xRowid(fts))) {
             sqlite3_result_null(context);
             return;
@@ -86,16 +137,23 @@ void scoreFunction(
         std::memcpy(&value, figures + index * sizeof(double), sizeof(double));
         return value;
     };
-    // The per-phrase sums live as long as the statement's cursor, as bm25()'s do.
-    auto* frequency = static_cast<std::vector<double>*>(api->xGetAuxdata(fts, 0));
-    if (!frequency) {
-        frequency = new std::vector<double>(static_cast<std::size_t>(phrases));
-        if (api->xSetAuxdata(fts, frequency, [](void* data) { delete static_cast<std::vector<double>*>(data); })
-            != SQLITE_OK) {
+    // The phrase map and the per-phrase sums live as long as the statement's cursor, as bm25()'s
+    // sums do.
+    auto* state = static_cast<ScoreState*>(api->xGetAuxdata(fts, 0));
+    if (!state) {
+        state = new ScoreState{searchedPhrases(api, fts, values[1]), {}};
+        state->frequency.resize(state->phrases.empty() ? 0 : static_cast<std::size_t>(state->phrases.back() + 1));
+        if (api->xSetAuxdata(fts, state, [](void* data) { delete static_cast<ScoreState*>(data); }) != SQLITE_OK) {
             sqlite3_result_error_nomem(context);
             return;
         }
     }
+    const auto phrases = static_cast<int>(state->frequency.size());
+    if (sqlite3_value_bytes(values[0]) != static_cast<int>((1 + phrases) * sizeof(double))) {
+        sqlite3_result_error(context, "cv_bm25 needs the expression's figures", -1);
+        return;
+    }
+    std::vector<double>* frequency = &state->frequency;
     std::fill(frequency->begin(), frequency->end(), 0.0);
     int instances = 0;
     int result = api->xInstCount(fts, &instances);
@@ -105,7 +163,8 @@ void scoreFunction(
         int offset = 0;
         result = api->xInst(fts, instance, &phrase, &column, &offset);
         if (result == SQLITE_OK) {
-            (*frequency)[static_cast<std::size_t>(phrase)] += column < 5 ? weights[column] : 1.0;
+            (*frequency)[static_cast<std::size_t>(state->phrases[static_cast<std::size_t>(phrase)])]
+                += column < 5 ? weights[column] : 1.0;
         }
     }
     int tokens = 0;
@@ -126,21 +185,20 @@ void scoreFunction(
     sqlite3_result_double(context, -1.0 * score);
 }
 
+void bindPhrases(Statement& statement, int index, const std::string& phrases)
+{
+    if (phrases.empty()) {
+        statement.bind(index, nullptr);
+    } else {
+        statement.bind(index, Blob{phrases});
+    }
+}
+
 }  // namespace
 
 void Bm25::registerFunctions(Connection& db)
 {
-    // FTS5 hands out its interface only through a pointer bound to this statement.
-    fts5_api* fts5 = nullptr;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), "SELECT fts5(?1)", -1, &statement, nullptr) == SQLITE_OK) {
-        sqlite3_bind_pointer(statement, 1, static_cast<void*>(&fts5), "fts5_api_ptr", nullptr);
-        sqlite3_step(statement);
-    }
-    sqlite3_finalize(statement);
-    if (!fts5) {
-        throw DatabaseError(SQLITE_ERROR, SQLITE_ERROR, "FTS5 saknas");
-    }
+    fts5_api* fts5 = fts5Of(db);
     const std::pair<const char*, fts5_extension_function> functions[]
         = {{"cv_bm25_counts", countsFunction}, {"cv_bm25", scoreFunction}};
     for (const auto& [name, function] : functions) {
@@ -153,16 +211,19 @@ void Bm25::registerFunctions(Connection& db)
 
 std::optional<Bm25> Bm25::of(Connection& db, const std::string& expression)
 {
+    ExpandedExpression expanded = expandPrefixes(db, expression);
+    Bm25 bm25;
+    bm25.expression_ = std::move(expanded.expression);
+    bm25.phrases_ = bytesOf(expanded.phrases);
     Statement statement
-        = db.prepare("SELECT cv_bm25_counts(message_fts) FROM message_fts WHERE message_fts MATCH ? LIMIT 1");
-    statement.bind(1, expression);
+        = db.prepare("SELECT cv_bm25_counts(message_fts, ?2) FROM message_fts WHERE message_fts MATCH ?1 LIMIT 1");
+    statement.bind(1, bm25.expression_);
+    bindPhrases(statement, 2, bm25.phrases_);
     if (!statement.step()) {
         return std::nullopt;
     }
     const std::vector<sqlite3_int64> counts = valuesOf<sqlite3_int64>(statement.columnBlob(0));
     statement.reset();
-    Bm25 bm25;
-    bm25.expression_ = expression;
     bm25.entries_ = counts.at(0);
     std::vector<double> figures{static_cast<double>(counts.at(1)) / static_cast<double>(counts.at(0))};
     double best = 0.0;
@@ -189,16 +250,17 @@ void Bm25::score(Connection& db, std::int64_t first, std::int64_t last, const st
         return;
     }
     // FTS5 seeks to the range's start and stops past its end.
-    Statement statement = db.prepare("SELECT rowid, cv_bm25(message_fts, ?2, ?3) FROM message_fts "
-                                     "WHERE message_fts MATCH ?1 AND rowid BETWEEN ?4 AND ?5 ORDER BY rowid");
+    Statement statement = db.prepare("SELECT rowid, cv_bm25(message_fts, ?2, ?3, ?4) FROM message_fts "
+                                     "WHERE message_fts MATCH ?1 AND rowid BETWEEN ?5 AND ?6 ORDER BY rowid");
     statement.bind(1, expression_).bind(2, Blob{figures_});
+    bindPhrases(statement, 3, phrases_);
     const std::string idBytes = ids ? bytesOf(*ids) : std::string();
     if (ids) {
-        statement.bind(3, Blob{idBytes});
+        statement.bind(4, Blob{idBytes});
     } else {
-        statement.bind(3, nullptr);
+        statement.bind(4, nullptr);
     }
-    statement.bind(4, first).bind(5, last);
+    statement.bind(5, first).bind(6, last);
     while (statement.step()) {
         if (!statement.isNull(1)) {
             found(statement.columnInt64(0), statement.columnDouble(1));

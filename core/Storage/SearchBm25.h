@@ -15,7 +15,8 @@ namespace SearchIndex {
 // bm25 over message_fts with the ranking's column weights (subject 5, sender 3, recipients 2,
 // body 1, attachment names 2), equal to the bit to FTS5's bm25(). bm25() counts each phrase's
 // matching entries over its whole doclist in every statement before it scores a row; here they
-// are counted once per search, so a statement that scores a few rows reads only those.
+// are counted once per search, so a statement that scores a few rows reads only those; and a long
+// prefix is matched through the terms it begins, so that such a statement seeks in their doclists.
 class Bm25 {
 public:
     // The FTS5 functions it scores with, on each connection.
@@ -39,7 +40,10 @@ public:
 private:
     Bm25() = default;
 
+    // The expression as matched, its long prefixes spelled out, and the searched phrase of each
+    // of its phrases (32-bit numbers; empty when they are the same).
     std::string expression_;
+    std::string phrases_;
     std::int64_t entries_ = 0;
     std::int64_t matchesAtMost_ = 0;
     // The mean entry length and each phrase's idf, as cv_bm25 reads them.
