@@ -149,6 +149,7 @@ public:
         , conditions_(conditions)
         , arguments_(arguments)
         , today_(today)
+        , floor_(bm25.floor())
         , best_(wanted)
     {
     }
@@ -189,17 +190,20 @@ private:
         std::vector<Walked> slice = unindexed();
         score(slice);
         std::size_t count = firstSliceFor(best_.wanted(), bm25_);
-        walkDownTo(-std::numeric_limits<double>::infinity(), count);
+        const std::optional<double> newest = more_ ? std::optional(walk_->columnDouble(1)) : std::nullopt;
+        const std::size_t walked = walkDownTo(-std::numeric_limits<double>::infinity(), count);
+        if (newest && longWalkAhead(*newest, walked)) {
+            scoreEveryMatch();
+        }
         // Then, while a message not yet walked could still enter, every message down to the day
         // whose age term alone would close the distance between the floor and the worst row kept.
-        const double floor = bm25_.floor();
         while (more_) {
             // Every message not yet walked is no newer than the next one.
-            if (best_.closedAbove(floor + ageTerm(today_, walk_->columnDouble(1)))) {
+            if (best_.closedAbove(floor_ + ageTerm(today_, walk_->columnDouble(1)))) {
                 break;
             }
             if (const std::optional<double> worst = best_.worstRank()) {
-                if (!walkDownTo(dayOfAgeTerm(today_, *worst - floor), std::numeric_limits<std::size_t>::max())) {
+                if (walkDownTo(dayOfAgeTerm(today_, *worst - floor_), std::numeric_limits<std::size_t>::max()) == 0) {
                     // Rounding kept the walk open short of that day: walk to the end.
                     walkDownTo(-std::numeric_limits<double>::infinity(), std::numeric_limits<std::size_t>::max());
                 }
@@ -210,27 +214,60 @@ private:
         }
     }
 
-    // Walks on past at most `count` messages no older than `lowestDay`, scoring them as one
-    // slice; whether it walked at all. Past four times the matches it scores every match at once
-    // and looks each further message up among them, rather than gather and sort a slice far
-    // larger than the matches.
-    bool walkDownTo(double lowestDay, std::size_t count)
+    // Whether the walk, having passed `walked` messages from the day `newest`, would pass many
+    // messages for each match before it could end: then every match is scored at once, and the
+    // lowest score bounds the rest of the walk far closer than the floor does.
+    bool longWalkAhead(double newest, std::size_t walked) const
     {
-        const auto matches = static_cast<std::size_t>(bm25_.matchesAtMost());
-        const std::size_t most = matches > std::numeric_limits<std::size_t>::max() / 4 ? matches : matches * 4;
-        std::vector<Walked> slice;
-        const bool walked = take(slice, lowestDay, std::min(count, most));
-        score(slice);
-        if (count <= most || !more_ || walk_->columnDouble(1) < lowestDay) {
-            return walked;
+        const std::optional<double> worst = best_.worstRank();
+        if (!worst || !more_) {
+            return more_;
         }
+        const double reached = walk_->columnDouble(1);
+        const double needed = dayOfAgeTerm(today_, *worst - floor_);
+        if (reached <= needed) {
+            return false;
+        }
+        // The messages ahead, at the rate of the days walked so far.
+        const double ahead
+            = static_cast<double>(walked) * (reached - needed) / std::max(newest - reached, 1.0 / 86'400);
+        return ahead > 2.0 * static_cast<double>(bm25_.matchesAtMost());
+    }
+
+    void scoreEveryMatch()
+    {
+        everyScore_.emplace();
+        double lowest = std::numeric_limits<double>::infinity();
+        bm25_.score(db_, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
+            [&](std::int64_t id, double score) {
+                everyScore_->emplace_back(id, score);
+                lowest = std::min(lowest, score);
+            });
+        // The margin covers rounding in the sum of a score and an age term.
+        floor_ = std::max(floor_, lowest - 1e-9 * (1 + std::abs(lowest)));
+    }
+
+    // Walks on past at most `count` messages no older than `lowestDay`, scoring them as one
+    // slice, or looking each up among every match's score once those are known; how many it
+    // walked. Past four times the matches it scores every match at once, rather than gather and
+    // sort a slice far larger than the matches.
+    std::size_t walkDownTo(double lowestDay, std::size_t count)
+    {
+        std::size_t walked = 0;
         if (!everyScore_) {
-            everyScore_.emplace();
-            bm25_.score(db_, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
-                nullptr, [&](std::int64_t id, double score) { everyScore_->emplace_back(id, score); });
+            const auto matches = static_cast<std::size_t>(bm25_.matchesAtMost());
+            const std::size_t most = matches > std::numeric_limits<std::size_t>::max() / 4 ? matches : matches * 4;
+            std::vector<Walked> slice;
+            walked = take(slice, lowestDay, std::min(count, most));
+            score(slice);
+            if (count <= most || !more_ || walk_->columnDouble(1) < lowestDay) {
+                return walked;
+            }
+            count -= most;
+            scoreEveryMatch();
         }
         const auto& scores = *everyScore_;
-        for (count -= most; more_ && count > 0 && walk_->columnDouble(1) >= lowestDay; more_ = walk_->step(), --count) {
+        for (; more_ && count > 0 && walk_->columnDouble(1) >= lowestDay; more_ = walk_->step(), --count, ++walked) {
             const std::int64_t id = walk_->columnInt64(0);
             const auto found = std::lower_bound(scores.begin(), scores.end(), id,
                 [](const auto& scored, std::int64_t key) { return scored.first < key; });
@@ -238,7 +275,7 @@ private:
                 consider(id, found->second, walk_->columnDouble(1));
             }
         }
-        return true;
+        return walked;
     }
 
     std::vector<Walked> unindexed()
@@ -253,14 +290,13 @@ private:
         return slice;
     }
 
-    // Walks on, newest first, past at most `count` messages no older than `lowestDay`; whether
-    // it walked at all.
-    bool take(std::vector<Walked>& slice, double lowestDay, std::size_t count)
+    // Walks on, newest first, past at most `count` messages no older than `lowestDay`; how many.
+    std::size_t take(std::vector<Walked>& slice, double lowestDay, std::size_t count)
     {
-        bool walked = false;
+        std::size_t walked = 0;
         for (; more_ && count > 0 && walk_->columnDouble(1) >= lowestDay; more_ = walk_->step(), --count) {
             slice.push_back({walk_->columnInt64(0), walk_->columnDouble(1)});
-            walked = true;
+            ++walked;
         }
         return walked;
     }
@@ -322,6 +358,8 @@ private:
     std::string_view conditions_;
     const std::vector<DatabaseValue>& arguments_;
     double today_;
+    // No match not yet offered ranks below this plus its age term.
+    double floor_;
     BestRows best_;
     std::optional<Statement> walk_;
     std::optional<Statement> admits_;
