@@ -228,15 +228,19 @@ private:
         if (reached <= needed) {
             return false;
         }
-        // The messages ahead, at the rate of the days walked so far.
+        // The messages ahead, at the rate of the days walked so far; each costs a step of the walk,
+        // about a fifth of scoring a match, and the matches among them are scored.
         const double ahead
             = static_cast<double>(walked) * (reached - needed) / std::max(newest - reached, 1.0 / 86'400);
-        return ahead > 2.0 * static_cast<double>(bm25_.matchesAtMost());
+        const double matchRate = static_cast<double>(scored_) / static_cast<double>(std::max<std::size_t>(walked, 1));
+        return ahead * (0.2 + matchRate) > static_cast<double>(bm25_.matchesAtMost());
     }
 
     void scoreEveryMatch()
     {
         everyScore_.emplace();
+        // Growing the vector in steps costs more than the scoring around it.
+        everyScore_->reserve(static_cast<std::size_t>(std::min(bm25_.matchesAtMost(), bm25_.entries())));
         double lowest = std::numeric_limits<double>::infinity();
         bm25_.score(db_, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
             [&](std::int64_t id, double score) {
@@ -258,6 +262,7 @@ private:
             const auto matches = static_cast<std::size_t>(bm25_.matchesAtMost());
             const std::size_t most = matches > std::numeric_limits<std::size_t>::max() / 4 ? matches : matches * 4;
             std::vector<Walked> slice;
+            slice.reserve(std::min({count, most, static_cast<std::size_t>(bm25_.entries())}));
             walked = take(slice, lowestDay, std::min(count, most));
             score(slice);
             if (count <= most || !more_ || walk_->columnDouble(1) < lowestDay) {
@@ -313,6 +318,7 @@ private:
             ids_.push_back(walked.id);
         }
         bm25_.score(db_, ids_.front(), ids_.back(), &ids_, [&](std::int64_t id, double score) {
+            ++scored_;
             const auto found = std::lower_bound(ids_.begin(), ids_.end(), id);
             consider(id, score, slice[static_cast<std::size_t>(found - ids_.begin())].day);
         });
@@ -366,6 +372,8 @@ private:
     bool more_ = false;
     // Every match's score by ascending id, once a walk has gone far past the matches.
     std::optional<std::vector<std::pair<std::int64_t, double>>> everyScore_;
+    // The matches scored in slices.
+    std::size_t scored_ = 0;
     // The ids of the slice being scored, ascending.
     std::vector<std::int64_t> ids_;
 };

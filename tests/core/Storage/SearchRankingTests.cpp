@@ -3,6 +3,7 @@
 #include "Storage/SearchIndex.h"
 #include "Storage/SearchQuery.h"
 #include "Storage/SearchRanking.h"
+#include "Storage/SearchTermExpansion.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,9 @@ TEST_F(SearchRankingTest, TheWalkGivesTheRowsAndOrderOfTheOneStatementRanking)
     const std::vector<Case> cases{
         {"meeting", "", {}},
         {"alpha", "", {}},
+        {"meet", "", {}},
+        {"w2 alph", "", {}},
+        {"subject:alph", "", {}},
         {"a", "", {}},
         {"b", "", {}},
         {"o'brien", "", {}},
@@ -177,7 +181,8 @@ TEST_F(SearchRankingTest, OtherExpressionSyntaxRanksAlike)
     // phrase, those of NOT and OR included.
     generate(6'000);
     for (const std::string expression : {"\"alpha\" OR \"beta\"", "\"w1\" NOT \"w2\"", "(\"gamma\")",
-             "NEAR(\"alpha\" \"beta\")", "{subject body_text} : \"alpha\"", "\"meeting\"*", "\"w1\" OR \"w2\""}) {
+             "NEAR(\"alpha\" \"beta\")", "{subject body_text} : \"alpha\"", "\"meeting\"*", "\"w1\" OR \"w2\"",
+             "\"ÁLPH\"*", "\"alph\"* OR \"gamm\"*", "from_text : \"bo\" AND \"meet\"*"}) {
         for (const std::int64_t limit : {1, 50, 1'000'000}) {
             SCOPED_TRACE(expression + " limit " + std::to_string(limit));
             database->reader().read([&](Connection& db) {
@@ -186,6 +191,43 @@ TEST_F(SearchRankingTest, OtherExpressionSyntaxRanksAlike)
             });
         }
     }
+}
+
+TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
+{
+    generate(2'000);
+    write([](Connection& db) {
+        for (int index = 0; index < 20; ++index) {
+            db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (1, ?, '2026-01-01 00:00:00.000')",
+                "long-" + std::to_string(index));
+            SearchIndex::index(
+                db, db.lastInsertRowId(), SearchDocument("longword" + std::to_string(index), "", "", "", ""), now);
+        }
+    });
+    struct Case {
+        std::string expression;
+        std::string expanded;
+        std::vector<int> phrases;
+    };
+    const std::vector<Case> cases{
+        {"\"meet\"*", "(\"meeting\" OR \"meetings\")", {0, 0}},
+        {"\"Méet\"*", "(\"meeting\" OR \"meetings\")", {0, 0}},
+        {"\"w1\" AND from_text : \"obri\"*", "\"w1\" AND from_text : \"obrien\"", {0, 1}},
+        {"\"o'brie\"*", "\"o brien\"", {0}},
+        // Unchanged: served by the prefix index, no term, too many terms, another form.
+        {"\"pr\"*", "\"pr\"*", {}},
+        {"\"zzzz\"*", "\"zzzz\"*", {}},
+        {"\"longw\"*", "\"longw\"*", {}},
+        {"\"meet\"* OR \"alph\"*", "\"meet\"* OR \"alph\"*", {}},
+    };
+    database->reader().read([&](Connection& db) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.expression);
+            const SearchIndex::ExpandedExpression expanded = SearchIndex::expandPrefixes(db, test.expression);
+            EXPECT_EQ(expanded.expression, test.expanded);
+            EXPECT_EQ(expanded.phrases, test.phrases);
+        }
+    });
 }
 
 TEST_F(SearchRankingTest, DeletedEntriesStillCountAsBm25CountsThem)
