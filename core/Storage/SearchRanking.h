@@ -25,7 +25,9 @@ namespace SearchIndex {
 // Few matches are scored at once. Otherwise the messages are walked newest first and scored in
 // slices, so that a common word does not score every match: no match scores below bm25's floor
 // for the expression, and the age term only grows along the walk, so the walk ends once the floor
-// plus the next message's age term cannot beat the limit-th best rank.
+// plus the next message's age term cannot beat the limit-th best rank. Where the first slice shows
+// that the walk would pass many messages for each match before it could end, every match is
+// scored at once instead, and the lowest score, far above the floor, ends the walk early.
 std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
     const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now);
 
