@@ -170,13 +170,20 @@ private:
         std::vector<std::pair<std::int64_t, double>> scores;
         bm25_.score(db_, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
             [&](std::int64_t id, double score) { scores.emplace_back(id, score); });
-        Statement day
-            = db_.prepare("SELECT julianday(m.date) FROM message m WHERE m.id = ?" + std::string(conditions_));
         for (const auto& [id, score] : scores) {
-            // A match without its message row, or one the conditions leave out, is no result.
-            if (bindRow(day, id).step()) {
-                offer(id, score, day.optionalDouble(0));
-            }
+            offerById(id, score);
+        }
+    }
+
+    // Offers a match with the date of its message row; a match without one, or one the
+    // conditions leave out, is no result.
+    void offerById(std::int64_t id, double score)
+    {
+        if (!day_) {
+            day_ = db_.prepare("SELECT julianday(m.date) FROM message m WHERE m.id = ?" + std::string(conditions_));
+        }
+        if (bindRow(*day_, id).step()) {
+            offer(id, score, day_->optionalDouble(0));
         }
     }
 
@@ -194,6 +201,9 @@ private:
         const std::size_t walked = walkDownTo(-std::numeric_limits<double>::infinity(), count);
         if (newest && longWalkAhead(*newest, walked)) {
             scoreEveryMatch();
+            if (finishedAmongScores(*newest, walked)) {
+                return;
+            }
         }
         // Then, while a message not yet walked could still enter, every message down to the day
         // whose age term alone would close the distance between the floor and the worst row kept.
@@ -214,26 +224,65 @@ private:
         }
     }
 
-    // Whether the walk, having passed `walked` messages from the day `newest`, would pass many
-    // messages for each match before it could end: then every match is scored at once, and the
-    // lowest score bounds the rest of the walk far closer than the floor does.
-    bool longWalkAhead(double newest, std::size_t walked) const
+    // The messages the walk would still pass, having passed `walked` from the day `newest`, at the
+    // rate of the days walked so far: down to the day whose age term closes the distance between
+    // the floor and the worst row kept. Unbounded while fewer rows than wanted are kept.
+    double messagesAhead(double newest, std::size_t walked) const
     {
         const std::optional<double> worst = best_.worstRank();
-        if (!worst || !more_) {
-            return more_;
+        if (!more_) {
+            return 0.0;
+        }
+        if (!worst) {
+            return std::numeric_limits<double>::infinity();
         }
         const double reached = walk_->columnDouble(1);
         const double needed = dayOfAgeTerm(today_, *worst - floor_);
         if (reached <= needed) {
+            return 0.0;
+        }
+        return static_cast<double>(walked) * (reached - needed) / std::max(newest - reached, 1.0 / 86'400);
+    }
+
+    // Whether the walk would pass many messages for each match before it could end: then every
+    // match is scored at once, and the lowest score bounds the rest far closer than the floor.
+    // Each message ahead costs a step of the walk, about a fifth of scoring a match, and the
+    // matches among them are scored.
+    bool longWalkAhead(double newest, std::size_t walked) const
+    {
+        const double matchRate = static_cast<double>(scored_) / static_cast<double>(std::max<std::size_t>(walked, 1));
+        return messagesAhead(newest, walked) * (0.2 + matchRate) > static_cast<double>(bm25_.matchesAtMost());
+    }
+
+    // With every score known, the matches not yet walked that could still enter: their age term
+    // is at least the next message's. Where they are few beside the messages left to walk, each
+    // is offered with its date read by id, best score first, until the rest cannot enter; whether
+    // it did so.
+    bool finishedAmongScores(double newest, std::size_t walked)
+    {
+        if (!more_) {
+            return true;
+        }
+        const double least = ageTerm(today_, walk_->columnDouble(1));
+        std::sort(offered_.begin(), offered_.end());
+        std::vector<std::pair<double, std::int64_t>> candidates;
+        for (const auto& [id, score] : *everyScore_) {
+            if (!best_.closedAbove(score + least) && !std::binary_search(offered_.begin(), offered_.end(), id)) {
+                candidates.emplace_back(score, id);
+            }
+        }
+        // A read by id costs about as much as walking past a dozen messages.
+        if (static_cast<double>(candidates.size()) * 12.0 > messagesAhead(newest, walked)) {
             return false;
         }
-        // The messages ahead, at the rate of the days walked so far; each costs a step of the walk,
-        // about a fifth of scoring a match, and the matches among them are scored.
-        const double ahead
-            = static_cast<double>(walked) * (reached - needed) / std::max(newest - reached, 1.0 / 86'400);
-        const double matchRate = static_cast<double>(scored_) / static_cast<double>(std::max<std::size_t>(walked, 1));
-        return ahead * (0.2 + matchRate) > static_cast<double>(bm25_.matchesAtMost());
+        std::sort(candidates.begin(), candidates.end());
+        for (const auto& [score, id] : candidates) {
+            if (best_.closedAbove(score + least)) {
+                break;
+            }
+            offerById(id, score);
+        }
+        return true;
     }
 
     void scoreEveryMatch()
@@ -327,6 +376,7 @@ private:
     // Offers a match that the conditions admit.
     void consider(std::int64_t id, double score, std::optional<double> day)
     {
+        offered_.push_back(id);
         if (!conditions_.empty()) {
             if (!admits_) {
                 admits_ = db_.prepare("SELECT 1 FROM message m WHERE m.id = ?" + std::string(conditions_));
@@ -369,6 +419,9 @@ private:
     BestRows best_;
     std::optional<Statement> walk_;
     std::optional<Statement> admits_;
+    std::optional<Statement> day_;
+    // The matches the walk has offered or the conditions left out.
+    std::vector<std::int64_t> offered_;
     bool more_ = false;
     // Every match's score by ascending id, once a walk has gone far past the matches.
     std::optional<std::vector<std::pair<std::int64_t, double>>> everyScore_;
