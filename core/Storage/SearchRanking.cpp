@@ -271,8 +271,9 @@ private:
                 candidates.emplace_back(score, id);
             }
         }
-        // A read by id costs about as much as walking past a dozen messages.
-        if (static_cast<double>(candidates.size()) * 12.0 > messagesAhead(newest, walked)) {
+        // A read by id costs a dozen steps of the walk when the database is in memory, and a page
+        // read at random, about a hundred, when it is not.
+        if (static_cast<double>(candidates.size()) * 100.0 > messagesAhead(newest, walked)) {
             return false;
         }
         std::sort(candidates.begin(), candidates.end());
