@@ -131,6 +131,8 @@ int runAttachments(const BenchArguments& arguments)
         {"account", query([](AttachmentQuery& q) { q.accountId = 1; })},
         {"search(fa)", query([](AttachmentQuery& q) { q.text = "fa"; })},
         {"search(%_)", query([](AttachmentQuery& q) { q.text = "0%"; })},
+        // Found nowhere: the walk reads every visible attachment.
+        {"search(rare)", query([](AttachmentQuery& q) { q.text = "qz"; })},
     };
     for (const AttachmentKind kind : AttachmentKinds::allCases) {
         queries.emplace_back("kind(" + std::string(toString(kind)) + ")",

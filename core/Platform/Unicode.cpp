@@ -4,6 +4,7 @@
 #include "Platform/TextSegments.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace corvane::Unicode {
@@ -136,11 +139,70 @@ std::string utf8(std::u32string_view scalars)
     return result;
 }
 
+namespace {
+
+// Full lower case through a case map of the root locale kept for each thread, in UTF-8.
+std::optional<std::string> lowercasedByICU(std::string_view utf8)
+{
+    if (!isValidUtf8(utf8)) {
+        return std::nullopt;
+    }
+    thread_local const std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> caseMap = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<UCaseMap, decltype(&ucasemap_close)>(ucasemap_open("", 0, &status), &ucasemap_close);
+    }();
+    if (!caseMap) {
+        return std::nullopt;
+    }
+    const auto lower = [&](std::string& result) {
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = ucasemap_utf8ToLower(caseMap.get(), result.data(), static_cast<int32_t>(result.size()),
+            utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+        return std::pair{length, status};
+    };
+    // Lowering can lengthen the text (İ becomes i̇), so the first try leaves room and a second
+    // one is sized exactly.
+    std::string result(utf8.size() + utf8.size() / 2 + 8, '\0');
+    auto [length, status] = lower(result);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        result.assign(static_cast<size_t>(length) + 1, '\0');
+        std::tie(length, status) = lower(result);
+    }
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    result.resize(static_cast<size_t>(length));
+    return result;
+}
+
+}  // namespace
+
+// Searches lower every row they read, so most text takes a shortcut: when lowering changes no
+// character beyond the ASCII letters, the characters map one by one. Any other that changes
+// (Ä, Σ, İ) sends the whole text to ICU, which also knows the rules that look at neighbours.
 std::optional<std::string> lowercased(std::string_view utf8)
 {
-    return transformed(utf8, [](UChar* dest, int32_t capacity, const std::u16string& src, UErrorCode& status) {
-        return u_strToLower(dest, capacity, src.data(), static_cast<int32_t>(src.size()), "", &status);
-    });
+    const auto* text = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
+    std::string result;
+    result.reserve(utf8.size());
+    int32_t offset = 0;
+    while (offset < length) {
+        const int32_t start = offset;
+        UChar32 c;
+        U8_NEXT(text, offset, length, c);
+        if (c < 0) {
+            return std::nullopt;
+        }
+        if (c < 0x80) {
+            result += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        } else if (u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_LOWERCASED)) {
+            return lowercasedByICU(utf8);
+        } else {
+            result.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(offset - start)));
+        }
+    }
+    return result;
 }
 
 std::optional<std::string> uppercased(std::string_view utf8)

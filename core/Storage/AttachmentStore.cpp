@@ -225,28 +225,28 @@ std::vector<AttachmentItem> AttachmentStore::attachmentLibrary(Connection& db, c
     std::vector<DatabaseValue> arguments;
     for (const std::string& term : searchTerms(query.text)) {
         const std::string pattern = "%" + escapedForLike(term) + "%";
-        conditions.emplace_back("(cv_lower(a.filename) LIKE ? ESCAPE '\\' OR cv_lower(m.subject) LIKE ? ESCAPE '\\' "
-                                "OR cv_lower(m.from_name) LIKE ? ESCAPE '\\' OR m.from_addr LIKE ? ESCAPE '\\')");
-        arguments.insert(arguments.end(), 4, pattern);
+        // The joined name, subject and sender name are lowered as one; the address as before, by LIKE alone.
+        conditions.emplace_back("(cv_lower(a.search_text) LIKE ? ESCAPE '\\' OR a.sender_addr LIKE ? ESCAPE '\\')");
+        arguments.insert(arguments.end(), 2, pattern);
     }
     if (query.kind) {
         conditions.emplace_back("a.kind = ?");
         arguments.emplace_back(std::string(toString(*query.kind)));
     }
     if (query.sender) {
-        conditions.emplace_back("m.from_addr = ? COLLATE NOCASE");
+        conditions.emplace_back("a.sender_addr = ? COLLATE NOCASE");
         arguments.emplace_back(*query.sender);
     }
     if (query.since) {
-        conditions.emplace_back("m.date >= ?");
+        conditions.emplace_back("a.message_date >= ?");
         arguments.push_back(encodeColumnValue(*query.since));
     }
     if (query.accountId) {
-        conditions.emplace_back("m.account_id = ?");
+        conditions.emplace_back("a.account_id = ?");
         arguments.emplace_back(*query.accountId);
     }
     if (query.contact) {
-        conditions.emplace_back("m.id IN (SELECT message_id FROM message_address WHERE email = ? COLLATE NOCASE)");
+        conditions.emplace_back("a.message_id IN (SELECT message_id FROM message_address WHERE email = ? COLLATE NOCASE)");
         arguments.emplace_back(*query.contact);
     }
     arguments.emplace_back(query.limit);
@@ -259,7 +259,7 @@ std::vector<AttachmentItem> AttachmentStore::attachmentLibrary(Connection& db, c
         "SELECT a.*, m.account_id AS m_account_id, ac.color AS m_color, m.from_name AS m_from_name, "
         "m.from_addr AS m_from_addr, m.subject AS m_subject, m.date AS m_date "
         "FROM attachment a JOIN message m ON m.id = a.message_id JOIN account ac ON ac.id = m.account_id WHERE "
-        + where + " ORDER BY m.date DESC, a.id ASC LIMIT ?");
+        + where + " ORDER BY a.message_date DESC, a.id ASC LIMIT ?");
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         bindValue(statement, static_cast<int>(index + 1), arguments[index]);
     }
@@ -311,8 +311,7 @@ std::vector<AttachmentSender> AttachmentStore::attachmentSenders(Connection& db,
 
 std::int64_t AttachmentStore::attachmentInfoPendingCount(Connection& db)
 {
-    Statement statement = db.prepare("SELECT COUNT(*) FROM message m WHERE m.has_attachments = 1 "
-                                     "AND NOT EXISTS (SELECT 1 FROM attachment a WHERE a.message_id = m.id)");
+    Statement statement = db.prepare("SELECT COUNT(*) FROM attachment_pending");
     if (!statement.step()) {
         return 0;
     }

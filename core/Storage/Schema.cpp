@@ -645,6 +645,112 @@ constexpr const char* v10JulianDayIndex = R"sql(
 CREATE INDEX message_julian_day ON message(julianday(CASE WHEN date GLOB '[0-9]*' THEN date END));
 )sql";
 
+// The attachment library's list walks an index in its own order and stops at the page: each
+// attachment carries copies of its message's date, account, sender and searched texts, kept in
+// step by triggers whoever writes. The texts are joined by line breaks, which no search term
+// holds, so a term matches the joined text exactly when it matches one of them.
+constexpr const char* v11AttachmentLibrary = R"sql(
+ALTER TABLE attachment ADD COLUMN message_date DATETIME;
+ALTER TABLE attachment ADD COLUMN account_id INTEGER;
+ALTER TABLE attachment ADD COLUMN sender_addr TEXT COLLATE NOCASE;
+ALTER TABLE attachment ADD COLUMN search_text TEXT;
+
+UPDATE attachment SET (message_date, account_id, sender_addr, search_text) = (
+    SELECT m.date, m.account_id, m.from_addr,
+           attachment.filename || char(10) || m.subject || char(10) || coalesce(m.from_name, '')
+    FROM message m WHERE m.id = attachment.message_id);
+
+CREATE INDEX attachment_library_date ON attachment(message_date DESC, id, search_text, sender_addr)
+    WHERE is_inline = 0 OR content_id IS NULL;
+CREATE INDEX attachment_library_kind ON attachment(kind, message_date DESC, id)
+    WHERE is_inline = 0 OR content_id IS NULL;
+CREATE INDEX attachment_library_sender ON attachment(sender_addr COLLATE NOCASE, message_date DESC, id)
+    WHERE is_inline = 0 OR content_id IS NULL;
+CREATE INDEX attachment_library_account ON attachment(account_id, message_date DESC, id)
+    WHERE is_inline = 0 OR content_id IS NULL;
+
+CREATE TRIGGER attachment_library_insert AFTER INSERT ON attachment
+FOR EACH ROW
+BEGIN
+    UPDATE attachment SET (message_date, account_id, sender_addr, search_text) = (
+        SELECT m.date, m.account_id, m.from_addr, new.filename || char(10) || m.subject || char(10) || coalesce(m.from_name, '')
+        FROM message m WHERE m.id = new.message_id)
+    WHERE id = new.id;
+END;
+
+CREATE TRIGGER attachment_library_moved AFTER UPDATE OF message_id, filename ON attachment
+FOR EACH ROW WHEN new.message_id IS NOT old.message_id OR new.filename IS NOT old.filename
+BEGIN
+    UPDATE attachment SET (message_date, account_id, sender_addr, search_text) = (
+        SELECT m.date, m.account_id, m.from_addr, new.filename || char(10) || m.subject || char(10) || coalesce(m.from_name, '')
+        FROM message m WHERE m.id = new.message_id)
+    WHERE id = new.id;
+END;
+
+CREATE TRIGGER attachment_library_message AFTER UPDATE OF date, account_id, from_addr, from_name, subject ON message
+FOR EACH ROW WHEN new.date IS NOT old.date OR new.account_id IS NOT old.account_id
+    OR new.from_addr IS NOT old.from_addr OR new.from_name IS NOT old.from_name OR new.subject IS NOT old.subject
+BEGIN
+    UPDATE attachment SET message_date = new.date, account_id = new.account_id, sender_addr = new.from_addr,
+        search_text = filename || char(10) || new.subject || char(10) || coalesce(new.from_name, '')
+    WHERE message_id = new.id;
+END;
+
+-- Messages flagged as having attachments whose part list is not stored yet, kept so that the
+-- library counts them without looking at every flagged message.
+CREATE TABLE attachment_pending (
+    message_id INTEGER PRIMARY KEY
+);
+INSERT INTO attachment_pending (message_id)
+SELECT m.id FROM message m
+WHERE m.has_attachments = 1 AND NOT EXISTS (SELECT 1 FROM attachment a WHERE a.message_id = m.id);
+
+CREATE TRIGGER attachment_pending_message_insert AFTER INSERT ON message
+FOR EACH ROW WHEN new.has_attachments = 1
+BEGIN
+    INSERT OR IGNORE INTO attachment_pending (message_id)
+    SELECT new.id WHERE NOT EXISTS (SELECT 1 FROM attachment WHERE message_id = new.id);
+END;
+
+CREATE TRIGGER attachment_pending_message_flag AFTER UPDATE OF has_attachments ON message
+FOR EACH ROW WHEN new.has_attachments IS NOT old.has_attachments
+BEGIN
+    DELETE FROM attachment_pending WHERE message_id = new.id;
+    INSERT OR IGNORE INTO attachment_pending (message_id)
+    SELECT new.id WHERE new.has_attachments = 1 AND NOT EXISTS (SELECT 1 FROM attachment WHERE message_id = new.id);
+END;
+
+-- Runs for every delete, cascades included.
+CREATE TRIGGER attachment_pending_message_delete AFTER DELETE ON message
+FOR EACH ROW
+BEGIN
+    DELETE FROM attachment_pending WHERE message_id = old.id;
+END;
+
+CREATE TRIGGER attachment_pending_listed AFTER INSERT ON attachment
+FOR EACH ROW
+BEGIN
+    DELETE FROM attachment_pending WHERE message_id = new.message_id;
+END;
+
+CREATE TRIGGER attachment_pending_unlisted AFTER DELETE ON attachment
+FOR EACH ROW
+BEGIN
+    INSERT OR IGNORE INTO attachment_pending (message_id)
+    SELECT m.id FROM message m WHERE m.id = old.message_id AND m.has_attachments = 1
+        AND NOT EXISTS (SELECT 1 FROM attachment WHERE message_id = old.message_id);
+END;
+
+CREATE TRIGGER attachment_pending_moved AFTER UPDATE OF message_id ON attachment
+FOR EACH ROW WHEN new.message_id IS NOT old.message_id
+BEGIN
+    DELETE FROM attachment_pending WHERE message_id = new.message_id;
+    INSERT OR IGNORE INTO attachment_pending (message_id)
+    SELECT m.id FROM message m WHERE m.id = old.message_id AND m.has_attachments = 1
+        AND NOT EXISTS (SELECT 1 FROM attachment WHERE message_id = old.message_id);
+END;
+)sql";
+
 // The rules by which "v4_attachment_kind" classified the attachments already stored, frozen as
 // they stood: a migration must give the same rows on every machine and in every later version,
 // so they read neither the system's MIME database nor the attachment code that keeps changing.
@@ -774,6 +880,7 @@ const std::vector<Migration>& migrations()
         {"v8_followup_screener", runSql(v8FollowupScreener)},
         {"v9_flagged_index", runSql(v9FlaggedIndex)},
         {"v10_julian_day_index", runSql(v10JulianDayIndex)},
+        {"v11_attachment_library", runSql(v11AttachmentLibrary)},
     };
     return list;
 }

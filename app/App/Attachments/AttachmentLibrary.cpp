@@ -141,6 +141,9 @@ void AttachmentLibrary::indexAttachments()
     if (!mail) {
         return;
     }
+    if (indexingRun_) {
+        indexingRun_->request_stop();
+    }
     setIndexing(AttachmentIndexing::running);
     // The accounts as they are now; paused accounts, those in error and those without an engine
     // are left alone.
@@ -153,7 +156,12 @@ void AttachmentLibrary::indexAttachments()
             engines.emplace_back(*tree.account.id, std::move(engine));
         }
     }
-    indexingWork_.post([this, engines = std::move(engines)](std::stop_token stop) {
+    auto run = std::make_shared<std::stop_source>();
+    indexingRun_ = run;
+    indexingWork_.post([this, run, engines = std::move(engines)](std::stop_token queueStop) {
+        // Shutting the queue down stops the run as leaving the library does.
+        const std::stop_callback forward(queueStop, [run] { run->request_stop(); });
+        const std::stop_token stop = run->get_token();
         bool failed = false;
         for (const auto& [accountId, engine] : engines) {
             try {
@@ -172,9 +180,23 @@ void AttachmentLibrary::indexAttachments()
             return;
         }
         QMetaObject::invokeMethod(
-            this, [this, failed] { setIndexing(failed ? AttachmentIndexing::failed : AttachmentIndexing::idle); },
+            this,
+            [this, run, failed] {
+                if (indexingRun_ == run) {
+                    indexingRun_.reset();
+                    setIndexing(failed ? AttachmentIndexing::failed : AttachmentIndexing::idle);
+                }
+            },
             Qt::QueuedConnection);
     });
+}
+
+void AttachmentLibrary::stopIndexing()
+{
+    if (const std::shared_ptr<std::stop_source> run = std::exchange(indexingRun_, nullptr)) {
+        run->request_stop();
+        setIndexing(AttachmentIndexing::idle);
+    }
 }
 
 void AttachmentLibrary::preview(const AttachmentItem& item)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace corvane {
@@ -66,7 +67,11 @@ public:
     // Has the engine of every active account index its messages lacking part lists, twenty at a
     // time until none is left, one account after another; an account that fails is logged and
     // skipped, and the run then ends failed. Nothing without the mail service.
+    // A run still under way is stopped first.
     void indexAttachments();
+    // Stops the run under way at its next check (the engine call in flight is cancelled), and the
+    // state goes back to idle; the messages it did not reach wait for the next run.
+    void stopIndexing();
     AttachmentIndexing indexing() const noexcept { return indexing_; }
 
     // Fetches the attachment into a fresh quarantined copy for the preview.
@@ -105,6 +110,8 @@ private:
     ListSelection& list_;
     ReaderContent& content_;
     AttachmentIndexing indexing_ = AttachmentIndexing::idle;
+    // The run under way; its end is reported only while it is still the current one.
+    std::shared_ptr<std::stop_source> indexingRun_;
     std::optional<std::int64_t> loading_;
     std::optional<std::int64_t> failed_;
     std::optional<std::filesystem::path> previewFile_;

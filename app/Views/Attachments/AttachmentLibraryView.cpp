@@ -280,6 +280,9 @@ void AttachmentLibraryView::setFilters(LibraryFilters filters)
 void AttachmentLibraryView::leave()
 {
     active_ = false;
+    // The run fetches for the library only; it stops with it and the next visit carries on.
+    indexing_ = false;
+    model_.attachmentLibrary().stopIndexing();
     observation_.reset();
     query_.reset();
 }

@@ -38,8 +38,8 @@ public:
     // The window switched to the library: filters back to their first entries, the senders read
     // and the indexing of missing part lists started.
     void enter();
-    // The window shows another list: the live list stops; rows and selection stay for the next
-    // visit.
+    // The window shows another list: the live list and the indexing run stop; rows and selection
+    // stay for the next visit.
     void leave();
 
     const std::vector<AttachmentItem>& items() const;

@@ -162,6 +162,43 @@ TEST_F(AttachmentLibraryTest, IndexingCallsEachActiveAccountUntilNothingIsLeftAn
     EXPECT_EQ(library().indexing(), AttachmentIndexing::idle);
 }
 
+TEST_F(AttachmentLibraryTest, AStoppedRunEndsWithTheCallInFlightAndTheNextRunCarriesOn)
+{
+    const std::shared_ptr<FakeEngine> engine = buildEngine(account);
+    engine->script.indexAttachments.then([] { return std::int64_t{20}; });
+    engine->script.indexAttachments.then(
+        [](std::stop_token stop) -> std::int64_t { FakeEngine::waitUntilStopped(stop); });
+    library().indexAttachments();
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf(*engine, "indexAttachments") == 2; }));
+
+    library().stopIndexing();
+    EXPECT_EQ(library().indexing(), AttachmentIndexing::idle);
+    library().waitForWork();
+    processPendingEvents();
+    EXPECT_EQ(callsOf(*engine, "indexAttachments"), 2) << "no batch after the stop";
+    EXPECT_EQ(library().indexing(), AttachmentIndexing::idle);
+
+    // A new run starts over from what is still missing and ends on its own.
+    for (const std::int64_t handled : {7, 0}) {
+        engine->script.indexAttachments.then([handled] { return handled; });
+    }
+    runIndexing();
+    EXPECT_EQ(callsOf(*engine, "indexAttachments"), 4);
+    EXPECT_EQ(library().indexing(), AttachmentIndexing::idle);
+
+    // Starting again while a run waits stops that run; only the new run's end is reported.
+    engine->script.indexAttachments.then(
+        [](std::stop_token stop) -> std::int64_t { FakeEngine::waitUntilStopped(stop); });
+    library().indexAttachments();
+    ASSERT_TRUE(processEventsUntil([&] { return callsOf(*engine, "indexAttachments") == 5; }));
+    engine->script.indexAttachments.thenThrow(MailServerError::other("boom"));
+    runIndexing();
+    EXPECT_EQ(callsOf(*engine, "indexAttachments"), 6);
+    EXPECT_EQ(library().indexing(), AttachmentIndexing::failed);
+    library().stopIndexing();
+    EXPECT_EQ(library().indexing(), AttachmentIndexing::failed) << "nothing runs, so nothing is stopped";
+}
+
 TEST_F(AttachmentLibraryTest, RevealPrefersTheInboxAndFallsBackToTheUnifiedInbox)
 {
     const std::int64_t archive = addMailbox(account, "Archive", MailboxRole::archive);

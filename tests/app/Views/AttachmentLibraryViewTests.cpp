@@ -220,6 +220,33 @@ TEST_F(AttachmentLibraryViewTest, TheLibraryListsEveryAccountsAttachmentsAndItsM
     EXPECT_EQ(library->filters(), LibraryFilters{});
 }
 
+TEST_F(AttachmentLibraryViewTest, LeavingTheLibraryStopsItsIndexingAndComingBackRunsItAgain)
+{
+    const auto indexCalls = [&] {
+        const std::vector<std::string> calls = engine->calls();
+        return std::count_if(calls.begin(), calls.end(),
+            [](const std::string& call) { return call.starts_with("indexAttachments"); });
+    };
+    engine->script.indexAttachments.then(
+        [](std::stop_token stop) -> std::int64_t { FakeEngine::waitUntilStopped(stop); });
+    showLibrary();
+    ASSERT_TRUE(processEventsUntil([&] { return indexCalls() == 1; }));
+    EXPECT_EQ(model->attachmentLibrary().indexing(), AttachmentIndexing::running);
+
+    model->list().setSelection(MailboxSelection::unifiedInbox());
+    settle();
+    ASSERT_EQ(model->attachmentLibrary().indexing(), AttachmentIndexing::idle);
+    // Returns once the call in flight has been cancelled.
+    model->attachmentLibrary().waitForWork();
+    EXPECT_EQ(indexCalls(), 1) << "the other account is not asked once the library is left";
+
+    // Both accounts are asked again; with nothing left to fetch the run ends.
+    model->list().setSelection(MailboxSelection::attachments());
+    EXPECT_TRUE(processEventsUntil([&] {
+        return indexCalls() == 3 && model->attachmentLibrary().indexing() == AttachmentIndexing::idle;
+    }));
+}
+
 TEST_F(AttachmentLibraryViewTest, OneImageAndOnePdfAreDescribedAndPreviewedFromTheirQuarantinedCopies)
 {
     MainWindow& main = showLibrary();

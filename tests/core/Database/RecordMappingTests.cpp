@@ -150,7 +150,7 @@ TEST_F(RecordMappingTest, EveryRecordMapsExactlyTheColumnsOfItsTable)
     expectColumns(std::type_identity<MailThread>{}, {});
     expectColumns(std::type_identity<Message>{}, {"screener_state"});
     expectColumns(std::type_identity<MessageMailbox>{}, {});
-    expectColumns(std::type_identity<Attachment>{}, {"kind"});
+    expectColumns(std::type_identity<Attachment>{}, {"kind", "message_date", "account_id", "sender_addr", "search_text"});
     expectColumns(std::type_identity<Contact>{}, {});
     expectColumns(std::type_identity<ContactAddress>{}, {});
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -48,6 +50,39 @@ TEST(AsciiTest, ClassifiesOnlyAsciiLettersAndDigitsAndReadsHexInEitherCase)
         EXPECT_EQ(Ascii::isDigit(test.c), test.digit);
         EXPECT_EQ(Ascii::isAlphanumeric(test.c), test.letter || test.digit);
         EXPECT_EQ(Ascii::hexValue(test.c), test.hex);
+    }
+}
+
+TEST(AsciiTest, FullLowerCaseGrowsWhereItMustKeepsContextAndRefusesIllFormedText)
+{
+    const std::string dottedCapitalI = "\xC4\xB0";
+    const std::string dottedSmallI = "i\xCC\x87";
+    std::string manyCapitals;
+    std::string manySmall;
+    for (int index = 0; index < 40; ++index) {
+        manyCapitals += dottedCapitalI;
+        manySmall += dottedSmallI;
+    }
+    struct Case {
+        std::string text;
+        std::optional<std::string> lower;
+    };
+    const std::vector<Case> cases{
+        {"", ""},
+        {"Report.PDF", "report.pdf"},
+        {"\xC3\x84RENDE \xC3\x96st", "\xC3\xA4rende \xC3\xB6st"},
+        // Kelvin sign to k, capital I with dot to i and a combining dot.
+        {"\xE2\x84\xAA" + dottedCapitalI, "k" + dottedSmallI},
+        // Every character grows by half: more than the first buffer holds.
+        {manyCapitals, manySmall},
+        // Final sigma at the end of a word only.
+        {"\xCE\x9F\xCE\xA3\xCE\x9F\xCE\xA3 x", "\xCE\xBF\xCF\x83\xCE\xBF\xCF\x82 x"},
+        {"FAKTURA\xFF", std::nullopt},
+        {"\xC3\x84\xED\xA0\x80", std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(Unicode::lowercased(test.text), test.lower);
     }
 }
 

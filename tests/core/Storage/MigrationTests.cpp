@@ -31,6 +31,7 @@ const std::vector<std::string> allIdentifiers{
     "v8_followup_screener",
     "v9_flagged_index",
     "v10_julian_day_index",
+    "v11_attachment_library",
 };
 
 std::unique_ptr<DatabasePool> makePool()
@@ -240,6 +241,44 @@ TEST(MigrationTests, attachmentKindClassifiesExistingAttachmentsAndDecodesTheirN
             ElementsAre("1|Räkning.pdf|pdf", "2|invite|calendar", "3|Budget.XLSX|spreadsheet", "4|notes|other",
                 "5|photo.JPG|image", "6|clip|video", "7|bundle|archive", "8|page|document",
                 "9|slides.odp/|presentation", "10|.pdf|other"));
+    });
+}
+
+// Attachments stored before carry their messages' copies afterwards, and the messages still
+// waiting for their part lists are the ones flagged without any part; nothing stored changes.
+TEST(MigrationTests, attachmentLibraryCopiesMessagesOntoExistingAttachmentsAndListsPendingMessages)
+{
+    auto pool = makePool();
+    migrateThrough(*pool, "v9_flagged_index");
+    pool->write([](Connection& db) {
+        db.execute(R"sql(
+            INSERT INTO account (id, kind, email, color, created_at)
+            VALUES (1, 'imap', 'me@example.com', 'blue', '2024-01-01 00:00:00.000'),
+                   (2, 'imap', 'you@example.com', 'red', '2024-01-01 00:00:00.000');
+            INSERT INTO message (id, account_id, remote_id, subject, from_name, from_addr, date, has_attachments) VALUES
+                (1, 1, 'm1', 'Faktura', 'Ann', 'Ann@Example.com', '2025-01-01 10:00:00.000', 1),
+                (2, 2, 'm2', 'Bilder', NULL, 'bob@example.com', '2024-12-31 23:59:59.000', 1),
+                (3, 1, 'm3', 'Väntar', 'Cia', 'cia@example.com', '2025-02-01 00:00:00.000', 1),
+                (4, 1, 'm4', 'Inget', 'Dan', 'dan@example.com', '2025-02-02 00:00:00.000', 0);
+            INSERT INTO attachment (id, message_id, part_id, filename, mime_type, is_inline, content_id, kind) VALUES
+                (1, 1, '1', 'räkning.pdf', 'application/pdf', 0, NULL, 'pdf'),
+                (2, 2, '1', 'bild.png', 'image/png', 1, 'logo', 'image');
+        )sql");
+    });
+
+    migrateAll(*pool);
+
+    pool->read([](Connection& db) {
+        EXPECT_THAT(rows(db, "SELECT id, message_id, part_id, filename, mime_type, is_inline, content_id, kind, "
+                             "message_date, account_id, sender_addr, replace(search_text, char(10), '/') "
+                             "FROM attachment ORDER BY id"),
+            ElementsAre("1|1|1|räkning.pdf|application/pdf|0|NULL|pdf|2025-01-01 10:00:00.000|1|Ann@Example.com|"
+                        "räkning.pdf/Faktura/Ann",
+                "2|2|1|bild.png|image/png|1|logo|image|2024-12-31 23:59:59.000|2|bob@example.com|bild.png/Bilder/"));
+        EXPECT_THAT(rows(db, "SELECT message_id FROM attachment_pending"), ElementsAre("3"));
+        EXPECT_THAT(rows(db, "SELECT subject, from_addr, has_attachments FROM message ORDER BY id"),
+            ElementsAre("Faktura|Ann@Example.com|1", "Bilder|bob@example.com|1", "Väntar|cia@example.com|1",
+                "Inget|dan@example.com|0"));
     });
 }
 

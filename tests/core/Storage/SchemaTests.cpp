@@ -319,9 +319,17 @@ const std::vector<ExpectedTable>& expectedTables()
                     column("blob", "TEXT"),
                     column("quarantined", "BOOLEAN").required().defaults("1"),
                     column("kind", "TEXT").required().defaults("'other'"),
+                    column("message_date", "DATETIME"),
+                    column("account_id", "INTEGER"),
+                    column("sender_addr", "TEXT").nocase(),
+                    column("search_text", "TEXT"),
                 },
             .foreignKeys = {{"message_id", "message", "CASCADE"}},
             .uniques = {{asc("message_id"), asc("part_id")}},
+        },
+        {
+            .name = "attachment_pending",
+            .columns = {column("message_id", "INTEGER").key(1)},
         },
         {
             .name = "contact",
@@ -648,6 +656,15 @@ const std::vector<ExpectedIndex>& expectedIndexes()
         {"message_mailbox_mailbox", "message_mailbox", false, {asc("mailbox_id"), asc("uid")}},
         {"attachment_filename", "attachment", false, {nocase("filename")}},
         {"attachment_kind", "attachment", false, {asc("kind")}},
+        {"attachment_library_date", "attachment", false,
+            {desc("message_date"), asc("id"), asc("search_text"), asc("sender_addr")},
+            "is_inline = 0 OR content_id IS NULL"},
+        {"attachment_library_kind", "attachment", false, {asc("kind"), desc("message_date"), asc("id")},
+            "is_inline = 0 OR content_id IS NULL"},
+        {"attachment_library_sender", "attachment", false, {nocase("sender_addr"), desc("message_date"), asc("id")},
+            "is_inline = 0 OR content_id IS NULL"},
+        {"attachment_library_account", "attachment", false, {asc("account_id"), desc("message_date"), asc("id")},
+            "is_inline = 0 OR content_id IS NULL"},
         {"contact_address_contact", "contact_address", false, {asc("contact_id")}},
         {"message_address_email", "message_address", false, {nocase("email"), asc("message_id")}},
         {"address_usage_email", "address_usage", false, {nocase("email")}},
@@ -682,6 +699,15 @@ const std::vector<ExpectedTrigger> expectedTriggers{
     {"message_fts_delete", "message", "AFTER DELETE"},
     {"message_address_fill", "message", "AFTER INSERT"},
     {"address_usage_fill", "message_address", "AFTER INSERT"},
+    {"attachment_library_insert", "attachment", "AFTER INSERT"},
+    {"attachment_library_moved", "attachment", "AFTER UPDATE OF MESSAGE_ID , FILENAME"},
+    {"attachment_library_message", "message", "AFTER UPDATE OF DATE , ACCOUNT_ID , FROM_ADDR , FROM_NAME , SUBJECT"},
+    {"attachment_pending_message_insert", "message", "AFTER INSERT"},
+    {"attachment_pending_message_flag", "message", "AFTER UPDATE OF HAS_ATTACHMENTS"},
+    {"attachment_pending_message_delete", "message", "AFTER DELETE"},
+    {"attachment_pending_listed", "attachment", "AFTER INSERT"},
+    {"attachment_pending_unlisted", "attachment", "AFTER DELETE"},
+    {"attachment_pending_moved", "attachment", "AFTER UPDATE OF MESSAGE_ID"},
 };
 
 const std::string ftsTable = "message_fts";
@@ -705,6 +731,7 @@ const std::vector<std::string> expectedMigrations{
     "v8_followup_screener",
     "v9_flagged_index",
     "v10_julian_day_index",
+    "v11_attachment_library",
 };
 
 const ExpectedTable* findTable(const std::string& name)
