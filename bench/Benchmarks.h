@@ -17,5 +17,9 @@ int runGraphSync(const BenchArguments& arguments);
 int runPalette(const BenchArguments& arguments);
 int runAutomation(const BenchArguments& arguments);
 int runAttachments(const BenchArguments& arguments);
+#ifdef CORVANE_BENCH_NOTMUCH
+int runMaildir(const BenchArguments& arguments);
+int runNotmuchSearch(const BenchArguments& arguments);
+#endif
 
 }  // namespace corvane::bench

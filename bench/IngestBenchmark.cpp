@@ -73,21 +73,16 @@ int runIngest(const BenchArguments& arguments)
     std::vector<double> batchMilliseconds;
     std::chrono::steady_clock::duration elapsed{};
     std::int64_t applied = 0;
-    for (size_t batchIndex = 0; applied < total; ++batchIndex) {
-        const Account& account = accounts[batchIndex % accounts.size()];
-        std::vector<RemoteMessage> batch;
-        while (static_cast<std::int64_t>(batch.size()) < batchSize
-            && applied + static_cast<std::int64_t>(batch.size()) < total) {
-            batch.push_back(generator.next(account));
-        }
-        applied += static_cast<std::int64_t>(batch.size());
-        const auto started = std::chrono::steady_clock::now();
-        ingestion.applyRemoteMessages(*account.id, std::move(batch));
-        const auto took = std::chrono::steady_clock::now() - started;
-        elapsed += took;
-        batchMilliseconds.push_back(milliseconds(took));
-        largestLog = std::max(largestLog, fileSize(log));
-    }
+    generateBatches(
+        generator, accounts, total, batchSize, [&](const Account& account, std::vector<RemoteMessage> batch) {
+            applied += static_cast<std::int64_t>(batch.size());
+            const auto started = std::chrono::steady_clock::now();
+            ingestion.applyRemoteMessages(*account.id, std::move(batch));
+            const auto took = std::chrono::steady_clock::now() - started;
+            elapsed += took;
+            batchMilliseconds.push_back(milliseconds(took));
+            largestLog = std::max(largestLog, fileSize(log));
+        });
     const ProcessWrites written = ProcessWrites::now() - writesBefore;
 
     const double seconds = std::chrono::duration<double>(elapsed).count();

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvane::bench {
@@ -44,5 +45,24 @@ private:
     // Per account address: replies stay within their account.
     std::map<std::string, std::vector<Conversation>> conversations_;
 };
+
+// The mail of `ingest`: `total` messages in batches of `batchSize`, the accounts taking turns by
+// batch; apply(account, batch) for each.
+template <class Apply>
+void generateBatches(MailGenerator& generator, const std::vector<Account>& accounts, std::int64_t total,
+    std::int64_t batchSize, Apply&& apply)
+{
+    std::int64_t made = 0;
+    for (std::size_t batchIndex = 0; made < total; ++batchIndex) {
+        const Account& account = accounts[batchIndex % accounts.size()];
+        std::vector<RemoteMessage> batch;
+        while (static_cast<std::int64_t>(batch.size()) < batchSize
+            && made + static_cast<std::int64_t>(batch.size()) < total) {
+            batch.push_back(generator.next(account));
+        }
+        made += static_cast<std::int64_t>(batch.size());
+        apply(account, std::move(batch));
+    }
+}
 
 }  // namespace corvane::bench

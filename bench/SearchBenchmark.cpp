@@ -1,6 +1,8 @@
 #include "Benchmarks.h"
 
 #include "BenchTiming.h"
+#include "Coding/StoredForms.h"
+#include "Database/Connection.h"
 #include "Storage/MailStore.h"
 #include "Storage/SearchStore.h"
 
@@ -11,6 +13,26 @@ namespace corvane::bench {
 namespace {
 
 constexpr std::int64_t limit = 200;
+
+// The ranking's clock: the wall clock, or by default the newest message's date, as for a mailbox
+// whose last mail has just arrived (the generated mail is dated from 2023 on, one to thirty
+// minutes apart, so it ends long before or after the wall clock).
+std::chrono::system_clock::time_point rankingClock(const BenchArguments& arguments, const StorageLocation& location)
+{
+    const std::string clock = arguments.optional("now").value_or("newest");
+    if (clock == "wall") {
+        return std::chrono::system_clock::now();
+    }
+    if (clock != "newest") {
+        throw std::invalid_argument("--now is newest or wall");
+    }
+    MailStore store(AppDatabase::open(location), BlobStore(location.blobsDirectory()));
+    const auto newest = store.database()->reader().read([](Connection& db) {
+        Statement statement = db.prepare("SELECT date FROM message ORDER BY date DESC LIMIT 1");
+        return statement.step() ? StoredForms::parseDate(statement.columnTextView(0)) : std::nullopt;
+    });
+    return newest.value_or(std::chrono::system_clock::now());
+}
 
 std::size_t search(MailStore& store, const std::string& text, std::chrono::system_clock::time_point now)
 {
@@ -33,7 +55,7 @@ int runSearch(const BenchArguments& arguments)
     if (runs < 1) {
         throw std::invalid_argument("--runs must be at least 1");
     }
-    const auto now = std::chrono::system_clock::now();
+    const auto now = rankingClock(arguments, location);
 
     std::size_t rows = 0;
     if (cold) {

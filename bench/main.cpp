@@ -18,7 +18,7 @@ const Command commands[] = {
     {"ingest", "ingest --data-dir DIR --messages N [--accounts K] [--batch B] [--seed S]", corvane::bench::runIngest},
     {"list", "list --data-dir DIR [--runs R]", corvane::bench::runList},
     {"launch", "launch --data-dir DIR [--runs R] [--cold]", corvane::bench::runLaunch},
-    {"search", "search --data-dir DIR --query TEXT [--runs R] [--cold]", corvane::bench::runSearch},
+    {"search", "search --data-dir DIR --query TEXT [--runs R] [--cold] [--now newest|wall]", corvane::bench::runSearch},
     {"sanitize", "sanitize --in PATH --out DIR [--allow-remote] | sanitize --generate DIR [--megabytes M] [--seed S]",
         corvane::bench::runSanitize},
     {"imap-sync", "imap-sync [--messages N] [--data-dir DIR]", corvane::bench::runIMAPSync},
@@ -27,6 +27,12 @@ const Command commands[] = {
     {"palette", "palette [--entries N] [--query TEXT] [--runs R]", corvane::bench::runPalette},
     {"automation", "automation --data-dir DIR [--runs R] [--seed S]", corvane::bench::runAutomation},
     {"attachments", "attachments --data-dir DIR [--attachments N] [--runs R]", corvane::bench::runAttachments},
+#ifdef CORVANE_BENCH_NOTMUCH
+    {"maildir", "maildir --data-dir DIR --messages N [--accounts K] [--batch B] [--seed S]",
+        corvane::bench::runMaildir},
+    {"notmuch-search", "notmuch-search --data-dir DIR --query TEXT [--runs R] [--cold]",
+        corvane::bench::runNotmuchSearch},
+#endif
 };
 
 int usage()

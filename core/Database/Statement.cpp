@@ -97,8 +97,11 @@ bool Statement::step()
         connection_->recordedReads.insert(reads_.begin(), reads_.end());
     }
     // Recorded before stepping: a statement that fails half-way may still have changed
-    // rows inside a transaction that the caller goes on to commit.
-    connection_->changes.record(writes_, deletes_, changesSchema_);
+    // rows inside a transaction that the caller goes on to commit. A read has nothing to
+    // record, and a search steps through many thousands of rows.
+    if (!writes_.empty() || !deletes_.empty() || changesSchema_) {
+        connection_->changes.record(writes_, deletes_, changesSchema_);
+    }
     const int result = sqlite3_step(handle_.get());
     if (result == SQLITE_ROW) {
         return true;

@@ -1,9 +1,11 @@
 #include "Storage/AppDatabase.h"
 
+#include "Database/DatabaseOpenError.h"
 #include "Platform/FileSystem.h"
 #include "Platform/Unicode.h"
-#include "Database/DatabaseOpenError.h"
 #include "Storage/Schema.h"
+#include "Storage/SearchBm25.h"
+#include "Storage/SearchTermExpansion.h"
 #include "Storage/SenderAddress.h"
 
 #include <sqlite3.h>
@@ -102,6 +104,8 @@ DatabaseConfiguration AppDatabase::makeConfiguration()
         connection.execute("PRAGMA cache_size = -16000");
         connection.createFunction("cv_lower", 1, true, caseFoldedLower);
         connection.createFunction("cv_sender_address", 1, true, senderAddress);
+        SearchIndex::Bm25::registerFunctions(connection);
+        SearchIndex::createTermTable(connection);
     };
     return configuration;
 }

@@ -638,6 +638,13 @@ constexpr const char* v9FlaggedIndex = R"sql(
 CREATE INDEX message_flagged ON message(date DESC) WHERE is_flagged = 1;
 )sql";
 
+// The Julian day of each message's date, for the search's walk from the newest message. A date
+// that does not begin with a digit is left out (NULL): julianday() would read "now" as the time
+// of writing, which an index may not hold.
+constexpr const char* v10JulianDayIndex = R"sql(
+CREATE INDEX message_julian_day ON message(julianday(CASE WHEN date GLOB '[0-9]*' THEN date END));
+)sql";
+
 // The attachment library's list walks an index in its own order and stops at the page: each
 // attachment carries copies of its message's date, account, sender and searched texts, kept in
 // step by triggers whoever writes. The texts are joined by line breaks, which no search term
@@ -872,6 +879,7 @@ const std::vector<Migration>& migrations()
         {"v7_automation", runSql(v7Automation)},
         {"v8_followup_screener", runSql(v8FollowupScreener)},
         {"v9_flagged_index", runSql(v9FlaggedIndex)},
+        {"v10_julian_day_index", runSql(v10JulianDayIndex)},
         {"v11_attachment_library", runSql(v11AttachmentLibrary)},
     };
     return list;

@@ -78,18 +78,6 @@ std::vector<std::int64_t> pendingMessageIds(Connection& db, std::int64_t limit);
 // grows with the message's age in days at now (nothing for a date after now). Empty, without
 // touching the database, when the text holds no word or limit is below 1.
 std::vector<std::int64_t> search(Connection& db, std::string_view text, std::int64_t limit, TimePoint now);
-// The ranked match of search for an FTS5 expression, further narrowed by `conditions` (" AND …"
-// over message m, text from code, never from input) whose arguments are bound after the
-// expression; at most limit ids, best first, equal ranks newest first and then by id.
-std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
-    const std::vector<DatabaseValue>& arguments, std::int64_t limit, TimePoint now);
-
-// Up to this many matches the ranking reads each match's date by id; beyond, in one pass over
-// the date index.
-inline constexpr std::size_t datesByIdUpTo = 4'000;
-// julianday() of a stored date, computed here for the stored form and by SQLite for any other
-// text; none where SQLite gives NULL.
-std::optional<double> julianDayOfStored(Connection& db, std::string_view date);
 
 }  // namespace SearchIndex
 

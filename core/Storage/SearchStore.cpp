@@ -3,7 +3,7 @@
 #include "Coding/StoredForms.h"
 #include "Database/Connection.h"
 #include "Storage/MessageListStore.h"
-#include "Storage/SearchIndex.h"
+#include "Storage/SearchRanking.h"
 
 #include <algorithm>
 

@@ -79,7 +79,7 @@ TEST_F(AppDatabaseTest, NewDatabaseIsCreatedPrivateAndFullyMigratedWithoutBackup
 {
     auto database = AppDatabase::open(location, clock);
     EXPECT_EQ(recorded(*database).size(), Schema::migrations().size());
-    EXPECT_EQ(Schema::migrations().size(), 10u);
+    EXPECT_EQ(Schema::migrations().size(), 11u);
     EXPECT_FALSE(fs::exists(location.backupsDirectory()));
 
     struct stat info { };
@@ -119,7 +119,7 @@ TEST_F(AppDatabaseTest, EarlierDatabaseIsBackedUpOnceThenMigrated)
     const std::string beforeMigrating = dumpFile(location.databaseURL());
 
     auto database = AppDatabase::open(location, clock);
-    EXPECT_EQ(recorded(*database).size(), 10u);
+    EXPECT_EQ(recorded(*database).size(), Schema::migrations().size());
     EXPECT_EQ(backupNames(location), (std::vector<std::string>{"corvane-2025-03-01T09-15-30Z.sqlite"}));
     EXPECT_EQ(dumpFile(location.backupsDirectory() / "corvane-2025-03-01T09-15-30Z.sqlite"), beforeMigrating);
 }

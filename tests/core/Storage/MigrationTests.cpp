@@ -30,6 +30,7 @@ const std::vector<std::string> allIdentifiers{
     "v7_automation",
     "v8_followup_screener",
     "v9_flagged_index",
+    "v10_julian_day_index",
     "v11_attachment_library",
 };
 
@@ -481,6 +482,42 @@ TEST(MigrationTests, followupScreenerDiscardsRowsOfTheFirstShapes)
     });
     EXPECT_THAT(columnNames(*pool, "screener_sender"),
         ElementsAre("account_id", "address", "name", "decision", "first_seen", "decided_at"));
+}
+
+TEST(MigrationTests, julianDayIndexHoldsEveryExistingDateSQLiteReadsAndLeavesOthersOut)
+{
+    auto pool = makePool();
+    migrateThrough(*pool, "v9_flagged_index");
+    // Dates as stored, in other forms, unreadable, and "now", which an index may not compute.
+    const std::vector<std::string> dates{"2024-05-01 08:00:00.000", "2024-05-01T08:00:00Z", "2460000.5",
+        "2024-02-30 10:00:00.000", "soon", "", "now", " 2024-05-01"};
+    pool->write([&](Connection& db) {
+        db.execute("INSERT INTO account (kind, email, color, created_at) "
+                   "VALUES ('imap', 'me@example.com', '#336699', '2024-01-01 00:00:00.000')");
+        for (std::size_t index = 0; index < dates.size(); ++index) {
+            db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (1, ?, ?)",
+                "remote-" + std::to_string(index), dates[index]);
+        }
+    });
+
+    migrateAll(*pool);
+
+    pool->read([](Connection& db) {
+        EXPECT_THAT(rows(db,
+                        "SELECT date, julianday(CASE WHEN date GLOB '[0-9]*' THEN date END) IS julianday(date) "
+                        "FROM message INDEXED BY message_julian_day WHERE julianday(CASE WHEN date GLOB '[0-9]*' "
+                        "THEN date END) IS NOT NULL ORDER BY id"),
+            ElementsAre(
+                "2024-05-01 08:00:00.000|1", "2024-05-01T08:00:00Z|1", "2460000.5|1", "2024-02-30 10:00:00.000|1"));
+        EXPECT_THAT(rows(db,
+                        "SELECT date FROM message INDEXED BY message_julian_day WHERE julianday(CASE WHEN date "
+                        "GLOB '[0-9]*' THEN date END) IS NULL ORDER BY id"),
+            ElementsAre("soon", "", "now", " 2024-05-01"));
+    });
+    // Mail written after the migration, "now" included, goes into the index as before.
+    pool->write([](Connection& db) {
+        db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (1, 'later', 'now')");
+    });
 }
 
 TEST(MigrationTests, aFailingStepLeavesNoneOfItsChangesAndIsNotRecorded)

@@ -108,6 +108,12 @@ ExpectedIndexColumn nocase(std::string name)
     return {std::move(name), false, "NOCASE"};
 }
 
+// A key that is an expression, for which SQLite names no column.
+ExpectedIndexColumn expression()
+{
+    return {"<NULL>"};
+}
+
 struct ExpectedTable {
     std::string name;
     bool withoutRowid = false;
@@ -646,6 +652,7 @@ const std::vector<ExpectedIndex>& expectedIndexes()
         {"message_with_attachments", "message", false, {asc("account_id"), desc("date")}, "has_attachments = 1"},
         {"message_screener", "message", false, {asc("screener_state")}, "screener_state IS NOT NULL"},
         {"message_flagged", "message", false, {desc("date")}, "is_flagged = 1"},
+        {"message_julian_day", "message", false, {expression()}},
         {"message_mailbox_mailbox", "message_mailbox", false, {asc("mailbox_id"), asc("uid")}},
         {"attachment_filename", "attachment", false, {nocase("filename")}},
         {"attachment_kind", "attachment", false, {asc("kind")}},
@@ -723,6 +730,7 @@ const std::vector<std::string> expectedMigrations{
     "v7_automation",
     "v8_followup_screener",
     "v9_flagged_index",
+    "v10_julian_day_index",
     "v11_attachment_library",
 };
 
@@ -1167,7 +1175,7 @@ void inspect(Body&& body)
 // ---------------------------------------------------------------------------------------------
 // Structure.
 
-TEST(Schema, RecordsExactlyTheTenMigrations)
+TEST(Schema, RecordsExactlyTheMigrations)
 {
     inspect([](Connection& c) {
         const std::string table = DatabaseMigrator::bookkeepingTable;

@@ -1,4 +1,3 @@
-#include "Coding/StoredForms.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/SearchIndex.h"
 
@@ -6,9 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -341,124 +338,6 @@ TEST_F(SearchIndexTest, TypedQuerySyntaxIsSearchedAsTextAndNeverFails)
         EXPECT_NO_THROW(found = search(c.text));
         EXPECT_EQ(asSet(found), c.expected);
     }
-}
-
-// The ranking in one statement, as SQL states it, with the order of equal ranks made definite.
-Ids rankedInOneStatement(Connection& db, const std::string& expression, const std::string& conditions,
-    const std::vector<DatabaseValue>& arguments, std::int64_t limit, double today)
-{
-    Statement statement
-        = db.prepare("SELECT message_fts.rowid FROM message_fts JOIN message m ON m.id = message_fts.rowid "
-                     "WHERE message_fts MATCH ?"
-            + conditions
-            + " ORDER BY bm25(message_fts, 5.0, 3.0, 2.0, 1.0, 2.0) + 0.3 * ln(1 + max(0, ? - julianday(m.date))), "
-              "julianday(m.date) DESC, m.id DESC LIMIT ?");
-    int index = 0;
-    statement.bind(++index, expression);
-    for (const DatabaseValue& argument : arguments) {
-        bindValue(statement, ++index, argument);
-    }
-    statement.bind(++index, today);
-    statement.bind(++index, limit);
-    Ids ids;
-    while (statement.step()) {
-        ids.push_back(statement.columnInt64(0));
-    }
-    return ids;
-}
-
-TEST_F(SearchIndexTest, RankingInTwoStepsGivesTheRowsAndOrderOfTheOneStatementRanking)
-{
-    // Enough matches for both ways of reading dates, many equal texts and dates so that ranks
-    // tie, dates in the future, a date in another form and two that are no dates at all.
-    const std::vector<std::string> vocabulary{"alpha", "beta", "gamma", "delta", "alphabet", "omega", "beta", "beta"};
-    std::vector<std::string> dates;
-    for (int day = 0; day < 40; ++day) {
-        dates.push_back(StoredForms::formatDate(sys_days{2023y / 1 / 1} + days(day * 17) + minutes(day * 7)));
-    }
-    dates.push_back("2024-07-01 00:00:00.000");
-    dates.push_back("2024-05-01T08:00:00");
-    dates.push_back("soon");
-    std::mt19937 random(99);
-    const auto pick = [&](std::size_t below) { return static_cast<std::size_t>(random() % below); };
-    write([&](Connection& db) {
-        for (int index = 0; index < 7'000; ++index) {
-            std::string subject = vocabulary[pick(vocabulary.size())];
-            std::string body;
-            for (std::size_t words = pick(4); words > 0; --words) {
-                body += vocabulary[pick(vocabulary.size())] + " ";
-            }
-            db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (1, ?, ?)",
-                "remote-" + std::to_string(index), dates[pick(dates.size())]);
-            SearchIndex::index(db, db.lastInsertRowId(), SearchDocument(subject, "", "", body, ""), indexTime);
-        }
-    });
-
-    // Both ways of reading the dates are taken.
-    const auto matches = [&](const std::string& expression) {
-        return write([&](Connection& db) {
-            Statement count = db.prepare("SELECT count(*) FROM message_fts WHERE message_fts MATCH ?");
-            count.bind(1, expression);
-            count.step();
-            return static_cast<std::size_t>(count.columnInt64(0));
-        });
-    };
-    ASSERT_GT(matches("\"beta\""), SearchIndex::datesByIdUpTo);
-    ASSERT_LT(matches("\"omega\""), SearchIndex::datesByIdUpTo);
-
-    const system_clock::time_point now = sys_days{2024y / 6 / 1};
-    // Whole days since the epoch plus the epoch's Julian day: exact in both forms.
-    const double today = duration<double, std::ratio<86400>>(now.time_since_epoch()).count() + 2440587.5;
-    struct Case {
-        std::string expression;
-        std::string conditions;
-        std::vector<DatabaseValue> arguments;
-        std::int64_t limit;
-    };
-    const std::vector<Case> cases{
-        {"\"beta\"", "", {}, 250},
-        {"\"beta\"", "", {}, 100'000},
-        {"\"alpha\"*", "", {}, 250},
-        {"\"omega\"", "", {}, 7},
-        {"\"gamma\" \"delta\"", "", {}, 250},
-        {"\"beta\"", " AND m.date >= ?", {DatabaseValue(std::string("2023-06-01 00:00:00.000"))}, 250},
-        {"\"nothing\"", "", {}, 250},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.expression + test.conditions + " limit " + std::to_string(test.limit));
-        write([&](Connection& db) {
-            const Ids expected
-                = rankedInOneStatement(db, test.expression, test.conditions, test.arguments, test.limit, today);
-            EXPECT_EQ(SearchIndex::rankedMatches(db, test.expression, test.conditions, test.arguments, test.limit, now),
-                expected);
-        });
-    }
-}
-
-TEST_F(SearchIndexTest, StoredDatesConvertToExactlyTheJulianDayOfSQLite)
-{
-    std::mt19937_64 random(5);
-    std::vector<std::string> dates{"2024-05-01 08:00:00", "2024-05-01 08:00", "2024-05-01T08:00:00.5Z",
-        "2024-05-01 08:00:00.9999", "2024-02-30 10:00:00.000", "0999-12-31 23:59:59.999", "soon", ""};
-    for (int index = 0; index < 20'000; ++index) {
-        const auto milliseconds = static_cast<std::int64_t>(random() % 7'000'000'000'000ULL) - 2'000'000'000'000LL;
-        dates.push_back(StoredForms::formatDate(system_clock::time_point(std::chrono::milliseconds(milliseconds))));
-    }
-    write([&](Connection& db) {
-        Statement julianday = db.prepare("SELECT julianday(?)");
-        for (const std::string& date : dates) {
-            julianday.reset();
-            julianday.bind(1, date);
-            julianday.step();
-            const std::optional<double> expected = julianday.optionalDouble(0);
-            const std::optional<double> converted = SearchIndex::julianDayOfStored(db, date);
-            ASSERT_EQ(converted.has_value(), expected.has_value()) << date;
-            if (expected) {
-                // Bit for bit, not merely close.
-                ASSERT_EQ(std::memcmp(&*converted, &*expected, sizeof(double)), 0) << date;
-            }
-        }
-    });
 }
 
 TEST_F(SearchIndexTest, TextWithoutWordsDoesNotTouchTheDatabase)

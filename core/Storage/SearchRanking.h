@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Database/DatabaseValue.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+class Connection;
+
+namespace SearchIndex {
+
+// The ranked match of an FTS5 expression: ascending by bm25 with the weights subject 5, sender 3,
+// recipients 2, body 1, attachment names 2, plus 0.3·ln(1 + the message's age in days at now),
+// no age term for a date after now, and no rank at all (first) for a date julianday() cannot
+// read; equal ranks newest first and then by id. Narrowed by `conditions` (" AND …" over message
+// m, text from code, never from input) whose arguments are bound after the message id. At most
+// limit ids, best first.
+//
+// Few matches are scored at once. Otherwise the messages are walked newest first and scored in
+// slices, so that a common word does not score every match: no match scores below bm25's floor
+// for the expression, and the age term only grows along the walk, so the walk ends once the floor
+// plus the next message's age term cannot beat the limit-th best rank. Where the first slice shows
+// that the walk would pass many messages for each match before it could end, every match is
+// scored at once instead, and the lowest score, far above the floor, ends the walk early.
+std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
+    const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now);
+
+}  // namespace SearchIndex
+
+}  // namespace corvane

@@ -1,0 +1,268 @@
+#include "Coding/StoredForms.h"
+#include "Storage/AppDatabase.h"
+#include "Storage/SearchIndex.h"
+#include "Storage/SearchQuery.h"
+#include "Storage/SearchRanking.h"
+#include "Storage/SearchTermExpansion.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono;
+using Ids = std::vector<std::int64_t>;
+
+const system_clock::time_point now = sys_days{2026y / 12 / 1} + hours(9);
+
+double julianDay(system_clock::time_point time)
+{
+    return duration<double, std::ratio<86400>>(time.time_since_epoch()).count() + 2440587.5;
+}
+
+// The ranking in one statement, as SQL states it, with equal ranks newest first and then by id.
+Ids rankedInOneStatement(Connection& db, const std::string& expression, const std::string& conditions,
+    const std::vector<DatabaseValue>& arguments, std::int64_t limit)
+{
+    Statement statement
+        = db.prepare("SELECT message_fts.rowid FROM message_fts JOIN message m ON m.id = message_fts.rowid "
+                     "WHERE message_fts MATCH ?"
+            + conditions
+            + " ORDER BY bm25(message_fts, 5.0, 3.0, 2.0, 1.0, 2.0) + 0.3 * ln(1 + max(0, ? - julianday(m.date))), "
+              "julianday(m.date) DESC, m.id DESC LIMIT ?");
+    int index = 0;
+    statement.bind(++index, expression);
+    for (const DatabaseValue& argument : arguments) {
+        bindValue(statement, ++index, argument);
+    }
+    statement.bind(++index, julianDay(now));
+    statement.bind(++index, limit);
+    Ids ids;
+    while (statement.step()) {
+        ids.push_back(statement.columnInt64(0));
+    }
+    return ids;
+}
+
+class SearchRankingTest : public ::testing::Test {
+protected:
+    template <class Body>
+    auto write(Body&& body)
+    {
+        return database->writer().write(std::forward<Body>(body));
+    }
+
+    // Generated mail: few words, so that many entries score alike, dated mostly over the three
+    // years before now with runs of equal dates, and some in the future, in other forms or
+    // unreadable; in two mailboxes, a tenth with attachments.
+    void generate(int count)
+    {
+        const std::vector<std::string> words{"alpha", "alphabet", "beta", "gamma", "meeting", "meetings", "or", "not",
+            "a", "b", "o'brien", "obrien", "review", "pr", "prize"};
+        const std::vector<std::string> people{"Anna Berg anna@example.com", "Bo O'Brien bo.obrien@example.org",
+            "Carl Dahl carl_d@example.net", "Dana 100%done@example.com"};
+        const std::vector<std::string> oddDates{"2026-12-24 10:00:00.000", "2031-01-01 00:00:00.000",
+            "2026-05-01T08:00:00Z", "2026-02-30 10:00:00.000", "2026-11-30 24:00:00", "2461000.5", "+2461000.5",
+            " 2026-11-01", "soon", ""};
+        std::mt19937 random(7);
+        const auto pick = [&](std::size_t below) { return static_cast<std::size_t>(random() % below); };
+        const auto text = [&](std::size_t most) {
+            std::string result;
+            // The searched words are one in ten, the rest filler, so that they are not in every entry.
+            for (std::size_t index = pick(most + 1); index > 0; --index) {
+                result += (pick(10) == 0 ? words[pick(words.size())] : "w" + std::to_string(pick(500))) + " ";
+            }
+            return result;
+        };
+        std::string date = StoredForms::formatDate(now - hours(1));
+        write([&](Connection& db) {
+            db.execute("INSERT INTO account (kind, email, color, created_at) "
+                       "VALUES ('imap', 'me@example.com', '#336699', '2024-01-01 00:00:00.000')");
+            for (const char* name : {"INBOX", "Archive"}) {
+                db.execute(
+                    "INSERT INTO mailbox (account_id, remote_id, name, path) VALUES (1, ?, ?, ?)", name, name, name);
+            }
+            for (int index = 0; index < count; ++index) {
+                if (pick(100) < 2) {
+                    date = oddDates[pick(oddDates.size())];
+                } else if (pick(4) != 0) {
+                    // Most messages a little older than the one before; the rest share its date.
+                    date = StoredForms::formatDate(now - minutes(static_cast<int>(pick(1'576'800))));
+                }
+                const std::string from = people[pick(people.size())];
+                const std::string to = people[pick(people.size())];
+                db.execute("INSERT INTO message (account_id, remote_id, date, from_addr, to_json, has_attachments) "
+                           "VALUES (1, ?, ?, ?, ?, ?)",
+                    "remote-" + std::to_string(index), date, from.substr(from.rfind(' ') + 1),
+                    "[{\"address\":\"" + to.substr(to.rfind(' ') + 1) + "\"}]", pick(10) == 0);
+                const std::int64_t id = db.lastInsertRowId();
+                db.execute("INSERT INTO message_mailbox (message_id, mailbox_id) VALUES (?, ?)", id, 1 + pick(2));
+                // Most words in long bodies, weak matches; one message in forty a strong one, its
+                // words in a short subject alone, and those that are old must still be found.
+                const std::size_t kind = pick(40);
+                SearchIndex::index(db, id,
+                    kind == 0       ? SearchDocument(text(2), from, to, "", "")
+                        : kind < 10 ? SearchDocument(text(3), from, to, text(8), "")
+                                    : SearchDocument("", from, to, text(30), ""),
+                    now);
+            }
+        });
+    }
+
+    std::shared_ptr<AppDatabase> database = AppDatabase::inMemory();
+};
+
+TEST_F(SearchRankingTest, TheWalkGivesTheRowsAndOrderOfTheOneStatementRanking)
+{
+    // Enough mail for the walk to end early for common words and to take further slices for rare ones.
+    generate(24'000);
+    struct Case {
+        std::string text;
+        std::string conditions;
+        std::vector<DatabaseValue> arguments;
+    };
+    const std::string anna = "%anna@example.com%";
+    const std::vector<Case> cases{
+        {"meeting", "", {}},
+        {"alpha", "", {}},
+        {"meet", "", {}},
+        {"w2 alph", "", {}},
+        {"subject:alph", "", {}},
+        {"a", "", {}},
+        {"b", "", {}},
+        {"o'brien", "", {}},
+        {"obrien", "", {}},
+        {"pr", "", {}},
+        {"w1", "", {}},
+        {"w2 w30", "", {}},
+        {"alpha beta", "", {}},
+        {"alpha OR beta", "", {}},
+        {"NOT gamma", "", {}},
+        {"\"alpha beta\"", "", {}},
+        {"from:anna review", "", {}},
+        {"to:obrien", "", {}},
+        {"subject:\"alpha gamma\"", "", {}},
+        {"from:anna@example.com", " AND m.from_addr LIKE ? ESCAPE '\\'", {DatabaseValue(anna)}},
+        {"from:100%done@example.com meeting", " AND m.from_addr LIKE ? ESCAPE '\\'",
+            {DatabaseValue(std::string("%100\\%done@example.com%"))}},
+        {"to:anna@example.com", " AND (m.to_json LIKE ? ESCAPE '\\' OR m.cc_json LIKE ? ESCAPE '\\')",
+            {DatabaseValue(anna), DatabaseValue(anna)}},
+        {"has:attachment beta", " AND m.has_attachments = 1", {}},
+        {"meeting before:2026-06-01 after:2025-01-01", " AND m.date < ? AND m.date >= ?",
+            {DatabaseValue(std::string("2026-06-01 00:00:00.000")),
+                DatabaseValue(std::string("2025-01-01 00:00:00.000"))}},
+        {"meeting", " AND m.id IN (SELECT message_id FROM message_mailbox WHERE mailbox_id = ?)",
+            {DatabaseValue(std::int64_t{2})}},
+        {"nothingatall", "", {}},
+    };
+    for (const Case& test : cases) {
+        const std::optional<std::string> expression = SearchQuery::parse(test.text, "UTC").ftsExpression();
+        ASSERT_TRUE(expression) << test.text;
+        for (const std::int64_t limit : {1, 50, 200, 1'000'000}) {
+            SCOPED_TRACE(*expression + test.conditions + " limit " + std::to_string(limit));
+            database->reader().read([&](Connection& db) {
+                const Ids expected = rankedInOneStatement(db, *expression, test.conditions, test.arguments, limit);
+                EXPECT_EQ(
+                    SearchIndex::rankedMatches(db, *expression, test.conditions, test.arguments, limit, now), expected);
+            });
+        }
+    }
+}
+
+TEST_F(SearchRankingTest, OtherExpressionSyntaxRanksAlike)
+{
+    // Operators the typed text never yields still rank as bm25() does, with a floor from every
+    // phrase, those of NOT and OR included.
+    generate(6'000);
+    for (const std::string expression : {"\"alpha\" OR \"beta\"", "\"w1\" NOT \"w2\"", "(\"gamma\")",
+             "NEAR(\"alpha\" \"beta\")", "{subject body_text} : \"alpha\"", "\"meeting\"*", "\"w1\" OR \"w2\"",
+             "\"ÁLPH\"*", "\"alph\"* OR \"gamm\"*", "from_text : \"bo\" AND \"meet\"*"}) {
+        for (const std::int64_t limit : {1, 50, 1'000'000}) {
+            SCOPED_TRACE(expression + " limit " + std::to_string(limit));
+            database->reader().read([&](Connection& db) {
+                EXPECT_EQ(SearchIndex::rankedMatches(db, expression, "", {}, limit, now),
+                    rankedInOneStatement(db, expression, "", {}, limit));
+            });
+        }
+    }
+}
+
+TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
+{
+    generate(2'000);
+    write([](Connection& db) {
+        for (int index = 0; index < 20; ++index) {
+            db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (1, ?, '2026-01-01 00:00:00.000')",
+                "long-" + std::to_string(index));
+            SearchIndex::index(
+                db, db.lastInsertRowId(), SearchDocument("longword" + std::to_string(index), "", "", "", ""), now);
+        }
+    });
+    struct Case {
+        std::string expression;
+        std::string expanded;
+        std::vector<int> phrases;
+    };
+    const std::vector<Case> cases{
+        {"\"meet\"*", "(\"meeting\" OR \"meetings\")", {0, 0}},
+        {"\"Méet\"*", "(\"meeting\" OR \"meetings\")", {0, 0}},
+        {"\"w1\" AND from_text : \"obri\"*", "\"w1\" AND from_text : \"obrien\"", {0, 1}},
+        {"\"o'brie\"*", "\"o brien\"", {0}},
+        // Unchanged: served by the prefix index, no term, too many terms, another form.
+        {"\"pr\"*", "\"pr\"*", {}},
+        {"\"zzzz\"*", "\"zzzz\"*", {}},
+        {"\"longw\"*", "\"longw\"*", {}},
+        {"\"meet\"* OR \"alph\"*", "\"meet\"* OR \"alph\"*", {}},
+    };
+    database->reader().read([&](Connection& db) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.expression);
+            const SearchIndex::ExpandedExpression expanded = SearchIndex::expandPrefixes(db, test.expression);
+            EXPECT_EQ(expanded.expression, test.expanded);
+            EXPECT_EQ(expanded.phrases, test.phrases);
+        }
+    });
+}
+
+TEST_F(SearchRankingTest, DeletedEntriesStillCountAsBm25CountsThem)
+{
+    generate(5'000);
+    // bm25 keeps counting deleted entries in its idf.
+    write([](Connection& db) { db.execute("DELETE FROM message WHERE id % 3 = 0"); });
+    for (const std::string expression : {"\"prize\"", "\"w1\""}) {
+        for (const std::int64_t limit : {1, 50}) {
+            database->reader().read([&](Connection& db) {
+                EXPECT_EQ(SearchIndex::rankedMatches(db, expression, "", {}, limit, now),
+                    rankedInOneStatement(db, expression, "", {}, limit));
+            });
+        }
+    }
+}
+
+TEST_F(SearchRankingTest, ASearchAfterWritesInItsOwnTransactionCountsTheirEntries)
+{
+    generate(12'000);
+    // Old mail written in the open transaction counts in bm25's figures as in bm25()'s own.
+    write([&](Connection& db) {
+        for (int index = 0; index < 20'000; ++index) {
+            db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (1, ?, ?)",
+                "late-" + std::to_string(index), StoredForms::formatDate(now - days(2'000 + index % 1'000)));
+            SearchIndex::index(db, db.lastInsertRowId(), SearchDocument("other", "", "", "", ""), now);
+        }
+        for (const std::string expression : {"\"prize\"", "\"w1\""}) {
+            for (const std::int64_t limit : {1, 50}) {
+                EXPECT_EQ(SearchIndex::rankedMatches(db, expression, "", {}, limit, now),
+                    rankedInOneStatement(db, expression, "", {}, limit));
+            }
+        }
+    });
+}
+
+}  // namespace
+}  // namespace corvane
