@@ -266,6 +266,8 @@ TEST_F(MainWindowModelTest, NewFolderShortcutOpensTheNameSheet)
     waitForEngine(account);
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // The shortcut creates in the shown account, known once the sidebar has loaded.
+    ASSERT_TRUE(processEventsUntil([&] { return model->folders().folderAccountId() == account; }));
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     processPendingEvents();
     FolderNameSheet* sheet = dialogs().nameSheet();
