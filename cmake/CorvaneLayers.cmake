@@ -11,8 +11,67 @@
 # templates they share are read and instantiated once per batch rather than once per file: most of
 # a build from scratch is that. Names with internal linkage therefore have to differ between the
 # files of a target.
+#
+# The batches are written here rather than by CMake's UNITY_BUILD, whose files include their
+# sources by absolute path: a clone of the tree in another folder, as CI builds, would hash every
+# batch anew and miss the compiler cache. Ours include them by their path from the batch, the same
+# text in every clone. They are written once every target has its sources, at the end of the
+# configure.
+
 function(corvane_unity_build target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # A deferred call expands its arguments when it runs: the target's name is put in now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL corvane_write_unity_batches [[${target}]])")
+endfunction()
+
+function(corvane_write_unity_batches target)
+  set(batch_size 8)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_folder ${target} SOURCE_DIR)
+  get_target_property(binary_folder ${target} BINARY_DIR)
+  set(batch_folder "${binary_folder}/CMakeFiles/${target}.dir/Batches")
+  set(batched "")
+  set(batches "")
+  set(content "")
+  set(in_batch 0)
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_folder}" OUTPUT_VARIABLE path)
+    # Only the tree's own C++ files: generated ones (Qt's) are compiled on their own.
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE in_tree)
+    cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" NORMALIZE in_build)
+    if(NOT path MATCHES "\\.cpp$" OR NOT in_tree OR in_build)
+      continue()
+    endif()
+    file(RELATIVE_PATH relative "${batch_folder}" "${path}")
+    string(APPEND content "#include \"${relative}\"\n")
+    list(APPEND batched "${path}")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL batch_size)
+      corvane_write_unity_batch(batches "${batch_folder}" "${content}")
+      set(content "")
+      set(in_batch 0)
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    corvane_write_unity_batch(batches "${batch_folder}" "${content}")
+  endif()
+  if(NOT batches)
+    return()
+  endif()
+  # The members stay sources of the target, for the include checks and editors, and are compiled
+  # only through their batch.
+  set_source_files_properties(${batched} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${batches})
+  set_source_files_properties(${batches} TARGET_DIRECTORY ${target} PROPERTIES SKIP_AUTOGEN ON)
+endfunction()
+
+# Writes one batch, only when its text changed, so a new configure rebuilds nothing.
+function(corvane_write_unity_batch list_variable folder content)
+  list(LENGTH ${list_variable} index)
+  set(file "${folder}/unity_${index}.cpp")
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${content}" @ONLY)
+  list(APPEND ${list_variable} "${file}")
+  set(${list_variable} "${${list_variable}}" PARENT_SCOPE)
 endfunction()
 
 set(CORVANE_LAYER_CHECK "${CMAKE_CURRENT_LIST_DIR}/CheckLayerIncludes.cmake")
