@@ -1,6 +1,7 @@
 #include "DovecotServer.h"
 
 #include "LoopbackPorts.h"
+#include "TestPaths.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -34,9 +35,6 @@ namespace corvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Where CMake put the fixture's scripts; see tests/support/CMakeLists.txt.
-constexpr const char* fixtureDirectory = CORVANE_FIXTURE_DIRECTORY;
 
 struct ProcessResult {
     int status = -1;
@@ -133,7 +131,7 @@ DovecotServer::DovecotServer(std::uint16_t submissionRelayPort)
     const fs::path root = directory_.path();
     // Dovecot's unprivileged processes must reach into the folder.
     chmod(root.c_str(), 0755);
-    const auto certificates = run({std::string(fixtureDirectory) + "/dovecot/make-certificates.sh", root.string()});
+    const auto certificates = run({sourcePath("tests/fixtures/dovecot/make-certificates.sh"), root.string()});
     if (certificates.status != 0) {
         throw std::runtime_error("making test certificates failed: " + certificates.output);
     }

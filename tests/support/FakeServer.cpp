@@ -1,6 +1,7 @@
 #include "FakeServer.h"
 
 #include "ChildProcess.h"
+#include "TestPaths.h"
 
 #include "Platform/URLSession.h"
 
@@ -16,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr const char* kitDirectory = CORVANE_FIXTURE_DIRECTORY "/fake-server";
 // Debian's interpreter: the kit needs nothing beyond its standard library and openssl.
 constexpr const char* python = "/usr/bin/python3";
 
@@ -64,10 +64,10 @@ json FakeServer::Request::bodyJson() const
 }
 
 FakeServer::FakeServer(const std::string& service)
-    : process_(
-        std::make_unique<ChildProcess>(std::vector<std::string>{python, std::string(kitDirectory) + "/" + service,
-                                           "--state-dir", directory_.path().string()},
-            directory_.path() / "server.log"))
+    : process_(std::make_unique<ChildProcess>(
+        std::vector<std::string>{
+            python, sourcePath("tests/fixtures/fake-server/" + service), "--state-dir", directory_.path().string()},
+        directory_.path() / "server.log"))
 {
     const fs::path readyFile = directory_.path() / "ready.json";
     process_->waitUntil([&] { return fs::exists(readyFile); }, "the fake server " + service);

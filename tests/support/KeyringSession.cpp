@@ -1,5 +1,7 @@
 #include "KeyringSession.h"
 
+#include "TestPaths.h"
+
 #include "Platform/Crypto.h"
 
 #include <fcntl.h>
@@ -19,13 +21,6 @@
 extern char** environ;
 
 namespace corvane::testing {
-
-namespace {
-
-// Where CMake found the script; see tests/support/CMakeLists.txt.
-constexpr const char* sessionScript = CORVANE_KEYRING_SESSION_SCRIPT;
-
-}  // namespace
 
 KeyringSession::KeyringSession()
 {
@@ -61,7 +56,7 @@ KeyringSession::KeyringSession()
     // The bus and its services must not hold the test's own output open after it ends.
     const std::string log = (home / "session.log").string();
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::string script = sessionScript;
+    std::string script = sourcePath("tests/core/Security/keyring-session.sh");
     std::array<char*, 5> argv{const_cast<char*>("dbus-run-session"), const_cast<char*>("--"),
         const_cast<char*>("/bin/sh"), script.data(), nullptr};
     const int spawned = posix_spawnp(&pid_, "dbus-run-session", &actions, nullptr, argv.data(), envp.data());

@@ -2,6 +2,7 @@
 
 #include "ChildProcess.h"
 #include "LoopbackPorts.h"
+#include "TestPaths.h"
 
 #include <algorithm>
 #include <fstream>
@@ -15,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* fixtureDirectory = CORVANE_FIXTURE_DIRECTORY;
 // Debian's interpreter, which has python3-aiosmtpd; another python3 on the PATH may not.
 constexpr const char* python = "/usr/bin/python3";
 
@@ -47,7 +47,7 @@ SMTPSink::SMTPSink()
     fs::create_directories(spool());
     port_ = freePort("127.0.0.1");
     process_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{python, std::string(fixtureDirectory) + "/smtp-sink/smtp_sink.py", "--port",
+        std::vector<std::string>{python, sourcePath("tests/fixtures/smtp-sink/smtp_sink.py"), "--port",
             std::to_string(port_), "--spool", spool().string(), "--control", control().string()},
         directory_.path() / "sink.log");
     process_->waitUntil([this] { return accepts("127.0.0.1", port_); }, "the SMTP sink");

@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "KeyringSession.h"
 #include "TemporaryDirectory.h"
+#include "TestPaths.h"
 
 #include <QImage>
 
@@ -66,7 +67,7 @@ protected:
         const fs::path errors = folder_.path() / ("errors-" + std::to_string(++runs_));
         const fs::path output = folder_.path() / ("output-" + std::to_string(runs_));
         std::vector<std::string> command{
-            "/bin/sh", "-c", R"(exec "$@" 2>"$CORVANE_TEST_ERRORS")", "sh", CORVANE_BINARY};
+            "/bin/sh", "-c", R"(exec "$@" 2>"$CORVANE_TEST_ERRORS")", "sh", buildPath(CORVANE_BINARY)};
         command.insert(command.end(), arguments.begin(), arguments.end());
         environment.emplace_back("CORVANE_TEST_ERRORS", errors.string());
         environment.emplace_back("HOME", home_.string());

@@ -4,6 +4,7 @@
 #include "ChildProcess.h"
 #include "LargeNewsletter.h"
 #include "TemporaryDirectory.h"
+#include "TestPaths.h"
 #include "XvfbDisplay.h"
 
 #include <QColor>
@@ -31,6 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The program under test, from this build.
+const std::string program = buildPath(CORVANE_BINARY);
 const std::vector<std::string> modes{"blocked", "allowed", "raw"};
 const std::set<std::string> snapshotted{"12-tracking-pixels", "13-remote-images", "14-phishing-links",
     "21-dark-mode-aware", "22-styled-newsletter", "23-plain-html", "canary"};
@@ -72,7 +75,7 @@ protected:
         void start()
         {
             fs::create_directories(fixtures);
-            for (const auto& entry : fs::directory_iterator(CORVANE_READER_FIXTURES)) {
+            for (const auto& entry : fs::directory_iterator(sourcePath("tests/fixtures/reader-selftest"))) {
                 if (entry.path().extension() == ".html") {
                     fs::copy_file(entry.path(), fixtures / entry.path().filename());
                 }
@@ -89,7 +92,8 @@ protected:
             const XvfbDisplay display;
             const fs::path log = folder.path() / "probe.log";
             ChildProcess probeServer(
-                {"/usr/bin/python3", CORVANE_READER_PROBE_SCRIPT, "--log", log.string()}, folder.path() / "probe.out");
+                {"/usr/bin/python3", sourcePath("tests/fixtures/reader-probe/probe.py"), "--log", log.string()},
+                folder.path() / "probe.out");
             probeServer.waitUntil([&] { return probeServer.numberLine().has_value(); }, "the probe");
             probe = "http://127.0.0.1:" + *probeServer.numberLine();
 
@@ -100,7 +104,7 @@ protected:
                 environment.emplace_back("QTWEBENGINE_DISABLE_SANDBOX", "1");
             }
             ChildProcess corvane(
-                {CORVANE_BINARY, "--reader-selftest=" + output.string()}, folder.path() / "corvane.log", environment);
+                {program, "--reader-selftest=" + output.string()}, folder.path() / "corvane.log", environment);
             status = corvane.wait(360s);
             ASSERT_EQ(status, 0) << corvane.log();
 
@@ -233,7 +237,7 @@ TEST(ReaderSelfTestSwitch, AMissingVariableEndsWithStatusTwoAndCreatesNothing)
     const fs::path output = folder.path() / "out";
     for (const char* given : {"CORVANE_READER_FIXTURES", "CORVANE_READER_PROBE"}) {
         SCOPED_TRACE(given);
-        ChildProcess corvane({CORVANE_BINARY, "--reader-selftest=" + output.string()}, folder.path() / "corvane.log",
+        ChildProcess corvane({program, "--reader-selftest=" + output.string()}, folder.path() / "corvane.log",
             {{"QT_QPA_PLATFORM", "offscreen"}, {given, folder.path().string()}, {"HOME", folder.path().string()}});
         EXPECT_EQ(corvane.wait(60s), 2);
         EXPECT_FALSE(fs::exists(output));
@@ -255,8 +259,7 @@ TEST(ReaderSelfTestSwitch, AnOutputThatCannotBeWrittenEndsWithStatusOne)
     if (geteuid() == 0) {
         environment.emplace_back("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
-    ChildProcess corvane(
-        {CORVANE_BINARY, "--reader-selftest=" + output.string()}, folder.path() / "corvane.log", environment);
+    ChildProcess corvane({program, "--reader-selftest=" + output.string()}, folder.path() / "corvane.log", environment);
     EXPECT_EQ(corvane.wait(120s), 1) << corvane.log();
     EXPECT_NE(corvane.log().find("corvane: kunde inte skriva " + output.string()), std::string::npos) << corvane.log();
 }

@@ -1,4 +1,5 @@
 #include "App/Translations.h"
+#include "TestPaths.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -60,7 +61,7 @@ std::unique_ptr<QTranslator> catalogue(const QString& language)
 
 TEST(TranslationsTest, EveryKeyTheCodeUsesHasATextInEveryLanguage)
 {
-    const KeyScan scan = scanSources(CORVANE_APP_SOURCE_DIR);
+    const KeyScan scan = scanSources(testing::sourcePath("app"));
     EXPECT_TRUE(scan.unchecked.empty()) << "a key that is not a literal: " << scan.unchecked.front();
     // The scan itself works: it finds keys that the views are known to use.
     ASSERT_TRUE(scan.keys.contains("error.database.title"));

@@ -10,6 +10,7 @@
 #include "Database/Connection.h"
 #include "MailServers.h"
 #include "QtEventLoop.h"
+#include "Screenshot.h"
 #include "TemporaryDirectory.h"
 #include "Views/Accounts/AccountSetupView.h"
 #include "Views/ApplicationWindows.h"
@@ -21,7 +22,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -47,6 +47,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::child;
+using testing::saveShot;
 using testing::shown;
 
 std::string message(const std::string& subject)
@@ -112,15 +113,6 @@ private:
 };
 
 Application* const app = static_cast<Application*>(::testing::AddGlobalTestEnvironment(new Application));
-
-void saveShot(QWidget& window, const QString& name)
-{
-    testing::processPendingEvents();
-    const QImage shot = window.grab().toImage();
-    ASSERT_FALSE(shot.isNull());
-    QDir().mkpath(CORVANE_SCREENSHOT_DIR);
-    EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/") + name));
-}
 
 // Trusts the servers' CA or a CA that signed nothing here, for every TLS connection made from now on.
 void trust(const std::filesystem::path& authority)
@@ -272,7 +264,7 @@ protected:
         QTest::keyClicks(child<QLineEdit>(view, "name"), QStringLiteral("Anna Berg"));
         QTest::keyClicks(child<QLineEdit>(view, "email"), email);
         if (addressShot) {
-            saveShot(*view.window(), QString::fromLatin1(addressShot));
+            saveShot(*view.window(), addressShot);
         }
         auto* manual = child<QPushButton>(view, "manual");
         ASSERT_TRUE(manual->isEnabled());
@@ -327,8 +319,8 @@ TEST_F(AccountSetupE2ETest, AddingAnAccountFromTheWindowSignsInOnceTheCATrustedA
     QPointer<QWidget> window = view->window();
     EXPECT_EQ(child<QLabel>(*view, "title")->text(), qtTrId("account.setup.title.other"));
     fillIn(*view, QStringLiteral("anna@example.org"), QString::fromStdString(server.password()),
-        "account-setup-e2e-address.png");
-    saveShot(*window, QStringLiteral("account-setup-e2e-password-manual.png"));
+        "account-setup-e2e-address");
+    saveShot(*window, "account-setup-e2e-password-manual");
 
     // Only a CA that signed nothing here is trusted: the certificate error, and nothing stored.
     trust(server.otherCAFile());
@@ -339,7 +331,7 @@ TEST_F(AccountSetupE2ETest, AddingAnAccountFromTheWindowSignsInOnceTheCATrustedA
     EXPECT_EQ(child<QLineEdit>(*view, "password")->text(), QString::fromStdString(server.password()));
     EXPECT_EQ(rows(), Rows{});
     EXPECT_EQ(keyringPassword(keychainName), "");
-    saveShot(*window, QStringLiteral("account-setup-e2e-certificate-error.png"));
+    saveShot(*window, "account-setup-e2e-certificate-error");
 
     // The same window signs in once the user trusts the CA: each connection reads the trust store anew.
     trust(server.caFile());
@@ -385,7 +377,7 @@ TEST_F(AccountSetupE2ETest, AddingAnAccountFromTheWindowSignsInOnceTheCATrustedA
     };
     EXPECT_TRUE(testing::processEventsUntil([&] { return subjects() == seededSubjects; }, 10s))
         << subjects().size() << " of the seeded messages shown";
-    saveShot(mainWindow(), QStringLiteral("account-setup-e2e-main-window.png"));
+    saveShot(mainWindow(), "account-setup-e2e-main-window");
 }
 
 TEST_F(AccountSetupE2ETest, AWrongPasswordShowsItsTextInTheWindowAndStoresNothing)
@@ -402,7 +394,7 @@ TEST_F(AccountSetupE2ETest, AWrongPasswordShowsItsTextInTheWindowAndStoresNothin
     ASSERT_TRUE(error.has_value()) << "signed in with a wrong password";
     EXPECT_EQ(*error, qtTrId("account.setup.error.wrongPassword"));
     EXPECT_EQ(child<QLineEdit>(*view, "password")->text(), QStringLiteral("not the password"));
-    saveShot(*window, QStringLiteral("account-setup-e2e-wrong-password.png"));
+    saveShot(*window, "account-setup-e2e-wrong-password");
 
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(count("SELECT COUNT(*) FROM account WHERE email = 'dora@example.org'"), 0);

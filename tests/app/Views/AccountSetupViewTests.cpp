@@ -1,4 +1,5 @@
 #include "AccountSetupFakes.h"
+#include "Screenshot.h"
 #include "Views/Accounts/AccountSetupView.h"
 #include "Views/Accounts/PasswordGuide.h"
 #include "Views/WindowRegistry.h"
@@ -6,7 +7,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,8 +29,7 @@ void saveShot(QWidget& window, const char* name)
     window.adjustSize();
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    QDir().mkpath(CORVANE_SCREENSHOT_DIR);
-    EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/") + QString::fromLatin1(name)));
+    EXPECT_TRUE(shot.save(testing::screenshotPath(QString::fromLatin1(name))));
 }
 
 TEST(AccountSetupViewTest, OneWindowPerTargetRaisedWhenAskedAgain)
@@ -78,7 +77,7 @@ TEST(AccountSetupViewTest, AddressStepLooksUpAndShowsTheFoundServersWithTheGuide
     QTest::keyClicks(child<QLineEdit>(*view, "email"), QStringLiteral("ann@gmail.com"));
     EXPECT_TRUE(continueButton->isEnabled());
     EXPECT_TRUE(child<QPushButton>(*view, "manual")->isEnabled());
-    saveShot(*window, "account-setup-address.png");
+    saveShot(*window, "account-setup-address");
 
     QTest::keyClick(child<QLineEdit>(*view, "email"), Qt::Key_Return);
     ASSERT_EQ(fake.discovered, std::vector<std::string>{"ann@gmail.com"});
@@ -103,7 +102,7 @@ TEST(AccountSetupViewTest, AddressStepLooksUpAndShowsTheFoundServersWithTheGuide
     EXPECT_FALSE(signIn->isEnabled());
     QTest::keyClicks(child<QLineEdit>(*view, "password"), QStringLiteral("abcd efgh ijkl mnop"));
     EXPECT_TRUE(signIn->isEnabled());
-    saveShot(*window, "account-setup-password-found.png");
+    saveShot(*window, "account-setup-password-found");
 
     QTest::mouseClick(signIn, Qt::LeftButton);
     ASSERT_EQ(fake.signIns.size(), 1u);
@@ -120,7 +119,7 @@ TEST(AccountSetupViewTest, AddressStepLooksUpAndShowsTheFoundServersWithTheGuide
     EXPECT_TRUE(shown(child<QWidget>(*view, "manualFields")));
     EXPECT_TRUE(shown(child<QWidget>(*view, "suggestionRow")));
     EXPECT_EQ(child<QPushButton>(*view, "useSuggestion")->text(), QStringLiteral("Use imap.googlemail.com"));
-    saveShot(*window, "account-setup-error.png");
+    saveShot(*window, "account-setup-error");
 
     QTest::mouseClick(child<QPushButton>(*view, "useSuggestion"), Qt::LeftButton);
     EXPECT_EQ(child<QLineEdit>(*view, "imapHost")->text(), QStringLiteral("imap.googlemail.com"));

@@ -5,6 +5,7 @@
 #include "QtEventLoop.h"
 #include "Screenshot.h"
 #include "StartedModel.h"
+#include "TestPaths.h"
 #include "Views/Compose/ComposeHeader.h"
 #include "Views/Compose/ComposeView.h"
 #include "Views/Compose/ComposeWindow.h"
@@ -34,13 +35,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The fixture vCard folder of the tree.
+QString addressBookFixtures()
+{
+    return QString::fromStdString(testing::sourcePath("tests/fixtures/addressbook"));
+}
+
 class ContactViewsTest : public testing::StartedModel {
 protected:
     void SetUp() override
     {
         Icons::ensureTheme();
         defaults = {{"addressBookConsent", true}, {"contactsFromAddressBook", true},
-            {"addressBookFolders", QStringList{CORVANE_ADDRESSBOOK_FIXTURES}}};
+            {"addressBookFolders", QStringList{addressBookFixtures()}}};
         startModel({.userDefault = defaultsFrom(defaults),
             .setUserDefault = [this](const QString& key, const QVariant& value) { defaults[key] = value; }});
         account = addAccount("me@example.se");
@@ -184,7 +191,7 @@ TEST_F(ContactViewsTest, TheSettingsSwitchFollowsAccess)
     book.setFolders({QString::fromStdString((folder.path() / "gone").string())});
     EXPECT_FALSE(toggle->isEnabled());
     EXPECT_EQ(settings.findChild<QLabel*>("addressBookInfo")->text(), qtTrId("contacts.settings.denied"));
-    book.setFolders({CORVANE_ADDRESSBOOK_FIXTURES});
+    book.setFolders({addressBookFixtures()});
     toggle->click();
     EXPECT_TRUE(toggle->isChecked());
     EXPECT_EQ(defaults["contactsFromAddressBook"], QVariant(true));

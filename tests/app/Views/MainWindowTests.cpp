@@ -6,6 +6,7 @@
 #include "FakeNetworkStatus.h"
 #include "ManualClock.h"
 #include "QtEventLoop.h"
+#include "Screenshot.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/Schema.h"
 #include "TemporaryDirectory.h"
@@ -13,7 +14,6 @@
 #include "Views/DesignTokens.h"
 #include "Views/UpdateNoticeBar.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -85,8 +85,7 @@ TEST(MainWindowTest, DatabaseOfANewerBuildShowsTheErrorViewWithQuit)
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(1200, 760) * window.devicePixelRatio());
-    QDir().mkpath(CORVANE_SCREENSHOT_DIR);
-    EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/database-newer-schema.png")));
+    EXPECT_TRUE(shot.save(testing::screenshotPath(QStringLiteral("database-newer-schema"))));
 
     auto* quit = errorView->findChild<QPushButton*>(QStringLiteral("quit"));
     ASSERT_NE(quit, nullptr);

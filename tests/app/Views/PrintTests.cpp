@@ -7,6 +7,7 @@
 #include "App/Print/PrintPreparation.h"
 #include "Database/RecordMapping.h"
 #include "QtEventLoop.h"
+#include "Screenshot.h"
 #include "StartedModel.h"
 #include "Storage/AttachmentStore.h"
 #include "Storage/BlobStore.h"
@@ -303,9 +304,8 @@ TEST_F(PrintTest, AThreadPdfHasOnePageSetPerMessageInThreadOrder)
     EXPECT_EQ(alone.document.pageCount(), 1);
     EXPECT_EQ(suggestedNames.back(), QStringLiteral("Alpha plans.pdf"));
 
-    QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOT_DIR));
     const QImage shot = pdf.document.render(0, (pdf.document.pagePointSize(0) * 1.5).toSize());
-    EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/print-thread-page-1.png")));
+    EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("print-thread-page-1"))));
 }
 
 TEST_F(PrintTest, RemoteImagesLoadOnlyForAMessageThatAllowsThem)

@@ -10,6 +10,7 @@
 #include "Database/Connection.h"
 #include "MailServers.h"
 #include "QtEventLoop.h"
+#include "Screenshot.h"
 #include "TemporaryDirectory.h"
 #include "Views/ApplicationWindows.h"
 #include "Views/MainWindow.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QWebEnginePage>
@@ -225,8 +225,7 @@ protected:
         testing::processEventsUntil([] { return false; }, 1500ms);
         const QImage shot = app->windows->mainWindow().grab().toImage();
         ASSERT_FALSE(shot.isNull());
-        QDir().mkpath(CORVANE_SCREENSHOT_DIR);
-        EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name))));
+        EXPECT_TRUE(shot.save(testing::screenshotPath(QLatin1String(name))));
     }
 
     static inline std::int64_t accountId = 0;

@@ -4,6 +4,7 @@
 #include "LargeNewsletter.h"
 #include "Privacy/HTMLSanitizer.h"
 #include "QtEventLoop.h"
+#include "Screenshot.h"
 #include "Views/DesignTokens.h"
 #include "Views/Reader/AttachmentChip.h"
 #include "Views/Reader/AttachmentStrip.h"
@@ -18,7 +19,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -535,7 +535,7 @@ TEST_F(ReaderWidgetsTest, TheStripShowsChipsInOrderWithTheirMarksAndSaveAll)
 // A phishing newsletter as the reader will show it, in both appearances, for a person to look at.
 TEST_F(WebViewTest, ScreenshotsOfAMessageWithItsBannersAndAttachments)
 {
-    QFile fixture(QStringLiteral(CORVANE_READER_FIXTURES "/14-phishing-links.html"));
+    QFile fixture(QString::fromStdString(testing::sourcePath("tests/fixtures/reader-selftest/14-phishing-links.html")));
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(fixture.readAll())
                              .replace(QLatin1String("{{PROBE}}"), QLatin1String("https://probe.example"));
@@ -604,10 +604,8 @@ TEST_F(WebViewTest, ScreenshotsOfAMessageWithItsBannersAndAttachments)
         message.show();
         ASSERT_TRUE(waitForLoad(*body->webView()));
         QTest::qWait(400);
-        QDir().mkpath(QStringLiteral(CORVANE_SCREENSHOT_DIR));
         const QImage shot = message.grab().toImage();
-        EXPECT_TRUE(
-            shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/reader-message-%1.png").arg(QLatin1String(name))));
+        EXPECT_TRUE(shot.save(testing::screenshotPath(QStringLiteral("reader-message-%1").arg(QLatin1String(name)))));
     }
     QApplication::setPalette(light);
 }

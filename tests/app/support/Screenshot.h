@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QtEventLoop.h"
+#include "TestPaths.h"
 
 #include <QDir>
 #include <QImage>
@@ -11,15 +12,22 @@
 
 namespace corvane::testing {
 
-// Saves what the widget shows, once pending events are handled, as NAME.png in the test
-// target's CORVANE_SCREENSHOT_DIR, for a person to look at.
+// Where the screenshot NAME is saved, as NAME.png: one folder of the build for every test program,
+// made here if missing, for a person to look at.
+inline QString screenshotPath(const QString& name)
+{
+    const QString folder = QString::fromStdString(buildPath("tests/app/Views/screenshots"));
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+// Saves what the widget shows, once pending events are handled, as the screenshot NAME.
 inline void saveShot(QWidget& widget, const char* name)
 {
     processPendingEvents();
     const QImage shot = widget.grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    QDir().mkpath(CORVANE_SCREENSHOT_DIR);
-    EXPECT_TRUE(shot.save(QStringLiteral(CORVANE_SCREENSHOT_DIR "/%1.png").arg(QString::fromLatin1(name))));
+    EXPECT_TRUE(shot.save(screenshotPath(QString::fromLatin1(name))));
 }
 
 }  // namespace corvane::testing

@@ -2,6 +2,7 @@
 #include "Contacts/AddressBookSearch.h"
 #include "Contacts/VCardParser.h"
 #include "TemporaryDirectory.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,10 @@ std::vector<Seen> enumerated(AddressBookFolders& book, const std::vector<fs::pat
 
 class AddressBookFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override { fs::copy(CORVANE_ADDRESSBOOK_FIXTURES, folder.path(), fs::copy_options::recursive); }
+    void SetUp() override
+    {
+        fs::copy(testing::sourcePath("tests/fixtures/addressbook"), folder.path(), fs::copy_options::recursive);
+    }
 
     testing::TemporaryDirectory folder;
     AddressBookFolders book;

@@ -5,6 +5,7 @@
 #include "Platform/TextSegments.h"
 #include "Platform/Unicode.h"
 #include "TemporaryDirectory.h"
+#include "TestPaths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -482,8 +483,8 @@ TEST(Rfc822, ControlCharactersInTextsNeverStartAHeader)
 
 std::string runPython(const std::filesystem::path& file)
 {
-    const std::string command
-        = std::string("'") + CORVANE_PYTHON3 + "' '" + CORVANE_MIME_CHECK_SCRIPT + "' '" + file.string() + "'";
+    const std::string command = std::string("'") + CORVANE_PYTHON3 + "' '"
+        + testing::sourcePath("tests/core/MIME/check_message.py") + "' '" + file.string() + "'";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
     if (!pipe) {
         return {};

@@ -1,4 +1,5 @@
 #include "OutputSafety.h"
+#include "TestPaths.h"
 
 #include "HTML/HTMLDocument.h"
 #include "Privacy/HTMLSanitizer.h"
@@ -37,7 +38,7 @@ std::string directive(const std::string& line, const std::string& key)
 std::vector<Fixture> loadFixtures()
 {
     std::vector<Fixture> fixtures;
-    for (const auto& entry : std::filesystem::directory_iterator(CORVANE_FIXTURES_DIR "/hostile-html")) {
+    for (const auto& entry : std::filesystem::directory_iterator(testing::sourcePath("tests/fixtures/hostile-html"))) {
         std::ifstream file(entry.path(), std::ios::binary);
         std::stringstream content;
         content << file.rdbuf();

@@ -5,6 +5,7 @@
 #include "Compose/DraftStore.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
+#include "TestPaths.h"
 
 #include <QSignalSpy>
 
@@ -17,6 +18,12 @@ namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The fixture vCard folder of the tree.
+QString addressBookFixtures()
+{
+    return QString::fromStdString(testing::sourcePath("tests/fixtures/addressbook"));
+}
 
 ContactSuggestion suggestion(std::string email, std::string name = {})
 {
@@ -182,7 +189,7 @@ protected:
 TEST_F(ContactsModelTest, AccessFollowsTheOptInAndWhetherAFolderCanBeRead)
 {
     AddressBook& book = model->addressBook();
-    const QString fixtures = QStringLiteral(CORVANE_ADDRESSBOOK_FIXTURES);
+    const QString fixtures = addressBookFixtures();
     const QString missing = QString::fromStdString((folder.path() / "none").string());
     book.setFolders({"relative/contacts", " ", missing});
     EXPECT_EQ(book.folderSetting(), QStringList{missing});
@@ -218,7 +225,7 @@ TEST_F(ContactsModelTest, SuggestionsPutTheMailHistoryFirstAndTheBookBehindIt)
         });
     }
     settle();
-    model->addressBook().setFolders({QStringLiteral(CORVANE_ADDRESSBOOK_FIXTURES)});
+    model->addressBook().setFolders({addressBookFixtures()});
 
     const auto suggest = [this](const QString& fragment) {
         std::optional<std::vector<ContactSuggestion>> found;
