@@ -7,4 +7,7 @@ add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
 find_program(CORVANE_LLD ld.lld)
 if(CORVANE_LLD)
   add_link_options(-fuse-ld=lld)
+  # The public names GCC adds for split DWARF would be more than half of each test program; lld
+  # turns them into the far smaller index debuggers read.
+  add_link_options($<$<CONFIG:Debug,RelWithDebInfo>:-Wl,--gdb-index>)
 endif()

@@ -56,8 +56,14 @@ target_include_directories(corvane_sqlite SYSTEM PUBLIC "${CORVANE_SQLITE_DIR}")
 target_compile_definitions(corvane_sqlite
   PUBLIC SQLITE_DQS=0
   PRIVATE SQLITE_ENABLE_FTS5 SQLITE_ENABLE_MATH_FUNCTIONS SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION)
-# The amalgamation is large and hot: keep it optimised in every build type.
-target_compile_options(corvane_sqlite PRIVATE -O2 -w)
+# The amalgamation is large and hot: keep it optimised in every build type. Under the sanitizers
+# it is checked for memory errors or races in what our code hands it, not for undefined behaviour
+# of its own, and optimised less: that compiles it in a quarter of the time.
+if(CORVANE_SANITIZE)
+  target_compile_options(corvane_sqlite PRIVATE -O1 -w -fno-sanitize=undefined)
+else()
+  target_compile_options(corvane_sqlite PRIVATE -O2 -w)
+endif()
 set_target_properties(corvane_sqlite PROPERTIES POSITION_INDEPENDENT_CODE ON)
 find_package(Threads REQUIRED)
 target_link_libraries(corvane_sqlite PUBLIC Threads::Threads m)
