@@ -1,5 +1,6 @@
 #include "Coding/StoredForms.h"
 #include "Storage/AppDatabase.h"
+#include "Storage/SearchBm25.h"
 #include "Storage/SearchIndex.h"
 #include "Storage/SearchQuery.h"
 #include "Storage/SearchRanking.h"
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -191,6 +194,58 @@ TEST_F(SearchRankingTest, OtherExpressionSyntaxRanksAlike)
             });
         }
     }
+}
+
+TEST_F(SearchRankingTest, ABoundIsNoMoreThanTheScoreAndStandsInForItOnlyAboveTheLeastAsked)
+{
+    generate(6'000);
+    struct Scored {
+        std::int64_t id;
+        double score;
+        double bound;
+    };
+    std::size_t boundsGiven = 0;
+    for (const std::string expression : {"\"obrien\"", "\"meeting\" \"w1\"", "(\"alpha\" OR \"alphabet\")",
+             "subject : \"alpha\"", "\"w1\" OR \"w2\"", "\"alpha beta\""}) {
+        SCOPED_TRACE(expression);
+        database->reader().read([&](Connection& db) {
+            const std::optional<SearchIndex::Bm25> bm25 = SearchIndex::Bm25::of(db, expression);
+            ASSERT_TRUE(bm25);
+            std::vector<Scored> matches;
+            bm25->scoreWithBound(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                nullptr, [&](std::int64_t id, double score, double bound) {
+                    matches.push_back({id, score, bound});
+                });
+            ASSERT_FALSE(matches.empty());
+            std::vector<double> scores;
+            for (const Scored& match : matches) {
+                EXPECT_LE(match.bound, match.score) << match.id;
+                EXPECT_GE(match.bound, bm25->floor()) << match.id;
+                scores.push_back(match.score);
+            }
+            std::sort(scores.begin(), scores.end());
+            // Asked for the scores up to a quantile, a match is given its score where its bound is
+            // at most that, and its bound otherwise.
+            for (const double quantile : {0.0, 0.1, 0.5, 0.9}) {
+                const double most = scores[static_cast<std::size_t>(quantile * static_cast<double>(scores.size() - 1))];
+                std::size_t index = 0;
+                bm25->scoreUpTo(db, most, [&](std::int64_t id, double value) {
+                    ASSERT_LT(index, matches.size());
+                    const Scored& match = matches[index++];
+                    ASSERT_EQ(id, match.id);
+                    if (match.bound <= most) {
+                        EXPECT_EQ(value, match.score) << id;
+                    } else {
+                        EXPECT_EQ(value, match.bound) << id;
+                        ++boundsGiven;
+                    }
+                });
+                EXPECT_EQ(index, matches.size());
+            }
+        });
+    }
+    // Bounds that stand in for scores, or nothing of the above was seen.
+    EXPECT_GT(boundsGiven, 0u);
 }
 
 TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
