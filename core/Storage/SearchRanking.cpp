@@ -213,9 +213,10 @@ private:
         std::size_t walked = walkDownTo(-std::numeric_limits<double>::infinity(), count);
         std::vector<double> bounds = std::move(*sample_);
         sample_.reset();
-        if (longWalkAhead(newest, walked)) {
-            if (const double day = dayBeforeScoringEveryMatch(newest, walked, bounds); day < walk_->day()) {
-                walked += walkDownTo(day, std::numeric_limits<std::size_t>::max());
+        if (const ScoringOfEveryMatch scoring = cheapestScoringOfEveryMatch(newest, walked, bounds);
+            longWalkAhead(newest, walked, scoring.cost)) {
+            if (scoring.day < walk_->day()) {
+                walked += walkDownTo(scoring.day, std::numeric_limits<std::size_t>::max());
             }
             if (!everyScore_) {
                 scoreEveryMatch();
@@ -279,33 +280,37 @@ private:
         return static_cast<double>(walked) * (reached - day) / std::max(newest - reached, 1.0 / 86'400);
     }
 
-    // Whether the walk would pass many messages for each match before it could end: then every
-    // match is scored at once, and the lowest score bounds the rest far closer than the floor.
-    // Each message ahead costs a step of the walk, about a fifth of scoring a match, and the
-    // matches among them are scored.
-    bool longWalkAhead(double newest, std::size_t walked) const
+    // Whether the walk would pass many messages for each match before it could end, at a step for
+    // each message and a score for each match among them, so that scoring every match at `cost`
+    // pays: then the lowest score bounds the rest far closer than the floor.
+    bool longWalkAhead(double newest, std::size_t walked, double cost) const
     {
         const double matchRate = static_cast<double>(scored_) / static_cast<double>(std::max<std::size_t>(walked, 1));
-        return messagesAhead(newest, walked) * (1 / sliceScoreCost + matchRate)
-            > static_cast<double>(bm25_.matchesAtMost());
+        return messagesAhead(newest, walked) * (1 + matchRate * sliceScoreCost) > cost;
     }
 
-    // The day down to which the walk goes on before every match is scored. Scoring every match
-    // looks up the length only of those whose bound could still enter, which the further walk
-    // makes fewer, at a step for each message and a score for each match it passes; the bounds
-    // of the matches walked so far stand for those of the rest. The day reached where walking on
-    // does not pay.
-    double dayBeforeScoringEveryMatch(double newest, std::size_t walked, std::vector<double>& bounds) const
+    // When and at what cost every match is scored, in steps of the walk.
+    struct ScoringOfEveryMatch {
+        double day;
+        double cost;
+    };
+
+    // Scoring every match looks up the length only of those whose bound could still enter, which
+    // walking on first makes fewer, at a step for each message and a score for each match it
+    // passes; the bounds of the matches walked so far stand for those of the rest. The day down
+    // to which to walk on first, the day reached where that does not pay.
+    ScoringOfEveryMatch cheapestScoringOfEveryMatch(
+        double newest, std::size_t walked, std::vector<double>& bounds) const
     {
+        const double matchesLeft
+            = std::max(0.0, static_cast<double>(bm25_.matchesAtMost()) - static_cast<double>(scored_));
         const std::optional<double> worst = best_.worstRank();
         if (!walk_->more() || !worst || bounds.empty()) {
-            return walk_->day();
+            return {walk_->more() ? walk_->day() : today_, matchesLeft * (boundCost + lengthCost)};
         }
         std::sort(bounds.begin(), bounds.end());
         const double matchRate = static_cast<double>(scored_) / static_cast<double>(std::max<std::size_t>(walked, 1));
         const double messagesLeft = std::max(0.0, static_cast<double>(bm25_.entries()) - static_cast<double>(walked));
-        const double matchesLeft
-            = std::max(0.0, static_cast<double>(bm25_.matchesAtMost()) - static_cast<double>(scored_));
         const auto cost = [&](double day) {
             const double messages = std::min(messagesLeft, messagesDownTo(newest, walked, day));
             const double couldEnter
@@ -315,19 +320,17 @@ private:
             const double rest = std::max(0.0, matchesLeft - matchRate * messages);
             return messages * (1 + matchRate * sliceScoreCost) + rest * (boundCost + couldEnter * lengthCost);
         };
-        double chosen = walk_->day();
-        double least = cost(chosen);
+        ScoringOfEveryMatch cheapest{walk_->day(), cost(walk_->day())};
         for (const double bound : bounds) {
             // Past this day, a match of this bound can no longer enter.
             const double day = dayOfAgeTerm(today_, *worst - bound);
             if (day < walk_->day()) {
-                if (const double walkedOn = cost(day); walkedOn < least) {
-                    chosen = day;
-                    least = walkedOn;
+                if (const double walkedOn = cost(day); walkedOn < cheapest.cost) {
+                    cheapest = {day, walkedOn};
                 }
             }
         }
-        return chosen;
+        return cheapest;
     }
 
     // With every score known, the matches not yet walked that could still enter: their age term
