@@ -277,10 +277,10 @@ void Bm25::scoreWithBound(Connection& db, std::int64_t first, std::int64_t last,
     run(db, first, last, ids, std::nullopt, true, found);
 }
 
-void Bm25::scoreUpTo(Connection& db, double most, const std::function<void(std::int64_t id, double value)>& found) const
+void Bm25::scoreUpTo(Connection& db, std::int64_t first, std::int64_t last, double most,
+    const std::function<void(std::int64_t id, double value)>& found) const
 {
-    run(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr, most, false,
-        [&](std::int64_t id, double value, double) { found(id, value); });
+    run(db, first, last, nullptr, most, false, [&](std::int64_t id, double value, double) { found(id, value); });
 }
 
 void Bm25::run(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,

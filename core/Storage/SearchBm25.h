@@ -41,10 +41,11 @@ public:
     // which costs a lookup for each match.
     void scoreWithBound(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
         const std::function<void(std::int64_t id, double score, double bound)>& found) const;
-    // Calls `found` for every match, by ascending id, with its score where that may be at most
-    // `most`, and otherwise with its bound, which is then above `most`: only the matches whose
-    // bound is at most `most` cost a lookup of their length.
-    void scoreUpTo(Connection& db, double most, const std::function<void(std::int64_t id, double value)>& found) const;
+    // Calls `found` for every match whose id is from `first` to `last`, by ascending id, with its
+    // score where that may be at most `most`, and otherwise with its bound, which is then above
+    // `most`: only the matches whose bound is at most `most` cost a lookup of their length.
+    void scoreUpTo(Connection& db, std::int64_t first, std::int64_t last, double most,
+        const std::function<void(std::int64_t id, double value)>& found) const;
 
 private:
     Bm25() = default;

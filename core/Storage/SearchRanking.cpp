@@ -203,6 +203,7 @@ private:
         std::vector<Walked> slice;
         for (const NewestFirst::Message& message : walk_->irregular()) {
             slice.push_back({message.id, message.day});
+            noteWalked(message.id);
         }
         score(slice);
         std::size_t count = firstSliceFor(best_.wanted(), bm25_);
@@ -384,13 +385,14 @@ private:
         everyScore_->reserve(static_cast<std::size_t>(std::min(bm25_.matchesAtMost(), bm25_.entries())));
         // The matches left out cannot enter, so the lowest score kept bounds every match that can.
         double lowest = std::numeric_limits<double>::infinity();
-        bm25_.scoreUpTo(db_, most, [&](std::int64_t id, double value) {
-            // A value above `most` is a bound, no larger than the score.
-            if (value <= most) {
-                everyScore_->emplace_back(id, value);
-                lowest = std::min(lowest, value);
-            }
-        });
+        bm25_.scoreUpTo(
+            db_, std::numeric_limits<std::int64_t>::min(), lastUnwalked(), most, [&](std::int64_t id, double value) {
+                // A value above `most` is a bound, no larger than the score.
+                if (value <= most) {
+                    everyScore_->emplace_back(id, value);
+                    lowest = std::min(lowest, value);
+                }
+            });
         floor_ = std::max(floor_, lowest - margin(lowest));
         std::sort(offered_.begin(), offered_.end());
         taken_.assign(everyScore_->size(), false);
@@ -401,6 +403,23 @@ private:
         }
         std::sort(byScore_.begin(), byScore_.end(),
             [&](std::size_t a, std::size_t b) { return (*everyScore_)[a].second < (*everyScore_)[b].second; });
+    }
+
+    // The highest id of a message not yet walked, as far as it is known cheaply: where the ids
+    // walked are every id from the lowest of them to the highest of all, as when ids follow the
+    // dates, the matches among them are all offered.
+    std::int64_t lastUnwalked()
+    {
+        if (walkedIds_ == 0
+            || static_cast<std::uint64_t>(walkedHighest_) - static_cast<std::uint64_t>(walkedLowest_) + 1
+                != walkedIds_) {
+            return std::numeric_limits<std::int64_t>::max();
+        }
+        Statement highest = db_.prepare("SELECT max(id) FROM message");
+        if (!highest.step() || highest.isNull(0) || highest.columnInt64(0) != walkedHighest_) {
+            return std::numeric_limits<std::int64_t>::max();
+        }
+        return walkedLowest_ - 1;
     }
 
     // Walks on past at most `count` messages no older than `lowestDay`, scoring them as one
@@ -445,9 +464,17 @@ private:
         std::size_t walked = 0;
         for (; walk_->more() && count > 0 && walk_->day() >= lowestDay; walk_->next(), --count) {
             slice.push_back({walk_->id(), walk_->day()});
+            noteWalked(walk_->id());
             ++walked;
         }
         return walked;
+    }
+
+    void noteWalked(std::int64_t id)
+    {
+        walkedLowest_ = std::min(walkedLowest_, id);
+        walkedHighest_ = std::max(walkedHighest_, id);
+        ++walkedIds_;
     }
 
     // Scores the matches among the slice's messages.
@@ -542,6 +569,10 @@ private:
     std::vector<std::size_t> byScore_;
     // The matches scored in slices.
     std::size_t scored_ = 0;
+    // The range and number of the ids walked before every score is known.
+    std::int64_t walkedLowest_ = std::numeric_limits<std::int64_t>::max();
+    std::int64_t walkedHighest_ = std::numeric_limits<std::int64_t>::min();
+    std::uint64_t walkedIds_ = 0;
     // The ids of the slice being scored, ascending.
     std::vector<std::int64_t> ids_;
 };
