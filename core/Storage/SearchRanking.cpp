@@ -410,7 +410,7 @@ private:
     // dates, the matches among them are all offered.
     std::int64_t lastUnwalked()
     {
-        if (walkedIds_ == 0
+        if (walkedIds_ == 0 || walkedLowest_ == std::numeric_limits<std::int64_t>::min()
             || static_cast<std::uint64_t>(walkedHighest_) - static_cast<std::uint64_t>(walkedLowest_) + 1
                 != walkedIds_) {
             return std::numeric_limits<std::int64_t>::max();
