@@ -645,6 +645,17 @@ constexpr const char* v10JulianDayIndex = R"sql(
 CREATE INDEX message_julian_day ON message(julianday(CASE WHEN date GLOB '[0-9]*' THEN date END));
 )sql";
 
+// The search's walk from the newest message follows message_date, as the store writes dates in
+// one form whose text sorts as its time; the index of Julian days that v10 added goes. Dates of
+// any other form, which a round trip through strftime() changes, are kept apart for the walk.
+// A date that does not begin with a digit is never handed to strftime(): it would read "now"
+// as the time of writing, which an index may not hold.
+constexpr const char* v12IrregularDateIndex = R"sql(
+DROP INDEX message_julian_day;
+CREATE INDEX message_date_irregular ON message(id)
+    WHERE NOT coalesce(CASE WHEN date GLOB '[0-9]*' THEN date = strftime('%Y-%m-%d %H:%M:%f', date) END, 0);
+)sql";
+
 // The attachment library's list walks an index in its own order and stops at the page: each
 // attachment carries copies of its message's date, account, sender and searched texts, kept in
 // step by triggers whoever writes. The texts are joined by line breaks, which no search term
@@ -881,6 +892,7 @@ const std::vector<Migration>& migrations()
         {"v9_flagged_index", runSql(v9FlaggedIndex)},
         {"v10_julian_day_index", runSql(v10JulianDayIndex)},
         {"v11_attachment_library", runSql(v11AttachmentLibrary)},
+        {"v12_irregular_date_index", runSql(v12IrregularDateIndex)},
     };
     return list;
 }

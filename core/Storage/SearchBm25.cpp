@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace corvane::SearchIndex {
@@ -106,20 +107,40 @@ void countsFunction(
     sqlite3_result_blob64(context, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
 }
 
-// cv_bm25(message_fts, figures, phrases, ids): the row's bm25 from the figures counted
+// cv_bm25(message_fts, figures, phrases, ids, most): the row's bm25 from the figures counted
 // beforehand (a blob of doubles: the mean entry length, then each searched phrase's idf), in
 // bm25()'s own steps so that equal inputs give equal doubles, a spelled-out prefix's terms
 // counted as its one phrase; NULL for a row outside ids (a blob of ascending 64-bit ids) when
-// they are given.
+// they are given. Where most is given and the row's bound is above it, the bound instead: the
+// score with the entry's length taken as the least its instances show, which needs no read of
+// the length, and no larger than the score, as bm25 only rises with the length.
 struct ScoreState {
     std::vector<int> phrases;
     std::vector<double> frequency;
 };
 
+// bm25 in bm25()'s own steps. Each step is monotonic in the length, also as rounded, so a
+// shorter length never gives a larger value.
+double scoreOf(const std::vector<double>& frequency, const unsigned char* figures, double length)
+{
+    const auto figure = [&](std::size_t index) {
+        double value = 0.0;
+        std::memcpy(&value, figures + index * sizeof(double), sizeof(double));
+        return value;
+    };
+    const double averageLength = figure(0);
+    double score = 0.0;
+    for (std::size_t phrase = 0; phrase < frequency.size(); ++phrase) {
+        const double f = frequency[phrase];
+        score += figure(1 + phrase) * ((f * (k1 + 1.0)) / (f + k1 * (1 - b + b * length / averageLength)));
+    }
+    return -1.0 * score;
+}
+
 void scoreFunction(
     const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count, sqlite3_value** values)
 {
-    if (count != 3) {
+    if (count != 4) {
         sqlite3_result_error(context, "cv_bm25 needs the expression's figures", -1);
         return;
     }
@@ -132,11 +153,6 @@ void scoreFunction(
         }
     }
     const auto* figures = static_cast<const unsigned char*>(sqlite3_value_blob(values[0]));
-    const auto figure = [&](int index) {
-        double value = 0.0;
-        std::memcpy(&value, figures + index * sizeof(double), sizeof(double));
-        return value;
-    };
     // The phrase map and the per-phrase sums live as long as the statement's cursor, as bm25()'s
     // sums do.
     auto* state = static_cast<ScoreState*>(api->xGetAuxdata(fts, 0));
@@ -153,8 +169,10 @@ void scoreFunction(
         sqlite3_result_error(context, "cv_bm25 needs the expression's figures", -1);
         return;
     }
-    std::vector<double>* frequency = &state->frequency;
-    std::fill(frequency->begin(), frequency->end(), 0.0);
+    std::vector<double>& frequency = state->frequency;
+    std::fill(frequency.begin(), frequency.end(), 0.0);
+    // Each column holds at least the tokens up to its last instance.
+    int columnLeast[5] = {0, 0, 0, 0, 0};
     int instances = 0;
     int result = api->xInstCount(fts, &instances);
     for (int instance = 0; result == SQLITE_OK && instance < instances; ++instance) {
@@ -163,8 +181,19 @@ void scoreFunction(
         int offset = 0;
         result = api->xInst(fts, instance, &phrase, &column, &offset);
         if (result == SQLITE_OK) {
-            (*frequency)[static_cast<std::size_t>(state->phrases[static_cast<std::size_t>(phrase)])]
+            frequency[static_cast<std::size_t>(state->phrases[static_cast<std::size_t>(phrase)])]
                 += column < 5 ? weights[column] : 1.0;
+            if (column >= 0 && column < 5) {
+                columnLeast[column] = std::max(columnLeast[column], offset + 1);
+            }
+        }
+    }
+    if (result == SQLITE_OK && sqlite3_value_type(values[3]) != SQLITE_NULL) {
+        const double bound = scoreOf(
+            frequency, figures, columnLeast[0] + columnLeast[1] + columnLeast[2] + columnLeast[3] + columnLeast[4]);
+        if (bound > sqlite3_value_double(values[3])) {
+            sqlite3_result_double(context, bound);
+            return;
         }
     }
     int tokens = 0;
@@ -175,14 +204,7 @@ void scoreFunction(
         sqlite3_result_error_code(context, result);
         return;
     }
-    const double length = tokens;
-    const double averageLength = figure(0);
-    double score = 0.0;
-    for (int phrase = 0; phrase < phrases; ++phrase) {
-        const double f = (*frequency)[static_cast<std::size_t>(phrase)];
-        score += figure(1 + phrase) * ((f * (k1 + 1.0)) / (f + k1 * (1 - b + b * length / averageLength)));
-    }
-    sqlite3_result_double(context, -1.0 * score);
+    sqlite3_result_double(context, scoreOf(frequency, figures, tokens));
 }
 
 void bindPhrases(Statement& statement, int index, const std::string& phrases)
@@ -246,12 +268,33 @@ std::optional<Bm25> Bm25::of(Connection& db, const std::string& expression)
 void Bm25::score(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
     const std::function<void(std::int64_t id, double score)>& found) const
 {
+    run(db, first, last, ids, std::nullopt, false, [&](std::int64_t id, double score, double) { found(id, score); });
+}
+
+void Bm25::scoreWithBound(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
+    const std::function<void(std::int64_t id, double score, double bound)>& found) const
+{
+    run(db, first, last, ids, std::nullopt, true, found);
+}
+
+void Bm25::scoreUpTo(Connection& db, std::int64_t first, std::int64_t last, double most,
+    const std::function<void(std::int64_t id, double value)>& found) const
+{
+    run(db, first, last, nullptr, most, false, [&](std::int64_t id, double value, double) { found(id, value); });
+}
+
+void Bm25::run(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
+    std::optional<double> most, bool withBound,
+    const std::function<void(std::int64_t id, double score, double bound)>& found) const
+{
     if (ids && ids->empty()) {
         return;
     }
-    // FTS5 seeks to the range's start and stops past its end.
-    Statement statement = db.prepare("SELECT rowid, cv_bm25(message_fts, ?2, ?3, ?4) FROM message_fts "
-                                     "WHERE message_fts MATCH ?1 AND rowid BETWEEN ?5 AND ?6 ORDER BY rowid");
+    // FTS5 seeks to the range's start and stops past its end. The bound, asked for with a least
+    // score below any, reads the instances that the score has just read.
+    Statement statement = db.prepare(std::string("SELECT rowid, cv_bm25(message_fts, ?2, ?3, ?4, ?7)")
+        + (withBound ? ", cv_bm25(message_fts, ?2, ?3, ?4, -9e999)" : "")
+        + " FROM message_fts WHERE message_fts MATCH ?1 AND rowid BETWEEN ?5 AND ?6 ORDER BY rowid");
     statement.bind(1, expression_).bind(2, Blob{figures_});
     bindPhrases(statement, 3, phrases_);
     const std::string idBytes = ids ? bytesOf(*ids) : std::string();
@@ -261,9 +304,14 @@ void Bm25::score(Connection& db, std::int64_t first, std::int64_t last, const st
         statement.bind(4, nullptr);
     }
     statement.bind(5, first).bind(6, last);
+    if (most) {
+        statement.bind(7, *most);
+    } else {
+        statement.bind(7, nullptr);
+    }
     while (statement.step()) {
         if (!statement.isNull(1)) {
-            found(statement.columnInt64(0), statement.columnDouble(1));
+            found(statement.columnInt64(0), statement.columnDouble(1), withBound ? statement.columnDouble(2) : 0.0);
         }
     }
 }

@@ -36,9 +36,24 @@ public:
     // among `ids` (ascending) when they are given, by ascending id.
     void score(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
         const std::function<void(std::int64_t id, double score)>& found) const;
+    // As score, with each match's bound beside its score: the score with the entry's length taken
+    // as the least its instances show, no larger than the score, and known without the length,
+    // which costs a lookup for each match.
+    void scoreWithBound(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
+        const std::function<void(std::int64_t id, double score, double bound)>& found) const;
+    // Calls `found` for every match whose id is from `first` to `last`, by ascending id, with its
+    // score where that may be at most `most`, and otherwise with its bound, which is then above
+    // `most`: only the matches whose bound is at most `most` cost a lookup of their length.
+    void scoreUpTo(Connection& db, std::int64_t first, std::int64_t last, double most,
+        const std::function<void(std::int64_t id, double value)>& found) const;
 
 private:
     Bm25() = default;
+
+    // None for `most` scores every match.
+    void run(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
+        std::optional<double> most, bool withBound,
+        const std::function<void(std::int64_t id, double score, double bound)>& found) const;
 
     // The expression as matched, its long prefixes spelled out, and the searched phrase of each
     // of its phrases (32-bit numbers; empty when they are the same).

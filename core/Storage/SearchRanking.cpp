@@ -2,6 +2,7 @@
 
 #include "Database/Connection.h"
 #include "Storage/SearchBm25.h"
+#include "Storage/SearchDateWalk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +12,6 @@
 namespace corvane::SearchIndex {
 
 namespace {
-
-// The Julian day that the index message_julian_day holds for a date: the expression must stay
-// the index's own for SQLite to read it from there.
-constexpr const char* indexedJulianDay = "julianday(CASE WHEN date GLOB '[0-9]*' THEN date END)";
 
 double julianDay(std::chrono::system_clock::time_point time)
 {
@@ -138,6 +135,18 @@ bool fewMatches(const Bm25& bm25)
     return matches * matches <= 16.0 * static_cast<double>(bm25.entries());
 }
 
+// The costs of the work around the walk, in steps of the walk: scoring a match of a slice,
+// reading a match's bound alone, and looking up its length besides.
+constexpr double sliceScoreCost = 5.0;
+constexpr double boundCost = 1.0;
+constexpr double lengthCost = 4.0;
+
+// A margin above rounding in the sum of a score and an age term.
+double margin(double value)
+{
+    return 1e-9 * (1 + std::abs(value));
+}
+
 // One ranked match: few matches scored at once, or the messages walked newest first and scored
 // in slices into the best rows.
 class RankedWalk {
@@ -189,38 +198,60 @@ private:
 
     void walk()
     {
-        walk_ = db_.prepare(std::string("SELECT id, ") + indexedJulianDay
-            + " FROM message INDEXED BY message_julian_day WHERE " + indexedJulianDay + " IS NOT NULL ORDER BY "
-            + indexedJulianDay + " DESC");
-        more_ = walk_->step();
-        // First the dates the index leaves out, which are few, then the newest messages.
-        std::vector<Walked> slice = unindexed();
+        walk_.emplace(db_);
+        // First the dates of other forms, which are few, then the newest messages.
+        std::vector<Walked> slice;
+        for (const NewestFirst::Message& message : walk_->irregular()) {
+            slice.push_back({message.id, message.day});
+            noteWalked(message.id);
+        }
         score(slice);
         std::size_t count = firstSliceFor(best_.wanted(), bm25_);
-        const std::optional<double> newest = more_ ? std::optional(walk_->columnDouble(1)) : std::nullopt;
-        const std::size_t walked = walkDownTo(-std::numeric_limits<double>::infinity(), count);
-        if (newest && longWalkAhead(*newest, walked)) {
-            scoreEveryMatch();
-            if (finishedAmongScores(*newest, walked)) {
+        // The day of the newest message of the stored form, or today when there is none.
+        const double newest = walk_->more() ? walk_->day() : today_;
+        // The first slice's bounds stand for those of every match.
+        sample_.emplace();
+        std::size_t walked = walkDownTo(-std::numeric_limits<double>::infinity(), count);
+        std::vector<double> bounds = std::move(*sample_);
+        sample_.reset();
+        if (const ScoringOfEveryMatch scoring = cheapestScoringOfEveryMatch(newest, walked, bounds);
+            longWalkAhead(newest, walked, scoring.cost)) {
+            if (scoring.day < walk_->day()) {
+                walked += walkDownTo(scoring.day, std::numeric_limits<std::size_t>::max());
+            }
+            if (!everyScore_) {
+                scoreEveryMatch();
+            }
+            if (finishedAmongScores(newest, walked)) {
                 return;
             }
         }
         // Then, while a message not yet walked could still enter, every message down to the day
         // whose age term alone would close the distance between the floor and the worst row kept.
-        while (more_) {
+        while (walk_->more()) {
             // Every message not yet walked is no newer than the next one.
-            if (best_.closedAbove(floor_ + ageTerm(today_, walk_->columnDouble(1)))) {
+            if (best_.closedAbove(floor_ + ageTerm(today_, walk_->day()))) {
                 break;
             }
-            if (const std::optional<double> worst = best_.worstRank()) {
-                if (walkDownTo(dayOfAgeTerm(today_, *worst - floor_), std::numeric_limits<std::size_t>::max()) == 0) {
-                    // Rounding kept the walk open short of that day: walk to the end.
-                    walkDownTo(-std::numeric_limits<double>::infinity(), std::numeric_limits<std::size_t>::max());
-                }
-            } else {
+            const std::optional<double> worst = best_.worstRank();
+            if (!worst) {
                 count = count > std::numeric_limits<std::size_t>::max() / 4 ? count : count * 4;
-                walkDownTo(-std::numeric_limits<double>::infinity(), count);
+                walked += walkDownTo(-std::numeric_limits<double>::infinity(), count);
+                continue;
             }
+            // With every score known, the walk goes on in steps no shorter than those scores, and
+            // between them the few matches left that could still enter may be read by id instead.
+            if (everyScore_ && finishedAmongScores(newest, walked)) {
+                return;
+            }
+            const std::size_t step
+                = everyScore_ ? std::max(firstSlice, everyScore_->size()) : std::numeric_limits<std::size_t>::max();
+            const std::size_t moved = walkDownTo(dayOfAgeTerm(today_, *worst - floor_), step);
+            if (moved == 0) {
+                // Rounding kept the walk open short of that day: walk to the end.
+                walkDownTo(-std::numeric_limits<double>::infinity(), std::numeric_limits<std::size_t>::max());
+            }
+            walked += moved;
         }
     }
 
@@ -230,28 +261,77 @@ private:
     double messagesAhead(double newest, std::size_t walked) const
     {
         const std::optional<double> worst = best_.worstRank();
-        if (!more_) {
+        if (!walk_->more()) {
             return 0.0;
         }
         if (!worst) {
             return std::numeric_limits<double>::infinity();
         }
-        const double reached = walk_->columnDouble(1);
         const double needed = dayOfAgeTerm(today_, *worst - floor_);
-        if (reached <= needed) {
-            return 0.0;
-        }
-        return static_cast<double>(walked) * (reached - needed) / std::max(newest - reached, 1.0 / 86'400);
+        return messagesDownTo(newest, walked, needed);
     }
 
-    // Whether the walk would pass many messages for each match before it could end: then every
-    // match is scored at once, and the lowest score bounds the rest far closer than the floor.
-    // Each message ahead costs a step of the walk, about a fifth of scoring a match, and the
-    // matches among them are scored.
-    bool longWalkAhead(double newest, std::size_t walked) const
+    // The messages from the next one down to `day`, at the rate of the days walked so far.
+    double messagesDownTo(double newest, std::size_t walked, double day) const
+    {
+        const double reached = walk_->day();
+        if (reached <= day) {
+            return 0.0;
+        }
+        return static_cast<double>(walked) * (reached - day) / std::max(newest - reached, 1.0 / 86'400);
+    }
+
+    // Whether the walk would pass many messages for each match before it could end, at a step for
+    // each message and a score for each match among them, so that scoring every match at `cost`
+    // pays: then the lowest score bounds the rest far closer than the floor.
+    bool longWalkAhead(double newest, std::size_t walked, double cost) const
     {
         const double matchRate = static_cast<double>(scored_) / static_cast<double>(std::max<std::size_t>(walked, 1));
-        return messagesAhead(newest, walked) * (0.2 + matchRate) > static_cast<double>(bm25_.matchesAtMost());
+        return messagesAhead(newest, walked) * (1 + matchRate * sliceScoreCost) > cost;
+    }
+
+    // When and at what cost every match is scored, in steps of the walk.
+    struct ScoringOfEveryMatch {
+        double day;
+        double cost;
+    };
+
+    // Scoring every match looks up the length only of those whose bound could still enter, which
+    // walking on first makes fewer, at a step for each message and a score for each match it
+    // passes; the bounds of the matches walked so far stand for those of the rest. The day down
+    // to which to walk on first, the day reached where that does not pay.
+    ScoringOfEveryMatch cheapestScoringOfEveryMatch(
+        double newest, std::size_t walked, std::vector<double>& bounds) const
+    {
+        const double matchesLeft
+            = std::max(0.0, static_cast<double>(bm25_.matchesAtMost()) - static_cast<double>(scored_));
+        const std::optional<double> worst = best_.worstRank();
+        if (!walk_->more() || !worst || bounds.empty()) {
+            return {walk_->more() ? walk_->day() : today_, matchesLeft * (boundCost + lengthCost)};
+        }
+        std::sort(bounds.begin(), bounds.end());
+        const double matchRate = static_cast<double>(scored_) / static_cast<double>(std::max<std::size_t>(walked, 1));
+        const double messagesLeft = std::max(0.0, static_cast<double>(bm25_.entries()) - static_cast<double>(walked));
+        const auto cost = [&](double day) {
+            const double messages = std::min(messagesLeft, messagesDownTo(newest, walked, day));
+            const double couldEnter
+                = static_cast<double>(
+                      std::upper_bound(bounds.begin(), bounds.end(), *worst - ageTerm(today_, day)) - bounds.begin())
+                / static_cast<double>(bounds.size());
+            const double rest = std::max(0.0, matchesLeft - matchRate * messages);
+            return messages * (1 + matchRate * sliceScoreCost) + rest * (boundCost + couldEnter * lengthCost);
+        };
+        ScoringOfEveryMatch cheapest{walk_->day(), cost(walk_->day())};
+        for (const double bound : bounds) {
+            // Past this day, a match of this bound can no longer enter.
+            const double day = dayOfAgeTerm(today_, *worst - bound);
+            if (day < walk_->day()) {
+                if (const double walkedOn = cost(day); walkedOn < cheapest.cost) {
+                    cheapest = {day, walkedOn};
+                }
+            }
+        }
+        return cheapest;
     }
 
     // With every score known, the matches not yet walked that could still enter: their age term
@@ -260,15 +340,18 @@ private:
     // it did so.
     bool finishedAmongScores(double newest, std::size_t walked)
     {
-        if (!more_) {
+        if (!walk_->more()) {
             return true;
         }
-        const double least = ageTerm(today_, walk_->columnDouble(1));
-        std::sort(offered_.begin(), offered_.end());
-        std::vector<std::pair<double, std::int64_t>> candidates;
-        for (const auto& [id, score] : *everyScore_) {
-            if (!best_.closedAbove(score + least) && !std::binary_search(offered_.begin(), offered_.end(), id)) {
-                candidates.emplace_back(score, id);
+        const double least = ageTerm(today_, walk_->day());
+        std::vector<std::size_t> candidates;
+        for (const std::size_t index : byScore_) {
+            const auto& [id, score] = (*everyScore_)[index];
+            if (best_.closedAbove(score + least)) {
+                break;
+            }
+            if (!taken_[index]) {
+                candidates.push_back(index);
             }
         }
         // A read by id costs a dozen steps of the walk when the database is in memory, and a page
@@ -276,29 +359,67 @@ private:
         if (static_cast<double>(candidates.size()) * 100.0 > messagesAhead(newest, walked)) {
             return false;
         }
-        std::sort(candidates.begin(), candidates.end());
-        for (const auto& [score, id] : candidates) {
+        for (const std::size_t index : candidates) {
+            const auto& [id, score] = (*everyScore_)[index];
             if (best_.closedAbove(score + least)) {
                 break;
             }
+            taken_[index] = true;
             offerById(id, score);
         }
         return true;
     }
 
+    // Every match's score, but for those that cannot enter: a match not yet walked has an age
+    // term of at least the next message's, so one whose bound is above the worst row kept less
+    // that term is left out without its length being read.
     void scoreEveryMatch()
     {
+        double most = std::numeric_limits<double>::infinity();
+        if (const std::optional<double> worst = best_.worstRank(); worst && walk_->more()) {
+            const double term = ageTerm(today_, walk_->day());
+            most = *worst - term + margin(*worst) + margin(term);
+        }
         everyScore_.emplace();
         // Growing the vector in steps costs more than the scoring around it.
         everyScore_->reserve(static_cast<std::size_t>(std::min(bm25_.matchesAtMost(), bm25_.entries())));
+        // The matches left out cannot enter, so the lowest score kept bounds every match that can.
         double lowest = std::numeric_limits<double>::infinity();
-        bm25_.score(db_, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
-            [&](std::int64_t id, double score) {
-                everyScore_->emplace_back(id, score);
-                lowest = std::min(lowest, score);
+        bm25_.scoreUpTo(
+            db_, std::numeric_limits<std::int64_t>::min(), lastUnwalked(), most, [&](std::int64_t id, double value) {
+                // A value above `most` is a bound, no larger than the score.
+                if (value <= most) {
+                    everyScore_->emplace_back(id, value);
+                    lowest = std::min(lowest, value);
+                }
             });
-        // The margin covers rounding in the sum of a score and an age term.
-        floor_ = std::max(floor_, lowest - 1e-9 * (1 + std::abs(lowest)));
+        floor_ = std::max(floor_, lowest - margin(lowest));
+        std::sort(offered_.begin(), offered_.end());
+        taken_.assign(everyScore_->size(), false);
+        byScore_.resize(everyScore_->size());
+        for (std::size_t index = 0; index < everyScore_->size(); ++index) {
+            taken_[index] = std::binary_search(offered_.begin(), offered_.end(), (*everyScore_)[index].first);
+            byScore_[index] = index;
+        }
+        std::sort(byScore_.begin(), byScore_.end(),
+            [&](std::size_t a, std::size_t b) { return (*everyScore_)[a].second < (*everyScore_)[b].second; });
+    }
+
+    // The highest id of a message not yet walked, as far as it is known cheaply: where the ids
+    // walked are every id from the lowest of them to the highest of all, as when ids follow the
+    // dates, the matches among them are all offered.
+    std::int64_t lastUnwalked()
+    {
+        if (walkedIds_ == 0 || walkedLowest_ == std::numeric_limits<std::int64_t>::min()
+            || static_cast<std::uint64_t>(walkedHighest_) - static_cast<std::uint64_t>(walkedLowest_) + 1
+                != walkedIds_) {
+            return std::numeric_limits<std::int64_t>::max();
+        }
+        Statement highest = db_.prepare("SELECT max(id) FROM message");
+        if (!highest.step() || highest.isNull(0) || highest.columnInt64(0) != walkedHighest_) {
+            return std::numeric_limits<std::int64_t>::max();
+        }
+        return walkedLowest_ - 1;
     }
 
     // Walks on past at most `count` messages no older than `lowestDay`, scoring them as one
@@ -315,45 +436,45 @@ private:
             slice.reserve(std::min({count, most, static_cast<std::size_t>(bm25_.entries())}));
             walked = take(slice, lowestDay, std::min(count, most));
             score(slice);
-            if (count <= most || !more_ || walk_->columnDouble(1) < lowestDay) {
+            if (count <= most || !walk_->more() || walk_->day() < lowestDay) {
                 return walked;
             }
             count -= most;
             scoreEveryMatch();
         }
         const auto& scores = *everyScore_;
-        for (; more_ && count > 0 && walk_->columnDouble(1) >= lowestDay; more_ = walk_->step(), --count, ++walked) {
-            const std::int64_t id = walk_->columnInt64(0);
+        for (; walk_->more() && count > 0 && walk_->day() >= lowestDay; walk_->next(), --count, ++walked) {
+            const std::int64_t id = walk_->id();
             const auto found = std::lower_bound(scores.begin(), scores.end(), id,
                 [](const auto& scored, std::int64_t key) { return scored.first < key; });
             if (found != scores.end() && found->first == id) {
-                consider(id, found->second, walk_->columnDouble(1));
+                const auto index = static_cast<std::size_t>(found - scores.begin());
+                if (!taken_[index]) {
+                    taken_[index] = true;
+                    consider(id, found->second, walk_->day());
+                }
             }
         }
         return walked;
-    }
-
-    std::vector<Walked> unindexed()
-    {
-        std::vector<Walked> slice;
-        Statement statement
-            = db_.prepare(std::string("SELECT id, julianday(date) FROM message INDEXED BY message_julian_day WHERE ")
-                + indexedJulianDay + " IS NULL");
-        while (statement.step()) {
-            slice.push_back({statement.columnInt64(0), statement.optionalDouble(1)});
-        }
-        return slice;
     }
 
     // Walks on, newest first, past at most `count` messages no older than `lowestDay`; how many.
     std::size_t take(std::vector<Walked>& slice, double lowestDay, std::size_t count)
     {
         std::size_t walked = 0;
-        for (; more_ && count > 0 && walk_->columnDouble(1) >= lowestDay; more_ = walk_->step(), --count) {
-            slice.push_back({walk_->columnInt64(0), walk_->columnDouble(1)});
+        for (; walk_->more() && count > 0 && walk_->day() >= lowestDay; walk_->next(), --count) {
+            slice.push_back({walk_->id(), walk_->day()});
+            noteWalked(walk_->id());
             ++walked;
         }
         return walked;
+    }
+
+    void noteWalked(std::int64_t id)
+    {
+        walkedLowest_ = std::min(walkedLowest_, id);
+        walkedHighest_ = std::max(walkedHighest_, id);
+        ++walkedIds_;
     }
 
     // Scores the matches among the slice's messages.
@@ -362,22 +483,38 @@ private:
         if (slice.empty()) {
             return;
         }
-        std::sort(slice.begin(), slice.end(), [](const Walked& a, const Walked& b) { return a.id < b.id; });
+        // Newest first is mostly by descending id.
+        std::reverse(slice.begin(), slice.end());
+        const auto byId = [](const Walked& a, const Walked& b) { return a.id < b.id; };
+        if (!std::is_sorted(slice.begin(), slice.end(), byId)) {
+            std::sort(slice.begin(), slice.end(), byId);
+        }
         ids_.clear();
         for (const Walked& walked : slice) {
             ids_.push_back(walked.id);
         }
-        bm25_.score(db_, ids_.front(), ids_.back(), &ids_, [&](std::int64_t id, double score) {
+        const auto found = [&](std::int64_t id, double score) {
             ++scored_;
-            const auto found = std::lower_bound(ids_.begin(), ids_.end(), id);
-            consider(id, score, slice[static_cast<std::size_t>(found - ids_.begin())].day);
-        });
+            const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
+            consider(id, score, slice[static_cast<std::size_t>(at - ids_.begin())].day);
+        };
+        if (sample_) {
+            bm25_.scoreWithBound(
+                db_, ids_.front(), ids_.back(), &ids_, [&](std::int64_t id, double score, double bound) {
+                    sample_->push_back(bound);
+                    found(id, score);
+                });
+        } else {
+            bm25_.score(db_, ids_.front(), ids_.back(), &ids_, found);
+        }
     }
 
     // Offers a match that the conditions admit.
     void consider(std::int64_t id, double score, std::optional<double> day)
     {
-        offered_.push_back(id);
+        if (!everyScore_) {
+            offered_.push_back(id);
+        }
         if (!conditions_.empty()) {
             if (!admits_) {
                 admits_ = db_.prepare("SELECT 1 FROM message m WHERE m.id = ?" + std::string(conditions_));
@@ -418,16 +555,24 @@ private:
     // No match not yet offered ranks below this plus its age term.
     double floor_;
     BestRows best_;
-    std::optional<Statement> walk_;
+    std::optional<NewestFirst> walk_;
     std::optional<Statement> admits_;
     std::optional<Statement> day_;
-    // The matches the walk has offered or the conditions left out.
+    // The matches the slices offered or the conditions left out, until every score is known.
     std::vector<std::int64_t> offered_;
-    bool more_ = false;
-    // Every match's score by ascending id, once a walk has gone far past the matches.
+    // The bounds of the matches scored while it is engaged.
+    std::optional<std::vector<double>> sample_;
+    // Every match's score by ascending id, but for those that could not enter, once a walk has
+    // gone far past the matches; whether each was offered, and their order by ascending score.
     std::optional<std::vector<std::pair<std::int64_t, double>>> everyScore_;
+    std::vector<bool> taken_;
+    std::vector<std::size_t> byScore_;
     // The matches scored in slices.
     std::size_t scored_ = 0;
+    // The range and number of the ids walked before every score is known.
+    std::int64_t walkedLowest_ = std::numeric_limits<std::int64_t>::max();
+    std::int64_t walkedHighest_ = std::numeric_limits<std::int64_t>::min();
+    std::uint64_t walkedIds_ = 0;
     // The ids of the slice being scored, ascending.
     std::vector<std::int64_t> ids_;
 };

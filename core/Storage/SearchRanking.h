@@ -27,7 +27,11 @@ namespace SearchIndex {
 // for the expression, and the age term only grows along the walk, so the walk ends once the floor
 // plus the next message's age term cannot beat the limit-th best rank. Where the first slice shows
 // that the walk would pass many messages for each match before it could end, every match is
-// scored at once instead, and the lowest score, far above the floor, ends the walk early.
+// scored at once instead, and the lowest score, far above the floor, ends the walk early; the few
+// matches left that could still enter are then read by id. A match whose bound from its
+// instances alone (its length taken as the least they show) plus the next message's age term
+// cannot enter is left out of that without its length being read, and where the first slice's
+// bounds show that walking on first would leave out many more, the walk goes on before it.
 std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
     const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now);
 

@@ -32,6 +32,7 @@ const std::vector<std::string> allIdentifiers{
     "v9_flagged_index",
     "v10_julian_day_index",
     "v11_attachment_library",
+    "v12_irregular_date_index",
 };
 
 std::unique_ptr<DatabasePool> makePool()
@@ -500,7 +501,8 @@ TEST(MigrationTests, julianDayIndexHoldsEveryExistingDateSQLiteReadsAndLeavesOth
         }
     });
 
-    migrateAll(*pool);
+    // The index lasted until the irregular dates were kept apart instead.
+    migrateThrough(*pool, "v11_attachment_library");
 
     pool->read([](Connection& db) {
         EXPECT_THAT(rows(db,
@@ -518,6 +520,68 @@ TEST(MigrationTests, julianDayIndexHoldsEveryExistingDateSQLiteReadsAndLeavesOth
     pool->write([](Connection& db) {
         db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (1, 'later', 'now')");
     });
+}
+
+TEST(MigrationTests, irregularDateIndexHoldsEveryDateNotOfTheStoredFormAndReplacesTheJulianDayIndex)
+{
+    auto pool = makePool();
+    migrateThrough(*pool, "v11_attachment_library");
+    struct Case {
+        std::string date;
+        bool irregular;
+    };
+    // The stored form at the ends of the years julianday() reads; other forms, days past the
+    // end of the month, a number, text and "now", which an index may not compute.
+    const std::vector<Case> cases{
+        {"2024-05-01 08:00:00.000", false},
+        {"0000-01-01 00:00:00.000", false},
+        {"9999-12-31 23:59:59.999", false},
+        {"2024-05-01 08:00:00", true},
+        {"2024-05-01T08:00:00.000", true},
+        {"2024-05-01 08:00:00.000Z", true},
+        {"2024-02-30 10:00:00.000", true},
+        {"2024-11-30 24:00:00.000", true},
+        {"2460000.5", true},
+        {"20240501", true},
+        {"soon", true},
+        {"", true},
+        {"now", true},
+        {" 2024-05-01 08:00:00.000", true},
+    };
+    pool->write([&](Connection& db) {
+        db.execute("INSERT INTO account (kind, email, color, created_at) "
+                   "VALUES ('imap', 'me@example.com', '#336699', '2024-01-01 00:00:00.000')");
+        for (std::size_t index = 0; index < cases.size(); ++index) {
+            db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (1, ?, ?)",
+                "remote-" + std::to_string(index), cases[index].date);
+        }
+    });
+
+    migrateAll(*pool);
+
+    const std::string irregular
+        = "SELECT id FROM message INDEXED BY message_date_irregular WHERE NOT coalesce(CASE WHEN date GLOB '[0-9]*' "
+          "THEN date = strftime('%Y-%m-%d %H:%M:%f', date) END, 0) ORDER BY id";
+    std::vector<std::string> expected;
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        if (cases[index].irregular) {
+            expected.push_back(std::to_string(index + 1));
+        }
+    }
+    pool->read([&](Connection& db) {
+        EXPECT_THAT(rows(db, irregular), ElementsAreArray(expected));
+        EXPECT_THAT(rows(db, "SELECT name FROM sqlite_schema WHERE name = 'message_julian_day'"), IsEmpty());
+    });
+    // Later writes, "now" included, keep the index in step.
+    pool->write([](Connection& db) {
+        db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (1, 'later', 'now')");
+        db.execute("UPDATE message SET date = '2024-06-01 00:00:00.000' WHERE id = 4");
+        db.execute("UPDATE message SET date = 'soon' WHERE id = 1");
+    });
+    expected.erase(expected.begin());
+    expected.insert(expected.begin(), "1");
+    expected.push_back(std::to_string(cases.size() + 1));
+    pool->read([&](Connection& db) { EXPECT_THAT(rows(db, irregular), ElementsAreArray(expected)); });
 }
 
 TEST(MigrationTests, aFailingStepLeavesNoneOfItsChangesAndIsNotRecorded)

@@ -108,12 +108,6 @@ ExpectedIndexColumn nocase(std::string name)
     return {std::move(name), false, "NOCASE"};
 }
 
-// A key that is an expression, for which SQLite names no column.
-ExpectedIndexColumn expression()
-{
-    return {"<NULL>"};
-}
-
 struct ExpectedTable {
     std::string name;
     bool withoutRowid = false;
@@ -652,7 +646,8 @@ const std::vector<ExpectedIndex>& expectedIndexes()
         {"message_with_attachments", "message", false, {asc("account_id"), desc("date")}, "has_attachments = 1"},
         {"message_screener", "message", false, {asc("screener_state")}, "screener_state IS NOT NULL"},
         {"message_flagged", "message", false, {desc("date")}, "is_flagged = 1"},
-        {"message_julian_day", "message", false, {expression()}},
+        {"message_date_irregular", "message", false, {asc("id")},
+            "NOT coalesce(CASE WHEN date GLOB '[0-9]*' THEN date = strftime('%Y-%m-%d %H:%M:%f', date) END, 0)"},
         {"message_mailbox_mailbox", "message_mailbox", false, {asc("mailbox_id"), asc("uid")}},
         {"attachment_filename", "attachment", false, {nocase("filename")}},
         {"attachment_kind", "attachment", false, {asc("kind")}},
@@ -732,6 +727,7 @@ const std::vector<std::string> expectedMigrations{
     "v9_flagged_index",
     "v10_julian_day_index",
     "v11_attachment_library",
+    "v12_irregular_date_index",
 };
 
 const ExpectedTable* findTable(const std::string& name)

@@ -1,5 +1,6 @@
 #include "Coding/StoredForms.h"
 #include "Storage/AppDatabase.h"
+#include "Storage/SearchBm25.h"
 #include "Storage/SearchIndex.h"
 #include "Storage/SearchQuery.h"
 #include "Storage/SearchRanking.h"
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -58,10 +61,13 @@ protected:
         return database->writer().write(std::forward<Body>(body));
     }
 
+    enum class Dates { mixed, inArrivalOrder };
+
     // Generated mail: few words, so that many entries score alike, dated mostly over the three
     // years before now with runs of equal dates, and some in the future, in other forms or
-    // unreadable; in two mailboxes, a tenth with attachments.
-    void generate(int count)
+    // unreadable; in two mailboxes, a tenth with attachments. In arrival order, each message is
+    // dated an hour after the one before, or shares its date, all in the stored form.
+    void generate(int count, Dates dates = Dates::mixed)
     {
         const std::vector<std::string> words{"alpha", "alphabet", "beta", "gamma", "meeting", "meetings", "or", "not",
             "a", "b", "o'brien", "obrien", "review", "pr", "prize"};
@@ -89,7 +95,11 @@ protected:
                     "INSERT INTO mailbox (account_id, remote_id, name, path) VALUES (1, ?, ?, ?)", name, name, name);
             }
             for (int index = 0; index < count; ++index) {
-                if (pick(100) < 2) {
+                if (dates == Dates::inArrivalOrder) {
+                    if (pick(4) != 0) {
+                        date = StoredForms::formatDate(now - hours(count - index));
+                    }
+                } else if (pick(100) < 2) {
                     date = oddDates[pick(oddDates.size())];
                 } else if (pick(4) != 0) {
                     // Most messages a little older than the one before; the rest share its date.
@@ -175,6 +185,23 @@ TEST_F(SearchRankingTest, TheWalkGivesTheRowsAndOrderOfTheOneStatementRanking)
     }
 }
 
+TEST_F(SearchRankingTest, MailDatedInTheOrderOfItsIdsRanksAlike)
+{
+    // The messages walked are then every message from an id on, whose matches are not scored again.
+    generate(24'000, Dates::inArrivalOrder);
+    for (const std::string text : {"obrien", "o'brien", "meeting", "pr", "alpha", "w1", "to:obrien", "b"}) {
+        const std::optional<std::string> expression = SearchQuery::parse(text, "UTC").ftsExpression();
+        ASSERT_TRUE(expression) << text;
+        for (const std::int64_t limit : {1, 50, 250, 1'000'000}) {
+            SCOPED_TRACE(*expression + " limit " + std::to_string(limit));
+            database->reader().read([&](Connection& db) {
+                EXPECT_EQ(SearchIndex::rankedMatches(db, *expression, "", {}, limit, now),
+                    rankedInOneStatement(db, *expression, "", {}, limit));
+            });
+        }
+    }
+}
+
 TEST_F(SearchRankingTest, OtherExpressionSyntaxRanksAlike)
 {
     // Operators the typed text never yields still rank as bm25() does, with a floor from every
@@ -191,6 +218,59 @@ TEST_F(SearchRankingTest, OtherExpressionSyntaxRanksAlike)
             });
         }
     }
+}
+
+TEST_F(SearchRankingTest, ABoundIsNoMoreThanTheScoreAndStandsInForItOnlyAboveTheLeastAsked)
+{
+    generate(6'000);
+    struct Scored {
+        std::int64_t id;
+        double score;
+        double bound;
+    };
+    std::size_t boundsGiven = 0;
+    for (const std::string expression : {"\"obrien\"", "\"meeting\" \"w1\"", "(\"alpha\" OR \"alphabet\")",
+             "subject : \"alpha\"", "\"w1\" OR \"w2\"", "\"alpha beta\""}) {
+        SCOPED_TRACE(expression);
+        database->reader().read([&](Connection& db) {
+            const std::optional<SearchIndex::Bm25> bm25 = SearchIndex::Bm25::of(db, expression);
+            ASSERT_TRUE(bm25);
+            std::vector<Scored> matches;
+            bm25->scoreWithBound(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                nullptr, [&](std::int64_t id, double score, double bound) {
+                    matches.push_back({id, score, bound});
+                });
+            ASSERT_FALSE(matches.empty());
+            std::vector<double> scores;
+            for (const Scored& match : matches) {
+                EXPECT_LE(match.bound, match.score) << match.id;
+                EXPECT_GE(match.bound, bm25->floor()) << match.id;
+                scores.push_back(match.score);
+            }
+            std::sort(scores.begin(), scores.end());
+            // Asked for the scores up to a quantile, a match is given its score where its bound is
+            // at most that, and its bound otherwise.
+            for (const double quantile : {0.0, 0.1, 0.5, 0.9}) {
+                const double most = scores[static_cast<std::size_t>(quantile * static_cast<double>(scores.size() - 1))];
+                std::size_t index = 0;
+                bm25->scoreUpTo(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                    most, [&](std::int64_t id, double value) {
+                        ASSERT_LT(index, matches.size());
+                        const Scored& match = matches[index++];
+                        ASSERT_EQ(id, match.id);
+                        if (match.bound <= most) {
+                            EXPECT_EQ(value, match.score) << id;
+                        } else {
+                            EXPECT_EQ(value, match.bound) << id;
+                            ++boundsGiven;
+                        }
+                    });
+                EXPECT_EQ(index, matches.size());
+            }
+        });
+    }
+    // Bounds that stand in for scores, or nothing of the above was seen.
+    EXPECT_GT(boundsGiven, 0u);
 }
 
 TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
