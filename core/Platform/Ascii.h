@@ -49,6 +49,23 @@ constexpr int hexValue(char c) noexcept
     return -1;
 }
 
+// The value of the `width` decimal digits at `at`; -1 where the text ends before them or one of
+// them is no digit.
+constexpr int decimalValue(std::string_view text, std::size_t at, std::size_t width) noexcept
+{
+    if (at > text.size() || width > text.size() - at) {
+        return -1;
+    }
+    int value = 0;
+    for (std::size_t index = at; index < at + width; ++index) {
+        if (!isDigit(text[index])) {
+            return -1;
+        }
+        value = value * 10 + (text[index] - '0');
+    }
+    return value;
+}
+
 constexpr char toLower(char c) noexcept
 {
     return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;

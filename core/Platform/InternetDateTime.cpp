@@ -1,5 +1,7 @@
 #include "Platform/InternetDateTime.h"
 
+#include "Platform/Ascii.h"
+
 #include <cstdio>
 
 namespace corvane::InternetDateTime {
@@ -7,22 +9,6 @@ namespace corvane::InternetDateTime {
 namespace {
 
 using namespace std::chrono;
-
-// The number of `width` digits at `at`, or -1.
-int digits(std::string_view text, std::size_t at, std::size_t width)
-{
-    if (at + width > text.size()) {
-        return -1;
-    }
-    int value = 0;
-    for (std::size_t index = at; index < at + width; ++index) {
-        if (text[index] < '0' || text[index] > '9') {
-            return -1;
-        }
-        value = value * 10 + (text[index] - '0');
-    }
-    return value;
-}
 
 bool isAt(std::string_view text, std::size_t at, char c)
 {
@@ -46,12 +32,12 @@ std::string format(system_clock::time_point time)
 
 std::optional<system_clock::time_point> parse(std::string_view text)
 {
-    const int year = digits(text, 0, 4);
-    const int month = digits(text, 5, 2);
-    const int day = digits(text, 8, 2);
-    const int hour = digits(text, 11, 2);
-    const int minute = digits(text, 14, 2);
-    const int second = digits(text, 17, 2);
+    const int year = Ascii::decimalValue(text, 0, 4);
+    const int month = Ascii::decimalValue(text, 5, 2);
+    const int day = Ascii::decimalValue(text, 8, 2);
+    const int hour = Ascii::decimalValue(text, 11, 2);
+    const int minute = Ascii::decimalValue(text, 14, 2);
+    const int second = Ascii::decimalValue(text, 17, 2);
     if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || !isAt(text, 4, '-')
         || !isAt(text, 7, '-') || !isAt(text, 10, 'T') || !isAt(text, 13, ':') || !isAt(text, 16, ':')) {
         return std::nullopt;
@@ -80,8 +66,8 @@ std::optional<system_clock::time_point> parse(std::string_view text)
     if (isAt(text, at, 'Z')) {
         ++at;
     } else if (isAt(text, at, '+') || isAt(text, at, '-')) {
-        const int offsetHours = digits(text, at + 1, 2);
-        const int offsetMinutes = digits(text, at + 4, 2);
+        const int offsetHours = Ascii::decimalValue(text, at + 1, 2);
+        const int offsetMinutes = Ascii::decimalValue(text, at + 4, 2);
         if (offsetHours < 0 || offsetMinutes < 0 || !isAt(text, at + 3, ':') || offsetHours > 23 || offsetMinutes > 59) {
             return std::nullopt;
         }

@@ -1,26 +1,10 @@
 #include "Storage/SearchJulianDay.h"
 
+#include "Platform/Ascii.h"
+
 #include <cstdint>
 
 namespace corvane::SearchIndex {
-
-namespace {
-
-// The value of two, three or four digits at `at`, or -1 where one is no digit.
-int digits(std::string_view text, std::size_t at, std::size_t count)
-{
-    int value = 0;
-    for (std::size_t index = at; index < at + count; ++index) {
-        const auto digit = static_cast<unsigned>(text[index] - '0');
-        if (digit > 9) {
-            return -1;
-        }
-        value = value * 10 + static_cast<int>(digit);
-    }
-    return value;
-}
-
-}  // namespace
 
 std::optional<double> julianDayOfStoredDate(std::string_view text)
 {
@@ -29,13 +13,13 @@ std::optional<double> julianDayOfStoredDate(std::string_view text)
         || text[19] != '.') {
         return std::nullopt;
     }
-    const int year = digits(text, 0, 4);
-    const int month = digits(text, 5, 2);
-    const int day = digits(text, 8, 2);
-    const int hour = digits(text, 11, 2);
-    const int minute = digits(text, 14, 2);
-    const int second = digits(text, 17, 2);
-    const int millisecond = digits(text, 20, 3);
+    const int year = Ascii::decimalValue(text, 0, 4);
+    const int month = Ascii::decimalValue(text, 5, 2);
+    const int day = Ascii::decimalValue(text, 8, 2);
+    const int hour = Ascii::decimalValue(text, 11, 2);
+    const int minute = Ascii::decimalValue(text, 14, 2);
+    const int second = Ascii::decimalValue(text, 17, 2);
+    const int millisecond = Ascii::decimalValue(text, 20, 3);
     // The ranges SQLite reads: an hour of 24 is the next day's midnight.
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 24 || minute < 0 || minute > 59
         || second < 0 || second > 59 || millisecond < 0) {
