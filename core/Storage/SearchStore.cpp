@@ -72,7 +72,9 @@ std::vector<MessageSummary> SearchStore::search(
         }
     }
     if (scope.mailboxId) {
-        conditions += " AND m.id IN (SELECT message_id FROM message_mailbox WHERE mailbox_id = ?)";
+        // One seek per message: the ranking checks its matches one by one, and an IN (SELECT …)
+        // would list the whole mailbox again for each.
+        conditions += " AND EXISTS (SELECT 1 FROM message_mailbox WHERE message_id = m.id AND mailbox_id = ?)";
         arguments.emplace_back(*scope.mailboxId);
     }
 

@@ -167,7 +167,7 @@ TEST_F(SearchRankingTest, TheWalkGivesTheRowsAndOrderOfTheOneStatementRanking)
         {"meeting before:2026-06-01 after:2025-01-01", " AND m.date < ? AND m.date >= ?",
             {DatabaseValue(std::string("2026-06-01 00:00:00.000")),
                 DatabaseValue(std::string("2025-01-01 00:00:00.000"))}},
-        {"meeting", " AND m.id IN (SELECT message_id FROM message_mailbox WHERE mailbox_id = ?)",
+        {"meeting", " AND EXISTS (SELECT 1 FROM message_mailbox WHERE message_id = m.id AND mailbox_id = ?)",
             {DatabaseValue(std::int64_t{2})}},
         {"nothingatall", "", {}},
     };
