@@ -2,6 +2,7 @@
 
 #include "Database/Connection.h"
 #include "Database/DatabaseError.h"
+#include "Storage/SearchEntryLength.h"
 #include "Storage/SearchTermExpansion.h"
 
 #include <sqlite3.h>
@@ -117,6 +118,7 @@ void countsFunction(
 struct ScoreState {
     std::vector<int> phrases;
     std::vector<double> frequency;
+    EntryLengths lengths;
 };
 
 // bm25 in bm25()'s own steps. Each step is monotonic in the length, also as rounded, so a
@@ -157,7 +159,8 @@ void scoreFunction(
     // sums do.
     auto* state = static_cast<ScoreState*>(api->xGetAuxdata(fts, 0));
     if (!state) {
-        state = new ScoreState{searchedPhrases(api, fts, values[1]), {}};
+        state = new ScoreState{
+            searchedPhrases(api, fts, values[1]), {}, EntryLengths(sqlite3_context_db_handle(context))};
         state->frequency.resize(state->phrases.empty() ? 0 : static_cast<std::size_t>(state->phrases.back() + 1));
         if (api->xSetAuxdata(fts, state, [](void* data) { delete static_cast<ScoreState*>(data); }) != SQLITE_OK) {
             sqlite3_result_error_nomem(context);
@@ -198,7 +201,7 @@ void scoreFunction(
     }
     int tokens = 0;
     if (result == SQLITE_OK) {
-        result = api->xColumnSize(fts, -1, &tokens);
+        result = state->lengths.read(api->xRowid(fts), tokens);
     }
     if (result != SQLITE_OK) {
         sqlite3_result_error_code(context, result);

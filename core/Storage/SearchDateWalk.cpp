@@ -54,7 +54,7 @@ void NewestFirst::next()
 
 void NewestFirst::read()
 {
-    const std::optional<double> day = julianDayOfStoredDate(walk_.columnTextView(1));
+    const std::optional<double> day = dates_.julianDay(walk_.columnTextView(1));
     if (!day) {
         // The index of irregular dates holds every date not of the stored form.
         throw std::logic_error("message " + std::to_string(id_) + " has a date of no known form");

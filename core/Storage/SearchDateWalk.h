@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Database/Statement.h"
+#include "Storage/SearchJulianDay.h"
 
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,7 @@ private:
     std::vector<Message> irregular_;
     std::vector<std::int64_t> irregularIds_;
     Statement walk_;
+    StoredDateReader dates_;
     bool more_ = false;
     std::int64_t id_ = 0;
     double day_ = 0.0;

@@ -34,6 +34,12 @@ TEST(SearchJulianDayTest, EqualsSQLitesJulianDayToTheBit)
         const int year = index % 4 == 0 ? in(0, 9999) : in(1990, 2060);
         dates.push_back(storedDate(year, in(1, 12), in(1, 28), in(0, 23), in(0, 59), in(0, 59), in(0, 999)));
     }
+    // Runs of dates on one day, newest first as the walk reads them, for the reader that keeps
+    // the day's part.
+    for (int index = 0; index < 2'000; ++index) {
+        dates.push_back(storedDate(2026, 3, 1 + index / 100, 23 - index % 100 / 5, 59 - index % 5, 0, 0));
+    }
+    SearchIndex::StoredDateReader reader;
     const auto database = AppDatabase::inMemory();
     database->reader().read([&](Connection& db) {
         Statement statement = db.prepare("SELECT julianday(?)");
@@ -45,6 +51,7 @@ TEST(SearchJulianDayTest, EqualsSQLitesJulianDayToTheBit)
             ASSERT_TRUE(day) << date;
             // Equal doubles, not merely close ones: ranks are compared with SQL's.
             ASSERT_EQ(*day, statement.columnDouble(0)) << date;
+            ASSERT_EQ(reader.julianDay(date), day) << date;
         }
     });
 }
@@ -57,6 +64,13 @@ TEST(SearchJulianDayTest, TextOfAnyOtherShapeHasNone)
             "2026-05-32 08:00:00.000", "2026-05-01 25:00:00.000", "2026-05-01 08:60:00.000", "2026-05-01 08:00:60.000",
             "2026-05-01 08:00:0a.000", "-026-05-01 08:00:00.000", "2461000.5", "now"}) {
         EXPECT_FALSE(SearchIndex::julianDayOfStoredDate(text)) << text;
+    }
+    // A reader that has just read the same day still reads the rest of the text.
+    SearchIndex::StoredDateReader reader;
+    for (const std::string text : {"2026-05-01 08:00:00.000", "2026-05-01 25:00:00.000", "2026-05-01 08:00:00.000",
+             "2026-05-01T08:00:00.000", "2026-05-01 08:00:00.000", "2026-05-01 08:0a:00.000", "2026-05-32 08:00:00.000",
+             "2026-05-32 08:00:00.000"}) {
+        EXPECT_EQ(reader.julianDay(text), SearchIndex::julianDayOfStoredDate(text)) << text;
     }
 }
 

@@ -273,6 +273,51 @@ TEST_F(SearchRankingTest, ABoundIsNoMoreThanTheScoreAndStandsInForItOnlyAboveThe
     EXPECT_GT(boundsGiven, 0u);
 }
 
+TEST_F(SearchRankingTest, LongEntriesScoreWithTheirWholeLength)
+{
+    // Column lengths on both sides of each width of the varints the index stores them in.
+    generate(500);
+    const auto words = [](std::size_t count) {
+        std::string text = "needle";
+        for (std::size_t index = 1; index < count; ++index) {
+            text += " w" + std::to_string(index % 97);
+        }
+        return text;
+    };
+    write([&](Connection& db) {
+        for (const std::size_t length : {1, 127, 128, 129, 16'383, 16'384, 40'000}) {
+            for (const int column : {0, 3}) {
+                db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (1, ?, ?)",
+                    "long-" + std::to_string(length) + "-" + std::to_string(column),
+                    StoredForms::formatDate(now - days(length % 400)));
+                SearchIndex::index(db, db.lastInsertRowId(),
+                    column == 0 ? SearchDocument(words(length), "", "", "needle", "")
+                                : SearchDocument("needle", "", "", words(length), words(length / 2 + 1)),
+                    now);
+            }
+        }
+    });
+    database->reader().read([&](Connection& db) {
+        const std::string expression = "\"needle\"";
+        std::vector<std::pair<std::int64_t, double>> expected;
+        Statement statement = db.prepare("SELECT rowid, bm25(message_fts, 5.0, 3.0, 2.0, 1.0, 2.0) FROM message_fts "
+                                         "WHERE message_fts MATCH ? ORDER BY rowid");
+        statement.bind(1, expression);
+        while (statement.step()) {
+            expected.emplace_back(statement.columnInt64(0), statement.columnDouble(1));
+        }
+        ASSERT_EQ(expected.size(), 14u);
+        const std::optional<SearchIndex::Bm25> bm25 = SearchIndex::Bm25::of(db, expression);
+        ASSERT_TRUE(bm25);
+        std::vector<std::pair<std::int64_t, double>> scored;
+        bm25->score(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
+            [&](std::int64_t id, double score) { scored.emplace_back(id, score); });
+        EXPECT_EQ(scored, expected);
+        EXPECT_EQ(SearchIndex::rankedMatches(db, expression, "", {}, 1'000, now),
+            rankedInOneStatement(db, expression, "", {}, 1'000));
+    });
+}
+
 TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
 {
     generate(2'000);
