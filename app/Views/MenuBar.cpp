@@ -123,6 +123,8 @@ MenuBar::MenuBar(AppModel& model, QWidget* window, std::function<void()> openTem
         connect(&list, signal, this, &MenuBar::refresh);
     }
     connect(&model.sidebar(), &SidebarState::accountTreesChanged, this, &MenuBar::buildFavorites);
+    // The account a new folder goes to may be the first in the sidebar.
+    connect(&model.sidebar(), &SidebarState::accountTreesChanged, this, &MenuBar::refresh);
     connect(&model.printing(), &PrintPreparation::preparingChanged, this, &MenuBar::refresh);
     connect(&model.context(), &AppContext::stateChanged, this, &MenuBar::refresh);
     // Whether a new folder can be made depends on the account's engine.
