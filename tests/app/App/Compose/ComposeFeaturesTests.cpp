@@ -142,7 +142,9 @@ TEST_F(ComposeFeaturesTest, AnUndoTooLateKeepsTheEntryAndSaysSo)
     const std::int64_t id = draft();
     const std::int64_t opId = queueSend(id, 10);
     const PendingSend pending = model->pendingSends().entries().front();
-    // The queue took the row: the message is on its way.
+    // The queue took the row: the message is on its way. Its start, which puts the rows a stopped
+    // program left running back to pending, has been.
+    model->context().mail()->waitForStoreWork();
     ASSERT_TRUE(QueueStore(*store).markRunning(opId));
 
     EXPECT_EQ(undo(pending), std::nullopt);
