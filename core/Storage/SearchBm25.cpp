@@ -10,18 +10,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 namespace corvane::SearchIndex {
 
 namespace {
 
-// bm25's constants, and the weights of the columns subject, from_text, to_text, body_text and
-// attachment_names.
+// bm25's constants, and the weights of the entry's columns.
 constexpr double k1 = 1.2;
 constexpr double b = 0.75;
-constexpr double weights[] = {5.0, 3.0, 2.0, 1.0, 2.0};
+constexpr double weights[entryColumns] = {5.0, 3.0, 2.0, 1.0, 2.0};
 
 template <class Value>
 std::vector<Value> valuesOf(const std::string& bytes)
@@ -175,7 +176,7 @@ void scoreFunction(
     std::vector<double>& frequency = state->frequency;
     std::fill(frequency.begin(), frequency.end(), 0.0);
     // Each column holds at least the tokens up to its last instance.
-    int columnLeast[5] = {0, 0, 0, 0, 0};
+    int columnLeast[entryColumns] = {};
     int instances = 0;
     int result = api->xInstCount(fts, &instances);
     for (int instance = 0; result == SQLITE_OK && instance < instances; ++instance) {
@@ -185,15 +186,15 @@ void scoreFunction(
         result = api->xInst(fts, instance, &phrase, &column, &offset);
         if (result == SQLITE_OK) {
             frequency[static_cast<std::size_t>(state->phrases[static_cast<std::size_t>(phrase)])]
-                += column < 5 ? weights[column] : 1.0;
-            if (column >= 0 && column < 5) {
+                += column < entryColumns ? weights[column] : 1.0;
+            if (column >= 0 && column < entryColumns) {
                 columnLeast[column] = std::max(columnLeast[column], offset + 1);
             }
         }
     }
     if (result == SQLITE_OK && sqlite3_value_type(values[3]) != SQLITE_NULL) {
-        const double bound = scoreOf(
-            frequency, figures, columnLeast[0] + columnLeast[1] + columnLeast[2] + columnLeast[3] + columnLeast[4]);
+        const double bound
+            = scoreOf(frequency, figures, std::accumulate(std::begin(columnLeast), std::end(columnLeast), 0));
         if (bound > sqlite3_value_double(values[3])) {
             sqlite3_result_double(context, bound);
             return;
@@ -307,11 +308,7 @@ void Bm25::run(Connection& db, std::int64_t first, std::int64_t last, const std:
         statement.bind(4, nullptr);
     }
     statement.bind(5, first).bind(6, last);
-    if (most) {
-        statement.bind(7, *most);
-    } else {
-        statement.bind(7, nullptr);
-    }
+    statement.bind(7, most);
     while (statement.step()) {
         if (!statement.isNull(1)) {
             found(statement.columnInt64(0), statement.columnDouble(1), withBound ? statement.columnDouble(2) : 0.0);

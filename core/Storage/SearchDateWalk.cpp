@@ -35,9 +35,6 @@ NewestFirst::NewestFirst(Connection& db)
     : irregular_(irregularMessages(db))
     , walk_(db.prepare("SELECT id, date FROM message INDEXED BY message_date ORDER BY date DESC"))
 {
-    for (const Message& message : irregular_) {
-        irregularIds_.push_back(message.id);
-    }
     next();
 }
 
@@ -45,7 +42,7 @@ void NewestFirst::next()
 {
     while ((more_ = walk_.step())) {
         id_ = walk_.columnInt64(0);
-        if (irregularIds_.empty() || !std::binary_search(irregularIds_.begin(), irregularIds_.end(), id_)) {
+        if (!std::ranges::binary_search(irregular_, id_, {}, &Message::id)) {
             read();
             return;
         }

@@ -42,7 +42,6 @@ private:
     void read();
 
     std::vector<Message> irregular_;
-    std::vector<std::int64_t> irregularIds_;
     Statement walk_;
     StoredDateReader dates_;
     bool more_ = false;

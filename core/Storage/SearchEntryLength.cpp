@@ -6,8 +6,6 @@ namespace corvane::SearchIndex {
 
 namespace {
 
-constexpr int columns = 5;
-
 // An SQLite varint at `at`, moving it past; false where the bytes end first.
 bool readVarint(const unsigned char*& at, const unsigned char* end, std::uint64_t& value)
 {
@@ -47,7 +45,7 @@ int EntryLengths::read(std::int64_t rowid, int& tokens)
         return SQLITE_CORRUPT_VTAB;
     }
     // Five varints of at most five bytes each, as FTS5 writes them.
-    unsigned char bytes[columns * 5];
+    unsigned char bytes[entryColumns * 5];
     const int size = sqlite3_blob_bytes(blob_);
     if (size > static_cast<int>(sizeof bytes)) {
         return SQLITE_CORRUPT_VTAB;
@@ -58,7 +56,7 @@ int EntryLengths::read(std::int64_t rowid, int& tokens)
     const unsigned char* at = bytes;
     const unsigned char* end = bytes + size;
     tokens = 0;
-    for (int column = 0; column < columns; ++column) {
+    for (int column = 0; column < entryColumns; ++column) {
         std::uint64_t value = 0;
         if (!readVarint(at, end, value)) {
             return SQLITE_CORRUPT_VTAB;

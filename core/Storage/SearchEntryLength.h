@@ -7,6 +7,9 @@ struct sqlite3_blob;
 
 namespace corvane::SearchIndex {
 
+// The columns of message_fts: subject, from_text, to_text, body_text and attachment_names.
+inline constexpr int entryColumns = 5;
+
 // The tokens of message_fts entries, read from message_fts_docsize through one blob handle moved
 // from row to row. FTS5's own lookup runs a statement for each entry, which costs more than the
 // seek itself when every match of a common word needs its length.

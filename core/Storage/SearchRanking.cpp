@@ -281,13 +281,18 @@ private:
         return static_cast<double>(walked) * (reached - day) / std::max(newest - reached, 1.0 / 86'400);
     }
 
+    // The matches scored in slices for each message walked so far.
+    double matchRate(std::size_t walked) const
+    {
+        return static_cast<double>(scored_) / static_cast<double>(std::max<std::size_t>(walked, 1));
+    }
+
     // Whether the walk would pass many messages for each match before it could end, at a step for
     // each message and a score for each match among them, so that scoring every match at `cost`
     // pays: then the lowest score bounds the rest far closer than the floor.
     bool longWalkAhead(double newest, std::size_t walked, double cost) const
     {
-        const double matchRate = static_cast<double>(scored_) / static_cast<double>(std::max<std::size_t>(walked, 1));
-        return messagesAhead(newest, walked) * (1 + matchRate * sliceScoreCost) > cost;
+        return messagesAhead(newest, walked) * (1 + matchRate(walked) * sliceScoreCost) > cost;
     }
 
     // When and at what cost every match is scored, in steps of the walk.
@@ -310,7 +315,7 @@ private:
             return {walk_->more() ? walk_->day() : today_, matchesLeft * (boundCost + lengthCost)};
         }
         std::sort(bounds.begin(), bounds.end());
-        const double matchRate = static_cast<double>(scored_) / static_cast<double>(std::max<std::size_t>(walked, 1));
+        const double rate = matchRate(walked);
         const double messagesLeft = std::max(0.0, static_cast<double>(bm25_.entries()) - static_cast<double>(walked));
         const auto cost = [&](double day) {
             const double messages = std::min(messagesLeft, messagesDownTo(newest, walked, day));
@@ -318,8 +323,8 @@ private:
                 = static_cast<double>(
                       std::upper_bound(bounds.begin(), bounds.end(), *worst - ageTerm(today_, day)) - bounds.begin())
                 / static_cast<double>(bounds.size());
-            const double rest = std::max(0.0, matchesLeft - matchRate * messages);
-            return messages * (1 + matchRate * sliceScoreCost) + rest * (boundCost + couldEnter * lengthCost);
+            const double rest = std::max(0.0, matchesLeft - rate * messages);
+            return messages * (1 + rate * sliceScoreCost) + rest * (boundCost + couldEnter * lengthCost);
         };
         ScoringOfEveryMatch cheapest{walk_->day(), cost(walk_->day())};
         for (const double bound : bounds) {
