@@ -43,7 +43,7 @@ protected:
 };
 
 using Navigation = NavigationPolicy::Navigation;
-using Kind = Navigation::Kind;
+using NavigationKind = Navigation::Kind;
 
 TEST_F(ReaderLogicTest, TheViewGoesOnlyToItsOwnDocumentAndHandsOverClickedLinks)
 {
@@ -58,29 +58,30 @@ TEST_F(ReaderLogicTest, TheViewGoesOnlyToItsOwnDocumentAndHandsOverClickedLinks)
     const QUrl document(QStringLiteral("corvane-message:message/1"));
     const QUrl https(QStringLiteral("https://example.com/a"));
     const std::vector<Case> cases{
-        {"own document", {.url = document, .kind = Kind::typed, .ownDocument = true}, allow},
-        {"own document, other", {.url = document, .kind = Kind::other, .ownDocument = true}, allow},
-        {"own document in a sub-frame", {.url = document, .kind = Kind::typed, .mainFrame = false, .ownDocument = true},
+        {"own document", {.url = document, .kind = NavigationKind::typed, .ownDocument = true}, allow},
+        {"own document, other", {.url = document, .kind = NavigationKind::other, .ownDocument = true}, allow},
+        {"own document in a sub-frame",
+            {.url = document, .kind = NavigationKind::typed, .mainFrame = false, .ownDocument = true}, cancel},
+        {"own document reloaded", {.url = document, .kind = NavigationKind::reload, .ownDocument = true}, cancel},
+        {"a link to the document scheme", {.url = document, .kind = NavigationKind::linkClicked}, cancel},
+        {"https link", {.url = https, .kind = NavigationKind::linkClicked}, open},
+        {"mailto in capitals",
+            {.url = QUrl(QStringLiteral("MAILTO:ann@example.com")), .kind = NavigationKind::linkClicked}, open},
+        {"tel link", {.url = QUrl(QStringLiteral("tel:+46701234567")), .kind = NavigationKind::linkClicked}, open},
+        {"javascript link", {.url = QUrl(QStringLiteral("javascript:alert(1)")), .kind = NavigationKind::linkClicked},
             cancel},
-        {"own document reloaded", {.url = document, .kind = Kind::reload, .ownDocument = true}, cancel},
-        {"a link to the document scheme", {.url = document, .kind = Kind::linkClicked}, cancel},
-        {"https link", {.url = https, .kind = Kind::linkClicked}, open},
-        {"mailto in capitals", {.url = QUrl(QStringLiteral("MAILTO:ann@example.com")), .kind = Kind::linkClicked},
-            open},
-        {"tel link", {.url = QUrl(QStringLiteral("tel:+46701234567")), .kind = Kind::linkClicked}, open},
-        {"javascript link", {.url = QUrl(QStringLiteral("javascript:alert(1)")), .kind = Kind::linkClicked}, cancel},
-        {"file link", {.url = QUrl(QStringLiteral("file:///etc/passwd")), .kind = Kind::linkClicked}, cancel},
-        {"data link", {.url = QUrl(QStringLiteral("data:text/html,hi")), .kind = Kind::linkClicked}, cancel},
-        {"ftp link", {.url = QUrl(QStringLiteral("ftp://example.com/f")), .kind = Kind::linkClicked}, cancel},
-        {"form submission", {.url = https, .kind = Kind::formSubmitted}, cancel},
-        {"sub-frame load", {.url = https, .kind = Kind::other, .mainFrame = false}, cancel},
-        {"meta refresh", {.url = https, .kind = Kind::other}, cancel},
-        {"redirect", {.url = https, .kind = Kind::redirect}, cancel},
-        {"target=_blank click", {.url = https, .kind = Kind::linkClicked, .newWindow = true}, open},
-        {"window the page opens itself", {.url = https, .kind = Kind::other, .newWindow = true}, cancel},
-        {"back or forward", {.url = https, .kind = Kind::backForward}, cancel},
-        {"download", {.url = https, .kind = Kind::download}, cancel},
-        {"no address", {.url = QUrl(), .kind = Kind::linkClicked}, cancel},
+        {"file link", {.url = QUrl(QStringLiteral("file:///etc/passwd")), .kind = NavigationKind::linkClicked}, cancel},
+        {"data link", {.url = QUrl(QStringLiteral("data:text/html,hi")), .kind = NavigationKind::linkClicked}, cancel},
+        {"ftp link", {.url = QUrl(QStringLiteral("ftp://example.com/f")), .kind = NavigationKind::linkClicked}, cancel},
+        {"form submission", {.url = https, .kind = NavigationKind::formSubmitted}, cancel},
+        {"sub-frame load", {.url = https, .kind = NavigationKind::other, .mainFrame = false}, cancel},
+        {"meta refresh", {.url = https, .kind = NavigationKind::other}, cancel},
+        {"redirect", {.url = https, .kind = NavigationKind::redirect}, cancel},
+        {"target=_blank click", {.url = https, .kind = NavigationKind::linkClicked, .newWindow = true}, open},
+        {"window the page opens itself", {.url = https, .kind = NavigationKind::other, .newWindow = true}, cancel},
+        {"back or forward", {.url = https, .kind = NavigationKind::backForward}, cancel},
+        {"download", {.url = https, .kind = NavigationKind::download}, cancel},
+        {"no address", {.url = QUrl(), .kind = NavigationKind::linkClicked}, cancel},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NavigationPolicy::decide(c.navigation), c.decision) << c.name;

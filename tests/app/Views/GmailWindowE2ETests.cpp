@@ -10,6 +10,7 @@
 #include "FakeNetworkStatus.h"
 #include "Ingestion/Ingestion.h"
 #include "KeyringSession.h"
+#include "PlainMail.h"
 #include "QtEventLoop.h"
 #include "Storage/AccountStore.h"
 #include "Sync/ProviderEngines.h"
@@ -27,12 +28,6 @@ namespace corvane::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string mail(const std::string& subject)
-{
-    return "From: Bo Ek <bo@example.com>\r\nTo: anna@example.com\r\nSubject: " + subject
-        + "\r\nDate: 1 Jul 2025 10:00:00 +0200\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nHi\r\n";
-}
 
 class GmailWindowE2ETest : public ::testing::Test {
 protected:
@@ -86,8 +81,8 @@ protected:
 TEST_F(GmailWindowE2ETest, ASignedInAccountSyncsItsInboxAndTheWindowListsIt)
 {
     server->reset({{"messages",
-        {{{"raw", mail("Lunch")}, {"labelIds", {"INBOX"}}}, {{"raw", mail("Report")}, {"labelIds", {"INBOX"}}},
-            {{"raw", mail("Archived")}, {"labelIds", nlohmann::json::array()}}}}});
+        {{{"raw", plainMail("Lunch")}, {"labelIds", {"INBOX"}}}, {{"raw", plainMail("Report")}, {"labelIds", {"INBOX"}}},
+            {{"raw", plainMail("Archived")}, {"labelIds", nlohmann::json::array()}}}}});
     TokenVault(KeychainStore(MailService::keychainService))
         .save(OAuthTokens{.accessToken = "access",
                   .refreshToken = "refresh",

@@ -11,6 +11,7 @@
 #include "FakeNetworkStatus.h"
 #include "Ingestion/Ingestion.h"
 #include "KeyringSession.h"
+#include "PlainMail.h"
 #include "QtEventLoop.h"
 #include "Storage/AccountStore.h"
 #include "Sync/ProviderEngines.h"
@@ -39,12 +40,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* googleClient = "test.apps.googleusercontent.com";
 constexpr const char* microsoftClient = "4fd3a3f1-1111-4000-8000-00000000c1d0";
-
-std::string mail(const std::string& subject)
-{
-    return "From: Bo Ek <bo@example.com>\r\nTo: anna@example.com\r\nSubject: " + subject
-        + "\r\nDate: 1 Jul 2025 10:00:00 +0200\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\nHi\r\n";
-}
 
 std::string contents(const std::filesystem::path& path)
 {
@@ -77,7 +72,8 @@ protected:
         google->answerNormally();
         microsoft->answerNormally();
         gmail->reset({{"messages",
-            {{{"raw", mail("Lunch")}, {"labelIds", {"INBOX"}}}, {{"raw", mail("Report")}, {"labelIds", {"INBOX"}}}}}});
+            {{{"raw", plainMail("Lunch")}, {"labelIds", {"INBOX"}}},
+                {{"raw", plainMail("Report")}, {"labelIds", {"INBOX"}}}}}});
         graph->reset({{"messages", {{{"subject", "Welcome to Graph"}, {"from", {{"address", "bo@example.org"}}}}}}});
         startModel();
     }

@@ -35,7 +35,7 @@
 namespace corvane::testing {
 namespace {
 
-constexpr const char* microsoftClient = "4FD3A3F1-1111-4000-8000-00000000C1D0";
+constexpr const char* microsoftClientId = "4FD3A3F1-1111-4000-8000-00000000C1D0";
 
 class SignInControlsTest : public StartedModel {
 protected:
@@ -49,7 +49,7 @@ protected:
         }
         if (microsoft) {
             options.signIn.microsoft.oauth
-                = authorization ? authorization->microsoft() : OAuthProvider::microsoft(microsoftClient);
+                = authorization ? authorization->microsoft() : OAuthProvider::microsoft(microsoftClientId);
         }
         options.openBrowser = std::move(browser);
         startModel(std::move(options));
@@ -192,7 +192,7 @@ TEST_F(SignInControlsTest, TheErrorAlertShowsTheTextOfEachFailureAndNothingForAC
 // puts the tenant-wide consent link on the clipboard.
 TEST_F(SignInControlsTest, AdminConsentOpensItsAlertWhichCopiesTheConsentLink)
 {
-    authorization = std::make_unique<FakeAuthorizationServer>(microsoftClient);
+    authorization = std::make_unique<FakeAuthorizationServer>(microsoftClientId);
     authorization->answerError("consent_required", "AADSTS65001: The user or administrator has not consented.");
     start(false, true, [this](const std::string& url) { authorization->browse(url); });
     SignInButton* button = microsoftHint();
@@ -215,7 +215,7 @@ TEST_F(SignInControlsTest, AdminConsentOpensItsAlertWhichCopiesTheConsentLink)
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
         QStringLiteral("https://login.microsoftonline.com/organizations/adminconsent?client_id=%1"
                        "&redirect_uri=http://127.0.0.1/oauth2redirect")
-            .arg(QString::fromLatin1(microsoftClient))
+            .arg(QString::fromLatin1(microsoftClientId))
             .toStdString());
     ASSERT_TRUE(processEventsUntil([&] { return button->alerts().adminConsentAlert() == nullptr; }));
     EXPECT_FALSE(button->action().adminConsent());

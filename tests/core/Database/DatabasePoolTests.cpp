@@ -2,6 +2,7 @@
 #include "Database/DatabaseMigrator.h"
 #include "Database/DatabasePool.h"
 #include "Database/Savepoint.h"
+#include "TableRows.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,6 @@
 
 namespace corvane {
 namespace {
-
-std::int64_t count(Connection& db, const std::string& table)
-{
-    auto statement = db.prepare("SELECT count(*) FROM " + table);
-    statement.step();
-    return statement.columnInt64(0);
-}
 
 class DatabasePoolTest : public ::testing::Test {
 protected:
@@ -58,8 +52,8 @@ TEST_F(DatabasePoolTest, WriteCommitsOnReturnAndRollsBackEntirelyOnThrow)
         throw std::runtime_error("abandon");
     }),
         std::runtime_error);
-    EXPECT_EQ(pool->read([](Connection& db) { return count(db, "item"); }), 1);
-    EXPECT_EQ(pool->read([](Connection& db) { return count(db, "audit"); }), 1);
+    EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "item"); }), 1);
+    EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "audit"); }), 1);
 }
 
 // A statement's text prepared again gets the statement given back, unbound, with the tables it
@@ -91,7 +85,7 @@ TEST(StatementReuseTest, AKeptStatementRunsAsNewAndReportsItsTables)
     Statement all = db.prepare("SELECT * FROM item");
     ASSERT_TRUE(all.step());
     EXPECT_EQ(all.columnCount(), 3);
-    EXPECT_EQ(count(db, "audit"), 2);
+    EXPECT_EQ(testing::tableRows(db, "audit"), 2);
 }
 
 // Only the part inside the savepoint goes when it is not released.
@@ -109,7 +103,7 @@ TEST(SavepointTest, RollsBackItsOwnPartUnlessReleased)
         }
     }
     transaction.commit();
-    EXPECT_EQ(count(db, "item"), 2);
+    EXPECT_EQ(testing::tableRows(db, "item"), 2);
     EXPECT_THROW(Savepoint(db, "two words"), std::invalid_argument);
 }
 
@@ -166,10 +160,10 @@ TEST_F(DatabasePoolTest, ReadSeesOneSnapshotWhileAWriteCommits)
     std::promise<void> writeCommitted;
     auto reader = std::async(std::launch::async, [&] {
         return pool->read([&](Connection& db) {
-            const auto before = count(db, "item");
+            const auto before = testing::tableRows(db, "item");
             firstCountTaken.set_value();
             writeCommitted.get_future().wait();
-            return std::pair(before, count(db, "item"));
+            return std::pair(before, testing::tableRows(db, "item"));
         });
     });
     firstCountTaken.get_future().wait();
@@ -179,7 +173,7 @@ TEST_F(DatabasePoolTest, ReadSeesOneSnapshotWhileAWriteCommits)
     const auto [before, after] = reader.get();
     EXPECT_EQ(before, 0);
     EXPECT_EQ(after, 0);
-    EXPECT_EQ(pool->read([](Connection& db) { return count(db, "item"); }), 1);
+    EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "item"); }), 1);
 }
 
 TEST_F(DatabasePoolTest, ReadsDoNotWaitForAnOpenWrite)
@@ -194,7 +188,7 @@ TEST_F(DatabasePoolTest, ReadsDoNotWaitForAnOpenWrite)
         });
     });
     writing.get_future().wait();
-    EXPECT_EQ(pool->read([](Connection& db) { return count(db, "item"); }), 0);
+    EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "item"); }), 0);
     readDone.set_value();
     writer.get();
 }
@@ -214,7 +208,8 @@ TEST_F(DatabasePoolTest, TheWriteAheadLogStaysBoundedThroughManyWritesWhileReade
                        "INSERT INTO bulk (data) SELECT randomblob(3000) FROM n",
                 rowsPerWrite);
         });
-        EXPECT_EQ(pool->read([](Connection& db) { return count(db, "bulk"); }), (write + 1) * rowsPerWrite);
+        EXPECT_EQ(
+            pool->read([](Connection& db) { return testing::tableRows(db, "bulk"); }), (write + 1) * rowsPerWrite);
         largest = std::max(largest, std::filesystem::file_size(path));
     }
     const std::int64_t pageSize = pool->read([](Connection& db) {
@@ -303,7 +298,7 @@ TEST_F(MigratorTest, ForeignKeysAreCheckedBeforeCommitNotPerStatement)
         EXPECT_EQ(error.extendedResultCode(), 787);  // SQLITE_CONSTRAINT_FOREIGNKEY
     }
     EXPECT_EQ(applied(), (std::set<std::string>{"tables", "rebuild"}));
-    EXPECT_EQ(pool->read([](Connection& db) { return count(db, "p"); }), 1);
+    EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "p"); }), 1);
     // Enforcement is back on for ordinary writes.
     EXPECT_THROW(pool->write([](Connection& db) { db.execute("INSERT INTO c VALUES (42)"); }), DatabaseError);
 }

@@ -1,5 +1,6 @@
 #include "Database/DatabaseError.h"
 #include "Database/DatabasePool.h"
+#include "TableRows.h"
 #include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,6 @@ namespace {
 // How long a test waits for something that must happen before calling it a failure; a
 // passing run never waits this long.
 constexpr auto patience = std::chrono::seconds(30);
-
-std::int64_t count(Connection& db, const std::string& table)
-{
-    auto statement = db.prepare("SELECT count(*) FROM " + table);
-    statement.step();
-    return statement.columnInt64(0);
-}
 
 std::unique_ptr<DatabasePool> openPool(const std::filesystem::path& file)
 {
@@ -132,8 +126,8 @@ protected:
 
     ObservationToken observeCount(const std::string& table, Deliveries<std::int64_t>& deliveries)
     {
-        return pool->observe<std::int64_t>(
-            [table](Connection& db) { return count(db, table); }, deliveries.sink(), deliveries.errorSink());
+        return pool->observe<std::int64_t>([table](Connection& db) { return testing::tableRows(db, table); },
+            deliveries.sink(), deliveries.errorSink());
     }
 
     testing::TemporaryDirectory directory;
@@ -225,19 +219,19 @@ TEST_F(ObservationTest, ObservationWhoseFirstRunFailedRunsAgain)
                 if (run == 1) {
                     throw std::runtime_error("transient");
                 }
-                return count(db, "item");
+                return testing::tableRows(db, "item");
             },
             {}, "INSERT INTO other DEFAULT VALUES", {0}},
         {"fetch throws after reading its table",
             [](Connection& db, int run) {
-                const auto items = count(db, "item");
+                const auto items = testing::tableRows(db, "item");
                 if (run == 1) {
                     throw std::runtime_error("transient");
                 }
                 return items;
             },
             {}, "INSERT INTO item (name) VALUES ('x')", {1}},
-        {"first delivery throws", [](Connection& db, int) { return count(db, "item"); },
+        {"first delivery throws", [](Connection& db, int) { return testing::tableRows(db, "item"); },
             [](int run) {
                 if (run == 1) {
                     throw std::runtime_error("view not ready");
@@ -347,7 +341,7 @@ TEST_F(ObservationTest, EveryCommittedChangeReachesTheObservationsOfItsTables)
         Deliveries<std::int64_t> values;
         const std::string table = test.table;
         auto token = casePool->observe<std::int64_t>(
-            [&](Connection& db) { return count(db, table); }, values.sink(), values.errorSink());
+            [&](Connection& db) { return testing::tableRows(db, table); }, values.sink(), values.errorSink());
         casePool->waitForObservations();
 
         test.change(*casePool, folder.path());
@@ -488,7 +482,7 @@ TEST_F(ObservationTest, WaitingIgnoresRunsCausedByLaterCommits)
     Deliveries<std::int64_t> items;
     auto token = pool->observe<std::int64_t>(
         [&](Connection& db) {
-            const auto items = count(db, "item");
+            const auto items = testing::tableRows(db, "item");
             std::unique_lock lock(mutex);
             const int seen = commits;
             committed.wait(lock, [&] { return commits > seen || writerDone; });
@@ -517,7 +511,7 @@ TEST_F(ObservationTest, WaitingIgnoresRunsCausedByLaterCommits)
     writer.join();
     pool->waitForObservations();
     EXPECT_FALSE(finishedFirst) << "the wait lasted as long as the writer";
-    EXPECT_EQ(items.snapshot().back(), pool->read([](Connection& db) { return count(db, "item"); }));
+    EXPECT_EQ(items.snapshot().back(), pool->read([](Connection& db) { return testing::tableRows(db, "item"); }));
 }
 
 TEST_F(ObservationTest, SlowObservationDoesNotHoldBackTheOthers)
@@ -528,7 +522,7 @@ TEST_F(ObservationTest, SlowObservationDoesNotHoldBackTheOthers)
     auto slowToken = pool->observe<std::int64_t>(
         [&](Connection& db) {
             gate.pass();
-            return count(db, "item");
+            return testing::tableRows(db, "item");
         },
         slow.sink());
     auto fastToken = observeCount("item", fast);

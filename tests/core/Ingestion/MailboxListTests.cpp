@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using TimePoint = std::chrono::system_clock::time_point;
-using Ids = std::map<std::string, std::int64_t>;
+using MailboxIds = std::map<std::string, std::int64_t>;
 
 constexpr TimePoint sample{1'740'820'530'000ms};
 
@@ -112,7 +112,7 @@ protected:
 
 TEST_F(MailboxListTest, FirstSyncInsertsTheListInOrder)
 {
-    const Ids ids = Ingestion(store).syncMailboxes(account,
+    const MailboxIds ids = Ingestion(store).syncMailboxes(account,
         {input("INBOX", "INBOX", MailboxRole::inbox), input("Sent", "Sent", MailboxRole::sent), input("Work", "Work")},
         true);
 
@@ -128,7 +128,7 @@ TEST_F(MailboxListTest, FirstSyncInsertsTheListInOrder)
 
 TEST_F(MailboxListTest, ResyncKeepsIdsFavouritesAndCountersAndTakesTheServersFields)
 {
-    const Ids first = Ingestion(store).syncMailboxes(account,
+    const MailboxIds first = Ingestion(store).syncMailboxes(account,
         {input("INBOX", "INBOX", MailboxRole::inbox), input("Lists", "Lists"), input("Lists/Rust", "Lists/Rust")},
         true);
     write([&](Connection& db) {
@@ -141,7 +141,7 @@ TEST_F(MailboxListTest, ResyncKeepsIdsFavouritesAndCountersAndTakesTheServersFie
     renamed.name = "Rust-lang";
     renamed.isFavorite = false;
     renamed.unreadCount = 0;
-    const Ids second = Ingestion(store).syncMailboxes(
+    const MailboxIds second = Ingestion(store).syncMailboxes(
         account, {renamed, input("INBOX", "INBOX", MailboxRole::inbox), input("Lists", "Lists")}, true);
 
     EXPECT_EQ(second, first);
@@ -161,7 +161,7 @@ TEST_F(MailboxListTest, ResyncKeepsIdsFavouritesAndCountersAndTakesTheServersFie
 TEST_F(MailboxListTest, SameListTwiceRewritesNoParent)
 {
     const std::vector<Mailbox> list{input("A", "A"), input("A/B", "A/B"), input("A/B/C", "A/B/C")};
-    const Ids first = Ingestion(store).syncMailboxes(account, list, true);
+    const MailboxIds first = Ingestion(store).syncMailboxes(account, list, true);
     const auto before = stored(account);
 
     write([](Connection& db) {
@@ -178,7 +178,8 @@ TEST_F(MailboxListTest, SameListTwiceRewritesNoParent)
 
 TEST_F(MailboxListTest, NestingFollowsPathsAndMovesWithThem)
 {
-    Ids ids = Ingestion(store).syncMailboxes(account, {input("a", "A"), input("b", "A/B"), input("x", "X")}, true);
+    MailboxIds ids
+        = Ingestion(store).syncMailboxes(account, {input("a", "A"), input("b", "A/B"), input("x", "X")}, true);
     EXPECT_EQ(parentOf("a"), std::nullopt);
     EXPECT_EQ(parentOf("b"), ids.at("a"));
 
@@ -203,14 +204,14 @@ TEST_F(MailboxListTest, EmptyPathLevelsAreIgnoredWhenFindingTheParent)
     for (const Case& c : std::vector<Case>{
              {"A//B", "a"}, {"/A/B/", "a"}, {"//A///B//", "a"}, {"A/", std::nullopt}, {"/A", std::nullopt}}) {
         SCOPED_TRACE(c.path);
-        const Ids ids = Ingestion(store).syncMailboxes(account, {input("a", "A"), input("child", c.path)}, true);
+        const MailboxIds ids = Ingestion(store).syncMailboxes(account, {input("a", "A"), input("child", c.path)}, true);
         EXPECT_EQ(parentOf("child"), c.parentRemoteId ? std::optional(ids.at(*c.parentRemoteId)) : std::nullopt);
     }
 }
 
 TEST_F(MailboxListTest, WithoutNestingOnlyLabelsFollowTheirPaths)
 {
-    const Ids ids = Ingestion(store).syncMailboxes(account,
+    const MailboxIds ids = Ingestion(store).syncMailboxes(account,
         {input("INBOX", "INBOX", MailboxRole::inbox), input("Label_1", "Work", MailboxRole::custom, true),
             input("Label_2", "Work/Clients", MailboxRole::custom, true), input("Folder", "Work/Folder")},
         false);
@@ -233,12 +234,12 @@ TEST_F(MailboxListTest, SurvivorsOfAVanishedParentKeepTheirRowsAndContents)
 {
     // The parent disappears from the server while its children stay: without detaching them
     // first, the parent's cascade would delete them or the re-save would break the foreign key.
-    const Ids ids = Ingestion(store).syncMailboxes(
+    const MailboxIds ids = Ingestion(store).syncMailboxes(
         account, {input("A", "A"), input("A/B", "A/B"), input("A/B/C", "A/B/C"), input("X", "X")}, true);
     const auto message = addMessage("m1", {ids.at("A/B")});
     Ingestion(store).saveImapSyncState(account, ids.at("A/B"), 1, 10, std::nullopt);
 
-    const Ids after = Ingestion(store).syncMailboxes(
+    const MailboxIds after = Ingestion(store).syncMailboxes(
         account, {input("A/B", "A/B"), input("A/B/C", "A/B/C"), input("X", "X")}, true);
     EXPECT_EQ(after.at("A/B"), ids.at("A/B"));
     EXPECT_EQ(after.at("A/B/C"), ids.at("A/B/C"));
@@ -250,7 +251,7 @@ TEST_F(MailboxListTest, SurvivorsOfAVanishedParentKeepTheirRowsAndContents)
     EXPECT_TRUE(Ingestion(store).mailboxSyncState(ids.at("A/B")));
 
     // A grandparent and a parent vanish at once; a moved child finds its new parent.
-    const Ids moved
+    const MailboxIds moved
         = Ingestion(store).syncMailboxes(account, {input("N", "N"), input("A/B/C", "N/C"), input("X", "X")}, true);
     EXPECT_EQ(moved.at("A/B/C"), ids.at("A/B/C"));
     EXPECT_EQ(parentOf("A/B/C"), moved.at("N"));
@@ -258,18 +259,18 @@ TEST_F(MailboxListTest, SurvivorsOfAVanishedParentKeepTheirRowsAndContents)
 
 TEST_F(MailboxListTest, ANonNestedSurvivorOfAVanishedParentBecomesTopLevel)
 {
-    const Ids ids = Ingestion(store).syncMailboxes(account, {input("P", "P"), input("Q", "Q")}, false);
+    const MailboxIds ids = Ingestion(store).syncMailboxes(account, {input("P", "P"), input("Q", "Q")}, false);
     write(
         [&](Connection& db) { db.execute("UPDATE mailbox SET parent_id = ? WHERE id = ?", ids.at("P"), ids.at("Q")); });
 
-    const Ids after = Ingestion(store).syncMailboxes(account, {input("Q", "Q")}, false);
-    EXPECT_EQ(after, (Ids{{"Q", ids.at("Q")}}));
+    const MailboxIds after = Ingestion(store).syncMailboxes(account, {input("Q", "Q")}, false);
+    EXPECT_EQ(after, (MailboxIds{{"Q", ids.at("Q")}}));
     EXPECT_EQ(parentOf("Q"), std::nullopt);
 }
 
 TEST_F(MailboxListTest, VanishedMailboxesGoWithTheirLinksAndCursors)
 {
-    const Ids ids = Ingestion(store).syncMailboxes(
+    const MailboxIds ids = Ingestion(store).syncMailboxes(
         account, {input("INBOX", "INBOX", MailboxRole::inbox), input("Old", "Old")}, true);
     const auto both = addMessage("both", {ids.at("INBOX"), ids.at("Old")});
     Ingestion(store).saveImapSyncState(account, ids.at("Old"), 1, 1, std::nullopt);
@@ -277,8 +278,9 @@ TEST_F(MailboxListTest, VanishedMailboxesGoWithTheirLinksAndCursors)
         db.execute("UPDATE mailbox SET unread_count = 3, total_count = 5 WHERE id = ?", ids.at("INBOX"));
     });
 
-    const Ids after = Ingestion(store).syncMailboxes(account, {input("INBOX", "INBOX", MailboxRole::inbox)}, true);
-    EXPECT_EQ(after, (Ids{{"INBOX", ids.at("INBOX")}}));
+    const MailboxIds after
+        = Ingestion(store).syncMailboxes(account, {input("INBOX", "INBOX", MailboxRole::inbox)}, true);
+    EXPECT_EQ(after, (MailboxIds{{"INBOX", ids.at("INBOX")}}));
     EXPECT_EQ(Ingestion(store).mailboxSyncState(ids.at("Old")), std::nullopt);
     // A message that another folder still holds stays, with only that link.
     EXPECT_TRUE(messageExists(both));
@@ -291,7 +293,7 @@ TEST_F(MailboxListTest, VanishedMailboxesGoWithTheirLinksAndCursors)
 
 TEST_F(MailboxListTest, MessagesLeftInNoMailboxAreDeletedUnlessAQueuedActionNamesThem)
 {
-    const Ids ids = Ingestion(store).syncMailboxes(
+    const MailboxIds ids = Ingestion(store).syncMailboxes(
         account, {input("INBOX", "INBOX", MailboxRole::inbox), input("Old", "Old")}, true);
     const auto shared = addThread();
     const auto lonely = addThread();
@@ -330,7 +332,7 @@ TEST_F(MailboxListTest, EmptyListDeletesEveryMailboxOfTheAccountOnly)
 {
     Ingestion(store).syncMailboxes(
         account, {input("INBOX", "INBOX", MailboxRole::inbox), input("A", "A"), input("A/B", "A/B")}, true);
-    const Ids others = Ingestion(store).syncMailboxes(
+    const MailboxIds others = Ingestion(store).syncMailboxes(
         otherAccount, {Mailbox(std::nullopt, otherAccount, "INBOX", "INBOX", "INBOX", MailboxRole::inbox)}, false);
 
     EXPECT_TRUE(Ingestion(store).syncMailboxes(account, {}, true).empty());
@@ -341,7 +343,7 @@ TEST_F(MailboxListTest, EmptyListDeletesEveryMailboxOfTheAccountOnly)
 TEST_F(MailboxListTest, ARepeatedRemoteIdIsOneMailboxAtItsLastPosition)
 {
     Mailbox later = input("Dup", "Later");
-    const Ids ids
+    const MailboxIds ids
         = Ingestion(store).syncMailboxes(account, {input("Dup", "Earlier"), input("INBOX", "INBOX"), later}, true);
     EXPECT_EQ(ids.size(), 2u);
     EXPECT_EQ(integer("SELECT COUNT(*) FROM mailbox WHERE remote_id = 'Dup'"), 1);
@@ -353,19 +355,19 @@ TEST_F(MailboxListTest, ARepeatedRemoteIdIsOneMailboxAtItsLastPosition)
 
 TEST_F(MailboxListTest, ANewRemoteIdGetsANewRowWhateverIdTheInputCarries)
 {
-    const Ids others = Ingestion(store).syncMailboxes(
+    const MailboxIds others = Ingestion(store).syncMailboxes(
         otherAccount, {Mailbox(std::nullopt, otherAccount, "INBOX", "INBOX", "INBOX", MailboxRole::inbox)}, false);
     Mailbox stray = input("New", "New");
     stray.id = others.at("INBOX");
 
-    const Ids ids = Ingestion(store).syncMailboxes(account, {stray}, true);
+    const MailboxIds ids = Ingestion(store).syncMailboxes(account, {stray}, true);
     EXPECT_NE(ids.at("New"), others.at("INBOX"));
     EXPECT_EQ(stored(otherAccount).at("INBOX").name, "INBOX");
 }
 
 TEST_F(MailboxListTest, AFailedSyncLeavesTheStoredListUntouched)
 {
-    const Ids ids = Ingestion(store).syncMailboxes(
+    const MailboxIds ids = Ingestion(store).syncMailboxes(
         account, {input("INBOX", "INBOX", MailboxRole::inbox), input("Old", "Old")}, true);
     const auto before = stored(account);
     const auto message = addMessage("m", {ids.at("Old")});
@@ -387,7 +389,7 @@ TEST_F(MailboxListTest, LookupsByRemoteIdAndRole)
     EXPECT_TRUE(Ingestion(store).mailboxIdsByRemoteId(account).empty());
     EXPECT_EQ(Ingestion(store).mailbox(account, MailboxRole::archive), std::nullopt);
 
-    const Ids ids = Ingestion(store).syncMailboxes(account,
+    const MailboxIds ids = Ingestion(store).syncMailboxes(account,
         {input("Archive2", "Archive2", MailboxRole::archive), input("INBOX", "INBOX", MailboxRole::inbox),
             input("Archive1", "Archive1", MailboxRole::archive)},
         true);

@@ -9,7 +9,7 @@
 namespace corvane {
 namespace {
 
-struct Case {
+struct EntityCase {
     const char* name;
     std::string input;
     std::string expected;
@@ -17,7 +17,7 @@ struct Case {
 
 TEST(DecodeEntities, DecodesNumericThenNamedReferences)
 {
-    const std::vector<Case> cases{
+    const std::vector<EntityCase> cases{
         {"no ampersand", "plain <b>", "plain <b>"},
         {"hex and decimal", "&#x41;&#66;", "AB"},
         {"upper-case X is not hex", "&#X41;", "&#X41;"},
@@ -35,14 +35,14 @@ TEST(DecodeEntities, DecodesNumericThenNamedReferences)
         {"unknown and wrong case stay", "&Eacute; &AMP; &foo;", "&Eacute; &AMP; &foo;"},
         {"nbsp", "a&nbsp;b", "a\u00A0b"},
     };
-    for (const Case& c : cases) {
+    for (const EntityCase& c : cases) {
         EXPECT_EQ(HTMLText::decodeEntities(c.input), c.expected) << c.name;
     }
 }
 
 TEST(PlainTextFromHTML, FollowsTheStepsInOrder)
 {
-    const std::vector<Case> cases{
+    const std::vector<EntityCase> cases{
         {"paragraphs", "<p>One</p><p>Two</p>", "One\nTwo"},
         {"line break", "A<br>B<BR/>C<br \t />D", "A\nB\nC\nD"},
         {"list item", "<ul><li>x</li></ul>", "\u2022 x"},
@@ -63,7 +63,7 @@ TEST(PlainTextFromHTML, FollowsTheStepsInOrder)
         {"headings and tables", "<h1>T</h1><table><tr><td>1</td></tr></table>", "T\n1"},
         {"trimmed", " \n <p> x </p>\n\n", "x"},
     };
-    for (const Case& c : cases) {
+    for (const EntityCase& c : cases) {
         EXPECT_EQ(HTMLText::plainText(c.input), c.expected) << c.name;
     }
 }

@@ -19,7 +19,7 @@ using testing::errorOf;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::ScriptedSMTPServer;
-using Session = ScriptedSMTPServer::Session;
+using SMTPSession = ScriptedSMTPServer::Session;
 using namespace std::chrono_literals;
 
 const MailCredentials login{"anna", "s3cret-pass"};
@@ -51,7 +51,7 @@ std::vector<std::string> linesStartingWith(const ScriptedSMTPServer& server, con
     return result;
 }
 
-void answerQuit(Session& session)
+void answerQuit(SMTPSession& session)
 {
     if (session.expect("QUIT")) {
         session.send("221 2.0.0 Bye\r\n");
@@ -60,7 +60,7 @@ void answerQuit(Session& session)
 
 TEST(NetworkSMTPClientTest, UpgradesWithSTARTTLSSaysEHLOAgainAndSubmitsTheEnvelopeInOrder)
 {
-    ScriptedSMTPServer server(false, [](Session& session) {
+    ScriptedSMTPServer server(false, [](SMTPSession& session) {
         session.send("220 scripted.test ESMTP\r\n");
         // AUTH offered in plain text only: the client must go by what it hears under TLS.
         session.expect("EHLO");
@@ -100,7 +100,7 @@ TEST(NetworkSMTPClientTest, UpgradesWithSTARTTLSSaysEHLOAgainAndSubmitsTheEnvelo
 
 TEST(NetworkSMTPClientTest, AServerWithoutSTARTTLSNeverHearsTheLogin)
 {
-    ScriptedSMTPServer server(false, [](Session& session) {
+    ScriptedSMTPServer server(false, [](SMTPSession& session) {
         session.send("220 scripted.test ESMTP\r\n");
         session.expect("EHLO");
         session.send("250-scripted.test\r\n250 AUTH PLAIN LOGIN\r\n");
@@ -116,7 +116,7 @@ TEST(NetworkSMTPClientTest, AServerWithoutSTARTTLSNeverHearsTheLogin)
 
 TEST(NetworkSMTPClientTest, PlainTextBehindTheSTARTTLSAnswerEndsTheSession)
 {
-    ScriptedSMTPServer server(false, [](Session& session) {
+    ScriptedSMTPServer server(false, [](SMTPSession& session) {
         session.send("220 scripted.test ESMTP\r\n");
         session.expect("EHLO");
         session.send("250-scripted.test\r\n250-STARTTLS\r\n250 AUTH PLAIN\r\n");
@@ -138,25 +138,25 @@ TEST(NetworkSMTPClientTest, ALostConnectionOrSilenceBeforeOrAfterTheFinalDotIsTr
     };
     const std::vector<Case> cases{
         {"dropped after the final dot",
-            [](Session& session) {
+            [](SMTPSession& session) {
                 session.greetAndLogIn();
                 session.acceptUntilFinalDot();
             }},
         {"silent after the final dot",
-            [](Session& session) {
+            [](SMTPSession& session) {
                 session.greetAndLogIn();
                 session.acceptUntilFinalDot();
                 session.waitForClose();
             }},
         {"silent at RCPT TO",
-            [](Session& session) {
+            [](SMTPSession& session) {
                 session.greetAndLogIn();
                 session.expect("MAIL");
                 session.send("250 OK\r\n");
                 session.waitForClose();
             }},
         {"dropped at MAIL FROM",
-            [](Session& session) {
+            [](SMTPSession& session) {
                 session.greetAndLogIn();
                 session.expect("MAIL");
             }},
@@ -175,7 +175,7 @@ TEST(NetworkSMTPClientTest, AServerThatTurnsUsAwayAtTheGreetingIsTriedAgainLater
 {
     for (const char* greeting : {"421 4.3.2 Shutting down\r\n", "554 5.3.2 No service here\r\n"}) {
         SCOPED_TRACE(greeting);
-        ScriptedSMTPServer server(true, [&](Session& session) { session.send(greeting); });
+        ScriptedSMTPServer server(true, [&](SMTPSession& session) { session.send(greeting); });
         const MailServerError error = errorOf([&] { send(clientFor(server)); });
         EXPECT_EQ(error.kind(), MailServerError::Case::other);
         EXPECT_THAT(server.received(), IsEmpty());
@@ -184,7 +184,7 @@ TEST(NetworkSMTPClientTest, AServerThatTurnsUsAwayAtTheGreetingIsTriedAgainLater
 
 TEST(NetworkSMTPClientTest, ASubmissionStandsWhenTheServerThenHangsUp)
 {
-    ScriptedSMTPServer server(true, [](Session& session) {
+    ScriptedSMTPServer server(true, [](SMTPSession& session) {
         session.greetAndLogIn();
         session.acceptUntilFinalDot();
         session.send("250 2.0.0 Queued\r\n");
@@ -194,7 +194,7 @@ TEST(NetworkSMTPClientTest, ASubmissionStandsWhenTheServerThenHangsUp)
 
 TEST(NetworkSMTPClientTest, ABadEnvelopeAddressIsRefusedBeforeAnythingIsSent)
 {
-    ScriptedSMTPServer server(true, [](Session& session) {
+    ScriptedSMTPServer server(true, [](SMTPSession& session) {
         session.greetAndLogIn();
         session.acceptUntilFinalDot();
         session.send("250 2.0.0 Queued\r\n");
@@ -236,7 +236,7 @@ TEST(NetworkSMTPClientTest, ABadEnvelopeAddressIsRefusedBeforeAnythingIsSent)
 TEST(NetworkSMTPClientTest, AStopRequestEndsAWaitingSend)
 {
     std::promise<void> waiting;
-    ScriptedSMTPServer server(true, [&](Session& session) {
+    ScriptedSMTPServer server(true, [&](SMTPSession& session) {
         session.greetAndLogIn();
         session.expect("MAIL");
         waiting.set_value();

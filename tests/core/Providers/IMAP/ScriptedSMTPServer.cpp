@@ -15,8 +15,8 @@ namespace corvane::testing {
 
 namespace {
 
-thread_local std::vector<std::string>* receivedLines = nullptr;
-thread_local std::mutex* receivedMutex = nullptr;
+thread_local std::vector<std::string>* smtpReceivedLines = nullptr;
+thread_local std::mutex* smtpReceivedMutex = nullptr;
 
 }  // namespace
 
@@ -41,8 +41,8 @@ std::optional<std::string> ScriptedSMTPServer::Session::readLine()
         if (end != std::string::npos) {
             std::string line = buffer_.substr(0, end);
             buffer_.erase(0, end + 2);
-            std::lock_guard lock(*receivedMutex);
-            receivedLines->push_back(line);
+            std::lock_guard lock(*smtpReceivedMutex);
+            smtpReceivedLines->push_back(line);
             return line;
         }
         char chunk[4096];
@@ -138,8 +138,8 @@ std::vector<std::string> ScriptedSMTPServer::received() const
 
 void ScriptedSMTPServer::serve(std::stop_token stop)
 {
-    receivedLines = &received_;
-    receivedMutex = &mutex_;
+    smtpReceivedLines = &received_;
+    smtpReceivedMutex = &mutex_;
     while (!stop.stop_requested()) {
         pollfd descriptor{listener_, POLLIN, 0};
         if (poll(&descriptor, 1, 50) <= 0) {
