@@ -25,7 +25,7 @@ function(corvane_unity_build target)
 endfunction()
 
 function(corvane_write_unity_batches target)
-  set(batch_size 8)
+  set(batch_size 16)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_folder ${target} SOURCE_DIR)
   get_target_property(binary_folder ${target} BINARY_DIR)

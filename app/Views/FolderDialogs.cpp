@@ -1,6 +1,7 @@
 #include "Views/FolderDialogs.h"
 
 #include "App/FolderActions.h"
+#include "App/LocaleNumber.h"
 #include "App/MailboxName.h"
 #include "App/SidebarState.h"
 #include "CoreModel/AccountKind.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -29,11 +29,6 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, const char* name)
     palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
     label->setPalette(palette);
     return label;
-}
-
-QString count(std::int64_t value)
-{
-    return QLocale().toString(qlonglong(value));
 }
 
 }  // namespace
@@ -169,12 +164,13 @@ QString FolderDialogs::message(const FolderDeletion& deletion)
 {
     if (deletion.isLabel) {
         // A label's messages stay in the account, so their count is never shown.
-        return deletion.subfolders >= 1 ? qtTrId("folders.deleteLabel.messageSub ").arg(count(deletion.subfolders))
-                                        : qtTrId("folders.deleteLabel.message");
+        return deletion.subfolders >= 1
+            ? qtTrId("folders.deleteLabel.messageSub ").arg(localeNumber(deletion.subfolders))
+            : qtTrId("folders.deleteLabel.message");
     }
     return deletion.subfolders >= 1
-        ? qtTrId("folders.delete.messageSub ").arg(count(deletion.messages), count(deletion.subfolders))
-        : qtTrId("folders.delete.message ").arg(count(deletion.messages));
+        ? qtTrId("folders.delete.messageSub ").arg(localeNumber(deletion.messages), localeNumber(deletion.subfolders))
+        : qtTrId("folders.delete.message ").arg(localeNumber(deletion.messages));
 }
 
 void FolderDialogs::showSheet()

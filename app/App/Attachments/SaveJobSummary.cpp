@@ -1,6 +1,6 @@
 #include "App/Attachments/SaveJobSummary.h"
 
-#include <QLocale>
+#include "App/LocaleNumber.h"
 
 #include <algorithm>
 
@@ -8,16 +8,11 @@ namespace corvane {
 
 namespace {
 
-QString number(std::int64_t value)
-{
-    return QLocale().toString(static_cast<qlonglong>(value));
-}
-
 QString headlineOf(const AttachmentExport::Result& result, std::int64_t problems, const QString& folder)
 {
     const auto saved = static_cast<std::int64_t>(result.saved.size());
     if (result.cancelled) {
-        return qtTrId("attachments.job.cancelled ").arg(number(saved));
+        return qtTrId("attachments.job.cancelled ").arg(localeNumber(saved));
     }
     if (saved == 0 && problems == 0) {
         return qtTrId("attachments.job.nothing");
@@ -25,7 +20,7 @@ QString headlineOf(const AttachmentExport::Result& result, std::int64_t problems
     if (saved == 1) {
         return qtTrId("attachments.job.savedOne ").arg(folder);
     }
-    return qtTrId("attachments.job.saved ").arg(number(saved), folder);
+    return qtTrId("attachments.job.saved ").arg(localeNumber(saved), folder);
 }
 
 }  // namespace
@@ -42,8 +37,8 @@ SaveJobSummary SaveJobSummary::of(const AttachmentSaving::Job& job)
         summary.barMaximum = std::max(progress.total, 1);
         summary.barValue = std::clamp(progress.completed, 0, summary.barMaximum);
         summary.progressText = qtTrId("attachments.job.saving ")
-                                   .arg(number(std::min(progress.completed + 1, summary.barMaximum)),
-                                       number(progress.total));
+                                   .arg(localeNumber(std::min(progress.completed + 1, summary.barMaximum)),
+                                       localeNumber(progress.total));
         summary.currentName = QString::fromStdString(progress.currentName);
         return summary;
     }
@@ -55,8 +50,9 @@ SaveJobSummary SaveJobSummary::of(const AttachmentSaving::Job& job)
     const std::filesystem::path folder = job.folder.has_filename() ? job.folder : job.folder.parent_path();
     summary.headline = headlineOf(result, summary.problemCount, QString::fromStdString(folder.filename().string()));
     if (summary.problemCount > 0) {
-        summary.failureLink = summary.problemCount == 1 ? qtTrId("attachments.job.failedOne")
-                                                        : qtTrId("attachments.job.failed ").arg(number(summary.problemCount));
+        summary.failureLink = summary.problemCount == 1
+            ? qtTrId("attachments.job.failedOne")
+            : qtTrId("attachments.job.failed ").arg(localeNumber(summary.problemCount));
     }
     for (const AttachmentExport::Failure& failure : result.failed) {
         summary.failureLines << QString::fromStdString(failure.filename);

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* applePasswordPage = "https://account.apple.com/account/manage";
 constexpr const char* googlePasswordPage = "https://myaccount.google.com/apppasswords";
 
-QLabel* secondaryLabel(const QString& text, QWidget* parent)
+QLabel* noteLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -73,7 +73,7 @@ PasswordGuide::PasswordGuide(AccountSetupTarget::Guide guide, OpenURL openURL, Q
     steps->setHorizontalSpacing(static_cast<int>(CVSpace::s2));
     steps->setVerticalSpacing(static_cast<int>(CVSpace::s2));
     for (int position = 0; position < texts.steps.size(); ++position) {
-        auto* number = secondaryLabel(QString::number(position + 1) + u'.', this);
+        auto* number = noteLabel(QString::number(position + 1) + u'.', this);
         number->setObjectName(QStringLiteral("stepNumber"));
         number->setWordWrap(false);
         QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -90,7 +90,7 @@ PasswordGuide::PasswordGuide(AccountSetupTarget::Guide guide, OpenURL openURL, Q
     steps->setColumnStretch(1, 1);
     content->addLayout(steps);
 
-    auto* note = secondaryLabel(texts.note, this);
+    auto* note = noteLabel(texts.note, this);
     note->setObjectName(QStringLiteral("note"));
     QFont caption = plain;
     caption.setPointSizeF(plain.pointSizeF() * 0.85);

@@ -19,7 +19,7 @@ namespace corvane {
 namespace {
 
 constexpr int iconSize = 32;
-constexpr int spacing = 8;
+constexpr int cellSpacing = 8;
 constexpr int inset = 2;
 constexpr int markSize = 14;
 const QString middleDot = QStringLiteral(" \u00B7 ");
@@ -70,9 +70,9 @@ void AttachmentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (!item.isDownloaded) {
         const QRect mark(right - markSize, area.center().y() - markSize / 2, markSize, markSize);
         Icons::icon(QStringLiteral("icloud.and.arrow.down")).paint(painter, mark);
-        right = mark.left() - spacing;
+        right = mark.left() - cellSpacing;
     }
-    const int left = iconRect.right() + spacing;
+    const int left = iconRect.right() + cellSpacing;
 
     // First line: the name cut in the middle, then the risk mark after it.
     const QFontMetrics nameMetrics(option.font);

@@ -3,6 +3,7 @@
 #include "App/Contacts/ContactActions.h"
 #include "App/Contacts/ContactPresentation.h"
 #include "App/ListSelection.h"
+#include "App/LocaleNumber.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 
@@ -10,7 +11,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,11 +22,6 @@
 namespace corvane {
 
 namespace {
-
-QString count(std::int64_t value)
-{
-    return QLocale().toString(static_cast<qlonglong>(value));
-}
 
 QFont scaled(QFont font, double factor, QFont::Weight weight = QFont::Normal)
 {
@@ -45,8 +40,8 @@ QWidget* chip(const ContactDetails::PerAccount& account, QWidget* parent)
     row->setSpacing(4);
     auto* dot = new QLabel(chip);
     dot->setPixmap(Icons::dot(DesignTokens::accountColor(account.color), 7).pixmap(7, 7));
-    auto* text = new QLabel(
-        qtTrId("contacts.accountChip ").arg(QString::fromStdString(account.accountEmail), count(account.messageCount)),
+    auto* text = new QLabel(qtTrId("contacts.accountChip ")
+                                .arg(QString::fromStdString(account.accountEmail), localeNumber(account.messageCount)),
         chip);
     text->setFont(scaled(text->font(), 0.85));
     row->addWidget(dot);
@@ -200,7 +195,8 @@ void ContactHeader::showDetails()
     if (!details_) {
         return;
     }
-    summary_->setText(qtTrId("contacts.summary ").arg(count(details_->messageCount), count(details_->attachmentCount)));
+    summary_->setText(
+        qtTrId("contacts.summary ").arg(localeNumber(details_->messageCount), localeNumber(details_->attachmentCount)));
     // New chips show only once the event loop runs, so the row's height comes from them.
     int height = 0;
     for (const ContactDetails::PerAccount& account : details_->accounts) {

@@ -25,7 +25,7 @@ QColor chipBackground()
 }
 
 constexpr int chipIconSize = 24;
-constexpr int spacing = 8;
+constexpr int chipSpacing = 8;
 constexpr int markSize = 16;
 
 }  // namespace
@@ -46,7 +46,7 @@ AttachmentChip::AttachmentChip(const Attachment& attachment, bool loading, std::
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(spacing);
+    row->setSpacing(chipSpacing);
     row->addWidget(new AttachmentIcon(content_.name, chipIconSize, this));
 
     auto* lines = new QVBoxLayout;
@@ -55,7 +55,7 @@ AttachmentChip::AttachmentChip(const Attachment& attachment, bool loading, std::
     name->setObjectName(QStringLiteral("name"));
     name->setTextFormat(Qt::PlainText);
     // Cut in the middle, so the extension stays in view.
-    const int nameWidth = contentWidth - chipIconSize - 2 * spacing - markSize;
+    const int nameWidth = contentWidth - chipIconSize - 2 * chipSpacing - markSize;
     name->setText(name->fontMetrics().elidedText(content_.name, Qt::ElideMiddle, nameWidth));
     lines->addWidget(name);
     if (!content_.size.isEmpty()) {

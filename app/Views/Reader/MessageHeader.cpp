@@ -17,7 +17,7 @@ namespace {
 
 constexpr int labelWidth = 56;
 
-QLabel* secondaryLabel(const QString& text, QWidget* parent)
+QLabel* fieldNameLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setFixedWidth(labelWidth);
@@ -95,7 +95,7 @@ MessageHeader::MessageHeader(const Message& message, std::function<void()> cance
     }
     auto* dateRow = new QHBoxLayout();
     dateRow->setSpacing(8);
-    dateRow->addWidget(secondaryLabel(qtTrId("reader.date"), this));
+    dateRow->addWidget(fieldNameLabel(qtTrId("reader.date"), this));
     auto* date = new QLabel(ReaderTexts::formatDate(message.date, locale), this);
     date->setObjectName(QStringLiteral("readerDate"));
     dateRow->addWidget(date, 1);
@@ -106,7 +106,7 @@ QHBoxLayout* MessageHeader::addLine(const QString& label, const char* name, cons
 {
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
-    row->addWidget(secondaryLabel(label, this));
+    row->addWidget(fieldNameLabel(label, this));
     auto* text = new QLabel(value, this);
     text->setObjectName(QStringLiteral("readerLine-") + QString::fromLatin1(name));
     text->setTextFormat(Qt::PlainText);

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int width = 640;
 constexpr int inset = 20;
-constexpr int spacing = 12;
+constexpr int bannerSpacing = 12;
 const QString sampleSender = QStringLiteral("nyheter@butiken.example");
 
 std::optional<SanitizedHTML> sanitizedFixture(const QString& fixtures, const QString& name, const QString& probe)
@@ -66,7 +66,7 @@ std::optional<DiagnosticOutput::Unwritten> drawBanners(const SanitizedHTML& trac
     QWidget panel;
     auto* column = new QVBoxLayout(&panel);
     column->setContentsMargins(inset, inset, inset, inset);
-    column->setSpacing(spacing);
+    column->setSpacing(bannerSpacing);
     const PrivacyBanner::Actions nothing{.showImages = [] {}, .allow = [](RemoteContentScope) {}, .revoke = [] {}};
     column->addWidget(new PrivacyBanner(tracking, {}, sampleSender, nothing, locale, &panel));
     column->addWidget(new PrivacyBanner(tracking, ImagePermission{.allowed = true, .bySender = true, .domain = {}},
