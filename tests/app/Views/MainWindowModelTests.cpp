@@ -16,6 +16,7 @@
 #include "Views/SidebarModel.h"
 #include "Views/SidebarView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -268,6 +269,10 @@ TEST_F(MainWindowModelTest, NewFolderShortcutOpensTheNameSheet)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     // The shortcut creates in the shown account, known once the sidebar has loaded.
     ASSERT_TRUE(processEventsUntil([&] { return model->folders().folderAccountId() == account; }));
+    // The menu hears of the engine through a queued signal, which may still be on its way.
+    auto* newFolder = window->findChild<QAction*>(QStringLiteral("folders.new"));
+    ASSERT_NE(newFolder, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return newFolder->isEnabled(); }));
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     processPendingEvents();
     FolderNameSheet* sheet = dialogs().nameSheet();
