@@ -85,6 +85,12 @@ Statement& Statement::bind(int index, Blob blob)
     return *this;
 }
 
+Statement& Statement::bindPointer(int index, void* pointer, const char* type)
+{
+    check(sqlite3_bind_pointer(handle_.get(), index, pointer, type, nullptr));
+    return *this;
+}
+
 Statement& Statement::bindInt64(int index, std::int64_t value)
 {
     check(sqlite3_bind_int64(handle_.get(), index, value));

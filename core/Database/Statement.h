@@ -36,6 +36,9 @@ public:
     Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
     Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
     Statement& bind(int index, Blob blob);
+    // A pointer that an application function reads with sqlite3_value_pointer under `type`, a
+    // string that outlives the statement; the object is borrowed until the statement is reset.
+    Statement& bindPointer(int index, void* pointer, const char* type);
     // Unsigned values keep their bits: a 64-bit unsigned value above INT64_MAX is stored negative.
     template <std::integral Integer>
     requires(!std::same_as<Integer, bool>) Statement& bind(int index, Integer value)

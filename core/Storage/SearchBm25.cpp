@@ -12,8 +12,10 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 namespace corvane::SearchIndex {
 
@@ -109,13 +111,24 @@ void countsFunction(
     sqlite3_result_blob64(context, bytes.data(), bytes.size(), SQLITE_TRANSIENT);
 }
 
-// cv_bm25(message_fts, figures, phrases, ids, most): the row's bm25 from the figures counted
-// beforehand (a blob of doubles: the mean entry length, then each searched phrase's idf), in
-// bm25()'s own steps so that equal inputs give equal doubles, a spelled-out prefix's terms
-// counted as its one phrase; NULL for a row outside ids (a blob of ascending 64-bit ids) when
-// they are given. Where most is given and the row's bound is above it, the bound instead: the
-// score with the entry's length taken as the least its instances show, which needs no read of
-// the length, and no larger than the score, as bm25 only rises with the length.
+// cv_bm25(message_fts, figures, phrases, ids, most, rows): appends the row's id, bm25 and bound
+// to rows, a std::vector<ScoredRow> bound as a pointer, and gives NULL, so that one step of a
+// statement that keeps no row scores a whole pass without handing rows back one at a time. bm25
+// comes from the figures counted beforehand (a blob of doubles: the mean entry length, then each
+// searched phrase's idf), in bm25()'s own steps so that equal inputs give equal doubles, a
+// spelled-out prefix's terms counted as its one phrase. The bound is the score with the entry's
+// length taken as the least its instances show, which needs no read of the length, and no larger
+// than the score, as bm25 only rises with the length; where most is given and the bound is above
+// it, the bound stands in for the score. Nothing for a row outside ids (a blob of ascending
+// 64-bit ids) when they are given.
+struct ScoredRow {
+    sqlite3_int64 id;
+    double value;
+    double bound;
+};
+
+constexpr const char* scoredRowsType = "cv_bm25_rows";
+
 struct ScoreState {
     std::vector<int> phrases;
     std::vector<double> frequency;
@@ -143,15 +156,16 @@ double scoreOf(const std::vector<double>& frequency, const unsigned char* figure
 void scoreFunction(
     const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int count, sqlite3_value** values)
 {
-    if (count != 4) {
-        sqlite3_result_error(context, "cv_bm25 needs the expression's figures", -1);
+    auto* rows
+        = count == 5 ? static_cast<std::vector<ScoredRow>*>(sqlite3_value_pointer(values[4], scoredRowsType)) : nullptr;
+    if (!rows) {
+        sqlite3_result_error(context, "cv_bm25 needs the expression's figures and the rows to score into", -1);
         return;
     }
     if (sqlite3_value_type(values[2]) == SQLITE_BLOB) {
         const auto* ids = static_cast<const sqlite3_int64*>(sqlite3_value_blob(values[2]));
         const auto end = ids + sqlite3_value_bytes(values[2]) / static_cast<int>(sizeof(sqlite3_int64));
         if (!std::binary_search(ids, end, api->xRowid(fts))) {
-            sqlite3_result_null(context);
             return;
         }
     }
@@ -192,23 +206,27 @@ void scoreFunction(
             }
         }
     }
-    if (result == SQLITE_OK && sqlite3_value_type(values[3]) != SQLITE_NULL) {
-        const double bound
-            = scoreOf(frequency, figures, std::accumulate(std::begin(columnLeast), std::end(columnLeast), 0));
-        if (bound > sqlite3_value_double(values[3])) {
-            sqlite3_result_double(context, bound);
-            return;
-        }
-    }
-    int tokens = 0;
-    if (result == SQLITE_OK) {
-        result = state->lengths.read(api->xRowid(fts), tokens);
-    }
     if (result != SQLITE_OK) {
         sqlite3_result_error_code(context, result);
         return;
     }
-    sqlite3_result_double(context, scoreOf(frequency, figures, tokens));
+    const sqlite3_int64 id = api->xRowid(fts);
+    const double bound
+        = scoreOf(frequency, figures, std::accumulate(std::begin(columnLeast), std::end(columnLeast), 0));
+    double value = bound;
+    if (sqlite3_value_type(values[3]) == SQLITE_NULL || bound <= sqlite3_value_double(values[3])) {
+        int tokens = 0;
+        if (result = state->lengths.read(id, tokens); result != SQLITE_OK) {
+            sqlite3_result_error_code(context, result);
+            return;
+        }
+        value = scoreOf(frequency, figures, tokens);
+    }
+    try {
+        rows->push_back({id, value, bound});
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    }
 }
 
 void bindPhrases(Statement& statement, int index, const std::string& phrases)
@@ -272,33 +290,37 @@ std::optional<Bm25> Bm25::of(Connection& db, const std::string& expression)
 void Bm25::score(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
     const std::function<void(std::int64_t id, double score)>& found) const
 {
-    run(db, first, last, ids, std::nullopt, false, [&](std::int64_t id, double score, double) { found(id, score); });
+    run(db, first, last, ids, std::nullopt, [&](std::int64_t id, double score, double) { found(id, score); });
 }
 
 void Bm25::scoreWithBound(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
     const std::function<void(std::int64_t id, double score, double bound)>& found) const
 {
-    run(db, first, last, ids, std::nullopt, true, found);
+    run(db, first, last, ids, std::nullopt, found);
 }
 
 void Bm25::scoreUpTo(Connection& db, std::int64_t first, std::int64_t last, double most,
     const std::function<void(std::int64_t id, double value)>& found) const
 {
-    run(db, first, last, nullptr, most, false, [&](std::int64_t id, double value, double) { found(id, value); });
+    run(db, first, last, nullptr, most, [&](std::int64_t id, double value, double) { found(id, value); });
 }
 
 void Bm25::run(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
-    std::optional<double> most, bool withBound,
-    const std::function<void(std::int64_t id, double score, double bound)>& found) const
+    std::optional<double> most, const std::function<void(std::int64_t id, double score, double bound)>& found) const
 {
     if (ids && ids->empty()) {
         return;
     }
-    // FTS5 seeks to the range's start and stops past its end. The bound, asked for with a least
-    // score below any, reads the instances that the score has just read.
-    Statement statement = db.prepare(std::string("SELECT rowid, cv_bm25(message_fts, ?2, ?3, ?4, ?7)")
-        + (withBound ? ", cv_bm25(message_fts, ?2, ?3, ?4, -9e999)" : "")
-        + " FROM message_fts WHERE message_fts MATCH ?1 AND rowid BETWEEN ?5 AND ?6 ORDER BY rowid");
+    std::vector<ScoredRow> rows;
+    const std::int64_t matches = std::min(matchesAtMost_, entries_);
+    rows.reserve(static_cast<std::size_t>(
+        ids ? std::min<std::int64_t>(static_cast<std::int64_t>(ids->size()), matches) : matches));
+    // FTS5 seeks to the range's start and stops past its end; cv_bm25 lets no row through, so one
+    // step scores them all.
+    Statement statement
+        = db.prepare("SELECT rowid FROM message_fts WHERE message_fts MATCH ?1 "
+                     "AND rowid BETWEEN ?5 AND ?6 AND cv_bm25(message_fts, ?2, ?3, ?4, ?7, ?8) NOT NULL "
+                     "ORDER BY rowid");
     statement.bind(1, expression_).bind(2, Blob{figures_});
     bindPhrases(statement, 3, phrases_);
     const std::string idBytes = ids ? bytesOf(*ids) : std::string();
@@ -309,10 +331,10 @@ void Bm25::run(Connection& db, std::int64_t first, std::int64_t last, const std:
     }
     statement.bind(5, first).bind(6, last);
     statement.bind(7, most);
-    while (statement.step()) {
-        if (!statement.isNull(1)) {
-            found(statement.columnInt64(0), statement.columnDouble(1), withBound ? statement.columnDouble(2) : 0.0);
-        }
+    statement.bindPointer(8, &rows, scoredRowsType);
+    statement.step();
+    for (const ScoredRow& row : rows) {
+        found(row.id, row.value, row.bound);
     }
 }
 

@@ -52,7 +52,7 @@ private:
 
     // None for `most` scores every match.
     void run(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
-        std::optional<double> most, bool withBound,
+        std::optional<double> most,
         const std::function<void(std::int64_t id, double score, double bound)>& found) const;
 
     // The expression as matched, its long prefixes spelled out, and the searched phrase of each

@@ -80,25 +80,34 @@ std::vector<MessageSummary> SearchStore::search(
 
     // A quarter more than wanted, since copies of one message are left out afterwards.
     const std::int64_t candidates = limit + limit / 4;
-    std::vector<std::int64_t> ids;
     const bool usesIndex = !query.words.empty() || !query.from.empty() || !query.to.empty() || !query.subject.empty();
     if (usesIndex) {
         const auto expression = query.ftsExpression();
         if (!expression) {
             return {};
         }
-        ids = SearchIndex::rankedMatches(db, *expression, conditions, arguments, candidates, now);
-    } else {
-        Statement statement
-            = db.prepare("SELECT m.id FROM message m WHERE 1" + conditions + " ORDER BY m.date DESC LIMIT ?");
-        int index = 0;
-        for (const DatabaseValue& argument : arguments) {
-            bindValue(statement, ++index, argument);
+        // The ranking's order is total, so its first `limit` ids begin any longer ranking: they
+        // give the page unless copies among them leave it short, and only then is the margin
+        // ranked, which costs more.
+        std::vector<std::int64_t> ids = SearchIndex::rankedMatches(db, *expression, conditions, arguments, limit, now);
+        std::vector<MessageSummary> page = MessageListStore::summaries(db, ids, limit);
+        if (static_cast<std::int64_t>(page.size()) < limit && static_cast<std::int64_t>(ids.size()) == limit
+            && candidates > limit) {
+            ids = SearchIndex::rankedMatches(db, *expression, conditions, arguments, candidates, now);
+            page = MessageListStore::summaries(db, ids, limit);
         }
-        statement.bind(++index, candidates);
-        while (statement.step()) {
-            ids.push_back(statement.columnInt64(0));
-        }
+        return page;
+    }
+    std::vector<std::int64_t> ids;
+    Statement statement
+        = db.prepare("SELECT m.id FROM message m WHERE 1" + conditions + " ORDER BY m.date DESC LIMIT ?");
+    int index = 0;
+    for (const DatabaseValue& argument : arguments) {
+        bindValue(statement, ++index, argument);
+    }
+    statement.bind(++index, candidates);
+    while (statement.step()) {
+        ids.push_back(statement.columnInt64(0));
     }
     return MessageListStore::summaries(db, ids, limit);
 }

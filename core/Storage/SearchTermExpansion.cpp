@@ -136,19 +136,26 @@ std::size_t characters(const std::string& text)
     return count;
 }
 
-// The index's terms that begin with `prefix`, at most one more than mostTerms.
+// The index's terms that begin with `prefix`, at most one more than mostTerms. Each is the first
+// instance at or after the text just past the term before, so no term's doclist is read through.
 std::vector<std::string> termsBeginning(Connection& db, const std::string& prefix)
 {
-    Statement statement
-        = db.prepare("SELECT term FROM temp.cv_message_fts_terms WHERE term >= ?1 AND term <= ?2 LIMIT ?3");
-    // The highest code point in UTF-8 ends the range of terms that begin with the prefix.
-    statement.bind(1, prefix).bind(2, prefix + "\xF4\x8F\xBF\xBF").bind(3, static_cast<std::int64_t>(mostTerms + 1));
+    Statement statement = db.prepare("SELECT term FROM temp.cv_message_fts_terms WHERE term >= ? LIMIT 1");
     std::vector<std::string> terms;
-    while (statement.step()) {
-        std::string term(statement.columnTextView(0));
-        if (term.compare(0, prefix.size(), prefix) == 0) {
-            terms.push_back(std::move(term));
+    std::string from = prefix;
+    while (terms.size() <= mostTerms) {
+        statement.reset();
+        statement.bind(1, from);
+        if (!statement.step()) {
+            break;
         }
+        std::string term(statement.columnTextView(0));
+        if (term.compare(0, prefix.size(), prefix) != 0) {
+            break;
+        }
+        // No term holds a NUL, so none lies between a term and the term followed by \x01.
+        from = term + '\x01';
+        terms.push_back(std::move(term));
     }
     return terms;
 }
@@ -209,7 +216,9 @@ fts5_api* fts5Of(Connection& db)
 
 void createTermTable(Connection& db)
 {
-    db.execute("CREATE VIRTUAL TABLE IF NOT EXISTS temp.cv_message_fts_terms USING fts5vocab(main, message_fts, row)");
+    // A row per instance: a row per term would first count the term's whole doclist.
+    db.execute(
+        "CREATE VIRTUAL TABLE IF NOT EXISTS temp.cv_message_fts_terms USING fts5vocab(main, message_fts, instance)");
 }
 
 ExpandedExpression expandPrefixes(Connection& db, const std::string& expression)
