@@ -1,6 +1,7 @@
 #include "App/AutomationActions.h"
 
 #include "App/AppContext.h"
+#include "App/LocaleNumber.h"
 #include "App/StoreWorkRun.h"
 #include "App/ListSelection.h"
 #include "App/MailService.h"
@@ -16,7 +17,6 @@
 #include "Platform/Log.h"
 #include "Storage/MailStore.h"
 
-#include <QLocale>
 
 #include <utility>
 #include <variant>
@@ -115,7 +115,7 @@ void AutomationActions::runRulesNow(std::optional<std::int64_t> ruleId)
                 }
             }
             notices_.show(
-                qtTrId("rules.ran ").arg(QLocale().toString(static_cast<qlonglong>(result.value().matchedMessages))),
+                qtTrId("rules.ran ").arg(localeNumber(result.value().matchedMessages)),
                 Notice::Style::success);
         });
 }

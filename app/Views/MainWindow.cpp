@@ -1,5 +1,6 @@
 #include "Views/MainWindow.h"
 
+#include "App/LocaleNumber.h"
 #include "Views/Attachments/AttachmentDetailView.h"
 #include "Views/Attachments/AttachmentLibraryView.h"
 #include "Views/Attachments/MultiSelectionSavePart.h"
@@ -30,7 +31,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -294,7 +294,7 @@ void MainWindow::updateDetail()
         return;
     }
     const bool newSelection = detail_->currentIndex() != 1 || multiSelected_ != selected;
-    multiTitle_->setText(qtTrId("multi.selected ").arg(QLocale().toString(static_cast<qlonglong>(selected.size()))));
+    multiTitle_->setText(qtTrId("multi.selected ").arg(localeNumber(static_cast<std::int64_t>(selected.size()))));
     multiActions_->setRows(model_->list().selectedRows());
     if (newSelection) {
         multiSelected_ = selected;

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "App/DragPayload.h"
 #include "App/LaunchMetrics.h"
+#include "App/LocaleNumber.h"
 #include "App/MessageList/MessageListModel.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
@@ -15,7 +16,6 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -260,7 +260,7 @@ QMenu* MessageListView::buildContextMenu(const std::vector<std::int64_t>& ids)
     menu->addSeparator();
     const QString saveTitle = ids.size() == 1
         ? qtTrId("attachments.saveAll.menuOne")
-        : qtTrId("attachments.saveAll.menu ").arg(QLocale().toString(static_cast<qlonglong>(ids.size())));
+        : qtTrId("attachments.saveAll.menu ").arg(localeNumber(static_cast<std::int64_t>(ids.size())));
     connect(menu->addAction(saveTitle), &QAction::triggered, this,
         [this, ids] { SaveFolderDialog::saveAll(model_->attachmentSaving(), ids, this); });
     if (ids.size() != 1) {

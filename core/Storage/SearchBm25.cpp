@@ -288,12 +288,6 @@ std::optional<Bm25> Bm25::of(Connection& db, const std::string& expression)
 }
 
 void Bm25::score(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
-    const std::function<void(std::int64_t id, double score)>& found) const
-{
-    run(db, first, last, ids, std::nullopt, [&](std::int64_t id, double score, double) { found(id, score); });
-}
-
-void Bm25::scoreWithBound(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
     const std::function<void(std::int64_t id, double score, double bound)>& found) const
 {
     run(db, first, last, ids, std::nullopt, found);

@@ -32,14 +32,11 @@ public:
     // The entries of the index as bm25 counts them, deleted ones included.
     std::int64_t entries() const { return entries_; }
 
-    // Calls `found` with the id and score of each match whose id is from `first` to `last`, and
-    // among `ids` (ascending) when they are given, by ascending id.
+    // Calls `found` with the id, score and bound of each match whose id is from `first` to `last`,
+    // and among `ids` (ascending) when they are given, by ascending id. The bound is the score with
+    // the entry's length taken as the least its instances show: no larger than the score, and
+    // known without the length, which costs a lookup for each match.
     void score(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
-        const std::function<void(std::int64_t id, double score)>& found) const;
-    // As score, with each match's bound beside its score: the score with the entry's length taken
-    // as the least its instances show, no larger than the score, and known without the length,
-    // which costs a lookup for each match.
-    void scoreWithBound(Connection& db, std::int64_t first, std::int64_t last, const std::vector<std::int64_t>* ids,
         const std::function<void(std::int64_t id, double score, double bound)>& found) const;
     // Calls `found` for every match whose id is from `first` to `last`, by ascending id, with its
     // score where that may be at most `most`, and otherwise with its bound, which is then above

@@ -178,7 +178,7 @@ private:
     {
         std::vector<std::pair<std::int64_t, double>> scores;
         bm25_.score(db_, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
-            [&](std::int64_t id, double score) { scores.emplace_back(id, score); });
+            [&](std::int64_t id, double score, double) { scores.emplace_back(id, score); });
         for (const auto& [id, score] : scores) {
             offerById(id, score);
         }
@@ -498,20 +498,14 @@ private:
         for (const Walked& walked : slice) {
             ids_.push_back(walked.id);
         }
-        const auto found = [&](std::int64_t id, double score) {
+        bm25_.score(db_, ids_.front(), ids_.back(), &ids_, [&](std::int64_t id, double score, double bound) {
+            if (sample_) {
+                sample_->push_back(bound);
+            }
             ++scored_;
             const auto at = std::lower_bound(ids_.begin(), ids_.end(), id);
             consider(id, score, slice[static_cast<std::size_t>(at - ids_.begin())].day);
-        };
-        if (sample_) {
-            bm25_.scoreWithBound(
-                db_, ids_.front(), ids_.back(), &ids_, [&](std::int64_t id, double score, double bound) {
-                    sample_->push_back(bound);
-                    found(id, score);
-                });
-        } else {
-            bm25_.score(db_, ids_.front(), ids_.back(), &ids_, found);
-        }
+        });
     }
 
     // Offers a match that the conditions admit.

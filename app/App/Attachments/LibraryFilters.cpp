@@ -1,5 +1,7 @@
 #include "App/Attachments/LibraryFilters.h"
 
+#include "App/LocaleNumber.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 
@@ -133,7 +135,7 @@ QString LibraryTexts::kindLabel(AttachmentKind kind)
 QString LibraryTexts::senderEntry(const std::optional<std::string>& name, const std::string& address, std::int64_t count)
 {
     const std::string& shown = name && !name->empty() ? *name : address;
-    return QString::fromStdString(shown) + QStringLiteral(" (") + QLocale().toString(static_cast<qlonglong>(count))
+    return QString::fromStdString(shown) + QStringLiteral(" (") + localeNumber(count)
         + QLatin1Char(')');
 }
 

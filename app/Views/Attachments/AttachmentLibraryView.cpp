@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/Attachments/AttachmentListModel.h"
+#include "App/LocaleNumber.h"
 #include "Attachments/AttachmentSender.h"
 #include "Views/Attachments/AttachmentRowDelegate.h"
 #include "Views/DesignTokens.h"
@@ -374,7 +375,7 @@ void AttachmentLibraryView::updateFooter()
 {
     count_->setText(LibraryTexts::count(rows_->items().size()));
     const AttachmentIndexing indexing = model_.attachmentLibrary().indexing();
-    const QString pending = QLocale().toString(static_cast<qlonglong>(pending_));
+    const QString pending = localeNumber(pending_);
     const bool running = indexing == AttachmentIndexing::running && pending_ >= 1;
     const bool failed = indexing == AttachmentIndexing::failed && pending_ >= 1;
     indexingProgress_->setVisible(running);

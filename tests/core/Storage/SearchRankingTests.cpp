@@ -236,8 +236,8 @@ TEST_F(SearchRankingTest, ABoundIsNoMoreThanTheScoreAndStandsInForItOnlyAboveThe
             const std::optional<SearchIndex::Bm25> bm25 = SearchIndex::Bm25::of(db, expression);
             ASSERT_TRUE(bm25);
             std::vector<Scored> matches;
-            bm25->scoreWithBound(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
-                nullptr, [&](std::int64_t id, double score, double bound) {
+            bm25->score(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
+                [&](std::int64_t id, double score, double bound) {
                     matches.push_back({id, score, bound});
                 });
             ASSERT_FALSE(matches.empty());
@@ -311,7 +311,7 @@ TEST_F(SearchRankingTest, LongEntriesScoreWithTheirWholeLength)
         ASSERT_TRUE(bm25);
         std::vector<std::pair<std::int64_t, double>> scored;
         bm25->score(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
-            [&](std::int64_t id, double score) { scored.emplace_back(id, score); });
+            [&](std::int64_t id, double score, double) { scored.emplace_back(id, score); });
         EXPECT_EQ(scored, expected);
         EXPECT_EQ(SearchIndex::rankedMatches(db, expression, "", {}, 1'000, now),
             rankedInOneStatement(db, expression, "", {}, 1'000));
