@@ -2,6 +2,7 @@
 
 #include "MIME/MIME.h"
 #include "Platform/Ascii.h"
+#include "Storage/SearchEntryLength.h"
 
 #include <algorithm>
 #include <array>
@@ -656,6 +657,25 @@ CREATE INDEX message_date_irregular ON message(id)
     WHERE NOT coalesce(CASE WHEN date GLOB '[0-9]*' THEN date = strftime('%Y-%m-%d %H:%M:%f', date) END, 0);
 )sql";
 
+// The token counts of the search index's entries, 256 to a row, for the ranking's scoring of
+// every match of a common word; filled from message_fts_docsize. A deleted message's count goes
+// with its entry.
+constexpr const char* v13EntryLengthTable = R"sql(
+CREATE TABLE search_entry_length (
+    chunk INTEGER PRIMARY KEY,
+    tokens BLOB NOT NULL
+);
+
+CREATE TRIGGER search_entry_length_delete AFTER DELETE ON message
+FOR EACH ROW
+BEGIN
+    UPDATE search_entry_length
+    SET tokens = CAST(substr(tokens, 1, 4 * (old.id & 255)) || zeroblob(4) || substr(tokens, 4 * (old.id & 255) + 5)
+        AS BLOB)
+    WHERE chunk = old.id >> 8;
+END;
+)sql";
+
 // The attachment library's list walks an index in its own order and stops at the page: each
 // attachment carries copies of its message's date, account, sender and searched texts, kept in
 // step by triggers whoever writes. The texts are joined by line breaks, which no search term
@@ -893,6 +913,7 @@ const std::vector<Migration>& migrations()
         {"v10_julian_day_index", runSql(v10JulianDayIndex)},
         {"v11_attachment_library", runSql(v11AttachmentLibrary)},
         {"v12_irregular_date_index", runSql(v12IrregularDateIndex)},
+        {"v13_search_entry_length", v13SearchEntryLengths},
     };
     return list;
 }
@@ -933,6 +954,12 @@ void v6ContactsTemplates(Connection& db)
     db.execute(v6FillMessageAddress);
     db.execute(v6FillAddressUsage);
     db.execute(v6Triggers);
+}
+
+void v13SearchEntryLengths(Connection& db)
+{
+    db.execute(v13EntryLengthTable);
+    SearchIndex::recordEntryLengths(db, {});
 }
 
 }  // namespace corvane::Schema

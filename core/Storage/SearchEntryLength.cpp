@@ -1,6 +1,17 @@
 #include "Storage/SearchEntryLength.h"
 
+#include "Database/Connection.h"
+#include "Database/Statement.h"
+
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace corvane::SearchIndex {
 
@@ -27,14 +38,153 @@ bool readVarint(const unsigned char*& at, const unsigned char* end, std::uint64_
     return true;
 }
 
+// The tokens of a message_fts_docsize row's sizes: five varints, one for each column.
+bool sumOfSizes(const unsigned char* bytes, std::size_t size, int& tokens)
+{
+    const unsigned char* at = bytes;
+    const unsigned char* end = bytes + size;
+    std::uint64_t sum = 0;
+    for (int column = 0; column < entryColumns; ++column) {
+        std::uint64_t value = 0;
+        if (!readVarint(at, end, value) || value > std::numeric_limits<int>::max()) {
+            return false;
+        }
+        sum += value;
+    }
+    if (at != end || sum > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    tokens = static_cast<int>(sum);
+    return true;
+}
+
+std::int64_t chunkOf(std::int64_t rowid)
+{
+    return rowid >> 8;
+}
+
+std::size_t slotOf(std::int64_t rowid)
+{
+    return static_cast<std::size_t>(rowid & (lengthsPerRow - 1));
+}
+
+using PackedCounts = std::array<unsigned char, lengthsPerRow * 4>;
+
+std::uint32_t countAt(const unsigned char* counts, std::size_t slot)
+{
+    const unsigned char* at = counts + slot * 4;
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8
+        | static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+void setCount(PackedCounts& counts, std::size_t slot, std::uint32_t count)
+{
+    for (std::size_t byte = 0; byte < 4; ++byte) {
+        counts[slot * 4 + byte] = static_cast<unsigned char>(count >> (8 * byte));
+    }
+}
+
+// A chunk's counts, and whether it has a row.
+struct Chunk {
+    PackedCounts counts{};
+    bool stored = false;
+};
+
+// Reads and writes chunks with single-row statements, which open no statement savepoint and so
+// leave FTS5's pending terms for the commit. A chunk without counts has no row.
+class PackedChunks {
+public:
+    explicit PackedChunks(Connection& db)
+        : db_(db)
+    {
+    }
+
+    // The chunk's counts as stored, all 0 where it has a row of another size.
+    Chunk read(std::int64_t chunk)
+    {
+        Chunk read;
+        Statement& select = prepared(select_, "SELECT tokens FROM search_entry_length WHERE chunk = ?");
+        select.bind(1, chunk);
+        read.stored = select.step();
+        if (read.stored) {
+            if (const std::string stored = select.columnBlob(0); stored.size() == read.counts.size()) {
+                std::memcpy(read.counts.data(), stored.data(), read.counts.size());
+            }
+        }
+        select.reset();
+        return read;
+    }
+
+    // The counts of the chunk's entries as message_fts_docsize holds them.
+    PackedCounts inIndex(std::int64_t chunk)
+    {
+        PackedCounts counts{};
+        Statement& sizes = prepared(sizes_, "SELECT id, sz FROM message_fts_docsize WHERE id BETWEEN ? AND ?");
+        sizes.bindAll(chunk * lengthsPerRow, chunk * lengthsPerRow + (lengthsPerRow - 1));
+        while (sizes.step()) {
+            const std::string size = sizes.columnBlob(1);
+            int tokens = 0;
+            if (sumOfSizes(reinterpret_cast<const unsigned char*>(size.data()), size.size(), tokens)) {
+                setCount(counts, slotOf(sizes.columnInt64(0)), static_cast<std::uint32_t>(tokens));
+            }
+        }
+        sizes.reset();
+        return counts;
+    }
+
+    void write(std::int64_t chunk, const Chunk& written)
+    {
+        const PackedCounts& counts = written.counts;
+        const Blob bytes{std::string_view(reinterpret_cast<const char*>(counts.data()), counts.size())};
+        if (std::all_of(counts.begin(), counts.end(), [](unsigned char c) { return c == 0; })) {
+            if (written.stored) {
+                prepared(delete_, "DELETE FROM search_entry_length WHERE chunk = ?").bind(1, chunk).run();
+            }
+        } else if (written.stored) {
+            prepared(update_, "UPDATE search_entry_length SET tokens = ? WHERE chunk = ?").bindAll(bytes, chunk).run();
+        } else {
+            prepared(insert_, "INSERT INTO search_entry_length (chunk, tokens) VALUES (?, ?)")
+                .bindAll(chunk, bytes)
+                .run();
+        }
+    }
+
+    // The first value of a one-column query, none where it gives NULL.
+    std::optional<std::int64_t> value(const char* sql, std::optional<std::int64_t> argument = std::nullopt)
+    {
+        Statement statement = db_.prepare(sql);
+        if (argument) {
+            statement.bind(1, *argument);
+        }
+        return statement.step() ? statement.optionalInt64(0) : std::nullopt;
+    }
+
+private:
+    Statement& prepared(std::optional<Statement>& statement, const char* sql)
+    {
+        if (!statement) {
+            statement = db_.prepare(sql);
+        }
+        statement->reset();
+        return *statement;
+    }
+
+    Connection& db_;
+    std::optional<Statement> select_;
+    std::optional<Statement> sizes_;
+    std::optional<Statement> update_;
+    std::optional<Statement> insert_;
+    std::optional<Statement> delete_;
+};
+
 }  // namespace
 
-EntryLengths::~EntryLengths()
+StoredEntryLengths::~StoredEntryLengths()
 {
     sqlite3_blob_close(blob_);
 }
 
-int EntryLengths::read(std::int64_t rowid, int& tokens)
+int StoredEntryLengths::read(std::int64_t rowid, int& tokens)
 {
     // An aborted handle cannot be moved on, so a failed seek closes it.
     const int moved = blob_ ? sqlite3_blob_reopen(blob_, rowid)
@@ -42,7 +192,7 @@ int EntryLengths::read(std::int64_t rowid, int& tokens)
     if (moved != SQLITE_OK) {
         sqlite3_blob_close(blob_);
         blob_ = nullptr;
-        return SQLITE_CORRUPT_VTAB;
+        return SQLITE_DONE;
     }
     // Five varints of at most five bytes each, as FTS5 writes them.
     unsigned char bytes[entryColumns * 5];
@@ -53,17 +203,90 @@ int EntryLengths::read(std::int64_t rowid, int& tokens)
     if (const int result = sqlite3_blob_read(blob_, bytes, size, 0); result != SQLITE_OK) {
         return result;
     }
-    const unsigned char* at = bytes;
-    const unsigned char* end = bytes + size;
-    tokens = 0;
-    for (int column = 0; column < entryColumns; ++column) {
-        std::uint64_t value = 0;
-        if (!readVarint(at, end, value)) {
-            return SQLITE_CORRUPT_VTAB;
-        }
-        tokens += static_cast<int>(value);
+    return sumOfSizes(bytes, static_cast<std::size_t>(size), tokens) ? SQLITE_OK : SQLITE_CORRUPT_VTAB;
+}
+
+EntryLengths::EntryLengths(sqlite3* db)
+    : db_(db)
+    , stored_(db)
+{
+}
+
+EntryLengths::~EntryLengths()
+{
+    sqlite3_blob_close(packed_);
+}
+
+int EntryLengths::read(std::int64_t rowid, int& tokens)
+{
+    if (chunk_ != chunkOf(rowid)) {
+        load(chunkOf(rowid));
     }
-    return at == end ? SQLITE_OK : SQLITE_CORRUPT_VTAB;
+    if (const std::uint32_t count = countAt(counts_, slotOf(rowid));
+        count != 0 && count <= static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+        tokens = static_cast<int>(count);
+        return SQLITE_OK;
+    }
+    const int result = stored_.read(rowid, tokens);
+    return result == SQLITE_DONE ? SQLITE_CORRUPT_VTAB : result;
+}
+
+void EntryLengths::load(std::int64_t chunk)
+{
+    chunk_ = chunk;
+    const int moved = packed_ ? sqlite3_blob_reopen(packed_, chunk)
+                              : sqlite3_blob_open(db_, "main", "search_entry_length", "tokens", chunk, 0, &packed_);
+    if (moved != SQLITE_OK || sqlite3_blob_bytes(packed_) != static_cast<int>(sizeof counts_)
+        || sqlite3_blob_read(packed_, counts_, sizeof counts_, 0) != SQLITE_OK) {
+        // No row, or one this reader cannot use: every count comes from message_fts_docsize.
+        if (moved != SQLITE_OK) {
+            sqlite3_blob_close(packed_);
+            packed_ = nullptr;
+        }
+        std::memset(counts_, 0, sizeof counts_);
+    }
+}
+
+void recordEntryLengths(Connection& db, std::span<const std::int64_t> rowids)
+{
+    PackedChunks packed(db);
+    // The last chunk, where new mail arrives, gets its row once the index has grown past it, so
+    // that each batch of new mail does not rewrite it; its counts are read from the index.
+    const std::optional<std::int64_t> lastEntry = packed.value("SELECT max(id) FROM message_fts_docsize");
+    const std::int64_t last = lastEntry ? chunkOf(*lastEntry) : std::numeric_limits<std::int64_t>::min();
+    std::vector<std::int64_t> ids(rowids.begin(), rowids.end());
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    StoredEntryLengths stored(db.handle());
+    for (auto first = ids.begin(); first != ids.end();) {
+        const std::int64_t chunk = chunkOf(*first);
+        const auto end = std::find_if(first, ids.end(), [&](std::int64_t id) { return chunkOf(id) != chunk; });
+        Chunk counts = packed.read(chunk);
+        if (counts.stored) {
+            for (; first != end; ++first) {
+                int tokens = 0;
+                // An entry whose count cannot be read is left to message_fts_docsize.
+                setCount(counts.counts, slotOf(*first),
+                    static_cast<std::uint32_t>(stored.read(*first, tokens) == SQLITE_OK ? tokens : 0));
+            }
+            packed.write(chunk, counts);
+        } else if (chunk < last) {
+            packed.write(chunk, {packed.inIndex(chunk), false});
+        }
+        first = end;
+    }
+    // The chunks the index has grown past since the highest row was written, each found by its
+    // first entry, so that a gap in the ids costs nothing.
+    const std::optional<std::int64_t> top = packed.value("SELECT max(chunk) FROM search_entry_length");
+    if (top && *top >= last) {
+        return;
+    }
+    const char* const nextEntry = "SELECT min(id) FROM message_fts_docsize WHERE id >= ?";
+    for (std::optional<std::int64_t> entry
+         = packed.value(nextEntry, top ? (*top + 1) * lengthsPerRow : std::numeric_limits<std::int64_t>::min());
+         entry && chunkOf(*entry) < last; entry = packed.value(nextEntry, (chunkOf(*entry) + 1) * lengthsPerRow)) {
+        packed.write(chunkOf(*entry), {packed.inIndex(chunkOf(*entry)), false});
+    }
 }
 
 }  // namespace corvane::SearchIndex

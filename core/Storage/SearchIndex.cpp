@@ -3,8 +3,10 @@
 #include "Coding/StoredForms.h"
 #include "Database/Connection.h"
 #include "Storage/FTSQuery.h"
+#include "Storage/SearchEntryLength.h"
 #include "Storage/SearchRanking.h"
 
+#include <span>
 #include <utility>
 
 namespace corvane::SearchIndex {
@@ -73,6 +75,12 @@ void Writer::flush()
                 document.attachmentNames)
             .run();
     }
+    std::vector<std::int64_t> ids;
+    ids.reserve(entries_.size());
+    for (const Entry& entry : entries_) {
+        ids.push_back(entry.messageId);
+    }
+    recordEntryLengths(db_, ids);
     entries_.clear();
 }
 
@@ -91,12 +99,14 @@ void writePending(Connection& db)
 void remove(Connection& db, std::int64_t messageId)
 {
     db.execute("DELETE FROM message_fts WHERE rowid = ?", messageId);
+    recordEntryLengths(db, std::span(&messageId, 1));
     db.execute("UPDATE message SET indexed_at = NULL WHERE id = ?", messageId);
 }
 
 void rebuild(Connection& db)
 {
     db.execute("DELETE FROM message_fts");
+    db.execute("DELETE FROM search_entry_length");
     db.execute("UPDATE message SET indexed_at = NULL");
 }
 

@@ -19,8 +19,9 @@ class Connection;
 // rowid) and message.indexed_at, the time its entry was last written (NULL: pending). Each
 // operation runs on a connection the caller opened inside its own transaction (a write for
 // index, remove, rebuild and the Writer), opens none itself and throws the DatabaseError of the
-// first statement that fails. Entries are written only through the Writer; deleting a message
-// row removes its entry through a schema trigger.
+// first statement that fails. Entries are written only through the Writer, which also records
+// their token counts in search_entry_length; deleting a message row removes its entry and count
+// through schema triggers.
 namespace SearchIndex {
 
 using TimePoint = std::chrono::system_clock::time_point;

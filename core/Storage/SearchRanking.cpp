@@ -136,10 +136,11 @@ bool fewMatches(const Bm25& bm25)
 }
 
 // The costs of the work around the walk, in steps of the walk: scoring a match of a slice,
-// reading a match's bound alone, and looking up its length besides.
+// reading a match's bound alone, and looking up its length besides (a read of the lengths packed
+// for 256 entries at a time shared among their matches).
 constexpr double sliceScoreCost = 5.0;
 constexpr double boundCost = 1.0;
-constexpr double lengthCost = 4.0;
+constexpr double lengthCost = 1.0;
 
 // A margin above rounding in the sum of a score and an age term.
 double margin(double value)

@@ -2,10 +2,12 @@
 #include "Database/DatabaseMigrator.h"
 #include "Database/DatabasePool.h"
 #include "Storage/Schema.h"
+#include "PackedEntryCounts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,6 +35,7 @@ const std::vector<std::string> allIdentifiers{
     "v10_julian_day_index",
     "v11_attachment_library",
     "v12_irregular_date_index",
+    "v13_search_entry_length",
 };
 
 std::unique_ptr<DatabasePool> makePool()
@@ -582,6 +585,37 @@ TEST(MigrationTests, irregularDateIndexHoldsEveryDateNotOfTheStoredFormAndReplac
     expected.insert(expected.begin(), "1");
     expected.push_back(std::to_string(cases.size() + 1));
     pool->read([&](Connection& db) { EXPECT_THAT(rows(db, irregular), ElementsAreArray(expected)); });
+}
+
+TEST(MigrationTests, entryLengthsPackTheCountOfEveryEntryAlreadyIndexed)
+{
+    auto pool = makePool();
+    migrateThrough(*pool, "v12_irregular_date_index");
+    // Entries in three rows of 256 ids, one of them deleted before the migration.
+    pool->write([](Connection& db) {
+        db.execute("INSERT INTO account (kind, email, color, created_at) "
+                   "VALUES ('imap', 'me@example.com', '#336699', '2024-01-01 00:00:00.000')");
+        for (const int id : {3, 255, 256, 513, 514}) {
+            db.execute("INSERT INTO message (id, account_id, remote_id, date) VALUES (?, 1, ?, '2024-05-01')", id,
+                "m" + std::to_string(id));
+            std::string body;
+            for (int word = 0; word <= id % 5; ++word) {
+                body += "w ";
+            }
+            db.execute("INSERT INTO message_fts (rowid, subject, from_text, to_text, body_text, attachment_names) "
+                       "VALUES (?, 'a subject', 'Sender Name', '', ?, '')",
+                id, body);
+        }
+        db.execute("DELETE FROM message WHERE id = 514");
+    });
+
+    migrateAll(*pool);
+
+    using Counts = std::map<std::int64_t, std::uint32_t>;
+    pool->read([](Connection& db) {
+        EXPECT_EQ(testing::packedEntryCounts(db), (Counts{{3, 8}, {255, 5}, {256, 6}}))
+            << "the last row, 513's, waits for the index to grow past it";
+    });
 }
 
 TEST(MigrationTests, aFailingStepLeavesNoneOfItsChangesAndIsNotRecorded)

@@ -398,6 +398,14 @@ const std::vector<ExpectedTable>& expectedTables()
                 },
         },
         {
+            .name = "search_entry_length",
+            .columns =
+                {
+                    column("chunk", "INTEGER").key(1),
+                    column("tokens", "BLOB").required(),
+                },
+        },
+        {
             .name = "draft",
             .columns =
                 {
@@ -692,6 +700,7 @@ struct ExpectedTrigger {
 
 const std::vector<ExpectedTrigger> expectedTriggers{
     {"message_fts_delete", "message", "AFTER DELETE"},
+    {"search_entry_length_delete", "message", "AFTER DELETE"},
     {"message_address_fill", "message", "AFTER INSERT"},
     {"address_usage_fill", "message_address", "AFTER INSERT"},
     {"attachment_library_insert", "attachment", "AFTER INSERT"},
@@ -728,6 +737,7 @@ const std::vector<std::string> expectedMigrations{
     "v10_julian_day_index",
     "v11_attachment_library",
     "v12_irregular_date_index",
+    "v13_search_entry_length",
 };
 
 const ExpectedTable* findTable(const std::string& name)

@@ -1,10 +1,12 @@
 #include "Storage/AppDatabase.h"
 #include "Storage/SearchIndex.h"
+#include "PackedEntryCounts.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -263,6 +265,42 @@ TEST_F(SearchIndexTest, DeletingAMessageRemovesItsEntry)
 
     EXPECT_EQ(search("cherry"), Ids{kept});
     EXPECT_EQ(entryCount(), 1);
+}
+
+TEST_F(SearchIndexTest, TokenCountsFollowEveryWriteOfTheEntries)
+{
+    using Counts = std::map<std::int64_t, std::uint32_t>;
+    const auto counts = [&] { return write([](Connection& db) { return testing::packedEntryCounts(db); }); };
+    // Ids on both sides of the rows' edges, each row holding the entries of 256 ids.
+    for (const std::int64_t id : {1, 255, 256, 600, 2000}) {
+        addMessage(defaultDate, id);
+    }
+    write([](Connection& db) {
+        SearchIndex::Writer writer(db, indexTime);
+        writer.add(1, SearchDocument("one two", "three", "", "", ""));
+        writer.add(255, SearchDocument("", "", "a@example.com", "", ""));
+        writer.add(256, subjectOnly("solo"));
+        writer.add(600, SearchDocument("", "", "", "four words of body", "file.pdf"));
+        writer.add(700, subjectOnly("no message under this id"));
+        writer.flush();
+    });
+    EXPECT_EQ(counts(), (Counts{{1, 3}, {255, 3}, {256, 1}})) << "the last row waits for the index to grow past it";
+    write([](Connection& db) { SearchIndex::index(db, 2000, subjectOnly("far on"), indexTime); });
+    EXPECT_EQ(counts(), (Counts{{1, 3}, {255, 3}, {256, 1}, {600, 6}}));
+
+    write([](Connection& db) { SearchIndex::index(db, 1, subjectOnly("now five words in it"), indexTime); });
+    write([](Connection& db) { SearchIndex::remove(db, 256); });
+    write([](Connection& db) { db.execute("DELETE FROM message WHERE id = 255"); });
+    EXPECT_EQ(counts(), (Counts{{1, 5}, {600, 6}}));
+    EXPECT_EQ(write([](Connection& db) {
+        Statement rows = db.prepare("SELECT count(*) FROM search_entry_length WHERE chunk = 1");
+        rows.step();
+        return rows.columnInt64(0);
+    }),
+        0) << "a row whose counts are all gone goes";
+
+    write([](Connection& db) { SearchIndex::rebuild(db); });
+    EXPECT_EQ(counts(), Counts{});
 }
 
 TEST_F(SearchIndexTest, IndexingAMissingMessageLeavesNoEntryForALaterOne)

@@ -318,6 +318,62 @@ TEST_F(SearchRankingTest, LongEntriesScoreWithTheirWholeLength)
     });
 }
 
+TEST_F(SearchRankingTest, ScoresReadThePackedCountsWhereTheyAreAndTheIndexsOwnElsewhere)
+{
+    generate(900);
+    const std::string expression = "\"obrien\"";
+    const auto scores = [&] {
+        return database->reader().read([&](Connection& db) {
+            std::vector<std::pair<std::int64_t, double>> scored;
+            SearchIndex::Bm25::of(db, expression)
+                ->score(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                    nullptr, [&](std::int64_t id, double score, double) { scored.emplace_back(id, score); });
+            return scored;
+        });
+    };
+    const std::vector<std::pair<std::int64_t, double>> expected = database->reader().read([&](Connection& db) {
+        std::vector<std::pair<std::int64_t, double>> scored;
+        Statement statement = db.prepare("SELECT rowid, bm25(message_fts, 5.0, 3.0, 2.0, 1.0, 2.0) FROM message_fts "
+                                         "WHERE message_fts MATCH ? ORDER BY rowid");
+        statement.bind(1, expression);
+        while (statement.step()) {
+            scored.emplace_back(statement.columnInt64(0), statement.columnDouble(1));
+        }
+        return scored;
+    });
+    ASSERT_GT(expected.size(), 100u);
+    ASSERT_EQ(scores(), expected);
+
+    // Rows the reader cannot use send it to the index's own counts.
+    for (const char* damage : {"DELETE FROM search_entry_length WHERE chunk = 1",
+             "UPDATE search_entry_length SET tokens = x'0100' WHERE chunk = 0",
+             "UPDATE search_entry_length SET tokens = zeroblob(1024) WHERE chunk = 0"}) {
+        SCOPED_TRACE(damage);
+        write([&](Connection& db) { db.execute(damage); });
+        EXPECT_EQ(scores(), expected);
+    }
+
+    // A count it holds is the one scored.
+    const auto inThirdRow = std::find_if(
+        expected.rbegin(), expected.rend(), [](const auto& scored) { return scored.first / 256 == 2; });
+    ASSERT_NE(inThirdRow, expected.rend());
+    const std::int64_t stale = inThirdRow->first;
+    write([&](Connection& db) {
+        db.execute("UPDATE search_entry_length SET tokens = CAST(substr(tokens, 1, 4 * (? & 255)) || x'ffff0000' "
+                   "|| substr(tokens, 4 * (? & 255) + 5) AS BLOB) WHERE chunk = ? >> 8",
+            stale, stale, stale);
+    });
+    const auto scored = scores();
+    ASSERT_EQ(scored.size(), expected.size());
+    for (std::size_t index = 0; index < scored.size(); ++index) {
+        if (scored[index].first == stale) {
+            EXPECT_GT(scored[index].second, expected[index].second) << "a longer entry scores worse";
+        } else {
+            EXPECT_EQ(scored[index], expected[index]);
+        }
+    }
+}
+
 TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
 {
     generate(2'000);
