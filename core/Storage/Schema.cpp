@@ -657,7 +657,7 @@ CREATE INDEX message_date_irregular ON message(id)
     WHERE NOT coalesce(CASE WHEN date GLOB '[0-9]*' THEN date = strftime('%Y-%m-%d %H:%M:%f', date) END, 0);
 )sql";
 
-// The token counts of the search index's entries, 256 to a row, for the ranking's scoring of
+// The token counts of the search index's entries, 1,024 to a row, for the ranking's scoring of
 // every match of a common word; filled from message_fts_docsize. A deleted message's count goes
 // with its entry.
 constexpr const char* v13EntryLengthTable = R"sql(
@@ -670,9 +670,9 @@ CREATE TRIGGER search_entry_length_delete AFTER DELETE ON message
 FOR EACH ROW
 BEGIN
     UPDATE search_entry_length
-    SET tokens = CAST(substr(tokens, 1, 4 * (old.id & 255)) || zeroblob(4) || substr(tokens, 4 * (old.id & 255) + 5)
+    SET tokens = CAST(substr(tokens, 1, 2 * (old.id & 1023)) || zeroblob(2) || substr(tokens, 2 * (old.id & 1023) + 3)
         AS BLOB)
-    WHERE chunk = old.id >> 8;
+    WHERE chunk = old.id >> 10;
 END;
 )sql";
 

@@ -60,7 +60,7 @@ bool sumOfSizes(const unsigned char* bytes, std::size_t size, int& tokens)
 
 std::int64_t chunkOf(std::int64_t rowid)
 {
-    return rowid >> 8;
+    return rowid >> lengthRowShift;
 }
 
 std::size_t slotOf(std::int64_t rowid)
@@ -68,20 +68,19 @@ std::size_t slotOf(std::int64_t rowid)
     return static_cast<std::size_t>(rowid & (lengthsPerRow - 1));
 }
 
-using PackedCounts = std::array<unsigned char, lengthsPerRow * 4>;
+using PackedCounts = std::array<unsigned char, lengthsPerRow * 2>;
 
-std::uint32_t countAt(const unsigned char* counts, std::size_t slot)
+unsigned countAt(const unsigned char* counts, std::size_t slot)
 {
-    const unsigned char* at = counts + slot * 4;
-    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8
-        | static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+    return counts[slot * 2] | static_cast<unsigned>(counts[slot * 2 + 1]) << 8;
 }
 
-void setCount(PackedCounts& counts, std::size_t slot, std::uint32_t count)
+// A count too large for 16 bits is left to message_fts_docsize.
+void setCount(PackedCounts& counts, std::size_t slot, int count)
 {
-    for (std::size_t byte = 0; byte < 4; ++byte) {
-        counts[slot * 4 + byte] = static_cast<unsigned char>(count >> (8 * byte));
-    }
+    const unsigned packed = count > 0 && count <= 0xffff ? static_cast<unsigned>(count) : 0;
+    counts[slot * 2] = static_cast<unsigned char>(packed);
+    counts[slot * 2 + 1] = static_cast<unsigned char>(packed >> 8);
 }
 
 // A chunk's counts, and whether it has a row.
@@ -125,7 +124,7 @@ public:
             const std::string size = sizes.columnBlob(1);
             int tokens = 0;
             if (sumOfSizes(reinterpret_cast<const unsigned char*>(size.data()), size.size(), tokens)) {
-                setCount(counts, slotOf(sizes.columnInt64(0)), static_cast<std::uint32_t>(tokens));
+                setCount(counts, slotOf(sizes.columnInt64(0)), tokens);
             }
         }
         sizes.reset();
@@ -222,8 +221,7 @@ int EntryLengths::read(std::int64_t rowid, int& tokens)
     if (chunk_ != chunkOf(rowid)) {
         load(chunkOf(rowid));
     }
-    if (const std::uint32_t count = countAt(counts_, slotOf(rowid));
-        count != 0 && count <= static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
+    if (const unsigned count = countAt(counts_, slotOf(rowid)); count != 0) {
         tokens = static_cast<int>(count);
         return SQLITE_OK;
     }
@@ -266,8 +264,7 @@ void recordEntryLengths(Connection& db, std::span<const std::int64_t> rowids)
             for (; first != end; ++first) {
                 int tokens = 0;
                 // An entry whose count cannot be read is left to message_fts_docsize.
-                setCount(counts.counts, slotOf(*first),
-                    static_cast<std::uint32_t>(stored.read(*first, tokens) == SQLITE_OK ? tokens : 0));
+                setCount(counts.counts, slotOf(*first), stored.read(*first, tokens) == SQLITE_OK ? tokens : 0);
             }
             packed.write(chunk, counts);
         } else if (chunk < last) {

@@ -16,14 +16,16 @@ namespace SearchIndex {
 // The columns of message_fts: subject, from_text, to_text, body_text and attachment_names.
 inline constexpr int entryColumns = 5;
 
-// The table search_entry_length packs the token counts of the entries whose rowid >> 8 is its
-// chunk into one row: 256 little-endian 32-bit counts, by rowid & 255, 0 where it holds none.
-// Scoring every match of a common word then reads a row for each 256 ids rather than seeking the
-// entry's own row of message_fts_docsize. A count of 0, or a chunk without a row, sends the
+// The table search_entry_length packs the token counts of the entries whose rowid >> 10 is its
+// chunk into one row: 1,024 little-endian 16-bit counts, by rowid & 1023, 0 where it holds none.
+// Scoring every match of a common word then reads a row for each 1,024 ids rather than seeking
+// the entry's own row of message_fts_docsize. A count of 0, or a chunk without a row, sends the
 // reader to message_fts_docsize, so the table need only be right where it holds a count: every
-// entry written through the Writer records its count, and a deleted entry's count is cleared.
-// The last chunk, where new mail arrives, is written once the index has grown past it.
-inline constexpr int lengthsPerRow = 256;
+// entry written through the Writer records its count (but one of 65,536 tokens or more), and a
+// deleted entry's count is cleared. The last chunk, where new mail arrives, is written once the
+// index has grown past it, so that a batch of new mail rarely writes a row.
+inline constexpr int lengthRowShift = 10;
+inline constexpr int lengthsPerRow = 1 << lengthRowShift;
 
 // The tokens of entries as message_fts_docsize holds them, through one blob handle moved from row
 // to row. FTS5's own lookup runs a statement for each entry, which costs more than the seek
@@ -67,7 +69,7 @@ private:
     sqlite3_blob* packed_ = nullptr;
     std::optional<std::int64_t> chunk_;
     // The loaded chunk's counts; all 0 where it has no row.
-    unsigned char counts_[lengthsPerRow * 4] = {};
+    unsigned char counts_[lengthsPerRow * 2] = {};
     StoredEntryLengths stored_;
 };
 

@@ -137,7 +137,7 @@ bool fewMatches(const Bm25& bm25)
 
 // The costs of the work around the walk, in steps of the walk: scoring a match of a slice,
 // reading a match's bound alone, and looking up its length besides (a read of the lengths packed
-// for 256 entries at a time shared among their matches).
+// for 1,024 entries at a time shared among their matches).
 constexpr double sliceScoreCost = 5.0;
 constexpr double boundCost = 1.0;
 constexpr double lengthCost = 1.0;

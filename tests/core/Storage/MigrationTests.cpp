@@ -591,11 +591,11 @@ TEST(MigrationTests, entryLengthsPackTheCountOfEveryEntryAlreadyIndexed)
 {
     auto pool = makePool();
     migrateThrough(*pool, "v12_irregular_date_index");
-    // Entries in three rows of 256 ids, one of them deleted before the migration.
+    // Entries in three rows of 1,024 ids, one of them deleted before the migration.
     pool->write([](Connection& db) {
         db.execute("INSERT INTO account (kind, email, color, created_at) "
                    "VALUES ('imap', 'me@example.com', '#336699', '2024-01-01 00:00:00.000')");
-        for (const int id : {3, 255, 256, 513, 514}) {
+        for (const int id : {3, 1023, 1024, 2049, 2050}) {
             db.execute("INSERT INTO message (id, account_id, remote_id, date) VALUES (?, 1, ?, '2024-05-01')", id,
                 "m" + std::to_string(id));
             std::string body;
@@ -606,15 +606,15 @@ TEST(MigrationTests, entryLengthsPackTheCountOfEveryEntryAlreadyIndexed)
                        "VALUES (?, 'a subject', 'Sender Name', '', ?, '')",
                 id, body);
         }
-        db.execute("DELETE FROM message WHERE id = 514");
+        db.execute("DELETE FROM message WHERE id = 2050");
     });
 
     migrateAll(*pool);
 
     using Counts = std::map<std::int64_t, std::uint32_t>;
     pool->read([](Connection& db) {
-        EXPECT_EQ(testing::packedEntryCounts(db), (Counts{{3, 8}, {255, 5}, {256, 6}}))
-            << "the last row, 513's, waits for the index to grow past it";
+        EXPECT_EQ(testing::packedEntryCounts(db), (Counts{{3, 8}, {1023, 8}, {1024, 9}}))
+            << "the last row, 2049's, waits for the index to grow past it";
     });
 }
 

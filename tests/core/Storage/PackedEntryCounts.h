@@ -18,16 +18,14 @@ inline std::map<std::int64_t, std::uint32_t> packedEntryCounts(Connection& db)
     Statement statement = db.prepare("SELECT chunk, tokens FROM search_entry_length ORDER BY chunk");
     while (statement.step()) {
         const std::string bytes = statement.columnBlob(1);
-        if (bytes.size() != 256 * 4) {
+        if (bytes.size() != 1024 * 2) {
             ADD_FAILURE() << "chunk " << statement.columnInt64(0) << " holds " << bytes.size() << " bytes";
         }
-        for (std::size_t slot = 0; slot + 4 <= bytes.size(); slot += 4) {
-            std::uint32_t count = 0;
-            for (std::size_t byte = 0; byte < 4; ++byte) {
-                count |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[slot + byte])) << (8 * byte);
-            }
+        for (std::size_t slot = 0; slot * 2 + 2 <= bytes.size(); ++slot) {
+            const std::uint32_t count = static_cast<unsigned char>(bytes[slot * 2])
+                | static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[slot * 2 + 1])) << 8;
             if (count != 0) {
-                counts[statement.columnInt64(0) * 256 + static_cast<std::int64_t>(slot / 4)] = count;
+                counts[statement.columnInt64(0) * 1024 + static_cast<std::int64_t>(slot)] = count;
             }
         }
     }

@@ -271,27 +271,39 @@ TEST_F(SearchIndexTest, TokenCountsFollowEveryWriteOfTheEntries)
 {
     using Counts = std::map<std::int64_t, std::uint32_t>;
     const auto counts = [&] { return write([](Connection& db) { return testing::packedEntryCounts(db); }); };
-    // Ids on both sides of the rows' edges, each row holding the entries of 256 ids.
-    for (const std::int64_t id : {1, 255, 256, 600, 2000}) {
+    const std::string manyWords = [] {
+        std::string words;
+        for (int word = 0; word < 70'000; ++word) {
+            words += "w ";
+        }
+        return words;
+    }();
+    // Ids on both sides of the rows' edges, each row holding the entries of 1,024 ids.
+    for (const std::int64_t id : {1, 1023, 1024, 1025, 2400, 9000}) {
         addMessage(defaultDate, id);
     }
-    write([](Connection& db) {
+    write([&](Connection& db) {
         SearchIndex::Writer writer(db, indexTime);
         writer.add(1, SearchDocument("one two", "three", "", "", ""));
-        writer.add(255, SearchDocument("", "", "a@example.com", "", ""));
-        writer.add(256, subjectOnly("solo"));
-        writer.add(600, SearchDocument("", "", "", "four words of body", "file.pdf"));
-        writer.add(700, subjectOnly("no message under this id"));
+        writer.add(1023, SearchDocument("", "", "a@example.com", "", ""));
+        writer.add(1024, subjectOnly("solo"));
+        writer.add(1025, SearchDocument("", "", "", manyWords, ""));
+        writer.add(2400, SearchDocument("", "", "", "four words of body", "file.pdf"));
+        writer.add(2401, subjectOnly("no message under this id"));
         writer.flush();
     });
-    EXPECT_EQ(counts(), (Counts{{1, 3}, {255, 3}, {256, 1}})) << "the last row waits for the index to grow past it";
-    write([](Connection& db) { SearchIndex::index(db, 2000, subjectOnly("far on"), indexTime); });
-    EXPECT_EQ(counts(), (Counts{{1, 3}, {255, 3}, {256, 1}, {600, 6}}));
+    EXPECT_EQ(counts(), (Counts{{1, 3}, {1023, 3}, {1024, 1}}))
+        << "too many tokens for the row, and the last row waiting for the index to grow past it";
+    write([](Connection& db) { SearchIndex::index(db, 9000, subjectOnly("far on"), indexTime); });
+    EXPECT_EQ(counts(), (Counts{{1, 3}, {1023, 3}, {1024, 1}, {2400, 6}}));
 
     write([](Connection& db) { SearchIndex::index(db, 1, subjectOnly("now five words in it"), indexTime); });
-    write([](Connection& db) { SearchIndex::remove(db, 256); });
-    write([](Connection& db) { db.execute("DELETE FROM message WHERE id = 255"); });
-    EXPECT_EQ(counts(), (Counts{{1, 5}, {600, 6}}));
+    write([](Connection& db) {
+        SearchIndex::remove(db, 1024);
+        SearchIndex::remove(db, 1025);
+    });
+    write([](Connection& db) { db.execute("DELETE FROM message WHERE id = 1023"); });
+    EXPECT_EQ(counts(), (Counts{{1, 5}, {2400, 6}}));
     EXPECT_EQ(write([](Connection& db) {
         Statement rows = db.prepare("SELECT count(*) FROM search_entry_length WHERE chunk = 1");
         rows.step();

@@ -320,7 +320,7 @@ TEST_F(SearchRankingTest, LongEntriesScoreWithTheirWholeLength)
 
 TEST_F(SearchRankingTest, ScoresReadThePackedCountsWhereTheyAreAndTheIndexsOwnElsewhere)
 {
-    generate(900);
+    generate(3'500);
     const std::string expression = "\"obrien\"";
     const auto scores = [&] {
         return database->reader().read([&](Connection& db) {
@@ -347,7 +347,7 @@ TEST_F(SearchRankingTest, ScoresReadThePackedCountsWhereTheyAreAndTheIndexsOwnEl
     // Rows the reader cannot use send it to the index's own counts.
     for (const char* damage : {"DELETE FROM search_entry_length WHERE chunk = 1",
              "UPDATE search_entry_length SET tokens = x'0100' WHERE chunk = 0",
-             "UPDATE search_entry_length SET tokens = zeroblob(1024) WHERE chunk = 0"}) {
+             "UPDATE search_entry_length SET tokens = zeroblob(2048) WHERE chunk = 0"}) {
         SCOPED_TRACE(damage);
         write([&](Connection& db) { db.execute(damage); });
         EXPECT_EQ(scores(), expected);
@@ -355,12 +355,12 @@ TEST_F(SearchRankingTest, ScoresReadThePackedCountsWhereTheyAreAndTheIndexsOwnEl
 
     // A count it holds is the one scored.
     const auto inThirdRow = std::find_if(
-        expected.rbegin(), expected.rend(), [](const auto& scored) { return scored.first / 256 == 2; });
+        expected.rbegin(), expected.rend(), [](const auto& scored) { return scored.first / 1024 == 2; });
     ASSERT_NE(inThirdRow, expected.rend());
     const std::int64_t stale = inThirdRow->first;
     write([&](Connection& db) {
-        db.execute("UPDATE search_entry_length SET tokens = CAST(substr(tokens, 1, 4 * (? & 255)) || x'ffff0000' "
-                   "|| substr(tokens, 4 * (? & 255) + 5) AS BLOB) WHERE chunk = ? >> 8",
+        db.execute("UPDATE search_entry_length SET tokens = CAST(substr(tokens, 1, 2 * (? & 1023)) || x'ffff' "
+                   "|| substr(tokens, 2 * (? & 1023) + 3) AS BLOB) WHERE chunk = ? >> 10",
             stale, stale, stale);
     });
     const auto scored = scores();
