@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvane::SearchIndex {
@@ -89,92 +90,69 @@ struct Chunk {
     bool stored = false;
 };
 
-// Reads and writes chunks with single-row statements, which open no statement savepoint and so
-// leave FTS5's pending terms for the commit. A chunk without counts has no row.
-class PackedChunks {
-public:
-    explicit PackedChunks(Connection& db)
-        : db_(db)
-    {
-    }
+// Chunks are read and written with single-row statements, which open no statement savepoint and
+// so leave FTS5's pending terms for the commit; the connection keeps each prepared for the next.
 
-    // The chunk's counts as stored, all 0 where it has a row of another size.
-    Chunk read(std::int64_t chunk)
-    {
-        Chunk read;
-        Statement& select = prepared(select_, "SELECT tokens FROM search_entry_length WHERE chunk = ?");
-        select.bind(1, chunk);
-        read.stored = select.step();
-        if (read.stored) {
-            if (const std::string stored = select.columnBlob(0); stored.size() == read.counts.size()) {
-                std::memcpy(read.counts.data(), stored.data(), read.counts.size());
-            }
-        }
-        select.reset();
-        return read;
-    }
-
-    // The counts of the chunk's entries as message_fts_docsize holds them.
-    PackedCounts inIndex(std::int64_t chunk)
-    {
-        PackedCounts counts{};
-        Statement& sizes = prepared(sizes_, "SELECT id, sz FROM message_fts_docsize WHERE id BETWEEN ? AND ?");
-        sizes.bindAll(chunk * lengthsPerRow, chunk * lengthsPerRow + (lengthsPerRow - 1));
-        while (sizes.step()) {
-            const std::string size = sizes.columnBlob(1);
-            int tokens = 0;
-            if (sumOfSizes(reinterpret_cast<const unsigned char*>(size.data()), size.size(), tokens)) {
-                setCount(counts, slotOf(sizes.columnInt64(0)), tokens);
-            }
-        }
-        sizes.reset();
-        return counts;
-    }
-
-    void write(std::int64_t chunk, const Chunk& written)
-    {
-        const PackedCounts& counts = written.counts;
-        const Blob bytes{std::string_view(reinterpret_cast<const char*>(counts.data()), counts.size())};
-        if (std::all_of(counts.begin(), counts.end(), [](unsigned char c) { return c == 0; })) {
-            if (written.stored) {
-                prepared(delete_, "DELETE FROM search_entry_length WHERE chunk = ?").bind(1, chunk).run();
-            }
-        } else if (written.stored) {
-            prepared(update_, "UPDATE search_entry_length SET tokens = ? WHERE chunk = ?").bindAll(bytes, chunk).run();
-        } else {
-            prepared(insert_, "INSERT INTO search_entry_length (chunk, tokens) VALUES (?, ?)")
-                .bindAll(chunk, bytes)
-                .run();
+// The chunk's counts as stored, all 0 where it has a row of another size.
+Chunk storedChunk(Connection& db, std::int64_t chunk)
+{
+    Chunk read;
+    Statement select = db.prepare("SELECT tokens FROM search_entry_length WHERE chunk = ?");
+    select.bind(1, chunk);
+    read.stored = select.step();
+    if (read.stored) {
+        if (const std::string stored = select.columnBlob(0); stored.size() == read.counts.size()) {
+            std::memcpy(read.counts.data(), stored.data(), read.counts.size());
         }
     }
+    return read;
+}
 
-    // The first value of a one-column query, none where it gives NULL.
-    std::optional<std::int64_t> value(const char* sql, std::optional<std::int64_t> argument = std::nullopt)
-    {
-        Statement statement = db_.prepare(sql);
-        if (argument) {
-            statement.bind(1, *argument);
+// The counts of the chunk's entries as message_fts_docsize holds them.
+PackedCounts countsInIndex(Connection& db, std::int64_t chunk)
+{
+    PackedCounts counts{};
+    Statement sizes = db.prepare("SELECT id, sz FROM message_fts_docsize WHERE id BETWEEN ? AND ?");
+    sizes.bindAll(chunk * lengthsPerRow, chunk * lengthsPerRow + (lengthsPerRow - 1));
+    while (sizes.step()) {
+        const std::string size = sizes.columnBlob(1);
+        int tokens = 0;
+        if (sumOfSizes(reinterpret_cast<const unsigned char*>(size.data()), size.size(), tokens)) {
+            setCount(counts, slotOf(sizes.columnInt64(0)), tokens);
         }
-        return statement.step() ? statement.optionalInt64(0) : std::nullopt;
     }
+    return counts;
+}
 
-private:
-    Statement& prepared(std::optional<Statement>& statement, const char* sql)
-    {
-        if (!statement) {
-            statement = db_.prepare(sql);
+// A chunk without counts has no row.
+void writeChunk(Connection& db, std::int64_t chunk, const Chunk& written)
+{
+    const PackedCounts& counts = written.counts;
+    const Blob bytes{std::string_view(reinterpret_cast<const char*>(counts.data()), counts.size())};
+    if (std::all_of(counts.begin(), counts.end(), [](unsigned char c) { return c == 0; })) {
+        if (written.stored) {
+            db.execute("DELETE FROM search_entry_length WHERE chunk = ?", chunk);
         }
-        statement->reset();
-        return *statement;
+    } else if (written.stored) {
+        db.execute("UPDATE search_entry_length SET tokens = ? WHERE chunk = ?", bytes, chunk);
+    } else {
+        db.execute("INSERT INTO search_entry_length (chunk, tokens) VALUES (?, ?)", chunk, bytes);
     }
+}
 
-    Connection& db_;
-    std::optional<Statement> select_;
-    std::optional<Statement> sizes_;
-    std::optional<Statement> update_;
-    std::optional<Statement> insert_;
-    std::optional<Statement> delete_;
-};
+// The one value of a query, none where it is NULL.
+std::optional<std::int64_t> valueOf(Connection& db, const char* sql, std::int64_t argument)
+{
+    Statement statement = db.prepare(sql);
+    statement.bind(1, argument);
+    return statement.step() ? statement.optionalInt64(0) : std::nullopt;
+}
+
+std::optional<std::int64_t> valueOf(Connection& db, const char* sql)
+{
+    Statement statement = db.prepare(sql);
+    return statement.step() ? statement.optionalInt64(0) : std::nullopt;
+}
 
 }  // namespace
 
@@ -247,10 +225,9 @@ void EntryLengths::load(std::int64_t chunk)
 
 void recordEntryLengths(Connection& db, std::span<const std::int64_t> rowids)
 {
-    PackedChunks packed(db);
     // The last chunk, where new mail arrives, gets its row once the index has grown past it, so
     // that each batch of new mail does not rewrite it; its counts are read from the index.
-    const std::optional<std::int64_t> lastEntry = packed.value("SELECT max(id) FROM message_fts_docsize");
+    const std::optional<std::int64_t> lastEntry = valueOf(db, "SELECT max(id) FROM message_fts_docsize");
     const std::int64_t last = lastEntry ? chunkOf(*lastEntry) : std::numeric_limits<std::int64_t>::min();
     std::vector<std::int64_t> ids(rowids.begin(), rowids.end());
     std::sort(ids.begin(), ids.end());
@@ -259,30 +236,30 @@ void recordEntryLengths(Connection& db, std::span<const std::int64_t> rowids)
     for (auto first = ids.begin(); first != ids.end();) {
         const std::int64_t chunk = chunkOf(*first);
         const auto end = std::find_if(first, ids.end(), [&](std::int64_t id) { return chunkOf(id) != chunk; });
-        Chunk counts = packed.read(chunk);
+        Chunk counts = storedChunk(db, chunk);
         if (counts.stored) {
             for (; first != end; ++first) {
                 int tokens = 0;
                 // An entry whose count cannot be read is left to message_fts_docsize.
                 setCount(counts.counts, slotOf(*first), stored.read(*first, tokens) == SQLITE_OK ? tokens : 0);
             }
-            packed.write(chunk, counts);
+            writeChunk(db, chunk, counts);
         } else if (chunk < last) {
-            packed.write(chunk, {packed.inIndex(chunk), false});
+            writeChunk(db, chunk, {countsInIndex(db, chunk), false});
         }
         first = end;
     }
     // The chunks the index has grown past since the highest row was written, each found by its
     // first entry, so that a gap in the ids costs nothing.
-    const std::optional<std::int64_t> top = packed.value("SELECT max(chunk) FROM search_entry_length");
+    const std::optional<std::int64_t> top = valueOf(db, "SELECT max(chunk) FROM search_entry_length");
     if (top && *top >= last) {
         return;
     }
     const char* const nextEntry = "SELECT min(id) FROM message_fts_docsize WHERE id >= ?";
     for (std::optional<std::int64_t> entry
-         = packed.value(nextEntry, top ? (*top + 1) * lengthsPerRow : std::numeric_limits<std::int64_t>::min());
-         entry && chunkOf(*entry) < last; entry = packed.value(nextEntry, (chunkOf(*entry) + 1) * lengthsPerRow)) {
-        packed.write(chunkOf(*entry), {packed.inIndex(chunkOf(*entry)), false});
+         = valueOf(db, nextEntry, top ? (*top + 1) * lengthsPerRow : std::numeric_limits<std::int64_t>::min());
+         entry && chunkOf(*entry) < last; entry = valueOf(db, nextEntry, (chunkOf(*entry) + 1) * lengthsPerRow)) {
+        writeChunk(db, chunkOf(*entry), {countsInIndex(db, chunkOf(*entry)), false});
     }
 }
 

@@ -1,8 +1,8 @@
 #include "Database/DatabaseError.h"
 #include "Database/DatabaseMigrator.h"
 #include "Database/DatabasePool.h"
-#include "Storage/Schema.h"
 #include "PackedEntryCounts.h"
+#include "Storage/Schema.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

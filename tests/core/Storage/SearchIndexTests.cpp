@@ -1,6 +1,6 @@
+#include "PackedEntryCounts.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/SearchIndex.h"
-#include "PackedEntryCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -309,7 +309,8 @@ TEST_F(SearchIndexTest, TokenCountsFollowEveryWriteOfTheEntries)
         rows.step();
         return rows.columnInt64(0);
     }),
-        0) << "a row whose counts are all gone goes";
+        0)
+        << "a row whose counts are all gone goes";
 
     write([](Connection& db) { SearchIndex::rebuild(db); });
     EXPECT_EQ(counts(), Counts{});

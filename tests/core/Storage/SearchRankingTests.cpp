@@ -53,6 +53,33 @@ Ids rankedInOneStatement(Connection& db, const std::string& expression, const st
     return ids;
 }
 
+using Scores = std::vector<std::pair<std::int64_t, double>>;
+
+// FTS5's own bm25() of every match, by ascending id.
+Scores bm25OfEveryMatch(Connection& db, const std::string& expression)
+{
+    Scores scores;
+    Statement statement = db.prepare("SELECT rowid, bm25(message_fts, 5.0, 3.0, 2.0, 1.0, 2.0) FROM message_fts "
+                                     "WHERE message_fts MATCH ? ORDER BY rowid");
+    statement.bind(1, expression);
+    while (statement.step()) {
+        scores.emplace_back(statement.columnInt64(0), statement.columnDouble(1));
+    }
+    return scores;
+}
+
+// The scorer's score of every match, by ascending id.
+Scores scoresOfEveryMatch(Connection& db, const std::string& expression)
+{
+    Scores scores;
+    const std::optional<SearchIndex::Bm25> bm25 = SearchIndex::Bm25::of(db, expression);
+    if (bm25) {
+        bm25->score(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
+            [&](std::int64_t id, double score, double) { scores.emplace_back(id, score); });
+    }
+    return scores;
+}
+
 class SearchRankingTest : public ::testing::Test {
 protected:
     template <class Body>
@@ -299,20 +326,9 @@ TEST_F(SearchRankingTest, LongEntriesScoreWithTheirWholeLength)
     });
     database->reader().read([&](Connection& db) {
         const std::string expression = "\"needle\"";
-        std::vector<std::pair<std::int64_t, double>> expected;
-        Statement statement = db.prepare("SELECT rowid, bm25(message_fts, 5.0, 3.0, 2.0, 1.0, 2.0) FROM message_fts "
-                                         "WHERE message_fts MATCH ? ORDER BY rowid");
-        statement.bind(1, expression);
-        while (statement.step()) {
-            expected.emplace_back(statement.columnInt64(0), statement.columnDouble(1));
-        }
+        const Scores expected = bm25OfEveryMatch(db, expression);
         ASSERT_EQ(expected.size(), 14u);
-        const std::optional<SearchIndex::Bm25> bm25 = SearchIndex::Bm25::of(db, expression);
-        ASSERT_TRUE(bm25);
-        std::vector<std::pair<std::int64_t, double>> scored;
-        bm25->score(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
-            [&](std::int64_t id, double score, double) { scored.emplace_back(id, score); });
-        EXPECT_EQ(scored, expected);
+        EXPECT_EQ(scoresOfEveryMatch(db, expression), expected);
         EXPECT_EQ(SearchIndex::rankedMatches(db, expression, "", {}, 1'000, now),
             rankedInOneStatement(db, expression, "", {}, 1'000));
     });
@@ -322,25 +338,9 @@ TEST_F(SearchRankingTest, ScoresReadThePackedCountsWhereTheyAreAndTheIndexsOwnEl
 {
     generate(3'500);
     const std::string expression = "\"obrien\"";
-    const auto scores = [&] {
-        return database->reader().read([&](Connection& db) {
-            std::vector<std::pair<std::int64_t, double>> scored;
-            SearchIndex::Bm25::of(db, expression)
-                ->score(db, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
-                    nullptr, [&](std::int64_t id, double score, double) { scored.emplace_back(id, score); });
-            return scored;
-        });
-    };
-    const std::vector<std::pair<std::int64_t, double>> expected = database->reader().read([&](Connection& db) {
-        std::vector<std::pair<std::int64_t, double>> scored;
-        Statement statement = db.prepare("SELECT rowid, bm25(message_fts, 5.0, 3.0, 2.0, 1.0, 2.0) FROM message_fts "
-                                         "WHERE message_fts MATCH ? ORDER BY rowid");
-        statement.bind(1, expression);
-        while (statement.step()) {
-            scored.emplace_back(statement.columnInt64(0), statement.columnDouble(1));
-        }
-        return scored;
-    });
+    const auto scores
+        = [&] { return database->reader().read([&](Connection& db) { return scoresOfEveryMatch(db, expression); }); };
+    const Scores expected = database->reader().read([&](Connection& db) { return bm25OfEveryMatch(db, expression); });
     ASSERT_GT(expected.size(), 100u);
     ASSERT_EQ(scores(), expected);
 
@@ -354,8 +354,8 @@ TEST_F(SearchRankingTest, ScoresReadThePackedCountsWhereTheyAreAndTheIndexsOwnEl
     }
 
     // A count it holds is the one scored.
-    const auto inThirdRow = std::find_if(
-        expected.rbegin(), expected.rend(), [](const auto& scored) { return scored.first / 1024 == 2; });
+    const auto inThirdRow
+        = std::find_if(expected.rbegin(), expected.rend(), [](const auto& scored) { return scored.first / 1024 == 2; });
     ASSERT_NE(inThirdRow, expected.rend());
     const std::int64_t stale = inThirdRow->first;
     write([&](Connection& db) {
