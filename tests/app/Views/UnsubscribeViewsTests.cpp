@@ -75,7 +75,8 @@ protected:
 
 TEST_F(UnsubscribeViewsTest, mailWithoutAUsableHeaderShowsNoControl)
 {
-    for (const std::optional<std::string> header : {std::optional<std::string>(), std::optional<std::string>("junk")}) {
+    for (const std::optional<std::string>& header :
+        {std::optional<std::string>(), std::optional<std::string>("junk")}) {
         UnsubscribeControl* shown = control(listMail(header));
         EXPECT_FALSE(shown->isVisibleTo(window.get()));
         EXPECT_EQ(shown->findChild<QPushButton*>(), nullptr);

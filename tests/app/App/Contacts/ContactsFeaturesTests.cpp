@@ -71,7 +71,7 @@ TEST_F(RecipientCompletionTest, SearchesOnlyAFocusedUsefulFragmentAndShowsTheLat
     EXPECT_TRUE(asked.empty()) << "not focused";
     completion.setFocused(true);
     EXPECT_TRUE(asked.empty()) << "gaining the focus starts nothing";
-    for (const QString& refused : {"Anna <an", "bo@ek.example, ", "bo@ek.example,, "}) {
+    for (const char* refused : {"Anna <an", "bo@ek.example, ", "bo@ek.example,, "}) {
         completion.setText(refused);
     }
     EXPECT_TRUE(asked.empty());
