@@ -17,7 +17,6 @@
 #include "Platform/Log.h"
 #include "Storage/MailStore.h"
 
-
 #include <utility>
 #include <variant>
 
@@ -115,8 +114,7 @@ void AutomationActions::runRulesNow(std::optional<std::int64_t> ruleId)
                 }
             }
             notices_.show(
-                qtTrId("rules.ran ").arg(localeNumber(result.value().matchedMessages)),
-                Notice::Style::success);
+                qtTrId("rules.ran ").arg(localeNumber(result.value().matchedMessages)), Notice::Style::success);
         });
 }
 

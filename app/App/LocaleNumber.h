@@ -3,12 +3,13 @@
 #include <QLocale>
 #include <QString>
 
-#include <cstdint>
+#include <concepts>
 
 namespace corvane {
 
 // A count as the user's locale writes it, for the texts that show one.
-inline QString localeNumber(std::int64_t value)
+template <std::integral Count>
+QString localeNumber(Count value)
 {
     return QLocale().toString(static_cast<qlonglong>(value));
 }

@@ -258,9 +258,8 @@ QMenu* MessageListView::buildContextMenu(const std::vector<std::int64_t>& ids)
     addMessageActions(*menu, model_->messageActions(), model_->list().rows(ids),
         SnoozeMenu::submenu(*model_, [ids] { return ids; }, menu));
     menu->addSeparator();
-    const QString saveTitle = ids.size() == 1
-        ? qtTrId("attachments.saveAll.menuOne")
-        : qtTrId("attachments.saveAll.menu ").arg(localeNumber(static_cast<std::int64_t>(ids.size())));
+    const QString saveTitle = ids.size() == 1 ? qtTrId("attachments.saveAll.menuOne")
+                                              : qtTrId("attachments.saveAll.menu ").arg(localeNumber(ids.size()));
     connect(menu->addAction(saveTitle), &QAction::triggered, this,
         [this, ids] { SaveFolderDialog::saveAll(model_->attachmentSaving(), ids, this); });
     if (ids.size() != 1) {

@@ -140,17 +140,12 @@ void writeChunk(Connection& db, std::int64_t chunk, const Chunk& written)
     }
 }
 
-// The one value of a query, none where it is NULL.
-std::optional<std::int64_t> valueOf(Connection& db, const char* sql, std::int64_t argument)
+// The one value of a query with its arguments, none where it is NULL.
+template <class... Arguments>
+std::optional<std::int64_t> valueOf(Connection& db, const char* sql, const Arguments&... arguments)
 {
     Statement statement = db.prepare(sql);
-    statement.bind(1, argument);
-    return statement.step() ? statement.optionalInt64(0) : std::nullopt;
-}
-
-std::optional<std::int64_t> valueOf(Connection& db, const char* sql)
-{
-    Statement statement = db.prepare(sql);
+    statement.bindAll(arguments...);
     return statement.step() ? statement.optionalInt64(0) : std::nullopt;
 }
 

@@ -135,8 +135,7 @@ QString LibraryTexts::kindLabel(AttachmentKind kind)
 QString LibraryTexts::senderEntry(const std::optional<std::string>& name, const std::string& address, std::int64_t count)
 {
     const std::string& shown = name && !name->empty() ? *name : address;
-    return QString::fromStdString(shown) + QStringLiteral(" (") + localeNumber(count)
-        + QLatin1Char(')');
+    return QString::fromStdString(shown) + QStringLiteral(" (") + localeNumber(count) + QLatin1Char(')');
 }
 
 QString LibraryTexts::count(std::size_t items)

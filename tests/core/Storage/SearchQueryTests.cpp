@@ -247,16 +247,16 @@ TEST_F(SearchTest, CopiesOfOneMessageAreListedOnceWithinTheLimit)
         ids(read([&](Connection& db) { return SearchStore::search(db, "report draft", 200, now); })), (Ids{third}));
 
     // With the copies among the best `limit` matches, older ones fill the page.
-    Message older = message(me, 30);
-    older.subject = "Quarterly report draft";
-    Message oldest = message(me, 40);
-    oldest.subject = "Quarterly report draft";
-    const std::int64_t fourth = indexed(older, {inbox});
-    const std::int64_t fifth = indexed(oldest, {inbox});
+    Ids older;
+    for (const int hoursAgo : {30, 40}) {
+        Message draft = message(me, hoursAgo);
+        draft.subject = another.subject;
+        older.push_back(indexed(draft, {inbox}));
+    }
     const Ids page = search("quarterly", SearchStore::SearchScope::allAccounts(), 4);
     ASSERT_EQ(page.size(), 4U);
     EXPECT_TRUE(page[0] == first || page[0] == second);
-    EXPECT_EQ(Ids(page.begin() + 1, page.end()), (Ids{third, fourth, fifth}));
+    EXPECT_EQ(Ids(page.begin() + 1, page.end()), (Ids{third, older[0], older[1]}));
 }
 
 }  // namespace
