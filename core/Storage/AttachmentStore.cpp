@@ -225,8 +225,8 @@ std::vector<AttachmentItem> AttachmentStore::attachmentLibrary(Connection& db, c
     std::vector<DatabaseValue> arguments;
     for (const std::string& term : searchTerms(query.text)) {
         const std::string pattern = "%" + escapedForLike(term) + "%";
-        // The joined name, subject and sender name are lowered as one; the address as before, by LIKE alone.
-        conditions.emplace_back("(cv_lower(a.search_text) LIKE ? ESCAPE '\\' OR a.sender_addr LIKE ? ESCAPE '\\')");
+        // The joined name, subject and sender name are stored lowered; the address is matched by LIKE alone.
+        conditions.emplace_back("(a.search_text LIKE ? ESCAPE '\\' OR a.sender_addr LIKE ? ESCAPE '\\')");
         arguments.insert(arguments.end(), 2, pattern);
     }
     if (query.kind) {

@@ -676,6 +676,45 @@ BEGIN
 END;
 )sql";
 
+// The attachment library's searched texts are kept folded to lower case (cv_lower), so that a
+// search compares them as stored instead of folding every row it reads.
+constexpr const char* v14AttachmentFoldedText = R"sql(
+DROP TRIGGER attachment_library_insert;
+DROP TRIGGER attachment_library_moved;
+DROP TRIGGER attachment_library_message;
+
+UPDATE attachment SET search_text = cv_lower(search_text) WHERE search_text IS NOT NULL;
+
+CREATE TRIGGER attachment_library_insert AFTER INSERT ON attachment
+FOR EACH ROW
+BEGIN
+    UPDATE attachment SET (message_date, account_id, sender_addr, search_text) = (
+        SELECT m.date, m.account_id, m.from_addr,
+               cv_lower(new.filename || char(10) || m.subject || char(10) || coalesce(m.from_name, ''))
+        FROM message m WHERE m.id = new.message_id)
+    WHERE id = new.id;
+END;
+
+CREATE TRIGGER attachment_library_moved AFTER UPDATE OF message_id, filename ON attachment
+FOR EACH ROW WHEN new.message_id IS NOT old.message_id OR new.filename IS NOT old.filename
+BEGIN
+    UPDATE attachment SET (message_date, account_id, sender_addr, search_text) = (
+        SELECT m.date, m.account_id, m.from_addr,
+               cv_lower(new.filename || char(10) || m.subject || char(10) || coalesce(m.from_name, ''))
+        FROM message m WHERE m.id = new.message_id)
+    WHERE id = new.id;
+END;
+
+CREATE TRIGGER attachment_library_message AFTER UPDATE OF date, account_id, from_addr, from_name, subject ON message
+FOR EACH ROW WHEN new.date IS NOT old.date OR new.account_id IS NOT old.account_id
+    OR new.from_addr IS NOT old.from_addr OR new.from_name IS NOT old.from_name OR new.subject IS NOT old.subject
+BEGIN
+    UPDATE attachment SET message_date = new.date, account_id = new.account_id, sender_addr = new.from_addr,
+        search_text = cv_lower(filename || char(10) || new.subject || char(10) || coalesce(new.from_name, ''))
+    WHERE message_id = new.id;
+END;
+)sql";
+
 // The attachment library's list walks an index in its own order and stops at the page: each
 // attachment carries copies of its message's date, account, sender and searched texts, kept in
 // step by triggers whoever writes. The texts are joined by line breaks, which no search term
@@ -914,6 +953,7 @@ const std::vector<Migration>& migrations()
         {"v11_attachment_library", runSql(v11AttachmentLibrary)},
         {"v12_irregular_date_index", runSql(v12IrregularDateIndex)},
         {"v13_search_entry_length", v13SearchEntryLengths},
+        {"v14_attachment_folded_text", runSql(v14AttachmentFoldedText)},
     };
     return list;
 }

@@ -36,11 +36,12 @@ const std::vector<std::string> allIdentifiers{
     "v11_attachment_library",
     "v12_irregular_date_index",
     "v13_search_entry_length",
+    "v14_attachment_folded_text",
 };
 
 std::unique_ptr<DatabasePool> makePool()
 {
-    return DatabasePool::inMemory(DatabaseConfiguration{});
+    return DatabasePool::inMemory(AppDatabase::makeConfiguration());
 }
 
 // Applies the migrations of the list up to and including `last`, as an older build would have.
@@ -277,8 +278,8 @@ TEST(MigrationTests, attachmentLibraryCopiesMessagesOntoExistingAttachmentsAndLi
                              "message_date, account_id, sender_addr, replace(search_text, char(10), '/') "
                              "FROM attachment ORDER BY id"),
             ElementsAre("1|1|1|räkning.pdf|application/pdf|0|NULL|pdf|2025-01-01 10:00:00.000|1|Ann@Example.com|"
-                        "räkning.pdf/Faktura/Ann",
-                "2|2|1|bild.png|image/png|1|logo|image|2024-12-31 23:59:59.000|2|bob@example.com|bild.png/Bilder/"));
+                        "räkning.pdf/faktura/ann",
+                "2|2|1|bild.png|image/png|1|logo|image|2024-12-31 23:59:59.000|2|bob@example.com|bild.png/bilder/"));
         EXPECT_THAT(rows(db, "SELECT message_id FROM attachment_pending"), ElementsAre("3"));
         EXPECT_THAT(rows(db, "SELECT subject, from_addr, has_attachments FROM message ORDER BY id"),
             ElementsAre("Faktura|Ann@Example.com|1", "Bilder|bob@example.com|1", "Väntar|cia@example.com|1",

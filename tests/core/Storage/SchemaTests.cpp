@@ -738,6 +738,7 @@ const std::vector<std::string> expectedMigrations{
     "v11_attachment_library",
     "v12_irregular_date_index",
     "v13_search_entry_length",
+    "v14_attachment_folded_text",
 };
 
 const ExpectedTable* findTable(const std::string& name)
