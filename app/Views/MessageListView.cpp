@@ -91,6 +91,8 @@ MessageListView::MessageListView(AppModel& model, QWidget* parent)
     overlayColumn->addStretch(1);
     overlayView_->hide();
 
+    // Start-up is measured when a person first sees rows, not when they reach the model.
+    connect(this, &MessageListView::firstRowsPainted, this, &LaunchMetrics::inboxShown);
     connect(feed_, &MessageListFeed::rowsArrived, this, &MessageListView::showRows);
     connect(feed_, &MessageListFeed::failed, this, &MessageListView::showFailure);
     ListSelection& list = model.list();
@@ -138,11 +140,17 @@ void MessageListView::showRows(const MessageListFeed::Rows& rows)
     rows_->update(rows);
     syncing_ = false;
     load_ = MessageListPresentation::Load::delivered;
-    if (!rows.empty()) {
-        LaunchMetrics::inboxShown(static_cast<int>(rows.size()));
-    }
     publishRows();
     refresh();
+}
+
+void MessageListView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (!rowsPainted_ && load_ == MessageListPresentation::Load::delivered && rows_->rowCount() > 0) {
+        rowsPainted_ = true;
+        emit firstRowsPainted(rows_->rowCount());
+    }
 }
 
 void MessageListView::showFailure()

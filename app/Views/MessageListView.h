@@ -50,12 +50,15 @@ public:
 
 signals:
     void titleChanged(const QString& title);
+    // Once, when the view first paints delivered rows.
+    void firstRowsPainted(int rows);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     MessageListFeed::Query query() const;
@@ -79,6 +82,7 @@ private:
     QLabel* overlayTitle_;
     QLabel* overlayDescription_;
     MessageListPresentation::Load load_ = MessageListPresentation::Load::pending;
+    bool rowsPainted_ = false;
     MessageListPresentation::Overlay overlay_ = MessageListPresentation::Overlay::none;
     QString title_;
     // Set while the list applies the model's selection or new rows, so the view's own selection

@@ -175,10 +175,20 @@ QSize MessageRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 {
     const auto message = index.data(MessageListModel::SummaryRole).value<MessageSummary>();
     const bool showAccount = index.data(MessageListModel::ShowAccountRole).toBool();
+    const bool accountLine = MessageRow::showsAccountLine(message, showAccount);
+    for (const Height& known : heights_) {
+        if (known.isSeen == message.isSeen && known.accountLine == accountLine && known.font == option.font) {
+            return {minimumWidth, known.height};
+        }
+    }
     // Only the height depends on the row; the list gives every row its own width.
     const Layout parts = layout(message, showAccount, QRect(0, 0, minimumWidth, 0), option.font);
     const int bottom = parts.accountName.isNull() ? parts.snippet.bottom() : parts.accountName.bottom();
-    return {minimumWidth, bottom + 1 + rowInset};
+    if (heights_.size() >= 8) {
+        heights_.clear();
+    }
+    heights_.push_back({option.font, message.isSeen, accountLine, bottom + 1 + rowInset});
+    return {minimumWidth, heights_.back().height};
 }
 
 void MessageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

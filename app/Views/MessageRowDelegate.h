@@ -51,6 +51,16 @@ private:
     QDateTime now() const;
 
     std::function<QDateTime()> now_;
+    // A row's height depends only on the font, its weight (read or not) and the account line: the
+    // list asks for every row's size when rows arrive, and a full layout for each would hold up
+    // the first paint.
+    struct Height {
+        QFont font;
+        bool isSeen;
+        bool accountLine;
+        int height;
+    };
+    mutable std::vector<Height> heights_;
 };
 
 }  // namespace corvane

@@ -159,6 +159,49 @@ TEST_F(MessageListViewTest, NewValuesKeepSelectionAndScrollAndPruneWhatLeft)
     EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{ids[21]}));
 }
 
+// Start-up is measured at the first paint of delivered rows, not at their arrival.
+TEST_F(MessageListViewTest, RowsCountAsShownWhenTheyArePaintedOnce)
+{
+    addMessage(inbox, "One", 1min);
+    addMessage(inbox, "Two", 2min);
+    model->list().setSelection(MailboxSelection::mailbox(inbox));
+    list = std::make_unique<MessageListView>(*model);
+    QSignalSpy painted(list.get(), &MessageListView::firstRowsPainted);
+    list->resize(380, 400);
+    ASSERT_TRUE(processEventsUntil([&] { return list->rows()->rowCount() == 2; }));
+    settle();
+    EXPECT_EQ(painted.count(), 0);
+
+    list->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    ASSERT_TRUE(processEventsUntil([&] { return painted.count() == 1; }));
+    EXPECT_EQ(painted.at(0).at(0).toInt(), 2);
+    addMessage(inbox, "Three", 3min);
+    settle();
+    list->viewport()->repaint();
+    EXPECT_EQ(painted.count(), 1);
+}
+
+// Heights are kept per kind of row; each kind keeps its own.
+TEST_F(MessageListViewTest, RowsWithAndWithoutTheAccountLineKeepTheirOwnHeights)
+{
+    MessageListModel rows(nullptr, [] { return QDateTime::currentDateTime(); });
+    const auto summary = [](std::int64_t id, const char* accountName, bool seen) {
+        return MessageSummary{.id = id, .accountName = accountName, .senderDisplay = "F", .subject = "S",
+            .date = std::chrono::system_clock::now(), .isSeen = seen};
+    };
+    rows.update({summary(1, "Work", true), summary(2, "", true), summary(3, "Work", false), summary(4, "Work", true)});
+    rows.setShowAccount(true);
+    MessageRowDelegate delegate;
+    QStyleOptionViewItem option;
+    const auto height = [&](int row) { return delegate.sizeHint(option, rows.index(row)).height(); };
+    const int withAccount = height(0);
+    EXPECT_LT(height(1), withAccount);
+    EXPECT_EQ(height(2), withAccount);
+    EXPECT_EQ(height(3), withAccount);
+    EXPECT_LT(height(1), withAccount);
+}
+
 TEST_F(MessageListViewTest, OldRowsStayUntilTheNewQueryAnswers)
 {
     const std::int64_t first = addMessage(inbox, "In the inbox", 1min);
