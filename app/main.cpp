@@ -10,6 +10,7 @@
 #include "Views/ApplicationWindows.h"
 #include "Views/Reader/ReaderSchemes.h"
 #include "Views/SelfTest/ReaderSelfTest.h"
+#include "Views/SelfTest/ReaderTiming.h"
 #include "Views/SelfTest/SnapshotSelfTest.h"
 
 #include <QApplication>
@@ -80,6 +81,9 @@ int main(int argc, char** argv)
         return *status;
     }
     if (const std::optional<int> status = ReaderSelfTest::runIfRequested(arguments)) {
+        return *status;
+    }
+    if (const std::optional<int> status = ReaderTiming::runIfRequested(arguments)) {
         return *status;
     }
 

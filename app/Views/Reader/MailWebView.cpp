@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace corvane {
@@ -71,6 +72,20 @@ QString appearanceScript(bool dark)
         .arg(dark ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
+// Set as the page's title, in the application's own world, once the document has been read.
+const QString documentReadTitle = QStringLiteral("corvane-document-read");
+
+QWebEngineScript documentReadScript()
+{
+    QWebEngineScript script;
+    script.setName(documentReadTitle);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("document.title = '%1';").arg(documentReadTitle));
+    return script;
+}
+
 }  // namespace
 
 MailWebView::MailWebView(RemoteLoadBlocker* guard, CIDSchemeHandler* inlineParts, QWidget* parent)
@@ -96,7 +111,18 @@ MailWebView::MailWebView(RemoteLoadBlocker* guard, CIDSchemeHandler* inlineParts
     lockDown(*page_->settings());
     setPage(page_);
     setAccessibleName(qtTrId("reader.body.accessibility"));
-    connect(page_, &QWebEnginePage::loadFinished, this, [this] { applyAppearance(); });
+    // The document reaches the page 64 KB at a time, and a page on screen lays out all it has
+    // after each piece: a large newsletter took twice as long shown as hidden.
+    page_->scripts().insert(documentReadScript());
+    connect(page_, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
+        if (title == documentReadTitle) {
+            reveal();
+        }
+    });
+    connect(page_, &QWebEnginePage::loadFinished, this, [this] {
+        reveal();
+        applyAppearance();
+    });
 }
 
 MailWebView::~MailWebView()
@@ -114,8 +140,23 @@ bool MailWebView::showDocument(const QString& html)
     address.setScheme(QString::fromLatin1(schemeName(ReaderSchemes::messageScheme)));
     address.setPath(QStringLiteral("message/%1").arg(++generation_));
     documents_->setDocument(address, html.toUtf8());
+    // A view its owner hid stays as it is; any other is held, including one not shown yet.
+    const bool hiddenByOwner = isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide) && !held_;
+    if (!hiddenByOwner) {
+        held_ = true;
+        hide();
+    }
     page_->loadDocument(address);
     return true;
+}
+
+void MailWebView::reveal()
+{
+    if (held_) {
+        held_ = false;
+        show();
+        applyAppearance();
+    }
 }
 
 void MailWebView::setAppearance(DesignTokens::Appearance appearance)

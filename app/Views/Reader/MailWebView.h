@@ -36,7 +36,8 @@ public:
     bool isGuarded() const noexcept { return guarded_; }
 
     // Shows the document, served by the view's own scheme handler under a new address; false, and
-    // nothing loads, when the view has no remote-load guard.
+    // nothing loads, when the view has no remote-load guard. A shown view stays hidden until the
+    // document has been read (before its images), or its load ends.
     bool showDocument(const QString& html);
     // The document's colours for the appearance: the page background, and the document's
     // "prefers-color-scheme" rules, which the engine cannot switch for one page, turned on or off
@@ -52,12 +53,15 @@ protected:
 
 private:
     void applyAppearance();
+    void reveal();
 
     QWebEngineProfile* profile_;
     MessageSchemeHandler* documents_;
     const bool guarded_;
     MailWebPage* page_ = nullptr;
     quint64 generation_ = 0;
+    // Hidden by showDocument() until the document has been read.
+    bool held_ = false;
     DesignTokens::Appearance appearance_ = DesignTokens::Appearance::light;
 };
 

@@ -264,5 +264,32 @@ TEST(ReaderSelfTestSwitch, AnOutputThatCannotBeWrittenEndsWithStatusOne)
     EXPECT_NE(corvane.log().find("corvane: kunde inte skriva " + output.string()), std::string::npos) << corvane.log();
 }
 
+// The reader's load beside a plain view's, in alternating rounds; a file it cannot use ends the run.
+TEST(ReaderTimingSwitch, TimesBothViewsInEachRoundAndRefusesWhatItCannotLoad)
+{
+    TemporaryDirectory folder;
+    const fs::path page = folder.path() / "page.html";
+    std::ofstream(page) << "<html><body><p>Hej</p></body></html>";
+    const XvfbDisplay display;
+    ChildProcess::Environment environment{{"DISPLAY", display.name()}, {"QT_QPA_PLATFORM", "xcb"},
+        {"HOME", folder.path().string()}, {"XDG_RUNTIME_DIR", folder.path().string()}};
+    if (geteuid() == 0) {
+        environment.emplace_back("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    ChildProcess timing({program, "--reader-timing=" + page.string(), "--reader-timing-runs=2"},
+        folder.path() / "timing.log", environment);
+    ASSERT_EQ(timing.wait(120s), 0) << timing.log();
+    const std::string log = timing.log();
+    for (const char* line : {"round 1: reader_ms=", "round 2: reader_ms=", "median: reader_ms="}) {
+        EXPECT_NE(log.find(line), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("round 3"), std::string::npos) << log;
+
+    ChildProcess missing({program, "--reader-timing=" + (folder.path() / "none.html").string()},
+        folder.path() / "missing.log", environment);
+    EXPECT_EQ(missing.wait(60s), 1);
+    EXPECT_NE(missing.log().find("reader-timing: the file cannot be read"), std::string::npos) << missing.log();
+}
+
 }  // namespace
 }  // namespace corvane::testing

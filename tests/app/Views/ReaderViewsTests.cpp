@@ -195,6 +195,39 @@ TEST_F(WebViewTest, ALargeNewsletterIsShownToItsLastWords)
             testing::largeNewsletterEnd.data(), static_cast<qsizetype>(testing::largeNewsletterEnd.size())));
 }
 
+// A large document reaches the page in pieces: a shown view is held back until the document has
+// been read, not until its images have loaded, and a view its owner hid stays hidden.
+TEST_F(WebViewTest, AViewIsHeldUntilItsDocumentIsReadNotUntilItsImages)
+{
+    std::vector<std::function<void(std::optional<InlineImage>)>> unanswered;
+    const auto view = show({.html = QStringLiteral("<p>first</p>"),
+        .blockRemote = true,
+        .loadInlineImage = [&](const QString&,
+                               const std::function<void(std::optional<InlineImage>)>& reply) { unanswered.push_back(reply); },
+        .openLink = {}});
+    MailWebView& web = *view->webView();
+    ASSERT_TRUE(waitForLoad(web));
+    ASSERT_TRUE(processEventsUntil([&] { return web.isVisible(); }));
+
+    bool finished = false;
+    QObject::connect(web.page(), &QWebEnginePage::loadFinished, &web, [&finished] { finished = true; });
+    view->update(QStringLiteral("<p id=second>second</p><img src='corvane-cid:slow%40mail'>"), {});
+    EXPECT_FALSE(web.isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return web.isVisible(); }, 20s));
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(unanswered.size(), 1U);
+    EXPECT_EQ(evaluate(web, QStringLiteral("document.getElementById('second').textContent")).toString(),
+        QStringLiteral("second"));
+    unanswered.front()(std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return finished; }, 20s));
+
+    web.hide();
+    view->update(QStringLiteral("<p>third</p>"), {});
+    ASSERT_TRUE(waitForLoad(web));
+    QTest::qWait(100);
+    EXPECT_FALSE(web.isVisible());
+}
+
 TEST_F(WebViewTest, RemoteLoadsStopAtTheViewUnlessImagesAreAllowed)
 {
     RequestLog probe;
