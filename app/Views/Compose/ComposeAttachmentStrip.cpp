@@ -71,7 +71,7 @@ QWidget* ComposeAttachmentStrip::chip(const ComposeAttachment& attachment)
     QFont caption = size->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     size->setFont(caption);
-    const CVColor tone = attachment.missing ? CVColor::statusWarning : CVColor::textSecondary;
+    const ColorToken& tone = attachment.missing ? CVColor::statusWarning : CVColor::textSecondary;
     size->setStyleSheet(QStringLiteral("color: %1;").arg(DesignTokens::color(tone).name()));
     texts->addWidget(name);
     texts->addWidget(size);
