@@ -3,6 +3,7 @@
 #include "App/AppEnvironment.h"
 #include "App/AttachmentCache.h"
 #include "App/MailService.h"
+#include "Compose/DraftStore.h"
 #include "Database/DatabaseOpenError.h"
 #include "Platform/Log.h"
 #include "Storage/AppDatabase.h"
@@ -85,6 +86,8 @@ void AppContext::start()
             std::shared_ptr<AppDatabase> database = environment.openDatabase(location);
             opened->store = std::make_shared<const MailStore>(
                 std::move(database), BlobStore(location.blobsDirectory()), environment.clock);
+            // Before any draft can be made, whose folder exists before its row.
+            DraftStore(*opened->store).removeUnownedDraftFolders();
         } catch (...) {
             opened->failure = DatabaseFailure::from(std::current_exception());
             Log::error("app", "Databasen kunde inte öppnas: " + opened->failure.details);

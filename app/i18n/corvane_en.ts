@@ -587,6 +587,10 @@
         <source>The attachments add up to %1; some servers refuse messages this large.</source>
         <translation>The attachments add up to %1; some servers refuse messages this large.</translation>
     </message>
+    <message id="compose.attach.missing">
+        <source>File missing, remove to send</source>
+        <translation>File missing, remove to send</translation>
+    </message>
     <message id="compose.attach.remove ">
         <source>Remove %1</source>
         <translation>Remove %1</translation>
@@ -638,6 +642,10 @@
     <message id="compose.discard.title">
         <source>Discard this draft?</source>
         <translation>Discard this draft?</translation>
+    </message>
+    <message id="compose.error.attachmentMissing">
+        <source>An attached file is missing. Remove it to send the message.</source>
+        <translation>An attached file is missing. Remove it to send the message.</translation>
     </message>
     <message id="compose.error.attachment">
         <source>A file could not be attached.</source>

@@ -587,6 +587,10 @@
         <source>The attachments add up to %1; some servers refuse messages this large.</source>
         <translation>Bilagorna är sammanlagt %1; vissa servrar tar inte emot så stora meddelanden.</translation>
     </message>
+    <message id="compose.attach.missing">
+        <source>File missing, remove to send</source>
+        <translation>Filen saknas, ta bort för att skicka</translation>
+    </message>
     <message id="compose.attach.remove ">
         <source>Remove %1</source>
         <translation>Ta bort %1</translation>
@@ -638,6 +642,10 @@
     <message id="compose.discard.title">
         <source>Discard this draft?</source>
         <translation>Vill du slänga utkastet?</translation>
+    </message>
+    <message id="compose.error.attachmentMissing">
+        <source>An attached file is missing. Remove it to send the message.</source>
+        <translation>En bifogad fil saknas. Ta bort den för att skicka meddelandet.</translation>
     </message>
     <message id="compose.error.attachment">
         <source>A file could not be attached.</source>

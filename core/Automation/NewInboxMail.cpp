@@ -25,14 +25,15 @@ std::int64_t newestMessageId(Connection& db, std::int64_t accountId)
     return statement.step() ? statement.columnInt64(0) : 0;
 }
 
-std::optional<std::int64_t> advance(Connection& db, const std::string& cursorKey, std::int64_t accountId)
+std::optional<std::int64_t> advance(
+    Connection& db, const std::string& cursorKey, std::int64_t accountId, std::optional<std::int64_t> upTo)
 {
     const std::optional<std::int64_t> cursor = AutomationSettings::integer(db, cursorKey);
-    const std::int64_t newest = newestMessageId(db, accountId);
-    AutomationSettings::writeInteger(db, cursorKey, newest);
-    if (!cursor || *cursor >= newest) {
+    const std::int64_t newest = upTo.value_or(newestMessageId(db, accountId));
+    if (cursor && *cursor >= newest) {
         return std::nullopt;
     }
+    AutomationSettings::writeInteger(db, cursorKey, newest);
     return cursor;
 }
 

@@ -20,10 +20,12 @@ constexpr std::int64_t runLimit = 5000;
 std::optional<std::int64_t> inbox(Connection& db, std::int64_t accountId);
 // 0 for an account without mail.
 std::int64_t newestMessageId(Connection& db, std::int64_t accountId);
-// Moves the cursor to the account's newest message id and returns its old place when there is
-// mail above it; nothing on the first run (no cursor, or one that is not a decimal number),
-// which only places it, and nothing when no mail is new.
-std::optional<std::int64_t> advance(Connection& db, const std::string& cursorKey, std::int64_t accountId);
+// Moves the cursor to `upTo` (the account's newest message id without one) and returns its old
+// place when there is mail between; nothing on the first run (no cursor, or one that is not a
+// decimal number), which only places it, and nothing when no mail is new. A cursor never moves
+// back: one already at or above `upTo` stays.
+std::optional<std::int64_t> advance(Connection& db, const std::string& cursorKey, std::int64_t accountId,
+    std::optional<std::int64_t> upTo = std::nullopt);
 
 }  // namespace NewInboxMail
 

@@ -6,6 +6,7 @@
 #include "Automation/NewInboxMail.h"
 #include "Automation/RuleError.h"
 #include "Automation/RuleMatcher.h"
+#include "Automation/ScreenerStore.h"
 #include "Database/Connection.h"
 #include "Database/Savepoint.h"
 #include "Platform/Log.h"
@@ -14,6 +15,7 @@
 #include "Storage/Records.h"
 
 #include <exception>
+#include <limits>
 #include <string>
 
 namespace corvane {
@@ -29,15 +31,16 @@ struct PreparedRule {
 
 // The candidates in id order. Walked from the message side, so a run over new mail reads only
 // the rows above the cursor, not every link of a large inbox.
-std::vector<Message> inboxMessages(
-    Connection& db, std::int64_t accountId, std::int64_t inbox, std::optional<std::int64_t> aboveId)
+std::vector<Message> inboxMessages(Connection& db, std::int64_t accountId, std::int64_t inbox,
+    std::optional<std::int64_t> aboveId, std::optional<std::int64_t> upToId)
 {
     return fetchAll<Message>(db,
         "SELECT m.* FROM message m NOT INDEXED "
-        "WHERE m.id > ? AND m.account_id = ? AND m.screener_state IS NULL "
+        "WHERE m.id > ? AND m.id <= ? AND m.account_id = ? AND m.screener_state IS NULL "
         "AND EXISTS (SELECT 1 FROM message_mailbox mm WHERE mm.message_id = m.id AND mm.mailbox_id = ?) "
         "ORDER BY m.id LIMIT ?",
-        aboveId.value_or(0), accountId, inbox, NewInboxMail::runLimit);
+        aboveId.value_or(0), upToId.value_or(std::numeric_limits<std::int64_t>::max()), accountId, inbox,
+        NewInboxMail::runLimit);
 }
 
 // The one move or archive chosen for a message goes last, after every other action.
@@ -109,7 +112,8 @@ std::int64_t queue(Connection& db, MailboxCounters::Changes& counters, QueueStor
 }  // namespace
 
 RuleStore::RuleRun RuleStore::applyRules(Connection& db, MailboxCounters::Changes& counters, std::int64_t accountId,
-    std::optional<std::int64_t> aboveId, std::optional<std::int64_t> onlyRule, std::chrono::system_clock::time_point now)
+    std::optional<std::int64_t> aboveId, std::optional<std::int64_t> upToId, std::optional<std::int64_t> onlyRule,
+    std::chrono::system_clock::time_point now)
 {
     std::vector<MailRule> kept;
     for (MailRule& rule : rules(db)) {
@@ -148,7 +152,7 @@ RuleStore::RuleRun RuleStore::applyRules(Connection& db, MailboxCounters::Change
 
     RuleRun run;
     QueueStore::Batch batch(db, counters, accountId, now);
-    for (const Message& message : inboxMessages(db, accountId, *inbox, aboveId)) {
+    for (const Message& message : inboxMessages(db, accountId, *inbox, aboveId, upToId)) {
         const RuleMatcher::FoldedCandidate candidate{MailRule::Candidate(message)};
         ChosenActions chosen;
         bool matched = false;
@@ -176,12 +180,15 @@ RuleStore::RuleRun RuleStore::applyRules(Connection& db, MailboxCounters::Change
 RuleStore::RuleRun RuleStore::applyRulesToNewMail(std::int64_t accountId) const
 {
     return store_.database()->countedWrite([&](Connection& db, MailboxCounters::Changes& counters) -> RuleRun {
+        // Mail the screener has yet to see may be mail it holds or blocks: a rule's move would take
+        // it out of the inbox before the screener could.
+        const std::int64_t screened = ScreenerStore::screenedThrough(db, accountId);
         const std::optional<std::int64_t> cursor
-            = NewInboxMail::advance(db, AutomationSettings::rulesCursorKey(accountId), accountId);
+            = NewInboxMail::advance(db, AutomationSettings::rulesCursorKey(accountId), accountId, screened);
         if (!cursor) {
             return {};
         }
-        return applyRules(db, counters, accountId, cursor, std::nullopt, store_.clock().now());
+        return applyRules(db, counters, accountId, cursor, screened, std::nullopt, store_.clock().now());
     });
 }
 
@@ -201,7 +208,7 @@ RuleStore::RuleRun RuleStore::applyRulesToInbox(
         RuleRun total;
         const auto now = store_.clock().now();
         for (const std::int64_t account : accounts) {
-            const RuleRun run = applyRules(db, counters, account, std::nullopt, ruleId, now);
+            const RuleRun run = applyRules(db, counters, account, std::nullopt, std::nullopt, ruleId, now);
             total.matchedMessages += run.matchedMessages;
             total.actions += run.actions;
         }

@@ -48,19 +48,20 @@ public:
     void validate(const MailRule& rule) const;
 
     // Runs (RuleRuns.cpp).
-    // The account's rules over its inbox mail that arrived since the last such run; the first
-    // run only places the account's cursor. One write.
+    // The account's rules over its inbox mail that arrived since the last such run, up to what
+    // the screener has screened (the rest waits for a later run); the first run only places the
+    // account's cursor. One write.
     RuleRun applyRulesToNewMail(std::int64_t accountId) const;
     // The rule (all enabled ones without an id) over the whole inbox of the account, or of every
     // active account without one; the cursor stays. One write.
     RuleRun applyRulesToInbox(std::optional<std::int64_t> accountId, std::optional<std::int64_t> ruleId) const;
     // The engine, inside the caller's write: the account's enabled rules (only `onlyRule` when
-    // given) over its inbox messages that the screener does not hold, above `aboveId` when given,
-    // `now` stamping the queue rows. A move or label whose target is no longer a valid target of
+    // given) over its inbox messages that the screener does not hold, above `aboveId` and up to
+    // `upToId` when given, `now` stamping the queue rows. A move or label whose target is no longer a valid target of
     // the account is skipped and not counted; the actions of one message that fail to queue are
     // rolled back alone and logged, and the run goes on. Counter changes go into `counters`.
     static RuleRun applyRules(Connection& db, MailboxCounters::Changes& counters, std::int64_t accountId,
-        std::optional<std::int64_t> aboveId, std::optional<std::int64_t> onlyRule,
+        std::optional<std::int64_t> aboveId, std::optional<std::int64_t> upToId, std::optional<std::int64_t> onlyRule,
         std::chrono::system_clock::time_point now);
 
 private:

@@ -41,15 +41,19 @@ public:
     void setScreener(std::int64_t accountId, bool enabled, TimePoint now) const;
     // Throws ScreenerError and writes nothing for a folder validateScreenerFolder refuses.
     void setScreenerFolder(std::int64_t accountId, std::int64_t mailboxId) const;
-    // Only an archive or custom folder of the account: invalidFolder for a missing mailbox, one of
-    // another account, the inbox, a label, Sent, Drafts or the all-mail pseudo-mailbox;
-    // deletingFolder for trash and spam.
+    // What ScreenerFolder::refusal allows of the stored mailbox and account: invalidFolder for a
+    // missing mailbox or account, one of another account, the inbox, a label other than a Gmail
+    // user label, Sent, Drafts or the all-mail pseudo-mailbox; deletingFolder for trash and spam.
     static void validateScreenerFolder(Connection& db, std::int64_t accountId, std::int64_t mailboxId);
 
     // Screening (ScreenerStoreScreening.cpp): sorts the account's inbox mail above the cursor by
     // sender and returns the moves of blocked senders' mail it queued. One write; the first run
     // only places the cursor, and nothing happens while the screener is off.
     std::int64_t screenNewMail(std::int64_t accountId, TimePoint now) const;
+    // The highest message id of the account the screener has had its say on: mail above it may
+    // still be held, so nothing else may act on it yet. The newest id while the screener is off
+    // or has never run, as its first run only places its cursor there.
+    static std::int64_t screenedThrough(Connection& db, std::int64_t accountId);
     // The addresses of every account and identity, normalised.
     static std::unordered_set<std::string> ownAddresses(Connection& db);
 

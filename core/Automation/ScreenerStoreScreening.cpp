@@ -13,6 +13,7 @@
 #include "Storage/MessageStore.h"
 #include "Storage/SenderAddress.h"
 
+#include <algorithm>
 #include <map>
 
 namespace corvane {
@@ -149,6 +150,17 @@ std::optional<std::int64_t> usableFolder(Connection& db, std::int64_t accountId,
 }
 
 }  // namespace
+
+std::int64_t ScreenerStore::screenedThrough(Connection& db, std::int64_t accountId)
+{
+    const std::int64_t newest = NewInboxMail::newestMessageId(db, accountId);
+    if (!screenerSettings(db, accountId).enabled) {
+        return newest;
+    }
+    const std::optional<std::int64_t> cursor
+        = AutomationSettings::integer(db, AutomationSettings::screenerCursorKey(accountId));
+    return cursor ? std::min(*cursor, newest) : newest;
+}
 
 std::int64_t ScreenerStore::screenNewMail(std::int64_t accountId, TimePoint now) const
 {

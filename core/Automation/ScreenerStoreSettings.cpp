@@ -2,7 +2,7 @@
 #include "Automation/ScreenerStore.h"
 
 #include "Automation/AutomationSettings.h"
-#include "Automation/MoveTarget.h"
+#include "Automation/ScreenerFolder.h"
 #include "Automation/NewInboxMail.h"
 #include "Automation/ScreenerError.h"
 #include "Coding/StoredForms.h"
@@ -61,12 +61,12 @@ void ScreenerStore::setScreenerFolder(std::int64_t accountId, std::int64_t mailb
 void ScreenerStore::validateScreenerFolder(Connection& db, std::int64_t accountId, std::int64_t mailboxId)
 {
     const std::optional<Mailbox> mailbox = fetchByKey<Mailbox>(db, mailboxId);
-    if (mailbox && mailbox->role == MailboxRole::inbox) {
+    const std::optional<Account> account = fetchByKey<Account>(db, accountId);
+    if (!account) {
         throw ScreenerError(ScreenerError::Case::invalidFolder);
     }
-    if (const auto refusal = MoveTarget::refusal(mailbox, accountId)) {
-        throw ScreenerError(*refusal == MoveTarget::Refusal::deleting ? ScreenerError::Case::deletingFolder
-                                                                      : ScreenerError::Case::invalidFolder);
+    if (const auto refusal = ScreenerFolder::refusal(mailbox, accountId, account->kind)) {
+        throw ScreenerError(*refusal);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Compose/ComposeController.h"
 
+#include "Compose/DraftFiles.h"
 #include "Platform/Ascii.h"
 #include "Platform/Demangle.h"
 #include "Platform/FileNames.h"
@@ -68,7 +69,12 @@ std::int64_t ComposeController::totalAttachmentBytes() const
 
 std::optional<std::filesystem::path> ComposeController::draftDirectory()
 {
-    if (draft_.filesDirectory) {
+    const auto drafts = services_.host.draftsDirectory();
+    if (!drafts) {
+        return std::nullopt;
+    }
+    // The stored path is outside input: a file is only ever written into a draft folder.
+    if (draft_.filesDirectory && DraftFiles(*drafts).isDraftFolder(*draft_.filesDirectory)) {
         return std::filesystem::path(*draft_.filesDirectory);
     }
     auto directory = services_.host.newDraftDirectory();
@@ -138,15 +144,27 @@ void ComposeController::insertInline(const DraftAttachment& attachment, ComposeH
     bodyDidChange();
 }
 
-void ComposeController::removeAttachment(const DraftAttachment& attachment)
+void ComposeController::removeAttachment(DraftAttachment attachment)
 {
     std::vector<DraftAttachment> kept;
     std::copy_if(attachments_.begin(), attachments_.end(), std::back_inserter(kept),
         [&](const DraftAttachment& each) { return each.id != attachment.id; });
     assign(attachments_, std::move(kept));
-    std::error_code ignored;
-    std::filesystem::remove(attachment.path, ignored);
+    // A file the saved draft lists stays until the save that drops it has committed: a crash in
+    // between must not leave a stored draft naming a file that is gone.
+    const bool saved = std::any_of(draft_.attachments.begin(), draft_.attachments.end(),
+        [&](const DraftAttachment& each) { return each.path == attachment.path; });
+    const auto drafts = services_.host.draftsDirectory();
+    if (!saved && drafts) {
+        DraftFiles(*drafts).removeFile(draft_.filesDirectory, attachment.path);
+    }
     scheduleSave(true);
+}
+
+bool ComposeController::isMissing(const DraftAttachment& attachment) const
+{
+    const auto drafts = services_.host.draftsDirectory();
+    return !drafts || !DraftFiles(*drafts).holds(draft_.filesDirectory, attachment.path);
 }
 
 void ComposeController::adoptImages()

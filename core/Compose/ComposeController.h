@@ -119,8 +119,13 @@ public:
     // Attachments and inline images (ComposeAttachments.cpp).
     std::int64_t totalAttachmentBytes() const;
     void addFiles(const std::vector<std::filesystem::path>& files, bool inlineInText);
-    void removeAttachment(const DraftAttachment& attachment);
+    // By value: callers pass an element of attachments(), which this replaces. The file goes once
+    // a save without it has committed (the store removes it), or at once when no save listed it.
+    void removeAttachment(DraftAttachment attachment);
     const std::map<std::string, DraftAttachment>& inlineImages() const { return inlineImages_; }
+    // The attachment's file is not one sending can read (gone, or outside the draft's folder):
+    // the message cannot go until the user removes it.
+    bool isMissing(const DraftAttachment& attachment) const;
 
 private:
     ComposeController(std::int64_t draftId, Services services, Draft draft);
@@ -142,6 +147,7 @@ private:
     void scheduleSave(bool uploadNow);
     void cancelSave();
     void autosave(bool uploadNow);
+    // The draft's folder; a new one when the stored path is no draft folder.
     std::optional<std::filesystem::path> draftDirectory();
     std::optional<DraftAttachment> copyIntoDraft(const std::filesystem::path& file);
     void insertInline(const DraftAttachment& attachment, ComposeHost::ImageSize size);

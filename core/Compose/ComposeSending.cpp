@@ -8,6 +8,8 @@
 #include "Platform/Clock.h"
 #include "Senders/SenderPolicy.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -96,6 +98,13 @@ bool ComposeController::send(bool confirmed)
     if (MIME::parseAddressList(to_).empty() && MIME::parseAddressList(cc_).empty()
         && MIME::parseAddressList(bcc_).empty()) {
         assign(errorKey_, std::optional<std::string>("compose.error.noRecipients"));
+        return false;
+    }
+    // The store would refuse it too, but a store that writes later would only say so after the
+    // window has closed.
+    if (std::any_of(attachments_.begin(), attachments_.end(),
+            [&](const DraftAttachment& attachment) { return isMissing(attachment); })) {
+        assign(errorKey_, std::optional<std::string>("compose.error.attachmentMissing"));
         return false;
     }
     if (!ignoreMissingAttachment_ && looksLikeMissingAttachment()) {

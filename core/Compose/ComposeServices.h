@@ -80,6 +80,8 @@ public:
         = 0;
     // A new, empty files folder for a draft; none when there is no data folder.
     virtual std::optional<std::filesystem::path> newDraftDirectory() = 0;
+    // The folder that holds every draft's folder; none when there is no data folder.
+    virtual std::optional<std::filesystem::path> draftsDirectory() const = 0;
     // The size in points of the image in the file, none when it is no image that can be loaded.
     virtual std::optional<ImageSize> imageSize(const std::filesystem::path& file) = 0;
     // The numeric value of a user default; none when absent or not a number.

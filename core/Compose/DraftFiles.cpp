@@ -5,6 +5,7 @@
 #include "Storage/MailStore.h"
 #include "Storage/StorageLocation.h"
 
+#include <set>
 #include <system_error>
 
 namespace corvane {
@@ -76,7 +77,23 @@ std::optional<fs::path> DraftFiles::draftFolder(const std::optional<std::string>
     if (!folder || folder->empty()) {
         return std::nullopt;
     }
-    return inside(directory_, *folder, linkAtEnd);
+    auto target = inside(directory_, *folder, linkAtEnd);
+    // One level down: a folder inside another draft's folder is none of a draft's own.
+    if (target && target->parent_path() != directory_) {
+        return std::nullopt;
+    }
+    return target;
+}
+
+bool DraftFiles::isDraftFolder(const std::string& folder) const noexcept
+{
+    try {
+        const auto target = draftFolder(folder, false);
+        std::error_code error;
+        return target && fs::is_directory(fs::symlink_status(*target, error));
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void DraftFiles::removeFolder(const std::optional<std::string>& folder) const noexcept
@@ -119,21 +136,53 @@ bool DraftFiles::removeFile(const std::optional<std::string>& folder, const std:
     }
 }
 
+void DraftFiles::removeFoldersExcept(const std::vector<std::string>& owned) const noexcept
+{
+    try {
+        std::set<fs::path> kept;
+        for (const std::string& folder : owned) {
+            if (const auto target = draftFolder(folder, true)) {
+                kept.insert(*target);
+            }
+        }
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(directory_, error)) {
+            std::error_code status;
+            const bool folder = entry.is_directory(status) || entry.is_symlink(status);
+            if (folder && !kept.contains(normal(entry.path()))) {
+                Log::info("compose", "Utkastmapp utan utkast tas bort: " + entry.path().string());
+                removeFolder(entry.path().string());
+            }
+        }
+    } catch (const std::exception& error) {
+        Log::warning("compose", std::string("Utkastmapparna kunde inte gås igenom: ") + error.what());
+    }
+}
+
 void DraftFiles::checkAttachments(
     const std::vector<MIME::OutgoingAttachment>& attachments, const std::optional<std::string>& folder) const
 {
-    const auto base = draftFolder(folder, false);
     for (const MIME::OutgoingAttachment& attachment : attachments) {
         if (attachment.data) {
             continue;
         }
         const std::string path = attachment.path.value_or("");
-        const auto target = base ? inside(*base, path, false) : std::nullopt;
-        std::error_code error;
-        if (!target || !fs::is_regular_file(fs::symlink_status(*target, error))) {
+        if (!holds(folder, path)) {
             refuse("bilaga", path);
             throw MIME::OutgoingError::attachmentMissing(attachment.filename);
         }
+    }
+}
+
+bool DraftFiles::holds(const std::optional<std::string>& folder, const std::string& file) const noexcept
+{
+    try {
+        const auto base = draftFolder(folder, false);
+        const auto target = base ? inside(*base, file, false) : std::nullopt;
+        std::error_code error;
+        return target && fs::is_regular_file(fs::symlink_status(*target, error));
+    } catch (const std::exception&) {
+        return false;
     }
 }
 

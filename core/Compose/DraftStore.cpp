@@ -6,10 +6,12 @@
 #include "Compose/DraftRecords.h"
 #include "Compose/HeaderText.h"
 #include "Database/Connection.h"
+#include "Platform/Log.h"
 #include "Queue/QueueStore.h"
 #include "Senders/SenderPolicyStore.h"
 #include "Storage/Records.h"
 
+#include <algorithm>
 #include <variant>
 
 namespace corvane {
@@ -33,6 +35,25 @@ void toSingleLines(Draft& draft)
     toSingleLines(draft.to);
     toSingleLines(draft.cc);
     toSingleLines(draft.bcc);
+}
+
+// The files of ordinary attachments the stored row lists and the new one no longer does: those
+// the user removed. Inline images keep theirs until the draft is finished, for an undo in the
+// editor that brings one back.
+std::vector<std::string> droppedFiles(const Draft& stored, const Draft& next)
+{
+    std::vector<std::string> dropped;
+    for (const DraftAttachment& attachment : stored.attachments) {
+        if (attachment.contentId) {
+            continue;
+        }
+        const bool kept = std::any_of(next.attachments.begin(), next.attachments.end(),
+            [&](const DraftAttachment& each) { return each.path == attachment.path; });
+        if (!kept) {
+            dropped.push_back(attachment.path);
+        }
+    }
+    return dropped;
 }
 
 }  // namespace
@@ -72,11 +93,15 @@ Draft DraftStore::updateDraft(Draft draft, bool upload) const
         throw DraftError::notFound();
     }
     toSingleLines(draft);
-    return store_.database()->writer().write([&](Connection& db) {
+    std::optional<std::string> storedFolder;
+    std::vector<std::string> dropped;
+    Draft saved = store_.database()->writer().write([&](Connection& db) {
         const auto stored = fetchByKey<Draft>(db, *draft.id);
         if (!stored) {
             throw DraftError::notFound();
         }
+        storedFolder = stored->filesDirectory;
+        dropped = droppedFiles(*stored, draft);
         SenderPolicyStore::verifySender(db, draft.fromEmail, draft.accountId);
         // The caller's copy may be stale: only the stored row knows whether a send is queued
         // and which server copy an upload recorded meanwhile.
@@ -97,6 +122,12 @@ Draft DraftStore::updateDraft(Draft draft, bool upload) const
         }
         return draft;
     });
+    // Only after the commit: until then the stored row still lists these files.
+    const DraftFiles files = DraftFiles::of(store_);
+    for (const std::string& file : dropped) {
+        files.removeFile(storedFolder, file);
+    }
+    return saved;
 }
 
 void DraftStore::removePendingDraftUploads(Connection& db, std::int64_t draftId)
@@ -133,7 +164,10 @@ void DraftStore::finish(std::int64_t draftId) const
                       db, *draft->remoteAccountId, MailAction::deleteDraft(*draft->remoteId), store_.clock().now());
               }
               deleteByKey<Draft>(db, draftId);
-              return draft->filesDirectory;
+              // A folder another row names too (a row written by hand) is that draft's.
+              Statement shared = db.prepare("SELECT 1 FROM draft WHERE files_directory = ? LIMIT 1");
+              shared.bind(1, draft->filesDirectory.value_or(""));
+              return shared.step() ? std::nullopt : draft->filesDirectory;
           });
     // Only after the commit: a rolled-back finish must leave the files in place.
     removeDraftFiles(directory);
@@ -162,6 +196,23 @@ void DraftStore::draftWasUploaded(std::int64_t draftId, const std::string& remot
 void DraftStore::removeDraftFiles(const std::optional<std::string>& directory) const noexcept
 {
     DraftFiles::of(store_).removeFolder(directory);
+}
+
+void DraftStore::removeUnownedDraftFolders() const noexcept
+{
+    try {
+        const std::vector<std::string> owned = store_.database()->reader().read([](Connection& db) {
+            std::vector<std::string> folders;
+            Statement statement = db.prepare("SELECT files_directory FROM draft WHERE files_directory IS NOT NULL");
+            while (statement.step()) {
+                folders.push_back(statement.columnText(0));
+            }
+            return folders;
+        });
+        DraftFiles::of(store_).removeFoldersExcept(owned);
+    } catch (const std::exception& error) {
+        Log::error("compose", std::string("Övergivna utkastmappar kunde inte rensas: ") + error.what());
+    }
 }
 
 }  // namespace corvane

@@ -33,7 +33,8 @@ public:
     // knows. A copy held by another account than the new one is queued for deletion and
     // forgotten; with `upload`, the draft's waiting uploads are replaced by one new "draft" row.
     // Throws DraftError::notFound for a draft without id or row, SenderPolicy::SenderError for a
-    // sender the account does not have; nothing is written then.
+    // sender the account does not have; nothing is written then. After the commit, the files of
+    // ordinary attachments the stored row listed and the new one does not leave its folder.
     Draft updateDraft(Draft draft, bool upload) const;
     // The user threw the draft away: its waiting uploads go, its server copy is queued for
     // deletion, the row is deleted and then its files folder. Nothing for a draft that is gone.
@@ -48,6 +49,10 @@ public:
     // The draft's files folder with everything in it, when it lies inside the drafts folder
     // (DraftFiles::removeFolder). Never throws.
     void removeDraftFiles(const std::optional<std::string>& directory) const noexcept;
+    // Removes the draft folders no draft row names: what a finish cut short after its commit left.
+    // For the start of the program, before any new draft can be made (a new draft's folder exists
+    // before its row). Blocks on the file system; never throws.
+    void removeUnownedDraftFolders() const noexcept;
 
 private:
     // discardDraft and draftWasSent.

@@ -18,6 +18,7 @@
 #include "Storage/MessageListStore.h"
 #include "Storage/MessageStore.h"
 #include "Storage/ReaderStore.h"
+#include "Storage/StorageLocation.h"
 
 #include <set>
 
@@ -93,13 +94,22 @@ NewDraft::NewDraft(MailStore store, Texts texts, Server server)
 {
 }
 
-std::optional<fs::path> NewDraft::newDraftDirectory(const std::optional<fs::path>& dataDirectory)
+std::optional<fs::path> NewDraft::draftsDirectory(const std::optional<fs::path>& dataDirectory)
 {
     if (!dataDirectory) {
         return std::nullopt;
     }
+    return StorageLocation{*dataDirectory}.draftsDirectory();
+}
+
+std::optional<fs::path> NewDraft::newDraftDirectory(const std::optional<fs::path>& dataDirectory)
+{
+    const std::optional<fs::path> drafts = draftsDirectory(dataDirectory);
+    if (!drafts) {
+        return std::nullopt;
+    }
     try {
-        const fs::path folder = *dataDirectory / "drafts" / newUuid();
+        const fs::path folder = *drafts / newUuid();
         FileSystem::createPrivateDirectories(folder);
         return folder;
     } catch (const std::exception& error) {

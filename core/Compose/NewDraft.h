@@ -80,6 +80,9 @@ public:
     // Nothing without a data folder or when it cannot be created.
     static std::optional<std::filesystem::path> newDraftDirectory(
         const std::optional<std::filesystem::path>& dataDirectory);
+    // The data folder's "drafts", which holds every draft's folder; nothing without a data folder.
+    static std::optional<std::filesystem::path> draftsDirectory(
+        const std::optional<std::filesystem::path>& dataDirectory);
     // The first body of a draft with the signature, replying to or forwarding `parent` (none: a
     // new message) whose plain text is `parentText`. The draft stores its plain characters; the
     // marked runs are what the compose window styles.

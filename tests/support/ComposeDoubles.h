@@ -116,6 +116,10 @@ public:
     {
         return NewDraft::newDraftDirectory(dataDirectory);
     }
+    std::optional<std::filesystem::path> draftsDirectory() const override
+    {
+        return NewDraft::draftsDirectory(dataDirectory);
+    }
     // PNG files are images: the width and height of their header.
     std::optional<ImageSize> imageSize(const std::filesystem::path& file) override
     {

@@ -9,6 +9,7 @@
 #include "Attachments/AttachmentItem.h"
 #include "Attachments/AttachmentQuery.h"
 #include "Attachments/AttachmentSender.h"
+#include "Database/Connection.h"
 #include "Platform/Log.h"
 #include "Providers/AccountSyncEngine.h"
 #include "Storage/AttachmentStore.h"
@@ -137,7 +138,8 @@ void AttachmentLibrary::setIndexing(AttachmentIndexing indexing)
 void AttachmentLibrary::indexAttachments()
 {
     MailService* mail = context_.mail();
-    if (!mail) {
+    const MailStore* store = context_.store();
+    if (!mail || !store) {
         return;
     }
     if (indexingRun_) {
@@ -157,14 +159,26 @@ void AttachmentLibrary::indexAttachments()
     }
     auto run = std::make_shared<std::stop_source>();
     indexingRun_ = run;
-    indexingWork_.post([this, run, engines = std::move(engines)](std::stop_token queueStop) {
+    indexingWork_.post([this, run, store = *store, engines = std::move(engines)](std::stop_token queueStop) {
         // Shutting the queue down stops the run as leaving the library does.
         const std::stop_callback forward(queueStop, [run] { run->request_stop(); });
         const std::stop_token stop = run->get_token();
         bool failed = false;
         for (const auto& [accountId, engine] : engines) {
             try {
-                while (!stop.stop_requested() && engine->indexAttachments(indexBatch, stop) > 0) { }
+                // An engine that keeps reporting messages it cannot settle would be asked for ever:
+                // a batch that leaves as many waiting as the one before ends the account's turn.
+                std::optional<std::int64_t> waiting;
+                while (!stop.stop_requested() && engine->indexAttachments(indexBatch, stop) > 0) {
+                    const std::int64_t left = store.database()->reader().read(
+                        [](Connection& db) { return AttachmentStore::attachmentInfoPendingCount(db); });
+                    if (waiting && left >= *waiting) {
+                        Log::warning(Log::Category::attachments,
+                            "Bilageinformationen för " + Log::accountText(accountId) + " kommer inte framåt");
+                        break;
+                    }
+                    waiting = left;
+                }
             } catch (...) {
                 if (stop.stop_requested()) {
                     break;

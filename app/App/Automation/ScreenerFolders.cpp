@@ -1,5 +1,7 @@
 #include "App/Automation/ScreenerFolders.h"
 
+#include "Automation/ScreenerFolder.h"
+
 #include <algorithm>
 
 namespace corvane::ScreenerFolders {
@@ -12,8 +14,9 @@ std::vector<Mailbox> folders(const std::vector<AccountTree>& trees, std::int64_t
     if (tree == trees.end()) {
         return offered;
     }
-    std::copy_if(tree->mailboxes.begin(), tree->mailboxes.end(), std::back_inserter(offered), [](const Mailbox& m) {
-        return m.id && (m.role == MailboxRole::archive || m.role == MailboxRole::custom);
+    // The core's test, so a folder offered here is never one blocking refuses.
+    std::copy_if(tree->mailboxes.begin(), tree->mailboxes.end(), std::back_inserter(offered), [&](const Mailbox& m) {
+        return m.id && !ScreenerFolder::refusal(m, accountId, tree->account.kind);
     });
     return offered;
 }

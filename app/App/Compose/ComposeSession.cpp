@@ -250,8 +250,8 @@ std::vector<ComposeAttachment> ComposeSession::attachments() const
     for (const auto& attachment : controller_->attachments()) {
         Attachment probe;
         probe.filename = attachment.filename;
-        result.push_back(
-            {text(attachment.id), text(attachment.filename), attachment.size, AttachmentExport::isRisky(probe)});
+        result.push_back({text(attachment.id), text(attachment.filename), attachment.size,
+            AttachmentExport::isRisky(probe), controller_->isMissing(attachment)});
     }
     return result;
 }

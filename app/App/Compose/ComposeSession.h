@@ -35,6 +35,8 @@ struct ComposeAttachment {
     std::int64_t size = 0;
     // Opening it could run code.
     bool risky = false;
+    // Its file is gone: the message cannot be sent until it is removed.
+    bool missing = false;
 };
 
 // A chosen sender that is not the one the message is expected to go from.

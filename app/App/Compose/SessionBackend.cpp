@@ -7,6 +7,7 @@
 #include "App/Compose/PendingSends.h"
 #include "App/MailService.h"
 #include "App/Notices.h"
+#include "Compose/NewDraft.h"
 #include "Platform/Log.h"
 
 #include <QCoreApplication>
@@ -149,6 +150,11 @@ void SessionBackend::didQueueSend(std::int64_t, std::int64_t draftId, const std:
 std::optional<std::filesystem::path> SessionBackend::newDraftDirectory()
 {
     return starter_.newDraftDirectory();
+}
+
+std::optional<std::filesystem::path> SessionBackend::draftsDirectory() const
+{
+    return NewDraft::draftsDirectory(context_.dataDirectory());
 }
 
 std::optional<ComposeHost::ImageSize> SessionBackend::imageSize(const std::filesystem::path& file)

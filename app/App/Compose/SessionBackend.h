@@ -63,6 +63,7 @@ public:
     void didQueueSend(std::int64_t opId, std::int64_t draftId, const std::string& subject, std::int64_t accountId,
         double delay, std::optional<std::chrono::system_clock::time_point> scheduledAt) override;
     std::optional<std::filesystem::path> newDraftDirectory() override;
+    std::optional<std::filesystem::path> draftsDirectory() const override;
     std::optional<ImageSize> imageSize(const std::filesystem::path& file) override;
     std::optional<double> numberSetting(const std::string& key) const override;
 

@@ -66,11 +66,13 @@ QWidget* ComposeAttachmentStrip::chip(const ComposeAttachment& attachment)
     name->setToolTip(attachment.filename);
     const int room = chipWidth - 16 - 20 - 4 - 4 - 20 - (attachment.risky ? 18 : 0);
     name->setText(name->fontMetrics().elidedText(attachment.filename, Qt::ElideMiddle, room));
-    auto* size = new QLabel(bytes(attachment.size));
+    auto* size = new QLabel(attachment.missing ? qtTrId("compose.attach.missing") : bytes(attachment.size));
+    size->setObjectName(QStringLiteral("composeChipSize"));
     QFont caption = size->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     size->setFont(caption);
-    size->setStyleSheet(QStringLiteral("color: %1;").arg(DesignTokens::color(CVColor::textSecondary).name()));
+    const ColorToken& tone = attachment.missing ? CVColor::statusWarning : CVColor::textSecondary;
+    size->setStyleSheet(QStringLiteral("color: %1;").arg(DesignTokens::color(tone).name()));
     texts->addWidget(name);
     texts->addWidget(size);
     row->addLayout(texts, 1);

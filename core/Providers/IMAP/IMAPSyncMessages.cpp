@@ -75,10 +75,18 @@ std::int64_t IMAPSync::indexAttachments(std::int64_t limit, std::stop_token stop
     const std::vector<Message> candidates
         = AttachmentStore(store_).messagesNeedingAttachmentInfo(accountId_, limit, {});
     std::map<std::string, std::vector<Entry>> groups;
+    std::int64_t handled = 0;
     for (const Message& candidate : candidates) {
-        const auto parsed = IMAPMapping::parse(candidate.remoteId);
-        if (candidate.id && parsed) {
+        if (!candidate.id) {
+            continue;
+        }
+        if (const auto parsed = IMAPMapping::parse(candidate.remoteId)) {
             groups[parsed->path].push_back({*candidate.id, parsed->uidValidity, parsed->uid});
+        } else {
+            // No folder and UID to ask the server for: settled as without attachments, or it
+            // would be handed back by every batch.
+            AttachmentStore(store_).saveAttachmentInfo(*candidate.id, {});
+            ++handled;
         }
     }
 
@@ -106,9 +114,10 @@ std::int64_t IMAPSync::indexAttachments(std::int64_t limit, std::stop_token stop
             const auto header = byUID.find(entry.uid);
             AttachmentStore(store_).saveAttachmentInfo(entry.messageId,
                 header == byUID.end() ? std::vector<GmailMapping::AttachmentInfo>() : header->second->attachments);
+            ++handled;
         }
     }
-    return static_cast<std::int64_t>(candidates.size());
+    return handled;
 }
 
 void IMAPSync::storeFlags(std::int64_t messageId, std::optional<bool> seen, std::optional<bool> flagged,

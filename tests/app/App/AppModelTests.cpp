@@ -182,6 +182,10 @@ TEST_F(AppModelTest, StartOpensTheDatabaseOnceEmptiesTheAttachmentCacheAndStarts
 {
     fs::create_directories(cache);
     std::ofstream(cache / "left-over.pdf") << "x";
+    // A draft folder whose row a discard cut short already deleted.
+    const fs::path leftDraft = location.draftsDirectory() / "left";
+    fs::create_directories(leftDraft / "1");
+    std::ofstream(leftDraft / "1" / "offert.pdf") << "x";
     model = std::make_unique<AppModel>(environment());
     EXPECT_EQ(model->context().state().kind(), AppModel::State::Kind::loading);
     EXPECT_EQ(model->list().selection(), MailboxSelection::unifiedInbox());
@@ -205,6 +209,8 @@ TEST_F(AppModelTest, StartOpensTheDatabaseOnceEmptiesTheAttachmentCacheAndStarts
     EXPECT_NE(model->context().mail(), nullptr);
     EXPECT_EQ(model->context().dataDirectory(), location.directory);
     EXPECT_FALSE(fs::exists(cache));
+    EXPECT_FALSE(fs::exists(leftDraft));
+    EXPECT_TRUE(fs::exists(location.draftsDirectory()));
     // The sidebar observation runs.
     EXPECT_TRUE(processEventsUntil([&] { return queue.count() > 0; }));
 }

@@ -137,8 +137,20 @@ TEST_F(AttachmentLibraryTest, IndexingCallsEachActiveAccountUntilNothingIsLeftAn
     ASSERT_TRUE(processEventsUntil([&] { return model->sidebar().accountTrees().size() == 3; }));
     const std::shared_ptr<FakeEngine> first = buildEngine(account);
     const std::shared_ptr<FakeEngine> second = buildEngine(failing);
+    // 43 messages waiting; each batch settles what it reports.
+    std::vector<std::int64_t> waiting;
+    for (int index = 0; index < 43; ++index) {
+        waiting.push_back(addMessage(account, inbox, [&](Message& m) { m.remoteId = "w" + std::to_string(index); }));
+        AttachmentStore(*store).markHasAttachments(account, {"w" + std::to_string(index)});
+    }
     for (const std::int64_t handled : {20, 20, 3, 0}) {
-        first->script.indexAttachments.then([handled] { return std::int64_t{handled}; });
+        first->script.indexAttachments.then([this, handled, &waiting] {
+            for (std::int64_t settled = 0; settled < handled; ++settled) {
+                AttachmentStore(*store).saveAttachmentInfo(waiting.back(), {});
+                waiting.pop_back();
+            }
+            return std::int64_t{handled};
+        });
     }
     second->script.indexAttachments.then([]() -> std::int64_t { throw MailServerError::other("boom"); });
 
@@ -150,6 +162,18 @@ TEST_F(AttachmentLibraryTest, IndexingCallsEachActiveAccountUntilNothingIsLeftAn
 
     // Without a failure the next run ends idle.
     runIndexing();
+    EXPECT_EQ(library().indexing(), AttachmentIndexing::idle);
+}
+
+TEST_F(AttachmentLibraryTest, ARunThatSettlesNothingEnds)
+{
+    addMessage(account, inbox, [](Message& m) { m.remoteId = "stuck"; });
+    AttachmentStore(*store).markHasAttachments(account, {"stuck"});
+    const std::shared_ptr<FakeEngine> engine = buildEngine(account);
+    // Counts the message as handled every time and never stores its part list.
+    engine->script.indexAttachments.byDefault([](std::stop_token) { return std::int64_t{1}; });
+    runIndexing();
+    EXPECT_EQ(callsOf(*engine, "indexAttachments"), 2);
     EXPECT_EQ(library().indexing(), AttachmentIndexing::idle);
 }
 

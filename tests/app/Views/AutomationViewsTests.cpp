@@ -12,6 +12,7 @@
 #include "Queue/QueueStore.h"
 #include "Screenshot.h"
 #include "StartedModel.h"
+#include "Storage/AccountStore.h"
 #include "Storage/MessageStore.h"
 #include "Views/Automation/AutomationDialogs.h"
 #include "Views/Automation/CustomSnoozeSheet.h"
@@ -357,6 +358,37 @@ TEST_F(AutomationViewsTest, TheNoticeBannerShowsItsStyleAndLeavesWithTheNotice)
     model->notices().setNotice(std::nullopt);
     processPendingEvents();
     EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(AutomationViewsTest, TheScreenerPaneOffersAGmailLabelButNotAllMailNorAMicrosoftCategory)
+{
+    const std::int64_t gmail = addAccount("me@gmail.com", AccountKind::gmail);
+    addMailbox(gmail, "INBOX", MailboxRole::inbox);
+    const auto save = [&](std::int64_t accountId, const char* remoteId, const char* name, MailboxRole role,
+                          bool isLabel) {
+        return *AccountStore(*store).save(Mailbox(std::nullopt, accountId, remoteId, name, name, role, isLabel)).id;
+    };
+    const std::int64_t label = save(gmail, "Label_7", "Kvitton", MailboxRole::custom, true);
+    save(gmail, "ALL", "All Mail", MailboxRole::archive, false);
+    const std::int64_t graph = addAccount("me@outlook.com", AccountKind::graph);
+    addMailbox(graph, "INBOX", MailboxRole::inbox);
+    save(graph, "category:Röd", "Röd", MailboxRole::custom, true);
+    settle();
+    pane = std::make_unique<ScreenerSettingsView>(*model);
+    pane->resize(640, 560);
+    pane->show();
+    const auto picker = [&](std::int64_t id) {
+        QWidget* section = pane->findChild<QWidget*>(QStringLiteral("account-%1").arg(id));
+        return section ? section->findChild<QComboBox*>("screenerFolder") : nullptr;
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return picker(gmail) && picker(graph); }));
+    EXPECT_EQ(picker(graph)->count(), 1) << "only \"choose a folder\"";
+    QComboBox* folder = picker(gmail);
+    ASSERT_EQ(folder->count(), 2);
+    folder->setCurrentIndex(folder->findData(QVariant::fromValue<qlonglong>(label)));
+    emit folder->activated(folder->currentIndex());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return ScreenerStore(*store).screenerSettings(gmail).blockedFolderId == label; }));
 }
 
 TEST_F(AutomationViewsTest, TheScreenerPaneSwitchesChoosesAFolderAndForgetsBlockedSenders)

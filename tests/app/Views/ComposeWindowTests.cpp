@@ -2,6 +2,7 @@
 // discarding asks first, the format bar formats the body, plain text hides it.
 #include "App/Compose/ComposeSession.h"
 #include "Compose/DraftStore.h"
+#include "Compose/NewDraft.h"
 #include "App/Translations.h"
 #include "ComposeWindows.h"
 #include "Compose/SignatureStore.h"
@@ -180,6 +181,44 @@ TEST_F(ComposeWindowTest, DroppedFilesBecomeTheDraftsFilesAndLinksAreNot)
     ASSERT_EQ(view->session().attachments().size(), 1u);
     EXPECT_EQ(view->session().attachments()[0].filename, "offert.pdf");
     EXPECT_TRUE(view->attachmentStrip()->isVisibleTo(view));
+}
+
+TEST_F(ComposeWindowTest, AnAttachmentWhoseFileIsGoneShowsAsMissingAndCanBeRemoved)
+{
+    const std::int64_t id = newDraft();
+    const auto directory = NewDraft::newDraftDirectory(model->context().dataDirectory());
+    ASSERT_TRUE(directory);
+    std::filesystem::create_directories(*directory / "1");
+    std::ofstream(*directory / "1" / "kvar.pdf") << "%PDF";
+    Draft draft = *stored(id);
+    draft.filesDirectory = directory->string();
+    draft.attachments = {{"A", "borta.pdf", "application/pdf", std::nullopt, (*directory / "2" / "borta.pdf").string(), 4},
+        {"B", "kvar.pdf", "application/pdf", std::nullopt, (*directory / "1" / "kvar.pdf").string(), 4}};
+    DraftStore(*store).updateDraft(draft, false);
+
+    ComposeView* view = open(id);
+    ASSERT_TRUE(view);
+    const auto sizes = [&] {
+        QStringList texts;
+        for (const QLabel* label : view->attachmentStrip()->findChildren<QLabel*>("composeChipSize")) {
+            texts.push_back(label->text());
+        }
+        return texts;
+    };
+    ASSERT_EQ(sizes().size(), 2);
+    EXPECT_EQ(sizes().count(qtTrId("compose.attach.missing")), 1);
+    QToolButton* remove = nullptr;
+    for (QToolButton* button : view->attachmentStrip()->findChildren<QToolButton*>()) {
+        if (button->accessibleName() == qtTrId("compose.attach.remove ").arg("borta.pdf")) {
+            remove = button;
+        }
+    }
+    ASSERT_TRUE(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return stored(id)->attachments.size() == 1; }, 10s));
+    EXPECT_EQ(stored(id)->attachments[0].id, "B");
+    EXPECT_EQ(sizes().count(qtTrId("compose.attach.missing")), 0);
+    EXPECT_TRUE(std::filesystem::exists(*directory / "1" / "kvar.pdf"));
 }
 
 TEST_F(ComposeWindowTest, Screenshots)

@@ -58,7 +58,7 @@ TEST_F(AfterSyncAutomationTest, TheScreenerRunsFirstAndTheRulesOnlyOnWhatItLetTh
     EXPECT_EQ(run(), (Result{0, 0}));
 }
 
-TEST_F(AfterSyncAutomationTest, AFailedScreeningCountsZeroAndTheRulesStillRun)
+TEST_F(AfterSyncAutomationTest, AFailedScreeningCountsZeroAndTheRulesWaitForIt)
 {
     run();
     const std::int64_t message = addMailFrom(account, inbox, "stranger@example.org");
@@ -66,9 +66,57 @@ TEST_F(AfterSyncAutomationTest, AFailedScreeningCountsZeroAndTheRulesStillRun)
         db.execute("CREATE TEMP TRIGGER refuse_screening BEFORE UPDATE OF screener_state ON message "
                    "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     });
-    EXPECT_EQ(run(), (Result{0, 2}));
+    EXPECT_EQ(run(), (Result{0, 0}));
     EXPECT_EQ(screenerState(message), std::nullopt);
-    EXPECT_EQ(links(message), (Ids{projects}));
+    EXPECT_EQ(links(message), (Ids{inbox}));
+
+    write([](Connection& db) { db.execute("DROP TRIGGER refuse_screening"); });
+    EXPECT_EQ(run(), (Result{0, 0}));
+    EXPECT_EQ(screenerState(message), "pending");
+    EXPECT_EQ(links(message), (Ids{inbox}));
+}
+
+TEST_F(AfterSyncAutomationTest, MailStoredBetweenTheScreenerAndTheRulesWaitsForTheScreener)
+{
+    run();
+    AfterSyncAutomation automation(store);
+    std::int64_t stranger = 0;
+    std::int64_t friendly = 0;
+    automation.setBetweenStepsForTesting([&](std::int64_t) {
+        if (!stranger) {
+            // As the inbox watcher stores mail while the run is between its writes.
+            stranger = addMailFrom(account, inbox, "stranger@example.org");
+            friendly = addMailFrom(account, inbox, "friend@example.org");
+        }
+    });
+    EXPECT_EQ(automation.run(account), (Result{0, 0}));
+    EXPECT_EQ(links(stranger), (Ids{inbox}));
+    EXPECT_EQ(links(friendly), (Ids{inbox}));
+
+    EXPECT_EQ(automation.run(account), (Result{0, 2}));
+    EXPECT_EQ(screenerState(stranger), "pending");
+    EXPECT_EQ(links(stranger), (Ids{inbox})) << "held, not filed by a rule";
+    EXPECT_EQ(links(friendly), (Ids{projects}));
+}
+
+TEST_F(AfterSyncAutomationTest, ARunAskedForWhileOneIsGoingIsDoneByThatOne)
+{
+    run();
+    const AfterSyncAutomation automation(store);
+    AfterSyncAutomation copy = automation;
+    std::int64_t friendly = 0;
+    std::optional<Result> nested;
+    copy.setBetweenStepsForTesting([&](std::int64_t) {
+        if (!nested) {
+            friendly = addMailFrom(account, inbox, "friend@example.org");
+            nested = automation.run(account);
+        }
+    });
+    // The second round of the going run files the mail the nested call was for.
+    EXPECT_EQ(copy.run(account), (Result{0, 2}));
+    EXPECT_EQ(nested, (Result{0, 0}));
+    EXPECT_EQ(links(friendly), (Ids{projects}));
+    EXPECT_EQ(automation.run(account), (Result{0, 0})) << "the account is free again";
 }
 
 }  // namespace

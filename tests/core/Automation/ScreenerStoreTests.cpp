@@ -231,6 +231,48 @@ TEST_F(ScreenerStoreTest, TheFolderForBlockedMailIsAnArchiveOrCustomFolderOfTheA
     EXPECT_EQ(decision("x@example.org"), std::nullopt);
 }
 
+TEST_F(ScreenerStoreTest, OnGmailAUserLabelHoldsBlockedMailButAllMailAndMicrosoftCategoriesDoNot)
+{
+    using E = ScreenerError::Case;
+    const std::int64_t gmail = addAccount(AccountKind::gmail, "me@gmail.com");
+    const std::int64_t gmailInbox = addMailbox(gmail, "INBOX", MailboxRole::inbox);
+    const std::int64_t label = addMailbox(gmail, "Label_7", MailboxRole::custom, true);
+    const std::int64_t graph = addAccount(AccountKind::graph, "me@outlook.com");
+    struct Case {
+        const char* name;
+        std::int64_t account;
+        std::int64_t mailbox;
+        std::optional<E> expected;
+    };
+    const std::vector<Case> cases{
+        {"a Gmail user label", gmail, label, std::nullopt},
+        {"Gmail's All Mail", gmail, addMailbox(gmail, "ALL", MailboxRole::archive), E::invalidFolder},
+        {"a Gmail system label", gmail, addMailbox(gmail, "SENT", MailboxRole::sent), E::invalidFolder},
+        {"another account's label", graph, label, E::invalidFolder},
+        {"a Microsoft category", graph, addMailbox(graph, "category:Röd", MailboxRole::custom, true),
+            E::invalidFolder},
+        {"a Microsoft folder", graph, addMailbox(graph, "AAMkFolder"), std::nullopt},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::optional<E> refused;
+        try {
+            screener().setScreenerFolder(test.account, test.mailbox);
+        } catch (const ScreenerError& error) {
+            refused = error.kind();
+        }
+        EXPECT_EQ(refused, test.expected);
+    }
+
+    // Filing under the label: the label added, the inbox left.
+    screener().setScreener(gmail, true, clock->now());
+    EXPECT_EQ(screener().blockSender(gmail, "spammer@example.org", label, clock->now()), 0);
+    const std::int64_t held = addMailFrom(gmail, gmailInbox, "spammer@example.org");
+    EXPECT_EQ(screener().screenNewMail(gmail, clock->now()), 1);
+    EXPECT_EQ(screenerState(held), "blocked");
+    EXPECT_EQ(links(held), (Ids{label}));
+}
+
 TEST_F(ScreenerStoreTest, ABlockedSendersMailIsHeldWhenItsFolderNoLongerFits)
 {
     enable();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -38,12 +41,21 @@ TEST_F(ComposeAttachmentTest, AddsCopiesInFoldersOfTheirOwnAndRemovesThem)
     EXPECT_EQ(reload(*draft.id)->attachments, added);
     EXPECT_TRUE(reload(*draft.id)->filesDirectory);
 
+    // Passed as the session passes it: an element of the list the removal replaces.
     const auto removed = added[0];
-    controller->removeAttachment(removed);
-    EXPECT_FALSE(std::filesystem::exists(removed.path));
+    controller->removeAttachment(controller->attachments().front());
+    EXPECT_EQ(controller->attachments().size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(removed.path)) << "the stored draft still lists it";
     scheduler.advance(300ms);
     EXPECT_EQ(reload(*draft.id)->attachments.size(), 2u) << "saved soon, with upload";
     EXPECT_EQ(host.kicks.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(removed.path)) << "gone once the save without it committed";
+
+    // A file no save has listed yet goes at once.
+    controller->addFiles({report}, false);
+    const auto unsaved = controller->attachments().back();
+    controller->removeAttachment(controller->attachments().back());
+    EXPECT_FALSE(std::filesystem::exists(unsaved.path));
 }
 
 TEST_F(ComposeAttachmentTest, ImagesGoInlineOnlyInRichTextAndShowAtMost480Wide)
@@ -108,6 +120,87 @@ TEST_F(ComposeAttachmentTest, PastedImagesAndImagesBroughtBackByUndoAreStoredAga
 
     controller->discard();
     EXPECT_FALSE(std::filesystem::exists(first.path)) << "the draft's folder goes with it";
+}
+
+TEST_F(ComposeAttachmentTest, AStoredPathNeverLeadsAFileOperationOutOfTheDraftsOwnFolder)
+{
+    const auto victim = folder.path() / "victim";
+    const auto precious = victim / "precious.txt";
+    std::filesystem::create_directories(victim);
+    std::ofstream(precious) << "keep";
+    const auto drafts = folder.path() / "drafts";
+    std::filesystem::create_directories(drafts / "other" / "nested");
+    for (const auto& stored : {victim, drafts / "other" / "nested"}) {
+        SCOPED_TRACE(stored.string());
+        const auto draft = newDraft({.attachments = {{"A", "precious.txt", "text/plain", std::nullopt,
+                                         precious.string(), 4}},
+            .filesDirectory = stored.string()});
+        const auto controller = open(*draft.id);
+        EXPECT_TRUE(controller->isMissing(controller->attachments().front())) << "sending could not read it";
+
+        controller->addFiles({file("new.txt", "x")}, false);
+        ASSERT_EQ(controller->attachments().size(), 2u);
+        const auto copy = std::filesystem::path(controller->attachments().back().path);
+        EXPECT_EQ(copy.parent_path().parent_path().parent_path(), drafts) << "a folder of its own";
+        EXPECT_NE(copy.parent_path().parent_path(), stored);
+        scheduler.advance(1200ms);
+        EXPECT_EQ(reload(*draft.id)->filesDirectory, copy.parent_path().parent_path().string());
+
+        controller->removeAttachment(controller->attachments().front());
+        scheduler.advance(300ms);
+        EXPECT_EQ(reload(*draft.id)->attachments.size(), 1u);
+        controller->discard();
+        EXPECT_TRUE(std::filesystem::exists(precious));
+        EXPECT_TRUE(std::filesystem::exists(drafts / "other" / "nested"));
+        EXPECT_FALSE(std::filesystem::exists(copy));
+    }
+}
+
+TEST_F(ComposeAttachmentTest, AKillBetweenARemovalAndItsSaveLeavesADraftThatSends)
+{
+    const auto draft = newDraft({.to = {{.name = std::nullopt, .address = "bo@example.com"}}});
+    const auto controller = open(*draft.id);
+    controller->addFiles({file("rapport.pdf", "%PDF"), file("bilaga.txt", "x")}, false);
+    scheduler.advance(1200ms);
+    const auto removed = controller->attachments().front();
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        controller->removeAttachment(controller->attachments().front());
+        kill(getpid(), SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(reload(*draft.id)->attachments.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(removed.path)) << "the stored draft still lists it";
+    EXPECT_NO_THROW(stored.sendDraft(*draft.id, 0, std::nullopt, std::nullopt, clock->now()));
+}
+
+TEST_F(ComposeAttachmentTest, ADraftListingAMissingFileOpensAndSendsOnceItIsRemoved)
+{
+    const auto draft = newDraft({.to = {{.name = std::nullopt, .address = "bo@example.com"}}});
+    auto controller = open(*draft.id);
+    controller->addFiles({file("rapport.pdf", "%PDF"), file("bilaga.txt", "x")}, false);
+    scheduler.advance(1200ms);
+    std::filesystem::remove(controller->attachments().front().path);
+    controller.reset();
+
+    controller = open(*draft.id);
+    ASSERT_TRUE(controller);
+    ASSERT_EQ(controller->attachments().size(), 2u);
+    EXPECT_TRUE(controller->isMissing(controller->attachments()[0]));
+    EXPECT_FALSE(controller->isMissing(controller->attachments()[1]));
+    EXPECT_FALSE(controller->send(true));
+    EXPECT_EQ(controller->errorKey(), "compose.error.attachmentMissing");
+    EXPECT_TRUE(host.queued.empty());
+
+    controller->removeAttachment(controller->attachments().front());
+    ASSERT_TRUE(controller->send(true));
+    ASSERT_EQ(host.queued.size(), 1u);
+    EXPECT_EQ(reload(*draft.id)->attachments.size(), 1u);
 }
 
 }  // namespace

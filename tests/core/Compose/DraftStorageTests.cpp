@@ -143,6 +143,8 @@ TEST_F(DraftStorageTest, FilesAreRemovedOnlyInsideTheDraftsFolder)
         (draftsFolder() / "link" / "keep.txt").string(),
         draftsFolder().string(),
         (draftsFolder() / ".").string(),
+        // Inside another draft's folder.
+        (inside / "1").string(),
         "drafts/d2",
         "",
     };
@@ -167,6 +169,50 @@ TEST_F(DraftStorageTest, FilesAreRemovedOnlyInsideTheDraftsFolder)
     DraftStore(store).draftWasSent(*storedDraft(owned).id);
     EXPECT_FALSE(fs::exists(inside));
     EXPECT_EQ(integer("SELECT count(*) FROM draft"), 0);
+}
+
+TEST_F(DraftStorageTest, AFolderAnotherRowAlsoNamesStaysWithThatDraft)
+{
+    const fs::path shared = filesFolder("shared");
+    Draft first = draftOn(accountA);
+    first.filesDirectory = shared.string();
+    Draft second = first;
+    first = storedDraft(first);
+    second = storedDraft(second);
+    DraftStore(store).discardDraft(*first.id);
+    EXPECT_TRUE(fs::exists(shared / "1" / "rapport.pdf"));
+    DraftStore(store).discardDraft(*second.id);
+    EXPECT_FALSE(fs::exists(shared));
+}
+
+TEST_F(DraftStorageTest, AtStartTheFoldersNoDraftOwnsAreRemoved)
+{
+    DraftStore(store).removeUnownedDraftFolders();  // no drafts folder yet
+    const fs::path owned = filesFolder("owned");
+    const fs::path left = filesFolder("left");
+    const fs::path outside = folder.path() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep.txt") << "keep";
+    fs::create_directory_symlink(outside, draftsFolder() / "link");
+    std::ofstream(draftsFolder() / "note.txt") << "not a folder";
+    Draft kept = draftOn(accountA);
+    kept.filesDirectory = owned.string() + "/";
+    storedDraft(kept);
+    // What a discard killed after its commit leaves: the row gone, its folder still there.
+    Draft discarded = draftOn(accountA);
+    discarded.filesDirectory = left.string();
+    discarded = storedDraft(discarded);
+    write([&](Connection& db) { deleteByKey<Draft>(db, *discarded.id); });
+    Draft elsewhere = draftOn(accountA);
+    elsewhere.filesDirectory = outside.string();
+    storedDraft(elsewhere);
+
+    DraftStore(store).removeUnownedDraftFolders();
+    EXPECT_TRUE(fs::exists(owned / "1" / "rapport.pdf"));
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(draftsFolder() / "link")));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+    EXPECT_TRUE(fs::exists(draftsFolder() / "note.txt"));
 }
 
 TEST_F(DraftStorageTest, ARemovedAttachmentFileMustBeTheDraftsOwn)

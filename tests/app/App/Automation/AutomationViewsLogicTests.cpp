@@ -163,12 +163,16 @@ TEST_F(AutomationViewsLogicTest, RemindAgainOffersOneTwoThreeAndSevenDays)
         (std::vector<int>{1, 2, 3, 7}));
 }
 
-Mailbox box(std::int64_t id, MailboxRole role, const char* name)
+// A mailbox of the account whose id is the tens of `id`.
+Mailbox box(std::int64_t id, MailboxRole role, const char* name, bool isLabel = false)
 {
     Mailbox mailbox;
     mailbox.id = id;
+    mailbox.accountId = id / 10;
     mailbox.role = role;
     mailbox.name = name;
+    mailbox.remoteId = name;
+    mailbox.isLabel = isLabel;
     return mailbox;
 }
 
@@ -194,6 +198,19 @@ TEST_F(AutomationViewsLogicTest, ScreenerBlocksOnlyIntoArchiveAndCustomFolders)
     EXPECT_EQ(ScreenerFolders::initialChoice(ScreenerFolders::folders(trees, 2)), std::nullopt);
     EXPECT_EQ(ScreenerFolders::initialChoice({box(30, MailboxRole::custom, "Other")}), std::nullopt);
     EXPECT_TRUE(ScreenerFolders::folders(trees, 99).empty());
+
+    // The core's rule: a Gmail user label files the mail; All Mail and a Microsoft category never.
+    const AccountTree gmail{.account = Account{.id = 3, .kind = AccountKind::gmail, .email = "c@gmail.com"},
+        .mailboxes = {box(30, MailboxRole::inbox, "INBOX"), box(31, MailboxRole::custom, "Label_1", true),
+            box(32, MailboxRole::archive, "ALL")}};
+    const AccountTree graph{.account = Account{.id = 4, .kind = AccountKind::graph, .email = "d@outlook.com"},
+        .mailboxes = {box(40, MailboxRole::custom, "category:Röd", true), box(41, MailboxRole::archive, "Archive")}};
+    const std::vector<AccountTree> providers{gmail, graph};
+    ASSERT_EQ(ScreenerFolders::folders(providers, 3).size(), 1U);
+    EXPECT_EQ(ScreenerFolders::folders(providers, 3)[0].id, 31);
+    EXPECT_EQ(ScreenerFolders::initialChoice(ScreenerFolders::folders(providers, 3)), std::nullopt);
+    ASSERT_EQ(ScreenerFolders::folders(providers, 4).size(), 1U);
+    EXPECT_EQ(ScreenerFolders::folders(providers, 4)[0].id, 41);
 
     EXPECT_EQ(ScreenerFolders::accountTitle(first.account), QStringLiteral("a@example.org"));
     EXPECT_EQ(ScreenerFolders::accountTitle(second.account), QStringLiteral("Bea"));

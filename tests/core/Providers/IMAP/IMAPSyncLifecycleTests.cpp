@@ -6,6 +6,8 @@
 #include "Providers/MailServerError.h"
 #include "Security/KeychainStore.h"
 #include "Storage/AccountStore.h"
+#include "Storage/AttachmentStore.h"
+#include "Storage/MessageStore.h"
 #include "StoreTest.h"
 
 #include <gmock/gmock.h>
@@ -195,6 +197,21 @@ TEST_F(IMAPSyncLifecycleTest, AFlagIsNotStoredWhenTheFolderNowHasAnotherUIDValid
     }
     EXPECT_THAT(script.log,
         ElementsAre("connect anna", "select INBOX", "disconnect", "connect anna", "select INBOX", "disconnect"));
+}
+
+TEST_F(IMAPSyncLifecycleTest, AMessageWhoseRemoteIdDoesNotParseIsIndexedOnceWithoutTheServer)
+{
+    const std::int64_t unparsable = Ingestion(store)
+                                        .applyRemoteMessages(accountId,
+                                            {RemoteMessage{Message{.remoteId = "not-a-uid", .fromAddr = "b@example.org"},
+                                                std::nullopt, {"INBOX"}}})
+                                        .at(0);
+    AttachmentStore(store).markHasAttachments(accountId, {"not-a-uid"});
+    IMAPSync imap = engine();
+    EXPECT_EQ(imap.indexAttachments(10, {}), 1);
+    EXPECT_EQ(imap.indexAttachments(10, {}), 0) << "not handed back";
+    EXPECT_FALSE(MessageStore(store).message(unparsable)->hasAttachments);
+    EXPECT_TRUE(script.log.empty()) << "nothing to ask the server";
 }
 
 TEST_F(IMAPSyncLifecycleTest, OnlyALoginTheServerRefusedStoresTheRejectedPassword)
