@@ -4,8 +4,8 @@
 #include "MIME/Serialization.h"
 #include "Platform/TextSegments.h"
 #include "Platform/Unicode.h"
+#include "PythonEmail.h"
 #include "TemporaryDirectory.h"
-#include "TestPaths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -528,22 +527,6 @@ TEST(Rfc822, ControlCharactersInTextsNeverStartAHeader)
     EXPECT_EQ(header(text, "Subject")->find("evil@attacker"), std::string::npos);
 }
 
-std::string runPython(const std::filesystem::path& file)
-{
-    const std::string command = std::string("'") + CORVANE_PYTHON3 + "' '"
-        + testing::sourcePath("tests/core/MIME/check_message.py") + "' '" + file.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) {
-        return {};
-    }
-    std::string output;
-    char buffer[4096];
-    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe.get())) {
-        output.append(buffer, read);
-    }
-    return output;
-}
-
 std::string hex(std::string_view bytes)
 {
     static constexpr char digits[] = "0123456789abcdef";
@@ -584,10 +567,8 @@ TEST(Rfc822, PythonsEmailPackageReadsBackEveryPart)
     for (const std::string& line : lines(text)) {
         EXPECT_LE(line.size(), 998U);
     }
-    const std::filesystem::path file = directory.path() / "message.eml";
-    std::ofstream(file, std::ios::binary) << text;
-
-    const json parsed = json::parse(runPython(file));
+    const json parsed = testing::readWithPythonEmail(text);
+    ASSERT_TRUE(parsed.is_object());
     EXPECT_EQ(parsed["headers"]["Subject"], message.subject);
     EXPECT_EQ(parsed["headers"]["References"], "<root@y.se> <parent@y.se>");
     EXPECT_EQ(parsed["addresses"]["From"], json::parse(R"([["Åsa Berg", "asa@x.se"]])"));
