@@ -1,7 +1,7 @@
 """Prints how Python's email package (policy=default) reads a message file, as JSON, for the tests
 of outgoing mail (PythonEmail.h).
 
-"headers" holds each header's text as read, "headerDefects" the defects found in each header,
+"names" lists the header names in order, "headers" holds each header's text as read, "headerDefects" the defects found in each header,
 "addresses" the [display name, address] pairs of the address headers, and "body" the part tree:
 every part with its content type, disposition, file name, Content-ID and decoded content (text
 as text, anything else as hex), and the defects the parser found.
@@ -48,7 +48,7 @@ def main():
         if message[name] is not None:
             addresses[name] = [[a.display_name, a.addr_spec] for a in message[name].addresses]
     body = describe(message)
-    json.dump({"headers": headers, "headerDefects": header_defects, "addresses": addresses, "body": body}, sys.stdout, ensure_ascii=False)
+    json.dump({"names": list(message.keys()), "headers": headers, "headerDefects": header_defects, "addresses": addresses, "body": body}, sys.stdout, ensure_ascii=False)
 
 
 main()
