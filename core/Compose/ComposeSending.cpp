@@ -5,6 +5,8 @@
 #include "Compose/DraftError.h"
 #include "Compose/UndoSendSetting.h"
 #include "MIME/MIME.h"
+#include "MIME/OutgoingError.h"
+#include "MIME/SendableAddress.h"
 #include "Platform/Clock.h"
 #include "Senders/SenderPolicy.h"
 
@@ -45,6 +47,26 @@ std::vector<std::string> entries(std::string_view text)
     }
     finish();
     return result;
+}
+
+// What sending will refuse, said before the send is queued: the serialiser makes the same check,
+// but its refusal would only show as a failed send. Nothing when every address can go.
+std::optional<std::string> unsendableRecipientsKey(const std::vector<const std::string*>& fields)
+{
+    bool international = false;
+    for (const std::string* field : fields) {
+        for (const EmailAddress& address : MIME::parseAddressList(*field)) {
+            try {
+                MIME::sendableAddress(address.address);
+            } catch (const MIME::OutgoingError& refusal) {
+                if (refusal.kind() != MIME::OutgoingError::Case::internationalAddress) {
+                    return "compose.error.invalidRecipients";
+                }
+                international = true;
+            }
+        }
+    }
+    return international ? std::optional<std::string>("compose.error.internationalRecipient") : std::nullopt;
 }
 
 std::string errorKeyFor(std::exception_ptr error)
@@ -91,6 +113,10 @@ bool ComposeController::send(bool confirmed)
     assign(errorKey_, std::optional<std::string>());
     if (!invalidRecipients().empty()) {
         assign(errorKey_, std::optional<std::string>("compose.error.invalidRecipients"));
+        return false;
+    }
+    if (const std::optional<std::string> key = unsendableRecipientsKey({&to_, &cc_, &bcc_})) {
+        assign(errorKey_, key);
         return false;
     }
     if (MIME::parseAddressList(to_).empty() && MIME::parseAddressList(cc_).empty()
