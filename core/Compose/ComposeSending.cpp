@@ -51,19 +51,17 @@ std::vector<std::string> entries(std::string_view text)
 
 // What sending will refuse, said before the send is queued: the serialiser makes the same check,
 // but its refusal would only show as a failed send. Nothing when every address can go.
-std::optional<std::string> unsendableRecipientsKey(const std::vector<const std::string*>& fields)
+std::optional<std::string> unsendableAddressesKey(const std::vector<EmailAddress>& addresses)
 {
     bool international = false;
-    for (const std::string* field : fields) {
-        for (const EmailAddress& address : MIME::parseAddressList(*field)) {
-            try {
-                MIME::sendableAddress(address.address);
-            } catch (const MIME::OutgoingError& refusal) {
-                if (refusal.kind() != MIME::OutgoingError::Case::internationalAddress) {
-                    return "compose.error.invalidRecipients";
-                }
-                international = true;
+    for (const EmailAddress& address : addresses) {
+        try {
+            MIME::sendableAddress(address.address);
+        } catch (const MIME::OutgoingError& refusal) {
+            if (refusal.kind() != MIME::OutgoingError::Case::internationalAddress) {
+                return "compose.error.invalidRecipients";
             }
+            international = true;
         }
     }
     return international ? std::optional<std::string>("compose.error.internationalRecipient") : std::nullopt;
@@ -115,12 +113,16 @@ bool ComposeController::send(bool confirmed)
         assign(errorKey_, std::optional<std::string>("compose.error.invalidRecipients"));
         return false;
     }
-    if (const std::optional<std::string> key = unsendableRecipientsKey({&to_, &cc_, &bcc_})) {
+    std::vector<EmailAddress> addresses;
+    for (const std::string* field : {&to_, &cc_, &bcc_}) {
+        const std::vector<EmailAddress> parsed = MIME::parseAddressList(*field);
+        addresses.insert(addresses.end(), parsed.begin(), parsed.end());
+    }
+    if (const std::optional<std::string> key = unsendableAddressesKey(addresses)) {
         assign(errorKey_, key);
         return false;
     }
-    if (MIME::parseAddressList(to_).empty() && MIME::parseAddressList(cc_).empty()
-        && MIME::parseAddressList(bcc_).empty()) {
+    if (addresses.empty()) {
         assign(errorKey_, std::optional<std::string>("compose.error.noRecipients"));
         return false;
     }
