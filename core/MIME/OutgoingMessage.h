@@ -51,6 +51,8 @@ struct OutgoingMessage {
     std::optional<std::string> inReplyTo;
     // Message-IDs separated by single spaces.
     std::optional<std::string> references;
+    // The Date header. A queued send carries the time it was queued; the action runner sets it
+    // to the moment it hands the message over (a provider-held send: its scheduled time).
     std::chrono::system_clock::time_point date;
     // With angle brackets.
     std::string messageId;
