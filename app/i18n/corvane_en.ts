@@ -655,6 +655,10 @@
         <source>A recipient is not a valid address.</source>
         <translation>A recipient is not a valid address.</translation>
     </message>
+    <message id="compose.error.internationalRecipient">
+        <source>An address has letters outside ASCII before the @; such addresses cannot be sent to from here.</source>
+        <translation>An address has letters outside ASCII before the @; such addresses cannot be sent to from here.</translation>
+    </message>
     <message id="compose.error.link">
         <source>That is not a web or mail address.</source>
         <translation>That is not a web or mail address.</translation>

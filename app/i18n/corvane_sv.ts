@@ -655,6 +655,10 @@
         <source>A recipient is not a valid address.</source>
         <translation>En mottagare är ingen giltig adress.</translation>
     </message>
+    <message id="compose.error.internationalRecipient">
+        <source>An address has letters outside ASCII before the @; such addresses cannot be sent to from here.</source>
+        <translation>En adress har tecken utanför ASCII före @; till sådana adresser går det inte att skicka härifrån.</translation>
+    </message>
     <message id="compose.error.link">
         <source>That is not a web or mail address.</source>
         <translation>Det är ingen webb- eller e-postadress.</translation>

@@ -67,11 +67,54 @@ std::string wrapped(std::string_view tag, const std::string& inner)
 struct Paragraph {
     std::string html;
     std::string text;
+    // The link of the runs just written and their text, until a run without it ends them.
+    std::optional<std::string> openLink;
+    std::string linkText;
 };
+
+// The address as the text part shows it: a mail link without its "mailto:".
+std::string_view shownAddress(std::string_view href)
+{
+    constexpr std::string_view mailto = "mailto:";
+    if (href.size() > mailto.size() && Ascii::lowercased(href.substr(0, mailto.size())) == mailto) {
+        return href.substr(mailto.size());
+    }
+    return href;
+}
+
+// Whether the link's text already is its address ("example.com" for https://example.com/).
+bool showsItsAddress(std::string_view text, std::string_view href)
+{
+    std::string address = Ascii::lowercased(shownAddress(href));
+    std::string shown = Ascii::lowercased(text);
+    for (std::string* value : {&address, &shown}) {
+        for (const std::string_view scheme : {std::string_view("https://"), std::string_view("http://")}) {
+            if (value->starts_with(scheme)) {
+                value->erase(0, scheme.size());
+            }
+        }
+        if (value->ends_with('/')) {
+            value->pop_back();
+        }
+    }
+    return address == shown;
+}
+
+// The text part has no links, so a link whose text is not its address keeps the address after
+// the text: "Se vår webbplats <https://example.se>".
+void closeLink(Paragraph& out)
+{
+    if (out.openLink && !showsItsAddress(out.linkText, *out.openLink)) {
+        out.text += " <" + std::string(shownAddress(*out.openLink)) + ">";
+    }
+    out.openLink.reset();
+    out.linkText.clear();
+}
 
 void addImage(const RichBody::Image& image, const std::map<std::string, std::string>& contentIds, Paragraph& out,
     std::vector<std::string>& used)
 {
+    closeLink(out);
     if (image.key) {
         if (const auto found = contentIds.find(*image.key); found != contentIds.end()) {
             used.push_back(*image.key);
@@ -87,9 +130,17 @@ void addText(const RichBody::Run& run, bool listItem, Paragraph& out)
     if (listItem && out.html.empty()) {
         text = stripListMarker(text);
     }
-    out.text += text;
     if (text.empty()) {
         return;
+    }
+    const std::optional<std::string> href = link(run.link);
+    if (href != out.openLink) {
+        closeLink(out);
+        out.openLink = href;
+    }
+    out.text += text;
+    if (href) {
+        out.linkText += text;
     }
     std::string html = escape(text);
     if (run.bold) {
@@ -104,7 +155,7 @@ void addText(const RichBody::Run& run, bool listItem, Paragraph& out)
     if (run.strikethrough) {
         html = wrapped("s", html);
     }
-    if (const auto href = link(run.link)) {
+    if (href) {
         html = "<a href=\"" + escape(*href) + "\">" + html + "</a>";
     }
     out.html += html;
@@ -155,6 +206,7 @@ Output convert(const RichBody& body, const std::map<std::string, std::string>& c
                 addText(run, listItem, inner);
             }
         }
+        closeLink(inner);
         if (listItem) {
             html += wrapped("li", inner.html);
             output.text += std::string(bullet) + " " + std::string(stripListMarker(inner.text)) + "\n";

@@ -5,6 +5,8 @@
 #include "Compose/DraftError.h"
 #include "Compose/UndoSendSetting.h"
 #include "MIME/MIME.h"
+#include "MIME/OutgoingError.h"
+#include "MIME/SendableAddress.h"
 #include "Platform/Clock.h"
 #include "Senders/SenderPolicy.h"
 
@@ -47,6 +49,24 @@ std::vector<std::string> entries(std::string_view text)
     }
     finish();
     return result;
+}
+
+// What sending will refuse, said before the send is queued: the serialiser makes the same check,
+// but its refusal would only show as a failed send. Nothing when every address can go.
+std::optional<std::string> unsendableAddressesKey(const std::vector<EmailAddress>& addresses)
+{
+    bool international = false;
+    for (const EmailAddress& address : addresses) {
+        try {
+            MIME::sendableAddress(address.address);
+        } catch (const MIME::OutgoingError& refusal) {
+            if (refusal.kind() != MIME::OutgoingError::Case::internationalAddress) {
+                return "compose.error.invalidRecipients";
+            }
+            international = true;
+        }
+    }
+    return international ? std::optional<std::string>("compose.error.internationalRecipient") : std::nullopt;
 }
 
 std::string errorKeyFor(std::exception_ptr error)
@@ -95,8 +115,16 @@ bool ComposeController::send(bool confirmed)
         assign(errorKey_, std::optional<std::string>("compose.error.invalidRecipients"));
         return false;
     }
-    if (MIME::parseAddressList(to_).empty() && MIME::parseAddressList(cc_).empty()
-        && MIME::parseAddressList(bcc_).empty()) {
+    std::vector<EmailAddress> addresses;
+    for (const std::string* field : {&to_, &cc_, &bcc_}) {
+        const std::vector<EmailAddress> parsed = MIME::parseAddressList(*field);
+        addresses.insert(addresses.end(), parsed.begin(), parsed.end());
+    }
+    if (const std::optional<std::string> key = unsendableAddressesKey(addresses)) {
+        assign(errorKey_, key);
+        return false;
+    }
+    if (addresses.empty()) {
         assign(errorKey_, std::optional<std::string>("compose.error.noRecipients"));
         return false;
     }

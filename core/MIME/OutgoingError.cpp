@@ -6,21 +6,38 @@ namespace corvane::MIME {
 
 namespace {
 
-std::string describe(OutgoingError::Case kind, const std::string& filename)
+const char* caseName(OutgoingError::Case kind)
 {
     switch (kind) {
     case OutgoingError::Case::attachmentMissing:
-        return "attachmentMissing(\"" + filename + "\")";
+        return "attachmentMissing";
+    case OutgoingError::Case::invalidAddress:
+        return "invalidAddress";
+    case OutgoingError::Case::internationalAddress:
+        return "internationalAddress";
     }
-    return {};
+    return "";
+}
+
+std::string describe(OutgoingError::Case kind, const std::string& subject)
+{
+    // The text lands in logs and stored error codes; a line break there would start a new line.
+    std::string shown = subject;
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            c = '?';
+        }
+    }
+    return std::string(caseName(kind)) + "(\"" + shown + "\")";
 }
 
 }  // namespace
 
-OutgoingError::OutgoingError(Case kind, std::string filename)
-    : std::runtime_error(describe(kind, filename))
+OutgoingError::OutgoingError(Case kind, std::string subject)
+    : std::runtime_error(describe(kind, subject))
     , kind_(kind)
-    , filename_(std::move(filename))
+    , subject_(std::move(subject))
 {
 }
 
@@ -29,9 +46,19 @@ OutgoingError OutgoingError::attachmentMissing(std::string filename)
     return OutgoingError(Case::attachmentMissing, std::move(filename));
 }
 
+OutgoingError OutgoingError::invalidAddress(std::string address)
+{
+    return OutgoingError(Case::invalidAddress, std::move(address));
+}
+
+OutgoingError OutgoingError::internationalAddress(std::string address)
+{
+    return OutgoingError(Case::internationalAddress, std::move(address));
+}
+
 std::string OutgoingError::description() const
 {
-    return describe(kind_, filename_);
+    return describe(kind_, subject_);
 }
 
 }  // namespace corvane::MIME

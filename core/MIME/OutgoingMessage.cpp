@@ -3,6 +3,7 @@
 #include "Coding/EmailAddressCoding.h"
 #include "Coding/StoredForms.h"
 #include "MIME/OutgoingError.h"
+#include "MIME/SendableAddress.h"
 #include "Platform/Uuid.h"
 
 #include <array>
@@ -61,7 +62,10 @@ std::string newMessageId(const EmailAddress& from)
         }
         end = at;
     }
-    return "<" + Uuid::random() + "@" + std::string(domain) + ">";
+    // A Message-ID is ASCII (RFC 5322 section 3.6.4): an internationalised domain is written in
+    // its A-label form, and one that has none, or is no plain host name, gives way to ours.
+    const std::string written = hostName(domain).value_or(std::string(defaultMessageIdDomain));
+    return "<" + Uuid::random() + "@" + written + ">";
 }
 
 }  // namespace corvane::MIME

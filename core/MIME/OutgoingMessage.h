@@ -51,6 +51,8 @@ struct OutgoingMessage {
     std::optional<std::string> inReplyTo;
     // Message-IDs separated by single spaces.
     std::optional<std::string> references;
+    // The Date header. A queued send carries the time it was queued; the action runner sets it
+    // to the moment it hands the message over (a provider-held send: its scheduled time).
     std::chrono::system_clock::time_point date;
     // With angle brackets.
     std::string messageId;
@@ -67,7 +69,8 @@ struct OutgoingMessage {
     // only when asked (drafts and the Sent copy, never the SMTP transmission). Address lists
     // and References are folded so no line passes 998 octets, and message ids from elsewhere
     // are written only when they are single well-formed "<left@right>" ids. Throws
-    // OutgoingError::attachmentMissing; nothing partial is returned.
+    // OutgoingError::attachmentMissing, and invalidAddress or internationalAddress for any
+    // address, Bcc included, that sendableAddress refuses; nothing partial is returned.
     std::string rfc822(bool includeBcc) const;
 
     // The MIME body tree: text/plain, or alternative with the HTML, inline images the HTML
@@ -78,8 +81,8 @@ struct OutgoingMessage {
 };
 
 // A new Message-ID on every call: "<" random-UUID "@" domain ">", the domain being the last
-// non-empty piece of the address split at its at signs, or defaultMessageIdDomain when there
-// is none.
+// non-empty piece of the address split at its at signs (an internationalised one in its A-label
+// form), or defaultMessageIdDomain when there is none or it is no host name.
 std::string newMessageId(const EmailAddress& from);
 
 // The domain of Message-IDs whose sender address gives none.

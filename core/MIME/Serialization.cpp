@@ -3,6 +3,7 @@
 
 #include "Coding/Base64.h"
 #include "MIME/OutgoingError.h"
+#include "MIME/SendableAddress.h"
 #include "MIME/TextScan.h"
 #include "Platform/FileNames.h"
 #include "Platform/TextSegments.h"
@@ -27,8 +28,14 @@ constexpr std::size_t maximumMessageIdLength = maximumLineLength - 13;
 // long thread would otherwise grow the header without limit.
 constexpr std::size_t keptRecentReferences = 20;
 
+// Besides control and non-ASCII characters, text that holds "=?" is encoded: readers decode
+// anything that looks like an encoded word, also inside quotes, so a literal one would show as
+// its decoded text.
 bool needsEncoding(std::string_view text)
 {
+    if (text.find("=?") != std::string_view::npos) {
+        return true;
+    }
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x80) {
@@ -36,6 +43,24 @@ bool needsEncoding(std::string_view text)
         }
     }
     return false;
+}
+
+// RFC 2231 "<parameter>*=UTF-8''<percent-encoded>", never split into numbered continuations.
+std::string extendedParameter(std::string_view parameter, std::string_view value)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string encoded = std::string(parameter) + "*=UTF-8''";
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (Ascii::isAlphanumeric(c) || std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += digits[byte >> 4];
+            encoded += digits[byte & 0x0F];
+        }
+    }
+    return encoded;
 }
 
 std::string escapedQuoted(std::string_view text)
@@ -307,19 +332,12 @@ std::string attachmentPart(const OutgoingAttachment& attachment, bool inlineDisp
     if (isMediaType(attachment.mimeType)) {
         type = Ascii::lowercased(attachment.mimeType);
     }
-    std::string quotedName;
-    if (needsEncoding(name)) {
-        // A quoted parameter cannot be folded; the words stay on the one line.
-        quotedName = encodedWords(name);
-        for (std::size_t fold = quotedName.find("\r\n "); fold != std::string::npos;
-             fold = quotedName.find("\r\n ", fold)) {
-            quotedName.erase(fold, 3);
-        }
-    } else {
-        quotedName = escapedQuoted(name);
-    }
+    // Readers take RFC 2047 words inside a quoted parameter as literal text, so a name that needs
+    // encoding gets the RFC 2231 form that filename* has too.
+    const std::string nameParameter
+        = needsEncoding(name) ? extendedParameter("name", name) : "name=\"" + escapedQuoted(name) + "\"";
     std::vector<std::string> headers{
-        "Content-Type: " + type + "; name=\"" + quotedName + "\"",
+        "Content-Type: " + type + "; " + nameParameter,
         std::string("Content-Disposition: ") + (inlineDisposition ? "inline" : "attachment") + "; "
             + dispositionFilename(name),
         "Content-Transfer-Encoding: base64",
@@ -339,20 +357,7 @@ std::string dispositionFilename(std::string_view name)
     if (!needsEncoding(name)) {
         return "filename=\"" + escapedQuoted(name) + "\"";
     }
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string value = "filename*=UTF-8''";
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool alphanumeric = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (alphanumeric || std::string_view("!#$&+-.^_`|~").find(c) != std::string_view::npos) {
-            value += c;
-        } else {
-            value += '%';
-            value += digits[byte >> 4];
-            value += digits[byte & 0x0F];
-        }
-    }
-    return value;
+    return extendedParameter("filename", name);
 }
 
 std::string encodeHeaderValue(std::string_view value)
@@ -365,14 +370,19 @@ std::string encodeHeaderValue(std::string_view value)
 
 std::string formatAddress(const EmailAddress& address)
 {
-    std::string bare;
-    bare.reserve(address.address.size());
-    for (const char c : address.address) {
-        if (c != '\r' && c != '\n') {
-            bare += c;
+    const std::string bare = sendableAddress(address.address);
+    // Line breaks and NUL in a name are taken out, not encoded: strict readers refuse a header
+    // whose decoded name holds them, and they never belong in one.
+    std::string cleanName;
+    if (address.name) {
+        cleanName.reserve(address.name->size());
+        for (const char c : *address.name) {
+            if (c != '\r' && c != '\n' && c != '\0') {
+                cleanName += c;
+            }
         }
     }
-    const std::string_view name = address.name ? TextScan::trimmed(*address.name, false) : std::string_view();
+    const std::string_view name = TextScan::trimmed(cleanName, false);
     if (name.empty()) {
         return bare;
     }
@@ -416,6 +426,11 @@ std::string OutgoingMessage::rfc822(bool includeBcc) const
     }
     if (includeBcc && !bcc.empty()) {
         lines.push_back(foldedHeader("Bcc", formattedAddresses(bcc), ", "));
+    } else {
+        // Unwritten, they still go into the envelope: the same addresses fail the same way.
+        for (const EmailAddress& recipient : bcc) {
+            sendableAddress(recipient.address);
+        }
     }
     // A plain subject is written as it is, unless it would not fit on one line.
     constexpr std::string_view subjectName = "Subject: ";

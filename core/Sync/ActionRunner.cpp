@@ -103,7 +103,12 @@ void saveDraft(const QueuedAction& action, std::int64_t draftId, const MailStore
 void send(const QueuedAction& action, const MailAction::Send& send, const MailStore& store, AccountSyncEngine& engine,
     std::stop_token stop)
 {
-    const MIME::OutgoingMessage& message = send.message;
+    // The Date is when the message is handed to the server (RFC 5322 section 3.6.1), not when it
+    // was queued: a send-later or undo-window message would otherwise arrive dated in the past.
+    // A provider-held send goes over now and leaves the server at its scheduled time.
+    MIME::OutgoingMessage message = send.message;
+    const bool providerHeld = message.providerScheduled.value_or(false) && message.scheduledAt;
+    message.date = providerHeld ? *message.scheduledAt : store.clock().now();
     SenderPolicyStore(store).verifySender(message.from.address, action.accountId);
     // An earlier attempt may have failed after the server took the message: never send it twice.
     // The count alone cannot tell, since attempts that did not count were taken back.

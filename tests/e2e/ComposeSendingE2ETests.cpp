@@ -122,7 +122,7 @@ TEST_F(ComposeSendingE2ETest, ARichDraftWithAnInlineImageAndAPdfArrivesAsAMailPr
 
     for (const std::string& expected : {std::string("type multipart/mixed"),
              std::string("multipart multipart/alternative"), std::string("multipart multipart/related"),
-             std::string("Hej Bo!\n\u2022 ett\n\u2022 tv\u00e5\nRapporten\n[logo.png]"),
+             std::string("Hej Bo!\n\u2022 ett\n\u2022 tv\u00e5\nRapporten <https://example.org/rapport?a=1&b=2>\n[logo.png]"),
              std::string("<div>Hej <b>Bo</b>!</div><ul><li>ett</li><li>tv\u00e5</li></ul>"),
              std::string("<div><a href=\"https://example.org/rapport?a=1&amp;b=2\">Rapporten</a></div>"),
              "<img src=\"cid:" + contentId + "\"", "part image/png <" + contentId + "> logo.png " + digest(png),

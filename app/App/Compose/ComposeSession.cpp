@@ -351,7 +351,8 @@ QString ComposeSession::errorText() const
 {
     // The keys the session and its controller report.
     static const char* const keys[] = {QT_TRID_NOOP("compose.error.link"), QT_TRID_NOOP("compose.error.attachment"),
-        QT_TRID_NOOP("compose.error.invalidRecipients"), QT_TRID_NOOP("compose.error.noRecipients"),
+        QT_TRID_NOOP("compose.error.invalidRecipients"), QT_TRID_NOOP("compose.error.internationalRecipient"),
+        QT_TRID_NOOP("compose.error.noRecipients"),
         QT_TRID_NOOP("compose.error.save"), QT_TRID_NOOP("compose.error.sender"),
         QT_TRID_NOOP("compose.error.schedulePast")};
     const std::string key = controller_->errorKey().value_or("");

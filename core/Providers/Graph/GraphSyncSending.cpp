@@ -4,6 +4,7 @@
 #include "Automation/ScheduledSendStore.h"
 #include "Ingestion/Ingestion.h"
 #include "MIME/OutgoingMessage.h"
+#include "MIME/SendableAddress.h"
 #include "Platform/CancellationError.h"
 #include "Platform/Unicode.h"
 #include "Queue/QueueStore.h"
@@ -16,8 +17,26 @@ namespace {
 
 constexpr const char* draftsName = "drafts";
 
+// The JSON send carries the addresses in the form the MIME paths write, after the same check,
+// so no path sends what the others refuse.
+EmailAddress sendable(const EmailAddress& address)
+{
+    return EmailAddress{.name = address.name, .address = MIME::sendableAddress(address.address)};
+}
+
+std::vector<EmailAddress> sendable(const std::vector<EmailAddress>& addresses)
+{
+    std::vector<EmailAddress> checked;
+    checked.reserve(addresses.size());
+    for (const EmailAddress& address : addresses) {
+        checked.push_back(sendable(address));
+    }
+    return checked;
+}
+
 GraphAPI::Outgoing outgoingFor(const MIME::OutgoingMessage& message, const std::string& defaultAddress)
 {
+    const EmailAddress from = sendable(message.from);
     const bool fromDefault
         = Unicode::lowercasedOrAscii(message.from.address) == Unicode::lowercasedOrAscii(defaultAddress);
     const bool deferred = message.providerScheduled.value_or(false) && message.scheduledAt;
@@ -25,11 +44,11 @@ GraphAPI::Outgoing outgoingFor(const MIME::OutgoingMessage& message, const std::
         .body = message.body,
         .html = message.htmlBody,
         .attachments = message.attachments,
-        .to = message.to,
-        .cc = message.cc,
-        .bcc = message.bcc,
+        .to = sendable(message.to),
+        .cc = sendable(message.cc),
+        .bcc = sendable(message.bcc),
         .subject = message.subject,
-        .from = fromDefault ? std::nullopt : std::optional(message.from),
+        .from = fromDefault ? std::nullopt : std::optional(from),
         .deferredUntil = deferred ? message.scheduledAt : std::nullopt,
     };
 }

@@ -3,6 +3,7 @@
 #include "Senders/SenderPolicyStore.h"
 #include "CoreModel/MailboxRole.h"
 #include "MIME/OutgoingMessage.h"
+#include "MIME/SendableAddress.h"
 #include "Platform/Log.h"
 #include "Providers/IMAP/IMAPMapping.h"
 #include "Providers/MailServerError.h"
@@ -47,13 +48,15 @@ void IMAPSync::send(const MIME::OutgoingMessage& message, std::optional<std::int
             parent = replyingTo;
         }
     }
+    // Serialised first: it refuses what is no single address before anything is sent, and the
+    // envelope then carries the addresses as the header does, domains as A-labels.
+    const Bytes raw = toBytes(message.rfc822(false));
     std::vector<std::string> recipients;
     for (const EmailAddress& recipient : message.allRecipients()) {
-        recipients.push_back(recipient.address);
+        recipients.push_back(MIME::sendableAddress(recipient.address));
     }
-    const Bytes raw = toBytes(message.rfc822(false));
     const MailCredentials credentials = credentials_();
-    smtp_->send(raw, message.from.address, recipients, credentials, stop);
+    smtp_->send(raw, MIME::sendableAddress(message.from.address), recipients, credentials, stop);
 
     fileSentMessage(message, parent, stop);
 }

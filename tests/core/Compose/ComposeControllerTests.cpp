@@ -186,6 +186,15 @@ TEST_F(ComposeControllerTest, SendingChecksRecipientsAttachmentsAndSenderBeforeQ
     }
     EXPECT_FALSE(controller->send(false));
     EXPECT_EQ(controller->errorKey(), "compose.error.invalidRecipients");
+    // What the serialiser would refuse is said before anything is queued.
+    for (const auto& [to, key] : std::vector<std::pair<std::string, std::string>>{
+             {"bo@example.com, j\u00F6rg@example.com", "compose.error.internationalRecipient"},
+             {"j\u00F6rg@example.com, <bo@exa mple.com>", "compose.error.invalidRecipients"},
+             {"bo@" + std::string(260, 'x') + ".se", "compose.error.invalidRecipients"}}) {
+        controller->setTo(to);
+        EXPECT_FALSE(controller->send(false)) << to;
+        EXPECT_EQ(controller->errorKey(), key) << to;
+    }
     controller->setTo("");
     EXPECT_FALSE(controller->send(false));
     EXPECT_EQ(controller->errorKey(), "compose.error.noRecipients");

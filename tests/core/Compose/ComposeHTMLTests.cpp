@@ -82,6 +82,23 @@ TEST(ComposeHTML, ConvertsBodies)
     RichBody::Run mail;
     mail.link = "MAILTO:anna@example.com";
     formatted.append("m", mail);
+    // One link over runs of different formatting keeps its address once, after its last run.
+    RichBodyBuilder links;
+    RichBody::Run site;
+    site.link = "https://example.se/om";
+    links.append("Se ", {});
+    links.append("v\u00e5r ", site);
+    RichBody::Run boldSite = site;
+    boldSite.bold = true;
+    links.append("webbplats", boldSite);
+    links.append(".\n", {});
+    RichBody::Run bare;
+    bare.link = "https://example.se/";
+    links.append("example.se", bare);
+    links.append(" och ", {});
+    RichBody::Run own;
+    own.link = "mailto:anna@example.se";
+    links.append("anna@example.se", own);
 
     const std::vector<Case> cases{
         {"empty", {}, start + end, "", {}},
@@ -115,7 +132,13 @@ TEST(ComposeHTML, ConvertsBodies)
         {"formatting and links", formatted.take(),
             start + "<div><a href=\"https://example.com/a?b=1&amp;c=2\"><s><u><i><b>x</b></i></u></s></a>"
                 + "<s><u><i><b>y</b></i></u></s>z<a href=\"MAILTO:anna@example.com\">m</a></div>" + end,
-            "xyzm\n", {}},
+            "x <https://example.com/a?b=1&c=2>yzm <anna@example.com>\n", {}},
+        {"link targets in the text", links.take(),
+            start + "<div>Se <a href=\"https://example.se/om\">v\u00e5r </a><a href=\"https://example.se/om\"><b>"
+                + "webbplats</b></a>.</div><div><a href=\"https://example.se/\">example.se</a> och <a "
+                  "href=\"mailto:anna@example.se\">anna@example.se</a></div>"
+                + end,
+            "Se v\u00e5r webbplats <https://example.se/om>.\nexample.se och anna@example.se\n", {}},
     };
     const std::map<std::string, std::string> contentIds{{"K1", "c1@corvane&"}};
     for (const auto& c : cases) {

@@ -239,6 +239,11 @@ TEST(NewMessageId, TakesTheDomainFromTheLastNonEmptyPieceOfTheAddress)
         {"localonly", "localonly"},
         {"", std::string(MIME::defaultMessageIdDomain)},
         {"@@", std::string(MIME::defaultMessageIdDomain)},
+        // A Message-ID is ASCII: an internationalised domain as its A-label, no host name at all ours.
+        {"asa@b\u00FCcher.example", "xn--bcher-kva.example"},
+        {"asa@\u00E5\u00E4\u00F6.SE", "xn--4cab6c.se"},
+        {"asa@bad domain", std::string(MIME::defaultMessageIdDomain)},
+        {"asa@\xff\xfe", std::string(MIME::defaultMessageIdDomain)},
     };
     for (const auto& [address, domain] : cases) {
         SCOPED_TRACE(address);

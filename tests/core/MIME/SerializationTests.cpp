@@ -4,8 +4,8 @@
 #include "MIME/Serialization.h"
 #include "Platform/TextSegments.h"
 #include "Platform/Unicode.h"
+#include "PythonEmail.h"
 #include "TemporaryDirectory.h"
-#include "TestPaths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -180,6 +179,10 @@ TEST(EncodeHeaderValue, EncodesWholeCharactersInWordsOfAtMostSixtySymbols)
     EXPECT_EQ(MIME::encodeHeaderValue("tilde ~ and DEL \x7F"), "tilde ~ and DEL \x7F");
     EXPECT_EQ(MIME::encodeHeaderValue("Åsa Berg"), "=?UTF-8?B?w4VzYSBCZXJn?=");
     EXPECT_EQ(MIME::encodeHeaderValue("tab\there"), "=?UTF-8?B?dGFiCWhlcmU=?=");
+    // Readers would decode a literal encoded word; encoded, it reads back as typed.
+    EXPECT_EQ(MIME::encodeHeaderValue("Price =?UTF-8?B?RlJFRQ==?= today"),
+        "=?UTF-8?B?UHJpY2UgPT9VVEYtOD9CP1JsSkZSUT09Pz0gdG9kYXk=?=");
+    EXPECT_EQ(MIME::encodeHeaderValue("a = b? c"), "a = b? c");
 
     // A family emoji is one character of 25 bytes, so a word holds one of them at most.
     const std::vector<std::string> inputs{
@@ -235,12 +238,52 @@ TEST(FormatAddress, QuotesOrEncodesTheNameAsItNeeds)
         {"full stop", {"Bo E. Ek", "a@x.se"}, "\"Bo E. Ek\" <a@x.se>"},
         {"quote and backslash", {"Bo \"B\\E\" Ek", "a@x.se"}, "\"Bo \\\"B\\\\E\\\" Ek\" <a@x.se>"},
         {"non-ASCII", {"Åsa Berg", "a@x.se"}, "=?UTF-8?B?w4VzYSBCZXJn?= <a@x.se>"},
-        {"line break in name", {"Bo\r\nBcc: e@v.se", "a@x.se"}, "=?UTF-8?B?Qm8NCkJjYzogZUB2LnNl?= <a@x.se>"},
-        {"line break in address", {std::nullopt, "a@x.se\r\nBcc: e@v.se"}, "a@x.seBcc: e@v.se"},
+        {"line breaks and NUL taken out of the name", {"Bo\r\n Ek\0", "a@x.se"}, "Bo Ek <a@x.se>"},
+        {"tab in name encoded", {"Bo\tEk", "a@x.se"}, "=?UTF-8?B?Qm8JRWs=?= <a@x.se>"},
+        {"encoded-word literal in name", {"=?UTF-8?B?RlJFRQ==?=", "a@x.se"}, "=?UTF-8?B?PT9VVEYtOD9CP1JsSkZSUT09Pz0=?= <a@x.se>"},
+        {"internationalised domain", {"Bo", "bo@b\u00FCcher.example"}, "Bo <bo@xn--bcher-kva.example>"},
+        {"ASCII domain kept as written", {std::nullopt, "Bo@Example.SE"}, "Bo@Example.SE"},
+        {"quoted local part", {std::nullopt, "\"bo ek\"@x.se"}, "\"bo ek\"@x.se"},
+        {"domain literal", {std::nullopt, "bo@[192.0.2.1]"}, "bo@[192.0.2.1]"},
     };
     for (const AddressCase& c : cases) {
         EXPECT_EQ(MIME::formatAddress(c.address), c.expected) << c.name;
     }
+}
+
+TEST(FormatAddress, RefusesWhatIsNoSingleAddress)
+{
+    using Case = MIME::OutgoingError::Case;
+    const std::vector<std::pair<std::string, Case>> cases{
+        {"a@x.se\r\nBcc: e@v.se", Case::invalidAddress},
+        {"a@x.se>, <e@v.se", Case::invalidAddress},
+        {"a,b@x.se", Case::invalidAddress},
+        {"a b@x.se", Case::invalidAddress},
+        {"no-at-sign", Case::invalidAddress},
+        {"@x.se", Case::invalidAddress},
+        {"a@", Case::invalidAddress},
+        {"a@x..se;", Case::invalidAddress},
+        {"a@" + std::string(990, 'x') + ".se", Case::invalidAddress},
+        {"j\u00F6rg@x.se", Case::internationalAddress},
+        {"j\u00F6rg\n@x.se", Case::invalidAddress},
+    };
+    for (const auto& [address, kind] : cases) {
+        try {
+            MIME::formatAddress({"Name", address});
+            ADD_FAILURE() << "accepted " << address;
+        } catch (const MIME::OutgoingError& error) {
+            EXPECT_EQ(error.kind(), kind) << address;
+            EXPECT_EQ(error.address(), address);
+        }
+    }
+    EXPECT_EQ(MIME::OutgoingError::internationalAddress("j\u00F6rg@x.se").description(),
+        "internationalAddress(\"j\u00F6rg@x.se\")");
+    EXPECT_EQ(MIME::OutgoingError::invalidAddress("a@x\r\n").description(), "invalidAddress(\"a@x??\")");
+
+    // Every path serialises, so a bad recipient anywhere, Bcc too, fails the whole message.
+    OutgoingMessage message = plainMessage();
+    message.bcc = {{.address = "x@y.se>, <evil@attacker.example"}};
+    EXPECT_THROW(message.rfc822(false), MIME::OutgoingError);
 }
 
 TEST(AttachmentPart, NamesTypesAndDispositions)
@@ -259,7 +302,7 @@ TEST(AttachmentPart, NamesTypesAndDispositions)
     // Decomposed å is composed before it is encoded.
     const OutgoingAttachment accented{.filename = "Ra\u030Apport.pdf", .mimeType = "application/pdf", .data = Bytes{}};
     const std::string part = MIME::attachmentPart(accented, false);
-    EXPECT_THAT(part, ::testing::HasSubstr("name=\"=?UTF-8?B?UsOlcHBvcnQucGRm?=\"\r\n"));
+    EXPECT_THAT(part, ::testing::StartsWith("Content-Type: application/pdf; name*=UTF-8''R%C3%A5pport.pdf\r\n"));
     EXPECT_THAT(part, ::testing::HasSubstr("Content-Disposition: attachment; filename*=UTF-8''R%C3%A5pport.pdf\r\n"));
     EXPECT_EQ(MIME::dispositionFilename("a b;(c)'*%.txt"), "filename=\"a b;(c)'*%.txt\"");
     EXPECT_EQ(MIME::dispositionFilename("ä b'~.txt"), "filename*=UTF-8''%C3%A4%20b%27~.txt");
@@ -478,23 +521,10 @@ TEST(Rfc822, ControlCharactersInTextsNeverStartAHeader)
     for (const std::string& line : lines(text)) {
         EXPECT_FALSE(line.starts_with("Bcc") || line.starts_with("X-Evil") || line.starts_with("Reply-To")) << line;
     }
-    EXPECT_EQ(text.find("evil@attacker"), std::string::npos);
-}
-
-std::string runPython(const std::filesystem::path& file)
-{
-    const std::string command = std::string("'") + CORVANE_PYTHON3 + "' '"
-        + testing::sourcePath("tests/core/MIME/check_message.py") + "' '" + file.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe) {
-        return {};
-    }
-    std::string output;
-    char buffer[4096];
-    while (const std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe.get())) {
-        output.append(buffer, read);
-    }
-    return output;
+    // The names lose their line breaks; the subject's is carried inside encoded words.
+    EXPECT_EQ(header(text, "From"), "=?UTF-8?B?w4VzYVgtRXZpbDogMQ==?= <asa@x.se>");
+    EXPECT_EQ(header(text, "To"), "\"BoReply-To: evil@attacker.example\" <bo@x.se>");
+    EXPECT_EQ(header(text, "Subject")->find("evil@attacker"), std::string::npos);
 }
 
 std::string hex(std::string_view bytes)
@@ -537,10 +567,8 @@ TEST(Rfc822, PythonsEmailPackageReadsBackEveryPart)
     for (const std::string& line : lines(text)) {
         EXPECT_LE(line.size(), 998U);
     }
-    const std::filesystem::path file = directory.path() / "message.eml";
-    std::ofstream(file, std::ios::binary) << text;
-
-    const json parsed = json::parse(runPython(file));
+    const json parsed = testing::readWithPythonEmail(text);
+    ASSERT_TRUE(parsed.is_object());
     EXPECT_EQ(parsed["headers"]["Subject"], message.subject);
     EXPECT_EQ(parsed["headers"]["References"], "<root@y.se> <parent@y.se>");
     EXPECT_EQ(parsed["addresses"]["From"], json::parse(R"([["Åsa Berg", "asa@x.se"]])"));

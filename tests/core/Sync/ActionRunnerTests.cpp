@@ -368,6 +368,32 @@ TEST_F(ActionRunnerTest, ASentDraftIsDeletedAfterTheSend)
     EXPECT_EQ(engine.sentMessages()[0], outgoing(address, draft));
 }
 
+TEST_F(ActionRunnerTest, ASendIsDatedWhenItIsHandedOverOrWhenTheServerReleasesIt)
+{
+    const Clock::TimePoint queuedAt = clock->now();
+    const Clock::TimePoint monday = queuedAt + 72h;
+    MIME::OutgoingMessage later = outgoing();
+    later.scheduledAt = monday;
+    queue(std::nullopt, MailAction::send(later), monday);
+    MIME::OutgoingMessage held = outgoing();
+    held.messageId = "<m2@example.com>";
+    held.scheduledAt = monday;
+    held.providerScheduled = true;
+    queue(std::nullopt, MailAction::send(held), queuedAt + 10s);
+
+    clock->advance(10s);
+    EXPECT_EQ(drain(), (DrainResult{.completed = 1, .remaining = 1}));
+    clock->advance(72h);
+    EXPECT_EQ(drain(), (DrainResult{.completed = 1}));
+
+    const std::vector<MIME::OutgoingMessage> sent = engine.sentMessages();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].messageId, "<m2@example.com>");
+    EXPECT_EQ(sent[0].date, monday);
+    EXPECT_EQ(sent[1].messageId, "<m1@example.com>");
+    EXPECT_EQ(sent[1].date, queuedAt + 10s + 72h);
+}
+
 TEST_F(ActionRunnerTest, OnlyFilesOfTheDraftsOwnFolderAreSent)
 {
     const std::int64_t draft = addDraft(account, address);

@@ -1,7 +1,10 @@
-"""Prints how Python's email package reads a message file, as JSON, for the serialisation tests.
+"""Prints how Python's email package (policy=default) reads a message file, as JSON, for the tests
+of outgoing mail (PythonEmail.h).
 
-The tree lists every part with its content type, disposition, file name, Content-ID and
-decoded content (text as text, anything else as hex), and the defects the parser found.
+"names" lists the header names in order, "headers" holds each header's text as read, "headerDefects" the defects found in each header,
+"addresses" the [display name, address] pairs of the address headers, and "body" the part tree:
+every part with its content type, disposition, file name, Content-ID and decoded content (text
+as text, anything else as hex), and the defects the parser found.
 """
 import email
 import email.policy
@@ -35,15 +38,17 @@ def main():
     with open(sys.argv[1], "rb") as source:
         message = email.message_from_binary_file(source, policy=email.policy.default)
     headers = {}
-    for name in ("From", "To", "Cc", "Bcc", "Subject", "Message-ID", "In-Reply-To", "References"):
+    header_defects = {}
+    for name in ("From", "To", "Cc", "Bcc", "Subject", "Date", "Message-ID", "In-Reply-To", "References"):
         if message[name] is not None:
             headers[name] = str(message[name])
+            header_defects[name] = [type(defect).__name__ for defect in message[name].defects]
     addresses = {}
     for name in ("From", "To", "Cc", "Bcc"):
         if message[name] is not None:
             addresses[name] = [[a.display_name, a.addr_spec] for a in message[name].addresses]
     body = describe(message)
-    json.dump({"headers": headers, "addresses": addresses, "body": body}, sys.stdout, ensure_ascii=False)
+    json.dump({"names": list(message.keys()), "headers": headers, "headerDefects": header_defects, "addresses": addresses, "body": body}, sys.stdout, ensure_ascii=False)
 
 
 main()
