@@ -18,6 +18,7 @@
 
 namespace corvane {
 
+class PageTrail;
 struct SyncState;
 
 // The engine of one Gmail account. The account is mirrored by message metadata only (headers,
@@ -135,6 +136,9 @@ private:
         }
     }
     void recordReauthorisation() const;
+    // Ends a listing pass as invalidResponse when `token` would lead it in a circle or past the
+    // trail's last page.
+    static void followPage(PageTrail& trail, const std::optional<std::string>& token);
 
     const std::int64_t accountId_;
     const MailStore store_;

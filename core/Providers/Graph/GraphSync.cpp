@@ -20,6 +20,8 @@ namespace {
 constexpr std::string_view aliasPrefix = "smtp:";
 // Pages of 100 fetched while a write runs; also the most one write takes.
 constexpr std::size_t pagesAheadOfWrites = 10;
+// A million changes of one folder in one pass; beyond that the server is looping.
+constexpr std::size_t mostDeltaPages = 10'000;
 
 bool isCategory(std::string_view remoteId)
 {
@@ -173,7 +175,7 @@ SyncResult GraphSync::syncFolder(const std::string& remoteId, std::int64_t mailb
         };
         // Every page that arrived while the last write ran goes into the next write.
         GraphDeltaPager pager(std::move(page), [&](const std::string& link) { return api_.delta(link, stop); },
-            pagesAheadOfWrites);
+            pagesAheadOfWrites, mostDeltaPages);
         for (std::vector<GraphDeltaPage> pages = pager.take(); !pages.empty(); pages = pager.take()) {
             for (GraphDeltaPage& arrived : pages) {
                 std::vector<std::string> removed;

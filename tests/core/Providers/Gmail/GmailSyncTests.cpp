@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace corvane {
 namespace {
 
@@ -161,6 +163,49 @@ TEST_F(GmailSyncTest, RefusedTokensStoreTheSignInProblemAndASuccessfulSyncClears
     gmail->sync({});
     EXPECT_EQ(problem(), std::nullopt);
     EXPECT_EQ(integer("SELECT status = 'active' FROM account"), 1);
+}
+
+// A server that answers an empty page with the token it was asked for would be asked for ever;
+// each pager ends its pass at the repeated token instead, and nothing of the pass is stored.
+TEST_F(GmailSyncTest, ARepeatedPageTokenEndsThePassAsAServerFault)
+{
+    const auto sync = [](GmailSync& gmail) { gmail.sync({}); };
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* page;
+        std::function<void(GmailSync&)> before;
+        std::function<void(GmailSync&)> pass;
+    };
+    const Case cases[] = {
+        {"first sync's listing", "/messages", R"({"nextPageToken": "again"})", [](GmailSync&) {}, sync},
+        {"history", "/history", R"({"historyId": "1", "nextPageToken": "again"})", sync, sync},
+        {"attachment search", "/messages", R"({"nextPageToken": "again"})", sync,
+            [](GmailSync& gmail) { gmail.indexAttachments(10, {}); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        seed({message("one")});
+        const auto gmail = engine();
+        test.before(*gmail);
+        const std::optional<std::string> historyBefore = storedHistoryId();
+        server->clearRequests();
+        server->inject({.count = 100,
+            .status = 200,
+            .body = test.page,
+            .method = "GET",
+            .pathPrefix = std::string("/gmail/v1/users/me") + test.path});
+
+        try {
+            test.pass(*gmail);
+            ADD_FAILURE() << "the pass ended without a failure";
+        } catch (const GmailError& error) {
+            EXPECT_EQ(error, GmailError::invalidResponse());
+        }
+        EXPECT_EQ(requestsTo("GET", test.path).size(), 2u);
+        EXPECT_EQ(storedHistoryId(), historyBefore);
+        server->clearFaults();
+    }
 }
 
 TEST_F(GmailSyncTest, OnlyVerifiedSendAsAddressesBecomeIdentities)

@@ -260,6 +260,17 @@ TEST_F(GraphAPITest, sendsNoTokenToALinkOnAnotherHostOrScheme)
     EXPECT_EQ(harness.tokenForces().size(), asked);
 }
 
+// A folder listing whose next link comes back again would be followed for ever.
+TEST_F(GraphAPITest, aRepeatedFolderPageLinkIsAnInvalidResponse)
+{
+    const std::string again = server->base() + "me/mailFolders?$skip=10";
+    server->injectAnswer(200, json{{"value", json::array()}, {"@odata.nextLink", again}}.dump(), 100);
+
+    EXPECT_EQ(graphError([&] { return api().allFolders(); }), GraphError::invalidResponse());
+    EXPECT_EQ(requests().size(), 2u);
+    server->clearFaults();
+}
+
 TEST_F(GraphAPITest, readsAndChangesSingleMessages)
 {
     const std::string archive = server->folderId("archive");
