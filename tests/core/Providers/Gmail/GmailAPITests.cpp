@@ -510,6 +510,21 @@ TEST_F(GmailAPITest, mapsOtherFailuresAtOnce)
     }
 }
 
+// Whatever a redirect points at did not answer this request: a listing sent elsewhere must not
+// come back as an empty list.
+TEST_F(GmailAPITest, aRedirectIsAServerFaultAndIsNotFollowed)
+{
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        server->reset();
+        server->inject({.status = status, .body = "", .headers = {{"Location", server->base() + "profile"}}});
+
+        EXPECT_EQ(gmailError([&] { api().listMessages({"INBOX"}, std::nullopt, 10, std::nullopt); }),
+            GmailError::server(status, std::nullopt));
+        EXPECT_EQ(requests().size(), 1u);
+    }
+}
+
 TEST_F(GmailAPITest, keepsErrorTextsToTheStatusAndTheReason)
 {
     // A server that echoes what it was sent must not get the token or the body into the error.

@@ -271,6 +271,22 @@ TEST_F(GraphAPITest, aRepeatedFolderPageLinkIsAnInvalidResponse)
     server->clearFaults();
 }
 
+// Whatever a redirect points at did not answer this request: a category list sent to another
+// listing must not come back as an empty one.
+TEST_F(GraphAPITest, aRedirectIsAServerFaultAndIsNotFollowed)
+{
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        server->clearRequests();
+        server->inject({.status = status,
+            .body = "",
+            .headers = {{"Location", server->base() + "me/mailFolders/" + server->folderId("inbox") + "/childFolders"}}});
+
+        EXPECT_EQ(graphError([&] { return api().masterCategories(); }), GraphError::server(status, std::nullopt));
+        EXPECT_EQ(requests().size(), 1u);
+    }
+}
+
 TEST_F(GraphAPITest, readsAndChangesSingleMessages)
 {
     const std::string archive = server->folderId("archive");
