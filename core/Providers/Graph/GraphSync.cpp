@@ -3,6 +3,7 @@
 #include "Providers/Graph/GraphSync.h"
 
 #include "Ingestion/Ingestion.h"
+#include "Platform/CancellationError.h"
 #include "Platform/ParsedURL.h"
 #include "Platform/Unicode.h"
 #include "Providers/Graph/GraphDeltaPager.h"
@@ -101,9 +102,15 @@ void GraphSync::refreshFoldersAndIdentities(std::stop_token stop)
         std::vector<GraphCategory> categories;
         try {
             categories = api_.masterCategories(stop);
-        } catch (const GraphError&) {
-            // Without the list, the categories stored before stand: dropping their mailboxes
-            // would take every message's category links with them until the next refresh.
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception&) {
+            // Whatever kept the list from us (an answer, the network), the categories stored
+            // before stand: dropping their mailboxes would take every message's category links
+            // with them until the next refresh. Only a stop ends the refresh here.
+            if (stop.stop_requested()) {
+                throw;
+            }
             for (const auto& [remoteId, mailboxId] : ingestion.mailboxIdsByRemoteId(accountId_)) {
                 if (isCategory(remoteId)) {
                     categories.push_back(
