@@ -127,19 +127,21 @@ std::vector<std::string> GmailSync::collectMessageIds(std::stop_token stop) cons
 std::pair<std::int64_t, std::int64_t> GmailSync::reconcileUnlisted(
     const std::vector<std::string>& listed, std::stop_token stop) const
 {
+    // As many as the listing took, the newest first: a large mirror whose history expired costs
+    // one more listing's worth of requests, not one for every message it holds. Older ones stay
+    // as they are until the history names them again.
     const Ingestion ingestion(store_);
     const std::set<std::string, std::less<>> listedIds(listed.begin(), listed.end());
-    std::set<std::string, std::less<>> unlisted;
-    for (const auto& [remoteId, mailboxId] : ingestion.mailboxIdsByRemoteId(accountId_)) {
-        for (std::string& id : ingestion.remoteIds(accountId_, mailboxId)) {
-            if (!listedIds.contains(id)) {
-                unlisted.insert(std::move(id));
-            }
+    const auto bound = static_cast<std::size_t>(initialMessageLimit_);
+    std::vector<std::string> unlisted;
+    for (std::string& id :
+        ingestion.newestRemoteIds(accountId_, static_cast<std::int64_t>(bound + listedIds.size()))) {
+        if (unlisted.size() < bound && !listedIds.contains(id)) {
+            unlisted.push_back(std::move(id));
         }
     }
     std::vector<std::string> missing;
-    const std::int64_t applied
-        = fetchAndApply(std::vector<std::string>(unlisted.begin(), unlisted.end()), missing, stop);
+    const std::int64_t applied = fetchAndApply(unlisted, missing, stop);
     if (!missing.empty()) {
         ingestion.deleteRemoteMessages(accountId_, missing);
     }

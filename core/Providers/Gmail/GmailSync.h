@@ -98,8 +98,9 @@ private:
     void refreshLabelsAndIdentities(std::stop_token stop) const;
     // The first initialMessageLimit ids of the inbox, then of all mail, each once.
     std::vector<std::string> collectMessageIds(std::stop_token stop) const;
-    // Re-reads the local messages a full sync did not list, so those the server no longer has
-    // go, even when the history that recorded their deletion is lost. Returns {applied, deleted}.
+    // Re-reads the newest local messages a full sync did not list, at most initialMessageLimit,
+    // so those the server no longer has go, even when the history that recorded their deletion
+    // is lost. Returns {applied, deleted}.
     std::pair<std::int64_t, std::int64_t> reconcileUnlisted(
         const std::vector<std::string>& listed, std::stop_token stop) const;
 

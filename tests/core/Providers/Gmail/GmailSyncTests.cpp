@@ -124,6 +124,32 @@ TEST_F(GmailSyncTest, LostHistoryFallsBackToAFullSyncThatAlsoRemovesDeletedMail)
     EXPECT_EQ(storedHistoryId(), historyId);
 }
 
+// After the history expired on a large mirror, the full sync re-reads as many local messages as
+// its listing took, the newest it did not list, instead of every message the store holds.
+TEST_F(GmailSyncTest, TheReReadAfterLostHistoryIsBoundedByTheListing)
+{
+    std::vector<nlohmann::json> messages;
+    for (int day = 1; day <= 8; ++day) {
+        messages.push_back(message("d" + std::to_string(day), {"INBOX"}, day));
+    }
+    const auto ids = seed(messages);
+    engine(8)->sync({});
+    ASSERT_EQ(localRemoteIds().size(), 8u);
+    server->deleteMessage(ids[5]);
+    server->deleteMessage(ids[1]);
+    server->expireHistory();
+    server->clearRequests();
+
+    const SyncResult result = engine(2)->sync({});
+
+    // Listed: days 8 and 7; re-read: days 6 (gone) and 5; days 4 to 1 are left alone.
+    EXPECT_TRUE(result.full);
+    EXPECT_THAT(metadataFetches(), UnorderedElementsAre(ids[7], ids[6], ids[5], ids[4]));
+    EXPECT_EQ(result.deleted, 1);
+    EXPECT_EQ(localRemoteIds().count(ids[5]), 0u);
+    EXPECT_EQ(localRemoteIds().count(ids[1]), 1u);
+}
+
 TEST_F(GmailSyncTest, AFailedChunkKeepsEarlierChunksAndTheHistoryIdForTheNextSync)
 {
     std::vector<nlohmann::json> messages;
