@@ -592,6 +592,21 @@ TEST_F(GmailAPITest, decodesAttachmentDataStrictly)
     }
 }
 
+// A metadata answer far beyond what a dozen headers make is refused while it arrives, before it
+// fills memory; the same message reads when the server behaves.
+TEST_F(GmailAPITest, aMetadataAnswerOverItsLimitIsRefusedByTheTransport)
+{
+    const std::string id = server->addMessage(withAttachment, {"INBOX"});
+    // About 65 bytes an entry as the server writes them.
+    server->control("settings", {{"metadataPadding", GmailAPI::largestMetadataAnswer / 60}});
+
+    EXPECT_THROW(api().messageMetadata(id), OAuthError);
+    EXPECT_EQ(requests().size(), 1u);
+
+    server->control("settings", {{"metadataPadding", 0}});
+    EXPECT_EQ(api().messageMetadata(id).payload->header("Subject"), "Report");
+}
+
 TEST_F(GmailAPITest, passesATransportFailureThroughWithoutRetrying)
 {
     server->injectDrop();
