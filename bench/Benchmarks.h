@@ -13,6 +13,7 @@ int runSearch(const BenchArguments& arguments);
 int runSanitize(const BenchArguments& arguments);
 int runIMAPSync(const BenchArguments& arguments);
 int runGmailSync(const BenchArguments& arguments);
+int runGmailLargeAnswers(const BenchArguments& arguments);
 int runGraphSync(const BenchArguments& arguments);
 int runPalette(const BenchArguments& arguments);
 int runAutomation(const BenchArguments& arguments);

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -88,6 +90,53 @@ int runGmailSync(const BenchArguments& arguments)
 
     std::printf("gmail-sync: %lld messages, fetch %.2f s, sync %.2f s, ratio %.2f\n", static_cast<long long>(count),
         fetchSeconds, syncSeconds, syncSeconds / fetchSeconds);
+    return 0;
+}
+
+// Seeds the loopback Gmail server with N small inbox messages and makes it pad every metadata
+// answer with P header entries nobody asked for (a hostile server), then runs a first full sync
+// with C requests in flight and prints the process's peak resident memory and how the sync ended.
+int runGmailLargeAnswers(const BenchArguments& arguments)
+{
+    const std::int64_t count = arguments.number("messages", 4);
+    const std::int64_t padding = arguments.number("padding", 900'000);
+    const std::int64_t concurrency = arguments.number("concurrency", 4);
+    if (count < 1 || padding < 0 || concurrency < 1) {
+        throw std::invalid_argument("--messages and --concurrency must be at least 1, --padding at least 0");
+    }
+    testing::TemporaryDirectory folder;
+    testing::FakeGmailServer server;
+    server.reset(generatedMailbox(count));
+    server.control("settings", {{"metadataPadding", padding}});
+    const GmailAPI api(
+        server.transport(), 0, std::nullopt, [](bool, std::stop_token) { return std::string("bench"); },
+        SystemClock::shared(), server.base());
+
+    const StorageLocation location{folder.path()};
+    MailStore store(AppDatabase::open(location), BlobStore(location.blobsDirectory()));
+    const std::int64_t accountId = *AccountStore(store)
+                                        .save(Account{.kind = AccountKind::gmail,
+                                            .email = "anna@example.com",
+                                            .displayName = "anna@example.com",
+                                            .color = "blue"})
+                                        .id;
+    GmailSync engine(accountId, store, api, static_cast<int>(count), static_cast<int>(concurrency));
+    const auto peakMegabytes = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    };
+    const double before = peakMegabytes();
+    std::string outcome;
+    try {
+        outcome = "stored " + std::to_string(engine.sync({}).updated);
+    } catch (const std::exception& error) {
+        outcome = std::string("failed: ") + error.what();
+    }
+    std::printf("gmail-large-answers: %lld messages padded with %lld headers, concurrency %lld: peak %.0f MB "
+                "(%.0f MB before the sync), %s\n",
+        static_cast<long long>(count), static_cast<long long>(padding), static_cast<long long>(concurrency),
+        peakMegabytes(), before, outcome.c_str());
     return 0;
 }
 

@@ -23,6 +23,8 @@ const Command commands[] = {
         corvane::bench::runSanitize},
     {"imap-sync", "imap-sync [--messages N] [--data-dir DIR]", corvane::bench::runIMAPSync},
     {"gmail-sync", "gmail-sync [--messages N]", corvane::bench::runGmailSync},
+    {"gmail-large-answers", "gmail-large-answers [--messages N] [--padding P] [--concurrency C]",
+        corvane::bench::runGmailLargeAnswers},
     {"graph-sync", "graph-sync [--messages N] [--data-dir DIR]", corvane::bench::runGraphSync},
     {"palette", "palette [--entries N] [--query TEXT] [--runs R]", corvane::bench::runPalette},
     {"automation", "automation --data-dir DIR [--runs R] [--seed S]", corvane::bench::runAutomation},

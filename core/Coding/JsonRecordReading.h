@@ -68,11 +68,13 @@ std::optional<T> optional(const nlohmann::json& from, const char* key)
     return JsonRecordReader<T>::read(*member);
 }
 
-// The body read as `Record`; nothing when it is not JSON or not that record.
+// The body read as `Record`; nothing when it is not JSON or not that record. `keep`, when given,
+// decides while the body is parsed which values stay (nlohmann's parser callback), so that what a
+// record leaves out never builds up in memory.
 template <class Record>
-std::optional<Record> read(std::string_view body)
+std::optional<Record> read(std::string_view body, const nlohmann::json::parser_callback_t& keep = nullptr)
 {
-    const nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
+    const nlohmann::json value = nlohmann::json::parse(body, keep, false);
     if (value.is_discarded()) {
         return std::nullopt;
     }

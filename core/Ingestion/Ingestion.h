@@ -122,6 +122,8 @@ public:
     std::vector<std::string> remoteIds(std::int64_t accountId, std::int64_t mailboxId) const;
     // Of those, the rows stored before their headers were fetched.
     std::vector<std::string> remoteIdsMissingHeaders(std::int64_t accountId, std::int64_t mailboxId) const;
+    // Remote ids of all the account's messages, newest first (by date, then by id); at most `limit`.
+    std::vector<std::string> newestRemoteIds(std::int64_t accountId, std::int64_t limit) const;
     // Re-keys the message. Another message of the account that already carries the new remote
     // id is deleted, unless a queued action still names it: then nothing changes.
     void renameRemoteId(std::int64_t messageId, const std::string& remoteId) const;

@@ -437,6 +437,20 @@ std::vector<std::string> Ingestion::remoteIds(std::int64_t accountId, std::int64
     });
 }
 
+std::vector<std::string> Ingestion::newestRemoteIds(std::int64_t accountId, std::int64_t limit) const
+{
+    return store_.database()->reader().read([&](Connection& db) {
+        Statement statement = db.prepare(
+            "SELECT remote_id FROM message WHERE account_id = ? ORDER BY date DESC, id DESC LIMIT ?");
+        statement.bindAll(accountId, limit);
+        std::vector<std::string> ids;
+        while (statement.step()) {
+            ids.push_back(statement.columnText(0));
+        }
+        return ids;
+    });
+}
+
 std::vector<std::string> Ingestion::remoteIdsMissingHeaders(std::int64_t accountId, std::int64_t mailboxId) const
 {
     return store_.database()->reader().read([&](Connection& db) {

@@ -218,7 +218,7 @@ URLResponse URLSession::perform(const URLRequest& request, std::stop_token stop)
     bool configured = curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str()) == CURLE_OK
         && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK
         && curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK
-        && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, policy_.followRedirects ? 1L : 0L) == CURLE_OK
+        && curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, policy_.followRedirects && request.followRedirects ? 1L : 0L) == CURLE_OK
         && curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 16L) == CURLE_OK
         && curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK
         && curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK

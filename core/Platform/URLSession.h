@@ -23,6 +23,9 @@ struct URLRequest {
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
     // A longer body fails with dataLengthExceedsMaximum instead of filling memory.
     std::size_t maximumResponseBytes = 64 * 1024 * 1024;
+    // Off: a redirect is handed back as the answer it is (its 3xx status), whatever the session's
+    // policy. A client whose answers only its own host may give turns it off.
+    bool followRedirects = true;
 };
 
 struct URLResponse {

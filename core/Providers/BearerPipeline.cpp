@@ -24,6 +24,9 @@ BearerPipeline::BearerPipeline(HTTPTransport http, TokenFunction token, int maxR
 
 std::string BearerPipeline::send(URLRequest request, const Rules& rules, std::stop_token stop) const
 {
+    // An API answers from its own host: what a redirect leads to is nobody's answer to this
+    // request, so the 3xx itself goes to the rules as the server fault it is.
+    request.followRedirects = false;
     int attempt = 0;
     bool refreshed = false;
     while (true) {

@@ -15,7 +15,8 @@ namespace corvane {
 // attempt of the call), and resends of the answers the provider calls retryable after
 // `retryDelay(attempt)` until `maxRetries` resends are used up. What an answer means is the
 // provider's: its Rules turn every failure into its own error. Transport failures pass through
-// unchanged and are never resent. Blocks the calling thread; safe from any thread.
+// unchanged and are never resent. No redirect is followed: a 3xx answer goes to the rules like any
+// other failure. Blocks the calling thread; safe from any thread.
 class BearerPipeline {
 public:
     // An access token; `force` asks for a fresh one even when the held one looks valid.

@@ -19,7 +19,9 @@
 #include "Storage/AccountStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/ReaderStore.h"
+#include "Storage/SearchStore.h"
 #include "Sync/ActionRunner.h"
+#include "Sync/ProviderEngines.h"
 #include "Sync/SyncCoordinator.h"
 #include "TemporaryDirectory.h"
 
@@ -421,6 +423,37 @@ TEST_F(IMAPSyncE2ETest, BodiesAndAttachmentsAreFetchedOnceAndThenServedFromTheSt
     EXPECT_EQ(server->rawlog(), "");
 
     EXPECT_THAT(engine->fetchBody(messageId, {}), HasSubstr("The report is attached."));
+}
+
+// HTML-only mail through the engine as the application builds it (only the test CA added): its
+// body gets the HTML's text, which the search then finds.
+TEST_F(IMAPSyncE2ETest, HTMLOnlyMailSyncedThroughTheAppsEngineIsFoundByItsText)
+{
+    server->saveAll("INBOX",
+        {"From: News <news@example.org>\r\nTo: anna@example.org\r\nSubject: Weekly\r\n"
+         "Message-ID: <weekly@example.org>\r\nMIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+         "<html><body><p>The <b>marmalade</b> festival opens on Friday.</p></body></html>\r\n"});
+    NetworkIMAPClient::Options imap;
+    imap.trustRootFile = server->caFile();
+    const ServerEndpoint endpoint{"localhost", server->implicitTLSPort(), ServerSecurity::tls};
+    const std::shared_ptr<AccountSyncEngine> engine = ProviderEngines::builder(imap)(ProviderEngines::Request{
+        .account = *Ingestion(store).account(accountId),
+        .store = store,
+        .settings = IMAPAccounts::Settings{.email = "anna@example.org",
+            .imap = endpoint,
+            .smtp = {"localhost", 1, ServerSecurity::tls},
+            .username = server->user()},
+        .credentials = IMAPCredentials::fromKeychain(keychain, passwordItem, server->user())});
+    ASSERT_TRUE(engine);
+
+    engine->sync({});
+    const std::int64_t messageId = stored("INBOX", "Weekly").id;
+    EXPECT_THAT(engine->fetchBody(messageId, {}), HasSubstr("marmalade festival"));
+
+    const auto found = store.database()->reader().read(
+        [&](Connection& db) { return SearchStore::search(db, "marmalade", 10, clock->now()); });
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].id, messageId);
 }
 
 }  // namespace

@@ -112,10 +112,13 @@ std::string GmailAPI::path(std::initializer_list<std::string_view> segments)
 }
 
 std::string GmailAPI::request(const std::string& method, const std::string& path, const Query& query,
-    const nlohmann::json* body, std::stop_token stop) const
+    const nlohmann::json* body, std::stop_token stop, std::optional<std::size_t> largestAnswer) const
 {
     URLRequest request;
     request.method = method;
+    if (largestAnswer) {
+        request.maximumResponseBytes = std::min(request.maximumResponseBytes, *largestAnswer);
+    }
     // URLQuery escapes "+" too: Google reads a bare "+" in a query as a space.
     request.url = base_ + path + (query.empty() ? std::string() : "?" + URLQuery::build(query));
     request.timeout = requestTimeout;

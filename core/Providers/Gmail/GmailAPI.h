@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -37,6 +38,9 @@ public:
     static constexpr int defaultMaxRetries = 4;
     // The 403 reasons that mean "slow down".
     static constexpr std::string_view rateReasons[] = {"rateLimitExceeded", "userRateLimitExceeded"};
+    // A metadata answer holds a dozen headers, a snippet and the labels: a longer one is refused
+    // by the transport (URLError dataLengthExceedsMaximum) before it fills memory.
+    static constexpr std::size_t largestMetadataAnswer = 4 * 1024 * 1024;
     // The headers a metadata fetch asks for.
     static const std::vector<std::string>& metadataHeaders();
 
@@ -87,13 +91,13 @@ private:
     // empty, "." or ".." segment, which would name another resource than the id it stands for.
     static std::string path(std::initializer_list<std::string_view> segments);
     // The answer body of a 2xx after the retries, refreshes and error mapping; `path` is relative
-    // to `base_` and already escaped.
+    // to `base_` and already escaped. `largestAnswer`: a smaller limit than the transport's own.
     std::string request(const std::string& method, const std::string& path, const Query& query,
-        const nlohmann::json* body, std::stop_token stop) const;
+        const nlohmann::json* body, std::stop_token stop, std::optional<std::size_t> largestAnswer = std::nullopt) const;
     // `request` read as `Record`; GmailError invalidResponse when it is not one.
     template <class Record>
     Record fetch(const std::string& method, const std::string& path, const Query& query, const nlohmann::json* body,
-        std::stop_token stop) const;
+        std::stop_token stop, std::optional<std::size_t> largestAnswer = std::nullopt) const;
 
     std::string base_;
     BearerPipeline pipeline_;

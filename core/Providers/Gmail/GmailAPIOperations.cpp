@@ -30,9 +30,10 @@ json rawMessage(const std::string& raw, const std::optional<std::string>& thread
 
 template <class Record>
 Record GmailAPI::fetch(const std::string& method, const std::string& path, const Query& query, const json* body,
-    std::stop_token stop) const
+    std::stop_token stop, std::optional<std::size_t> largestAnswer) const
 {
-    std::optional<Record> record = readGmailRecord<Record>(request(method, path, query, body, std::move(stop)));
+    std::optional<Record> record
+        = readGmailRecord<Record>(request(method, path, query, body, std::move(stop), largestAnswer));
     if (!record) {
         throw GmailError::invalidResponse();
     }
@@ -75,7 +76,7 @@ GmailMessage GmailAPI::messageMetadata(const std::string& id, std::stop_token st
     for (const std::string& name : metadataHeaders()) {
         items.emplace_back("metadataHeaders", name);
     }
-    return fetch<GmailMessage>("GET", path({"messages", id}), items, nullptr, std::move(stop));
+    return fetch<GmailMessage>("GET", path({"messages", id}), items, nullptr, std::move(stop), largestMetadataAnswer);
 }
 
 GmailMessage GmailAPI::messageFull(const std::string& id, std::stop_token stop) const

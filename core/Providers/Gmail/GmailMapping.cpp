@@ -4,9 +4,9 @@
 #include "Folders/FolderRules.h"
 #include "MIME/HTMLText.h"
 #include "MIME/MIME.h"
+#include "MIME/MessageIds.h"
 #include "Platform/Ascii.h"
 #include "Platform/FixedFormatDates.h"
-#include "Platform/Unicode.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,13 +26,12 @@ bool contains(const std::vector<std::string>& values, std::string_view wanted)
     return std::find(values.begin(), values.end(), wanted) != values.end();
 }
 
-std::optional<std::string> trimmedHeader(const GmailPart* payload, std::string_view name)
+// A header of message ids as `read` (MessageIds::first or MessageIds::references) gives it.
+std::optional<std::string> idHeader(
+    const GmailPart* payload, std::string_view name, std::optional<std::string> (*read)(std::string_view))
 {
-    std::optional<std::string> value = payload ? payload->header(name) : std::nullopt;
-    if (value) {
-        *value = Unicode::trimmedSpacesAndTabs(*value);
-    }
-    return value;
+    const std::optional<std::string> value = payload ? payload->header(name) : std::nullopt;
+    return value ? read(*value) : std::nullopt;
 }
 
 std::vector<EmailAddress> addresses(const GmailPart* payload, std::string_view name)
@@ -154,9 +153,9 @@ Message message(const GmailMessage& gmail, std::int64_t accountId, TimePoint now
     Message message;
     message.accountId = accountId;
     message.remoteId = gmail.id;
-    message.messageIdHeader = trimmedHeader(payload, "Message-ID");
-    message.inReplyTo = trimmedHeader(payload, "In-Reply-To");
-    message.references = trimmedHeader(payload, "References");
+    message.messageIdHeader = idHeader(payload, "Message-ID", MessageIds::first);
+    message.inReplyTo = idHeader(payload, "In-Reply-To", MessageIds::first);
+    message.references = idHeader(payload, "References", MessageIds::references);
     message.subject = MIME::decodeEncodedWords(header("Subject").value_or(""));
     const std::vector<EmailAddress> from = addresses(payload, "From");
     if (!from.empty()) {

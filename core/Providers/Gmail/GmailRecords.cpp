@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <utility>
+#include <vector>
+
 namespace corvane {
 
 using nlohmann::json;
@@ -216,10 +219,60 @@ std::optional<std::string> GmailPart::header(std::string_view name) const
     return std::nullopt;
 }
 
+namespace {
+
+// Keeps the first GmailPart::mostHeaderEntries entries of every "headers" array and drops later
+// ones before they are built, so that a hostile answer with a million headers costs its text and
+// not a tree many times its size. One per parse.
+class HeaderEntryLimit {
+public:
+    bool keep(int depth, json::parse_event_t event, const json& parsed)
+    {
+        const bool afterHeadersKey = std::exchange(headersKeyRead_, false);
+        switch (event) {
+        case json::parse_event_t::key:
+            headersKeyRead_ = parsed == "headers";
+            break;
+        case json::parse_event_t::array_start:
+            arrays_.push_back(Array{.depth = depth, .holdsHeaders = afterHeadersKey});
+            break;
+        case json::parse_event_t::array_end:
+            if (!arrays_.empty()) {
+                arrays_.pop_back();
+            }
+            break;
+        case json::parse_event_t::object_start:
+        case json::parse_event_t::value:
+            // An entry of a headers array: one level below the array.
+            if (!arrays_.empty() && arrays_.back().holdsHeaders && arrays_.back().depth + 1 == depth) {
+                return ++arrays_.back().entries <= GmailPart::mostHeaderEntries;
+            }
+            break;
+        case json::parse_event_t::object_end:
+            break;
+        }
+        return true;
+    }
+
+private:
+    struct Array {
+        int depth = 0;
+        bool holdsHeaders = false;
+        std::size_t entries = 0;
+    };
+
+    std::vector<Array> arrays_;
+    bool headersKeyRead_ = false;
+};
+
+}  // namespace
+
 template <class Record>
 std::optional<Record> readGmailRecord(std::string_view body)
 {
-    return JsonRecords::read<Record>(body);
+    HeaderEntryLimit limit;
+    return JsonRecords::read<Record>(
+        body, [&limit](int depth, json::parse_event_t event, json& parsed) { return limit.keep(depth, event, parsed); });
 }
 
 template std::optional<GmailProfile> readGmailRecord(std::string_view);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,6 +58,9 @@ struct GmailBody {
 
 // One node of a message's MIME tree; the root's headers are the message's.
 struct GmailPart {
+    // A part read from an answer keeps its first this many header entries; real mail has tens.
+    static constexpr std::size_t mostHeaderEntries = 500;
+
     std::optional<std::string> partId;
     std::optional<std::string> mimeType;
     std::optional<std::string> filename;

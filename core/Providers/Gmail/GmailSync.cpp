@@ -4,6 +4,7 @@
 #include "Ingestion/Ingestion.h"
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/Gmail/GmailMapping.h"
+#include "Providers/PageTrail.h"
 
 #include <algorithm>
 #include <set>
@@ -15,6 +16,10 @@ namespace {
 
 // The most references one list page may ask for.
 constexpr int listPageLimit = 500;
+// A listing pass needs a page or two for its ids; a thousand history pages hold half a million
+// changes. Beyond these the server is looping.
+constexpr std::size_t mostListPages = 100;
+constexpr std::size_t mostHistoryPages = 1'000;
 
 // A send-as address Gmail lets the account send from.
 bool usable(const GmailSendAs& entry)
@@ -31,6 +36,13 @@ GmailSync::GmailSync(std::int64_t accountId, MailStore store, GmailAPI api, int 
     , initialMessageLimit_(std::max(initialMessageLimit, 1))
     , concurrency_(std::max(concurrency, 1))
 {
+}
+
+void GmailSync::followPage(PageTrail& trail, const std::optional<std::string>& token)
+{
+    if (token && !trail.follow(*token)) {
+        throw GmailError::invalidResponse();
+    }
 }
 
 void GmailSync::recordReauthorisation() const
@@ -89,6 +101,7 @@ std::vector<std::string> GmailSync::collectMessageIds(std::stop_token stop) cons
     std::vector<std::string> ids;
     for (const std::vector<std::string>& labels : {std::vector<std::string>{inboxLabel}, std::vector<std::string>{}}) {
         std::optional<std::string> pageToken;
+        PageTrail trail(mostListPages);
         do {
             auto [references, next] = api_.listMessages(labels, std::nullopt, pageSize, pageToken, stop);
             for (const GmailMessageRef& reference : references) {
@@ -97,6 +110,9 @@ std::vector<std::string> GmailSync::collectMessageIds(std::stop_token stop) cons
                 }
             }
             pageToken = std::move(next);
+            if (ids.size() < limit) {
+                followPage(trail, pageToken);
+            }
         } while (pageToken && ids.size() < limit);
         if (ids.size() >= limit) {
             break;
@@ -111,19 +127,21 @@ std::vector<std::string> GmailSync::collectMessageIds(std::stop_token stop) cons
 std::pair<std::int64_t, std::int64_t> GmailSync::reconcileUnlisted(
     const std::vector<std::string>& listed, std::stop_token stop) const
 {
+    // As many as the listing took, the newest first: a large mirror whose history expired costs
+    // one more listing's worth of requests, not one for every message it holds. Older ones stay
+    // as they are until the history names them again.
     const Ingestion ingestion(store_);
     const std::set<std::string, std::less<>> listedIds(listed.begin(), listed.end());
-    std::set<std::string, std::less<>> unlisted;
-    for (const auto& [remoteId, mailboxId] : ingestion.mailboxIdsByRemoteId(accountId_)) {
-        for (std::string& id : ingestion.remoteIds(accountId_, mailboxId)) {
-            if (!listedIds.contains(id)) {
-                unlisted.insert(std::move(id));
-            }
+    const auto bound = static_cast<std::size_t>(initialMessageLimit_);
+    std::vector<std::string> unlisted;
+    for (std::string& id :
+        ingestion.newestRemoteIds(accountId_, static_cast<std::int64_t>(bound + listedIds.size()))) {
+        if (unlisted.size() < bound && !listedIds.contains(id)) {
+            unlisted.push_back(std::move(id));
         }
     }
     std::vector<std::string> missing;
-    const std::int64_t applied
-        = fetchAndApply(std::vector<std::string>(unlisted.begin(), unlisted.end()), missing, stop);
+    const std::int64_t applied = fetchAndApply(unlisted, missing, stop);
     if (!missing.empty()) {
         ingestion.deleteRemoteMessages(accountId_, missing);
     }
@@ -137,6 +155,7 @@ SyncResult GmailSync::incremental(const std::string& historyId, const SyncState&
     std::vector<std::string> changed;
     std::string lastHistoryId;
     std::optional<std::string> pageToken;
+    PageTrail trail(mostHistoryPages);
     do {
         GmailHistoryPage page = api_.history(historyId, pageToken, stop);
         for (const GmailHistoryRecord& record : page.history.value_or(std::vector<GmailHistoryRecord>{})) {
@@ -154,6 +173,7 @@ SyncResult GmailSync::incremental(const std::string& historyId, const SyncState&
         }
         lastHistoryId = std::move(page.historyId);
         pageToken = std::move(page.nextPageToken);
+        followPage(trail, pageToken);
     } while (pageToken);
 
     refreshLabels(stop);

@@ -18,6 +18,7 @@
 
 namespace corvane {
 
+class PageTrail;
 struct SyncState;
 
 // The engine of one Gmail account. The account is mirrored by message metadata only (headers,
@@ -97,8 +98,9 @@ private:
     void refreshLabelsAndIdentities(std::stop_token stop) const;
     // The first initialMessageLimit ids of the inbox, then of all mail, each once.
     std::vector<std::string> collectMessageIds(std::stop_token stop) const;
-    // Re-reads the local messages a full sync did not list, so those the server no longer has
-    // go, even when the history that recorded their deletion is lost. Returns {applied, deleted}.
+    // Re-reads the newest local messages a full sync did not list, at most initialMessageLimit,
+    // so those the server no longer has go, even when the history that recorded their deletion
+    // is lost. Returns {applied, deleted}.
     std::pair<std::int64_t, std::int64_t> reconcileUnlisted(
         const std::vector<std::string>& listed, std::stop_token stop) const;
 
@@ -135,6 +137,9 @@ private:
         }
     }
     void recordReauthorisation() const;
+    // Ends a listing pass as invalidResponse when `token` would lead it in a circle or past the
+    // trail's last page.
+    static void followPage(PageTrail& trail, const std::optional<std::string>& token);
 
     const std::int64_t accountId_;
     const MailStore store_;

@@ -8,6 +8,7 @@
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/Gmail/GmailPartWalk.h"
 #include "Providers/Gmail/GmailSearch.h"
+#include "Providers/PageTrail.h"
 #include "Storage/AttachmentStore.h"
 #include "Storage/ReaderStore.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 // One search page asks for this many references.
 constexpr int attachmentSearchPage = 500;
+// Half a million messages with attachments; beyond that the server is looping.
+constexpr std::size_t mostAttachmentSearchPages = 1'000;
 
 }  // namespace
 
@@ -97,6 +100,7 @@ std::int64_t GmailSync::indexAttachments(std::int64_t limit, std::stop_token sto
     if (!searchDone) {
         authorised([&] {
             std::optional<std::string> pageToken;
+            PageTrail trail(mostAttachmentSearchPages);
             do {
                 auto [references, next] = api_.listMessages(
                     {}, std::string(GmailSearch::hasAttachment), attachmentSearchPage, pageToken, stop);
@@ -108,6 +112,7 @@ std::int64_t GmailSync::indexAttachments(std::int64_t limit, std::stop_token sto
                     attachments.markHasAttachments(accountId_, ids);
                 }
                 pageToken = std::move(next);
+                followPage(trail, pageToken);
             } while (pageToken);
         });
         const std::lock_guard guard(indexMutex_);

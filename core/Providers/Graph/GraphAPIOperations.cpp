@@ -6,6 +6,7 @@
 #include "Platform/InternetDateTime.h"
 #include "Providers/Graph/GraphError.h"
 #include "Providers/Graph/GraphRequestBodies.h"
+#include "Providers/PageTrail.h"
 
 #include <algorithm>
 #include <deque>
@@ -18,6 +19,8 @@ namespace {
 // immutable-id preference.
 constexpr const char* deltaPreference = "odata.maxpagesize=100, IdType=\"ImmutableId\"";
 constexpr const char* folderPageSize = "250";
+// A quarter of a million folders under one parent; beyond that the server is looping.
+constexpr std::size_t mostFolderPages = 1'000;
 // Where a folder moved "to the top level" goes.
 constexpr const char* mailboxRoot = "msgfolderroot";
 
@@ -93,6 +96,7 @@ std::vector<GraphFolder> GraphAPI::allFolders(std::stop_token stop) const
         parents.pop_front();
         std::string next = url(parent ? "me/mailFolders/" + segment(*parent) + "/childFolders" : "me/mailFolders",
             {{"$top", folderPageSize}});
+        PageTrail trail(mostFolderPages);
         while (true) {
             GraphListPage<GraphFolder> page = fetch<GraphListPage<GraphFolder>>("GET", next, std::nullopt, stop);
             for (GraphFolder& folder : page.value) {
@@ -107,6 +111,9 @@ std::vector<GraphFolder> GraphAPI::allFolders(std::stop_token stop) const
             }
             if (!page.nextLink) {
                 break;
+            }
+            if (!trail.follow(*page.nextLink)) {
+                throw GraphError::invalidResponse();
             }
             next = sameHost(*page.nextLink);
         }

@@ -4,9 +4,10 @@
 
 namespace corvane {
 
-GraphDeltaPager::GraphDeltaPager(GraphDeltaPage first, Fetch fetch, std::size_t pagesAhead)
+GraphDeltaPager::GraphDeltaPager(GraphDeltaPage first, Fetch fetch, std::size_t pagesAhead, std::size_t maxPages)
     : fetch_(std::move(fetch))
     , pagesAhead_(pagesAhead < 1 ? 1 : pagesAhead)
+    , trail_(maxPages)
 {
     std::optional<std::string> nextLink = first.nextLink;
     pages_.push_back(std::move(first));
@@ -27,6 +28,9 @@ void GraphDeltaPager::run(std::stop_token stop, std::string nextLink)
             }
         }
         try {
+            if (!trail_.follow(nextLink)) {
+                throw GraphError::invalidResponse();
+            }
             GraphDeltaPage page = fetch_(nextLink);
             std::optional<std::string> following = page.nextLink;
             std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Providers/Graph/GraphAPI.h"
+#include "Providers/PageTrail.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -16,14 +17,15 @@ namespace corvane {
 
 // Follows a folder's next links on its own thread, a bounded number of pages ahead of the reader,
 // so that the store's writes overlap the server's answers and a slow write is made up by taking
-// several pages in one write.
+// several pages in one write. A next link that came before in this pass, or one more page than
+// `maxPages`, fails the pass as GraphError invalidResponse: the server is looping.
 class GraphDeltaPager {
 public:
     using Fetch = std::function<GraphDeltaPage(const std::string& nextLink)>;
 
     // Starts fetching behind `first` at once. `fetch` runs on the pager's thread; it should honour
     // the caller's stop token, since destroying the pager waits for the page in flight.
-    GraphDeltaPager(GraphDeltaPage first, Fetch fetch, std::size_t pagesAhead);
+    GraphDeltaPager(GraphDeltaPage first, Fetch fetch, std::size_t pagesAhead, std::size_t maxPages);
     GraphDeltaPager(const GraphDeltaPager&) = delete;
     GraphDeltaPager& operator=(const GraphDeltaPager&) = delete;
 
@@ -36,6 +38,8 @@ private:
 
     Fetch fetch_;
     std::size_t pagesAhead_;
+    // Only the pager's thread touches it.
+    PageTrail trail_;
     std::mutex mutex_;
     std::condition_variable_any changed_;
     std::deque<GraphDeltaPage> pages_;

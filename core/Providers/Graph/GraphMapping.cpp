@@ -1,5 +1,6 @@
 #include "Providers/Graph/GraphMapping.h"
 
+#include "MIME/MessageIds.h"
 #include "Platform/InternetDateTime.h"
 
 #include <deque>
@@ -95,7 +96,9 @@ Message message(const GraphMessage& message, std::int64_t accountId, TimePoint n
     Message mapped;
     mapped.accountId = accountId;
     mapped.remoteId = message.id;
-    mapped.messageIdHeader = message.internetMessageId;
+    if (message.internetMessageId) {
+        mapped.messageIdHeader = MessageIds::first(*message.internetMessageId);
+    }
     mapped.subject = message.subject.value_or("");
     if (std::optional<EmailAddress> sender = address(message.from)) {
         mapped.fromName = std::move(sender->name);

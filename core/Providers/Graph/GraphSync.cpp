@@ -3,6 +3,7 @@
 #include "Providers/Graph/GraphSync.h"
 
 #include "Ingestion/Ingestion.h"
+#include "Platform/CancellationError.h"
 #include "Platform/ParsedURL.h"
 #include "Platform/Unicode.h"
 #include "Providers/Graph/GraphDeltaPager.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr std::string_view aliasPrefix = "smtp:";
 // Pages of 100 fetched while a write runs; also the most one write takes.
 constexpr std::size_t pagesAheadOfWrites = 10;
+// A million changes of one folder in one pass; beyond that the server is looping.
+constexpr std::size_t mostDeltaPages = 10'000;
 
 bool isCategory(std::string_view remoteId)
 {
@@ -99,9 +102,15 @@ void GraphSync::refreshFoldersAndIdentities(std::stop_token stop)
         std::vector<GraphCategory> categories;
         try {
             categories = api_.masterCategories(stop);
-        } catch (const GraphError&) {
-            // Without the list, the categories stored before stand: dropping their mailboxes
-            // would take every message's category links with them until the next refresh.
+        } catch (const CancellationError&) {
+            throw;
+        } catch (const std::exception&) {
+            // Whatever kept the list from us (an answer, the network), the categories stored
+            // before stand: dropping their mailboxes would take every message's category links
+            // with them until the next refresh. Only a stop ends the refresh here.
+            if (stop.stop_requested()) {
+                throw;
+            }
             for (const auto& [remoteId, mailboxId] : ingestion.mailboxIdsByRemoteId(accountId_)) {
                 if (isCategory(remoteId)) {
                     categories.push_back(
@@ -173,7 +182,7 @@ SyncResult GraphSync::syncFolder(const std::string& remoteId, std::int64_t mailb
         };
         // Every page that arrived while the last write ran goes into the next write.
         GraphDeltaPager pager(std::move(page), [&](const std::string& link) { return api_.delta(link, stop); },
-            pagesAheadOfWrites);
+            pagesAheadOfWrites, mostDeltaPages);
         for (std::vector<GraphDeltaPage> pages = pager.take(); !pages.empty(); pages = pager.take()) {
             for (GraphDeltaPage& arrived : pages) {
                 std::vector<std::string> removed;

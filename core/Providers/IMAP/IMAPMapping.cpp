@@ -139,26 +139,6 @@ std::vector<Mailbox> mailboxes(const std::vector<IMAPFolder>& folders, std::int6
     return result;
 }
 
-std::vector<std::string> messageIds(std::string_view value)
-{
-    std::vector<std::string> result;
-    std::optional<std::string> candidate;
-    for (char c : value) {
-        if (c == '<') {
-            candidate = "<";
-        } else if (c == '>') {
-            if (candidate) {
-                *candidate += '>';
-                result.push_back(std::move(*candidate));
-                candidate.reset();
-            }
-        } else if (candidate) {
-            *candidate += c;
-        }
-    }
-    return result;
-}
-
 std::string threadKey(const IMAPHeader& header, std::string_view fallback)
 {
     if (!header.references.empty()) {

@@ -30,10 +30,6 @@ MailboxRole roleFromName(std::string_view name);
 // display path (without the INBOX level), special folders their undecoded last level.
 std::vector<Mailbox> mailboxes(const std::vector<IMAPFolder>& folders, std::int64_t accountId);
 
-// The bracketed ids ("<…>") of a References or In-Reply-To value, brackets kept, in order,
-// duplicates kept; an unclosed "<" is dropped.
-std::vector<std::string> messageIds(std::string_view value);
-
 // The key that threads a header: the first References id, else In-Reply-To, else Message-ID, else
 // `fallback`. A value that is present counts even when empty.
 std::string threadKey(const IMAPHeader& header, std::string_view fallback);

@@ -2,6 +2,7 @@
 #include "Platform/Ascii.h"
 
 #include "MIME/MIME.h"
+#include "MIME/MessageIds.h"
 #include "Platform/TypeCatalog.h"
 #include "Providers/IMAP/IMAPMapping.h"
 
@@ -160,11 +161,6 @@ IMAPFlags flags(const std::vector<std::string>& flags)
     return result;
 }
 
-std::string normalizedMessageId(std::string_view id)
-{
-    return "<" + std::string(trimmed(id, "<>")) + ">";
-}
-
 std::string suggestedFilename(const IMAPMessageRecord::Part& part)
 {
     if (part.filename && !part.filename->empty()) {
@@ -191,11 +187,13 @@ std::optional<IMAPHeader> baseHeader(const IMAPMessageRecord& record, std::chron
     IMAPHeader header;
     header.uid = *record.uid;
     if (record.references) {
-        for (const std::string& id : *record.references) {
-            header.references.push_back(normalizedMessageId(id));
+        for (const std::string& entry : *record.references) {
+            for (std::string& id : MessageIds::all(entry)) {
+                header.references.push_back(std::move(id));
+            }
         }
     } else {
-        header.references = IMAPMapping::messageIds(field(record, "references").value_or(""));
+        header.references = MessageIds::all(field(record, "references").value_or(""));
     }
     for (const Record::Part& part : record.parts) {
         if (!isAttachmentPart(part)) {
@@ -218,10 +216,10 @@ std::optional<IMAPHeader> baseHeader(const IMAPMessageRecord& record, std::chron
     header.replyTo = addresses(record.replyTo);
     header.date = record.date.value_or(record.internalDate.value_or(now));
     if (record.messageId) {
-        header.messageId = normalizedMessageId(*record.messageId);
+        header.messageId = MessageIds::first(*record.messageId);
     }
     if (record.inReplyTo) {
-        header.inReplyTo = normalizedMessageId(*record.inReplyTo);
+        header.inReplyTo = MessageIds::first(*record.inReplyTo);
     }
     header.size = record.size.value_or(0);
     header.hasAttachments = !header.attachments.empty();

@@ -22,9 +22,6 @@ bool lacksEnvelope(const IMAPMessageRecord& record);
 
 IMAPFlags flags(const std::vector<std::string>& flags);
 
-// "<id>" whatever brackets the id came with.
-std::string normalizedMessageId(std::string_view id);
-
 // The name users see for an attachment part: its own name without characters that are unsafe in
 // file names, or "part_" + section (dots as underscores) + "." + the type's usual extension.
 std::string suggestedFilename(const IMAPMessageRecord::Part& part);

@@ -1,5 +1,7 @@
 #include "Providers/IMAP/NetworkIMAPClient.h"
 
+#include "MIME/HTMLText.h"
+
 #include "Platform/Ascii.h"
 #include "Platform/CancellationError.h"
 #include "Providers/IMAP/IMAPConnection.h"
@@ -724,9 +726,8 @@ IMAPBody NetworkIMAPClient::body(std::uint32_t uid, std::stop_token stop)
         if (!content) {
             throw MailServerError::other("message missing");
         }
-        const auto plainText = options_.plainTextFromHTML
-            ? options_.plainTextFromHTML
-            : IMAPRecordMapping::PlainTextFromHTML([](std::string_view) { return std::string(); });
+        const auto plainText = options_.plainTextFromHTML ? options_.plainTextFromHTML
+                                                          : IMAPRecordMapping::PlainTextFromHTML(&HTMLText::plainText);
         return IMAPRecordMapping::body(IMAPLibraryDecoding::decodeMessage(*content, stop), plainText);
     });
 }

@@ -34,7 +34,9 @@ public:
         std::chrono::milliseconds commandTimeout = std::chrono::seconds(30);
         IMAPResponseWatch::Limits limits;
         IMAPIdleSession::Settings idle;
-        // Text for a body whose plain-text part is blank and that has HTML.
+        // Text for a body whose plain-text part is blank and that has HTML; unset, the HTML's
+        // readable text (HTMLText::plainText), as the other providers derive it, so that such mail
+        // has a text to search, quote and print.
         IMAPRecordMapping::PlainTextFromHTML plainTextFromHTML;
         // Stamps appended messages.
         const Clock* clock = &SystemClock::shared();

@@ -510,6 +510,21 @@ TEST_F(GmailAPITest, mapsOtherFailuresAtOnce)
     }
 }
 
+// Whatever a redirect points at did not answer this request: a listing sent elsewhere must not
+// come back as an empty list.
+TEST_F(GmailAPITest, aRedirectIsAServerFaultAndIsNotFollowed)
+{
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        server->reset();
+        server->inject({.status = status, .body = "", .headers = {{"Location", server->base() + "profile"}}});
+
+        EXPECT_EQ(gmailError([&] { api().listMessages({"INBOX"}, std::nullopt, 10, std::nullopt); }),
+            GmailError::server(status, std::nullopt));
+        EXPECT_EQ(requests().size(), 1u);
+    }
+}
+
 TEST_F(GmailAPITest, keepsErrorTextsToTheStatusAndTheReason)
 {
     // A server that echoes what it was sent must not get the token or the body into the error.
@@ -575,6 +590,21 @@ TEST_F(GmailAPITest, decodesAttachmentDataStrictly)
             EXPECT_EQ(gmailError([&] { api().attachment("m1", "a1"); }), GmailError::invalidResponse());
         }
     }
+}
+
+// A metadata answer far beyond what a dozen headers make is refused while it arrives, before it
+// fills memory; the same message reads when the server behaves.
+TEST_F(GmailAPITest, aMetadataAnswerOverItsLimitIsRefusedByTheTransport)
+{
+    const std::string id = server->addMessage(withAttachment, {"INBOX"});
+    // About 65 bytes an entry as the server writes them.
+    server->control("settings", {{"metadataPadding", GmailAPI::largestMetadataAnswer / 60}});
+
+    EXPECT_THROW(api().messageMetadata(id), OAuthError);
+    EXPECT_EQ(requests().size(), 1u);
+
+    server->control("settings", {{"metadataPadding", 0}});
+    EXPECT_EQ(api().messageMetadata(id).payload->header("Subject"), "Report");
 }
 
 TEST_F(GmailAPITest, passesATransportFailureThroughWithoutRetrying)

@@ -74,7 +74,7 @@ TEST(GmailMappingTest, placesAMessageInItsKnownLabelsAndAllMailOutsideSpamAndTra
 TEST(GmailMappingTest, mapsTheHeadersFlagsAndSnippetOfAMessage)
 {
     GmailMessage gmail = withHeaders(
-        {{"message-id", " <a@x>\t"}, {"In-Reply-To", "\t<q@x> "}, {"References", " <p@x>\r\n <q@x> "},
+        {{"message-id", "\r\n <a@x> (Outlook)"}, {"In-Reply-To", "\t<q@x> "}, {"References", " <p@x>\r\n <q@x> "},
             {"Subject", "=?UTF-8?Q?R=C3=A4kning?="}, {"From", "\"Ek, Bo\" <bo@example.com>, other@example.com"},
             {"To", "anna@example.com, Carl <carl@example.com>"}, {"Cc", "nobody"}, {"Reply-To", "r@example.com"},
             {"List-Unsubscribe", " <https://u.example/x> "}, {"List-Unsubscribe-Post", "List-Unsubscribe=One-Click"},
@@ -92,7 +92,7 @@ TEST(GmailMappingTest, mapsTheHeadersFlagsAndSnippetOfAMessage)
     EXPECT_EQ(message.threadId, std::nullopt);
     EXPECT_EQ(message.messageIdHeader, "<a@x>");
     EXPECT_EQ(message.inReplyTo, "<q@x>");
-    EXPECT_EQ(message.references, "<p@x>\r\n <q@x>");
+    EXPECT_EQ(message.references, "<p@x> <q@x>");
     EXPECT_EQ(message.subject, "R\u00e4kning");
     EXPECT_EQ(message.fromName, "Ek, Bo");
     EXPECT_EQ(message.fromAddr, "bo@example.com");

@@ -4,6 +4,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
 
 namespace corvane {
 namespace {
@@ -32,6 +35,34 @@ TEST(GmailRecordsTest, readsAMessageWithItsTextIdsAndNestedParts)
     ASSERT_TRUE(html.parts);
     EXPECT_TRUE(html.parts->empty());
     EXPECT_EQ(message->payload->parts->at(0).parts->at(0).parts, std::nullopt);
+}
+
+// A hostile answer's flood of header entries is cut at the limit in every part as it is read;
+// other lists, and a member that merely holds the name "headers" elsewhere, keep every element.
+TEST(GmailRecordsTest, keepsTheFirstHeaderEntriesOfEachPartUpToTheLimit)
+{
+    const std::size_t flood = GmailPart::mostHeaderEntries * 3;
+    nlohmann::json headers = nlohmann::json::array({{{"name", "Subject"}, {"value", "kept"}}});
+    nlohmann::json labels = nlohmann::json::array({"INBOX"});
+    for (std::size_t index = 1; index < flood; ++index) {
+        headers.push_back({{"name", "X-Pad"}, {"value", std::to_string(index)}});
+        labels.push_back("Label_" + std::to_string(index));
+    }
+    const nlohmann::json answer{{"id", "m1"}, {"threadId", "t1"}, {"labelIds", labels},
+        {"payload",
+            {{"headers", headers},
+                {"parts", {{{"partId", "0"}, {"headers", headers}, {"body", {{"headers", 1}}}}}}}}};
+
+    const auto message = readGmailRecord<GmailMessage>(answer.dump());
+
+    ASSERT_TRUE(message && message->payload && message->payload->parts);
+    EXPECT_EQ(message->labelIds->size(), flood);
+    for (const GmailPart* part : {&*message->payload, &message->payload->parts->front()}) {
+        ASSERT_TRUE(part->headers);
+        ASSERT_EQ(part->headers->size(), GmailPart::mostHeaderEntries);
+        EXPECT_EQ(part->header("subject"), "kept");
+        EXPECT_EQ(part->headers->back().value, std::to_string(GmailPart::mostHeaderEntries - 1));
+    }
 }
 
 TEST(GmailRecordsTest, absentAndNullOptionalsReadAsAbsent)

@@ -7,6 +7,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 namespace corvane {
 namespace {
 
@@ -122,6 +124,32 @@ TEST_F(GmailSyncTest, LostHistoryFallsBackToAFullSyncThatAlsoRemovesDeletedMail)
     EXPECT_EQ(storedHistoryId(), historyId);
 }
 
+// After the history expired on a large mirror, the full sync re-reads as many local messages as
+// its listing took, the newest it did not list, instead of every message the store holds.
+TEST_F(GmailSyncTest, TheReReadAfterLostHistoryIsBoundedByTheListing)
+{
+    std::vector<nlohmann::json> messages;
+    for (int day = 1; day <= 8; ++day) {
+        messages.push_back(message("d" + std::to_string(day), {"INBOX"}, day));
+    }
+    const auto ids = seed(messages);
+    engine(8)->sync({});
+    ASSERT_EQ(localRemoteIds().size(), 8u);
+    server->deleteMessage(ids[5]);
+    server->deleteMessage(ids[1]);
+    server->expireHistory();
+    server->clearRequests();
+
+    const SyncResult result = engine(2)->sync({});
+
+    // Listed: days 8 and 7; re-read: days 6 (gone) and 5; days 4 to 1 are left alone.
+    EXPECT_TRUE(result.full);
+    EXPECT_THAT(metadataFetches(), UnorderedElementsAre(ids[7], ids[6], ids[5], ids[4]));
+    EXPECT_EQ(result.deleted, 1);
+    EXPECT_EQ(localRemoteIds().count(ids[5]), 0u);
+    EXPECT_EQ(localRemoteIds().count(ids[1]), 1u);
+}
+
 TEST_F(GmailSyncTest, AFailedChunkKeepsEarlierChunksAndTheHistoryIdForTheNextSync)
 {
     std::vector<nlohmann::json> messages;
@@ -161,6 +189,49 @@ TEST_F(GmailSyncTest, RefusedTokensStoreTheSignInProblemAndASuccessfulSyncClears
     gmail->sync({});
     EXPECT_EQ(problem(), std::nullopt);
     EXPECT_EQ(integer("SELECT status = 'active' FROM account"), 1);
+}
+
+// A server that answers an empty page with the token it was asked for would be asked for ever;
+// each pager ends its pass at the repeated token instead, and nothing of the pass is stored.
+TEST_F(GmailSyncTest, ARepeatedPageTokenEndsThePassAsAServerFault)
+{
+    const auto sync = [](GmailSync& gmail) { gmail.sync({}); };
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* page;
+        std::function<void(GmailSync&)> before;
+        std::function<void(GmailSync&)> pass;
+    };
+    const Case cases[] = {
+        {"first sync's listing", "/messages", R"({"nextPageToken": "again"})", [](GmailSync&) {}, sync},
+        {"history", "/history", R"({"historyId": "1", "nextPageToken": "again"})", sync, sync},
+        {"attachment search", "/messages", R"({"nextPageToken": "again"})", sync,
+            [](GmailSync& gmail) { gmail.indexAttachments(10, {}); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        seed({message("one")});
+        const auto gmail = engine();
+        test.before(*gmail);
+        const std::optional<std::string> historyBefore = storedHistoryId();
+        server->clearRequests();
+        server->inject({.count = 100,
+            .status = 200,
+            .body = test.page,
+            .method = "GET",
+            .pathPrefix = std::string("/gmail/v1/users/me") + test.path});
+
+        try {
+            test.pass(*gmail);
+            ADD_FAILURE() << "the pass ended without a failure";
+        } catch (const GmailError& error) {
+            EXPECT_EQ(error, GmailError::invalidResponse());
+        }
+        EXPECT_EQ(requestsTo("GET", test.path).size(), 2u);
+        EXPECT_EQ(storedHistoryId(), historyBefore);
+        server->clearFaults();
+    }
 }
 
 TEST_F(GmailSyncTest, OnlyVerifiedSendAsAddressesBecomeIdentities)

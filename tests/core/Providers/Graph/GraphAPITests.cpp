@@ -260,6 +260,33 @@ TEST_F(GraphAPITest, sendsNoTokenToALinkOnAnotherHostOrScheme)
     EXPECT_EQ(harness.tokenForces().size(), asked);
 }
 
+// A folder listing whose next link comes back again would be followed for ever.
+TEST_F(GraphAPITest, aRepeatedFolderPageLinkIsAnInvalidResponse)
+{
+    const std::string again = server->base() + "me/mailFolders?$skip=10";
+    server->injectAnswer(200, json{{"value", json::array()}, {"@odata.nextLink", again}}.dump(), 100);
+
+    EXPECT_EQ(graphError([&] { return api().allFolders(); }), GraphError::invalidResponse());
+    EXPECT_EQ(requests().size(), 2u);
+    server->clearFaults();
+}
+
+// Whatever a redirect points at did not answer this request: a category list sent to another
+// listing must not come back as an empty one.
+TEST_F(GraphAPITest, aRedirectIsAServerFaultAndIsNotFollowed)
+{
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        server->clearRequests();
+        server->inject({.status = status,
+            .body = "",
+            .headers = {{"Location", server->base() + "me/mailFolders/" + server->folderId("inbox") + "/childFolders"}}});
+
+        EXPECT_EQ(graphError([&] { return api().masterCategories(); }), GraphError::server(status, std::nullopt));
+        EXPECT_EQ(requests().size(), 1u);
+    }
+}
+
 TEST_F(GraphAPITest, readsAndChangesSingleMessages)
 {
     const std::string archive = server->folderId("archive");

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <latch>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,9 @@
 
 namespace corvane {
 namespace {
+
+// More pages than any of these passes reads.
+constexpr std::size_t noCap = 100'000;
 
 // Page `index` of `count`, with one message named after it; the last carries the delta link.
 GraphDeltaPage page(int index, int count)
@@ -41,7 +45,7 @@ std::vector<std::string> takeAllIds(GraphDeltaPager& pager, int* takes = nullptr
 
 TEST(GraphDeltaPagerTests, handsOverEveryPageInOrderAndStopsAtTheLast)
 {
-    GraphDeltaPager pager(page(0, 25), [](const std::string& link) { return page(std::stoi(link), 25); }, 3);
+    GraphDeltaPager pager(page(0, 25), [](const std::string& link) { return page(std::stoi(link), 25); }, 3, noCap);
     const std::vector<std::string> ids = takeAllIds(pager);
     ASSERT_EQ(ids.size(), 25u);
     for (int i = 0; i < 25; ++i) {
@@ -52,7 +56,7 @@ TEST(GraphDeltaPagerTests, handsOverEveryPageInOrderAndStopsAtTheLast)
 
 TEST(GraphDeltaPagerTests, aSinglePageNeedsNoFetch)
 {
-    GraphDeltaPager pager(page(0, 1), [](const std::string&) -> GraphDeltaPage { throw std::logic_error("fetched"); }, 3);
+    GraphDeltaPager pager(page(0, 1), [](const std::string&) -> GraphDeltaPage { throw std::logic_error("fetched"); }, 3, noCap);
     EXPECT_EQ(takeAllIds(pager), std::vector<std::string>{"m0"});
 }
 
@@ -64,7 +68,7 @@ TEST(GraphDeltaPagerTests, pagesThatArrivedDuringASlowWriteComeInOneTake)
         firstTaken.wait();
         ++fetched;
         return page(std::stoi(link), 5);
-    }, 10);
+    }, 10, noCap);
     EXPECT_EQ(pager.take().size(), 1u);
     firstTaken.count_down();
     // The "write" of the first page lasts until the fetcher is through; each fetch starts after the
@@ -88,7 +92,7 @@ TEST(GraphDeltaPagerTests, fetchesNoFurtherThanItsBoundAhead)
     GraphDeltaPager pager(page(0, 100), [&](const std::string& link) {
         ++fetched;
         return page(std::stoi(link), 100);
-    }, 3);
+    }, 3, noCap);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     // The first page is held, so at most two more are fetched.
     EXPECT_LE(fetched.load(), 2);
@@ -101,7 +105,7 @@ TEST(GraphDeltaPagerTests, aFailedFetchIsRethrownAfterThePagesBeforeIt)
             throw std::runtime_error("server");
         }
         return page(std::stoi(link), 10);
-    }, 10);
+    }, 10, noCap);
     std::vector<std::string> ids;
     try {
         for (auto pages = pager.take(); !pages.empty(); pages = pager.take()) {
@@ -116,6 +120,45 @@ TEST(GraphDeltaPagerTests, aFailedFetchIsRethrownAfterThePagesBeforeIt)
     EXPECT_EQ(ids, (std::vector<std::string>{"m0", "m1", "m2"}));
 }
 
+// A server that hands out the link it was asked for, or new links for ever, ends the pass as
+// invalidResponse after the pages before, instead of being followed without end.
+TEST(GraphDeltaPagerTests, aLoopingServerFailsThePass)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(int index)> linkAfter;
+        std::size_t maxPages;
+        std::size_t pagesRead;
+    };
+    const Case cases[] = {
+        {"the same link again", [](int) { return std::string("1"); }, noCap, 2},
+        {"back to an earlier link", [](int index) { return std::to_string((index + 1) % 3); }, noCap, 4},
+        {"new links without end", [](int index) { return std::to_string(index + 1); }, 7, 7},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::atomic<int> fetched = 0;
+        const auto endless = [&](int index) {
+            GraphDeltaPage next;
+            next.messages.push_back(GraphMessage{.id = "m" + std::to_string(index)});
+            next.nextLink = test.linkAfter(index);
+            return next;
+        };
+        GraphDeltaPager pager(endless(0), [&](const std::string&) { return endless(++fetched); }, 3, test.maxPages);
+        std::size_t pages = 0;
+        try {
+            for (auto taken = pager.take(); !taken.empty(); taken = pager.take()) {
+                pages += taken.size();
+            }
+            FAIL() << "the pass ended without a failure";
+        } catch (const GraphError& error) {
+            EXPECT_EQ(error.kind(), GraphError::Case::invalidResponse);
+        }
+        EXPECT_EQ(pages, test.pagesRead);
+        EXPECT_EQ(static_cast<std::size_t>(fetched.load()), test.pagesRead - 1);
+    }
+}
+
 TEST(GraphDeltaPagerTests, destroyedWhileFetchingWaitsForThePageInFlightOnly)
 {
     std::latch inFlight(1);
@@ -127,7 +170,7 @@ TEST(GraphDeltaPagerTests, destroyedWhileFetchingWaitsForThePageInFlightOnly)
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return page(std::stoi(link), 1000);
-        }, 1000);
+        }, 1000, noCap);
         inFlight.wait();
     }
     EXPECT_LE(fetched.load(), 2);

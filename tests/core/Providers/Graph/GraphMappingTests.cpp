@@ -92,7 +92,7 @@ TEST(GraphMappingTest, mapsAMessageFieldByField)
 {
     GraphMessage graph;
     graph.id = "m1";
-    graph.internetMessageId = "<a@b>";
+    graph.internetMessageId = "\r\n <a@b>";
     graph.from = GraphRecipient{{"bo@example.com", "bo@example.com"}};
     graph.toRecipients = {{{"Cy", "cy@example.com"}}, {{"Nobody", ""}}, {{"Dee", std::nullopt}}, {{"", "ed@example.com"}}};
     graph.receivedDateTime = "2025-03-01T08:00:00.1234567Z";

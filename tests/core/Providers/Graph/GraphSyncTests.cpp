@@ -126,15 +126,21 @@ TEST_F(GraphSyncMirrorTest, AnExpiredDeltaLinkStartsTheWindowAgainInTheSamePass)
     }
 }
 
+// A refused answer, a server failure and a lost connection alike leave the stored categories.
 TEST_F(GraphSyncMirrorTest, CategoriesThatCannotBeReadKeepTheirMailboxes)
 {
-    seed();
-    GraphSync sync = engine();
-    sync.sync({});
-    server->inject(FakeServer::Fault{.count = 1, .status = 403, .pathPrefix = "/v1.0/me/outlook/masterCategories"});
-    sync.sync({});
-    EXPECT_TRUE(hasMailbox("category:Red category"));
-    EXPECT_THAT(placement(*localId(ids[0])), ElementsAre(server->folderId("inbox"), "category:Blue"));
+    const std::string path = "/v1.0/me/outlook/masterCategories";
+    for (const FakeServer::Fault& fault : {FakeServer::Fault{.status = 403, .pathPrefix = path},
+             FakeServer::Fault{.status = 503, .pathPrefix = path}, FakeServer::Fault{.drop = true, .pathPrefix = path}}) {
+        SCOPED_TRACE(fault.drop ? 0 : fault.status);
+        seed();
+        GraphSync sync = engine();
+        sync.sync({});
+        server->inject(fault);
+        EXPECT_NO_THROW(sync.sync({}));
+        EXPECT_TRUE(hasMailbox("category:Red category"));
+        EXPECT_THAT(placement(*localId(ids[0])), ElementsAre(server->folderId("inbox"), "category:Blue"));
+    }
 }
 
 TEST_F(GraphSyncMirrorTest, ARefusedTokenStoresTheProblemBeforeAnyFolderAndASyncClearsIt)

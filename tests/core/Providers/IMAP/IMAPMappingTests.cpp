@@ -117,20 +117,5 @@ TEST(IMAPMappingMailboxes, BuildsOneRowPerSelectableFolder)
     EXPECT_EQ(rows, expected);
 }
 
-TEST(IMAPMappingMessageIds, CollectsBracketedIds)
-{
-    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"<a@x> <b@y>", {"<a@x>", "<b@y>"}},
-        {"<a@x", {}},
-        {"<stray <a@x>", {"<a@x>"}},
-        {"> <a@x> > <a@x>", {"<a@x>", "<a@x>"}},
-        {"<a@x><b@y>", {"<a@x>", "<b@y>"}},
-        {"", {}},
-    };
-    for (const auto& [value, ids] : cases) {
-        EXPECT_EQ(IMAPMapping::messageIds(value), ids) << value;
-    }
-}
-
 }  // namespace
 }  // namespace corvane

@@ -92,6 +92,25 @@ TEST(IMAPRecordMappingTest, BuildsTheHeader)
     EXPECT_FALSE(bare->from);
 }
 
+// Outlook folds Message-ID and In-Reply-To onto their own line and may add a comment: the reply
+// still carries its parent's id and lands in the parent's thread.
+TEST(IMAPRecordMappingTest, FoldedIdsWithCommentsThreadTheReplyWithItsParent)
+{
+    const Record parent{.uid = 1, .messageId = "\r\n <root@host>"};
+    const Record reply{.uid = 2,
+        .messageId = " <reply@host> (Outlook)",
+        .inReplyTo = "\r\n\t<root@host>",
+        .references = std::vector<std::string>{"\r\n <root@host>"}};
+    const auto parentHeader = IMAPRecordMapping::header(parent, now);
+    const auto replyHeader = IMAPRecordMapping::header(reply, now);
+    ASSERT_TRUE(parentHeader && replyHeader);
+    EXPECT_EQ(parentHeader->messageId, "<root@host>");
+    EXPECT_EQ(replyHeader->messageId, "<reply@host>");
+    EXPECT_EQ(replyHeader->inReplyTo, "<root@host>");
+    EXPECT_EQ(replyHeader->references, std::vector<std::string>{"<root@host>"});
+    EXPECT_EQ(IMAPMapping::threadKey(*replyHeader, "2"), IMAPMapping::threadKey(*parentHeader, "1"));
+}
+
 TEST(IMAPRecordMappingTest, ReadsReferencesAndListUnsubscribeFromTheFetchedFields)
 {
     const Record record{.uid = 3,
