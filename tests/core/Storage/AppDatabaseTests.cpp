@@ -79,7 +79,7 @@ TEST_F(AppDatabaseTest, NewDatabaseIsCreatedPrivateAndFullyMigratedWithoutBackup
 {
     auto database = AppDatabase::open(location, clock);
     EXPECT_EQ(recorded(*database).size(), Schema::migrations().size());
-    EXPECT_EQ(Schema::migrations().size(), 13u);
+    EXPECT_EQ(Schema::migrations().size(), 14u);
     EXPECT_FALSE(fs::exists(location.backupsDirectory()));
 
     struct stat info { };
