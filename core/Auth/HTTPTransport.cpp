@@ -22,6 +22,11 @@ HTTPTransport HTTPTransport::over(std::shared_ptr<const URLSession> session)
     }};
 }
 
+bool HTTPTransport::failedWith(const OAuthError& error, URLError::Code code)
+{
+    return error.kind() == OAuthError::Case::network && error.code() == std::to_string(static_cast<int>(code));
+}
+
 const HTTPTransport& HTTPTransport::shared()
 {
     static const HTTPTransport transport = over(std::make_shared<const URLSession>());

@@ -105,8 +105,9 @@ private:
         const std::vector<std::string>& listed, std::stop_token stop) const;
 
     // Fetches the metadata of `ids` in chunks, `concurrency_` requests at a time, and applies
-    // each chunk in one write; ids the server no longer has are appended to `missing`. Returns
-    // how many messages were applied.
+    // each chunk in one write; ids the server no longer has are appended to `missing`. An id whose
+    // answer the transport refuses for its length is logged and skipped, neither applied nor
+    // deleted; every other transport failure is thrown. Returns how many messages were applied.
     std::int64_t fetchAndApply(
         const std::vector<std::string>& ids, std::vector<std::string>& missing, std::stop_token stop) const;
     // The same, deleting the missing ids locally.

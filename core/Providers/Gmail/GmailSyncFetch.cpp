@@ -2,8 +2,10 @@
 // within each chunk, one store write per chunk.
 #include "Providers/Gmail/GmailSync.h"
 
+#include "Auth/OAuthError.h"
 #include "Ingestion/Ingestion.h"
 #include "Platform/CancellationError.h"
+#include "Platform/Log.h"
 #include "Providers/Gmail/GmailError.h"
 #include "Providers/Gmail/GmailMapping.h"
 
@@ -23,11 +25,14 @@ struct ChunkResults {
     std::size_t next = 0;
     std::vector<GmailMessage> messages;
     std::vector<std::string> missing;
+    // Ids whose answer the transport refused for its length: left as they are.
+    std::vector<std::string> oversize;
     std::exception_ptr failure;
 };
 
 // Fetches every id of `chunk`, `width` requests at a time: each worker starts its next request as
-// soon as its last one finished. The first failure stops the others.
+// soon as its last one finished. The first failure stops the others; a message that is gone or
+// whose answer is too long to take costs only itself.
 void fetchChunk(const GmailAPI& api, const std::vector<std::string>& chunk, int width, ChunkResults& results,
     std::stop_token callerStop)
 {
@@ -57,6 +62,15 @@ void fetchChunk(const GmailAPI& api, const std::vector<std::string>& chunk, int 
                 if (gmailError.kind() == GmailError::Case::notFound) {
                     const std::lock_guard guard(results.mutex);
                     results.missing.push_back(std::move(id));
+                    continue;
+                }
+                error = std::current_exception();
+            } catch (const OAuthError& transportError) {
+                // The same answer comes back at every pass: failing on it would hold the
+                // account's sync back for good.
+                if (HTTPTransport::failedWith(transportError, URLError::Code::dataLengthExceedsMaximum)) {
+                    const std::lock_guard guard(results.mutex);
+                    results.oversize.push_back(std::move(id));
                     continue;
                 }
                 error = std::current_exception();
@@ -121,6 +135,12 @@ std::int64_t GmailSync::fetchAndApply(
         ChunkResults results;
         fetchChunk(api_, chunk, concurrency_, results, stop);
         missing.insert(missing.end(), results.missing.begin(), results.missing.end());
+        for (const std::string& id : results.oversize) {
+            Log::warning(Log::Category::sync,
+                "Hoppade över meddelandet " + id + " i " + Log::accountText(accountId_)
+                    + ": servern svarade med mer än " + std::to_string(GmailAPI::largestMetadataAnswer / (1024 * 1024))
+                    + " MiB metadata");
+        }
         if (results.messages.empty()) {
             continue;
         }

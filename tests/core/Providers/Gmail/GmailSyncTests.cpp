@@ -1,18 +1,23 @@
 // The Gmail engine's mirror against the loopback Gmail server: the full sync, the history sync,
 // the fall-back when the history is gone, and failures part way.
+#include "Auth/OAuthError.h"
 #include "CoreModel/SyncState.h"
 #include "Ingestion/Ingestion.h"
+#include "Platform/URLError.h"
 
 #include "GmailEngineFixture.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace corvane {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
 
 class GmailSyncTest : public testing::GmailEngineTest {
@@ -27,6 +32,20 @@ protected:
     {
         const auto state = Ingestion(store).accountSyncState(accountId);
         return state ? state->gmailHistoryId : std::nullopt;
+    }
+
+    // Header entries that take a metadata answer well past what the client accepts (the server
+    // writes about 65 bytes an entry).
+    static constexpr std::size_t overlongPadding = GmailAPI::largestMetadataAnswer / 40;
+
+    // A new message whose metadata answers carry `overlongPadding` extra header entries; its id.
+    static std::string addOverlongMessage(const std::string& subject)
+    {
+        return server
+            ->control(
+                "add-message", {{"raw", mail(subject)}, {"labelIds", {"INBOX"}}, {"metadataPadding", overlongPadding}})
+            .at("id")
+            .get<std::string>();
     }
 };
 
@@ -168,6 +187,72 @@ TEST_F(GmailSyncTest, AFailedChunkKeepsEarlierChunksAndTheHistoryIdForTheNextSyn
 
     EXPECT_EQ(gmail->sync({}), (SyncResult{.full = true, .updated = 120, .deleted = 0}));
     EXPECT_EQ(localRemoteIds().size(), 120u);
+}
+
+// An answer too long to take would come back at every pass: it costs only its own message, which
+// is neither stored nor deleted, and every pass completes and moves its history id on.
+TEST_F(GmailSyncTest, AMessageWhoseAnswerIsTooLongIsSkippedAndThePassCompletes)
+{
+    nlohmann::json overlong = message("overlong");
+    overlong["metadataPadding"] = overlongPadding;
+    const auto ids = seed({message("one"), overlong, message("two")});
+    const auto gmail = engine();
+    ::unsetenv("JOURNAL_STREAM");
+    ::testing::internal::CaptureStderr();
+
+    const SyncResult first = gmail->sync({});
+
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, (SyncResult{.full = true, .updated = 2, .deleted = 0}));
+    EXPECT_EQ(localRemoteIds(), (std::set<std::string>{ids[0], ids[2]}));
+    EXPECT_EQ(storedHistoryId(), server->state().at("historyId"));
+    EXPECT_EQ(std::ranges::count(metadataFetches(), ids[1]), 1);
+    EXPECT_THAT(log, HasSubstr("Hoppade över meddelandet " + ids[1] + " i " + Log::accountText(accountId)));
+
+    const std::string skipped = addOverlongMessage("later overlong");
+    const std::string added = server->addMessage(mail("three"));
+    const SyncResult second = gmail->sync({});
+
+    EXPECT_EQ(second, (SyncResult{.full = false, .updated = 1, .deleted = 0}));
+    EXPECT_EQ(localRemoteIds(), (std::set<std::string>{ids[0], ids[2], added}));
+    EXPECT_EQ(storedHistoryId(), server->state().at("historyId"));
+
+    // A stored message whose answer is now too long keeps its copy as it was.
+    server->control("settings", {{"metadataPadding", overlongPadding}});
+    server->relabel(ids[0], {"Label_1"}, {});
+    const SyncResult third = gmail->sync({});
+
+    EXPECT_EQ(third, (SyncResult{.full = false, .updated = 0, .deleted = 0}));
+    EXPECT_EQ(localRemoteIds().count(ids[0]), 1u);
+    EXPECT_EQ(mailboxesOf(ids[0]), (std::set<std::string>{"INBOX", "ALL"}));
+    EXPECT_EQ(storedHistoryId(), server->state().at("historyId"));
+    EXPECT_EQ(localRemoteIds().count(skipped), 0u);
+}
+
+// A lost connection is a transport failure, not an answer: it still fails the pass that also
+// skips a too-long answer, and the history id stays for the next pass to repeat the range.
+TEST_F(GmailSyncTest, ALostConnectionStillFailsThePass)
+{
+    seed({message("one")});
+    const auto gmail = engine();
+    gmail->sync({});
+    const std::optional<std::string> before = storedHistoryId();
+    addOverlongMessage("overlong");
+    const std::string lost = server->addMessage(mail("lost"));
+    server->inject({.drop = true, .method = "GET", .pathPrefix = "/gmail/v1/users/me/messages/" + lost});
+
+    try {
+        gmail->sync({});
+        ADD_FAILURE() << "the pass went through";
+    } catch (const OAuthError& error) {
+        EXPECT_EQ(error, OAuthError::network(std::to_string(static_cast<int>(URLError::Code::networkConnectionLost))));
+    }
+    EXPECT_EQ(storedHistoryId(), before);
+    EXPECT_EQ(localRemoteIds().count(lost), 0u);
+
+    EXPECT_EQ(gmail->sync({}), (SyncResult{.full = false, .updated = 1, .deleted = 0}));
+    EXPECT_EQ(localRemoteIds().count(lost), 1u);
+    EXPECT_EQ(storedHistoryId(), server->state().at("historyId"));
 }
 
 TEST_F(GmailSyncTest, RefusedTokensStoreTheSignInProblemAndASuccessfulSyncClearsIt)
