@@ -211,13 +211,27 @@ TEST_F(AttachmentLibraryViewTest, TheLibraryListsEveryAccountsAttachmentsAndItsM
     EXPECT_EQ(child<QLabel>(*library, "attachmentsEmptyTitle")->text(), QStringLiteral("No Matching Attachments"));
     EXPECT_TRUE(shown(child<QWidget>(*library, "attachmentsEmpty")));
 
-    // Coming back to the library starts with every menu at its first entry.
-    model->list().setSearchText({});
+    // Switching to the messages leaves the library's search behind; coming back starts with every
+    // menu at its first entry and leaves the messages' search behind.
     model->list().setSelection(MailboxSelection::unifiedInbox());
     settle();
+    EXPECT_EQ(model->list().searchText(), QString());
+    model->list().setSearchText(QStringLiteral("Subject"));
     model->list().setSelection(MailboxSelection::attachments());
+    EXPECT_EQ(model->list().searchText(), QString());
     EXPECT_TRUE(processEventsUntil([&] { return library->items().size() == 4; }));
     EXPECT_EQ(library->filters(), LibraryFilters{});
+
+    // The library's choice goes with either switch.
+    select({pdf, second});
+    ASSERT_EQ(library->selectedItems().size(), 2u);
+    model->list().setSelection(MailboxSelection::unifiedInbox());
+    settle();
+    EXPECT_TRUE(library->selectedItems().empty());
+    model->list().setSelection(MailboxSelection::attachments());
+    EXPECT_TRUE(processEventsUntil([&] { return library->items().size() == 4; }));
+    EXPECT_TRUE(library->selectedItems().empty());
+    EXPECT_TRUE(detail->selected().empty());
 }
 
 TEST_F(AttachmentLibraryViewTest, LeavingTheLibraryStopsItsIndexingAndComingBackRunsItAgain)
