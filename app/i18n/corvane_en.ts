@@ -555,6 +555,10 @@
         <source>Choose a folder for the attachments</source>
         <translation>Choose a folder for the attachments</translation>
     </message>
+    <message id="attachments.saveAll.panel ">
+        <source>Choose a folder for %1 attachments</source>
+        <translation>Choose a folder for %1 attachments</translation>
+    </message>
     <message id="attachments.saveAll.thread ">
         <source>Save All %1 in Conversation</source>
         <translation>Save All %1 in Conversation</translation>

@@ -555,6 +555,10 @@
         <source>Choose a folder for the attachments</source>
         <translation>Välj en mapp för bilagorna</translation>
     </message>
+    <message id="attachments.saveAll.panel ">
+        <source>Choose a folder for %1 attachments</source>
+        <translation>Välj en mapp för %1 bilagor</translation>
+    </message>
     <message id="attachments.saveAll.thread ">
         <source>Save All %1 in Conversation</source>
         <translation>Spara alla %1 i konversationen</translation>
