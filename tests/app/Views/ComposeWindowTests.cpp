@@ -121,6 +121,47 @@ TEST_F(ComposeWindowTest, DiscardAsksFirstThenDeletesTheDraftAndCloses)
     EXPECT_TRUE(testing::processEventsUntil([&] { return !stored(id); }, 5s));
 }
 
+TEST_F(ComposeWindowTest, ASendTheStoreRefusesKeepsTheWindowOpenWithItsErrorAndAnAcceptedOneCloses)
+{
+    const std::int64_t id = newDraft();
+    ComposeView* view = open(id);
+    ASSERT_TRUE(view);
+    QPointer<QWidget> window = view->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClicks(view->header()->toField(), "bo@example.org");
+    QTest::keyClicks(view->header()->subjectField(), "Offert");
+    view->editor()->setFocus();
+    QTest::keyClicks(view->editor(), "Hej Bo!");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !stored(id)->to.empty(); }, 10s)) << "saved";
+    // The account's address changes behind the open window, so the store no longer takes the
+    // draft's sender.
+    const auto setAddress = [&](const std::string& address) {
+        store->database()->writer().write([&](Connection& db) {
+            db.execute("UPDATE account SET email = '" + address + "' WHERE id = " + std::to_string(account));
+        });
+    };
+    setAddress("ny@example.se");
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    // The button clicks a moment after its key; then the store answers on its worker.
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return window.isNull() || !view->session().errorKey().isEmpty(); }, 10s));
+    testing::processPendingEvents();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(view->session().isSending());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(view->session().errorKey(), "compose.error.sender");
+    EXPECT_EQ(view->footer()->status()->text(), qtTrId("compose.error.sender"));
+    EXPECT_TRUE(model->pendingSends().entries().empty());
+
+    setAddress("asa@example.se");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return window.isNull(); }, 10s));
+    EXPECT_EQ(model->pendingSends().entries().size(), 1u);
+}
+
 TEST_F(ComposeWindowTest, FormatBarFormatsTheSelectionAndPlainTextHidesIt)
 {
     const std::int64_t id = newDraft();

@@ -69,7 +69,7 @@ protected:
         QTest::keyClicks(view->header()->subjectField(), subject);
         QTest::keyClicks(view->editor(), "Hej Bo!");
         const std::size_t before = model->pendingSends().entries().size();
-        EXPECT_TRUE(view->session().send(true));
+        view->session().send(true);
         EXPECT_TRUE(testing::processEventsUntil(
             [&] { return model->pendingSends().entries().size() == before + 1; }, 10s));
         return draft;
