@@ -87,6 +87,10 @@
         <source>This version of Corvane has no sign-in for this provider.</source>
         <translation>This version of Corvane has no sign-in for this provider.</translation>
     </message>
+    <message id="account.error.adminConsent">
+        <source>An administrator of your organisation must approve Corvane before you can sign in.</source>
+        <translation>An administrator of your organisation must approve Corvane before you can sign in.</translation>
+    </message>
     <message id="account.error.differentAccount ">
         <source>You signed in as %2, but this account is %1. Sign in with %1.</source>
         <translation>You signed in as %2, but this account is %1. Sign in with %1.</translation>
@@ -590,6 +594,10 @@
     <message id="compose.attach.large ">
         <source>The attachments add up to %1; some servers refuse messages this large.</source>
         <translation>The attachments add up to %1; some servers refuse messages this large.</translation>
+    </message>
+    <message id="compose.attach.prompt">
+        <source>Attach</source>
+        <translation>Attach</translation>
     </message>
     <message id="compose.attach.remove ">
         <source>Remove %1</source>

@@ -87,6 +87,10 @@
         <source>This version of Corvane has no sign-in for this provider.</source>
         <translation>Den här versionen av Corvane kan inte logga in hos den här leverantören.</translation>
     </message>
+    <message id="account.error.adminConsent">
+        <source>An administrator of your organisation must approve Corvane before you can sign in.</source>
+        <translation>En administratör i din organisation måste godkänna Corvane innan du kan logga in.</translation>
+    </message>
     <message id="account.error.differentAccount ">
         <source>You signed in as %2, but this account is %1. Sign in with %1.</source>
         <translation>Du loggade in som %2, men kontot är %1. Logga in med %1.</translation>
@@ -590,6 +594,10 @@
     <message id="compose.attach.large ">
         <source>The attachments add up to %1; some servers refuse messages this large.</source>
         <translation>Bilagorna är sammanlagt %1; vissa servrar tar inte emot så stora meddelanden.</translation>
+    </message>
+    <message id="compose.attach.prompt">
+        <source>Attach</source>
+        <translation>Bifoga</translation>
     </message>
     <message id="compose.attach.remove ">
         <source>Remove %1</source>

@@ -219,9 +219,12 @@ void ComposeView::closeWhenFinished()
 
 void ComposeView::attach()
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(this, qtTrId("compose.attach"));
-    if (!paths.isEmpty()) {
-        session_.addFiles(paths, false);
+    QFileDialog dialog(this, qtTrId("compose.attach"));
+    dialog.setObjectName(QStringLiteral("composeAttachDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setLabelText(QFileDialog::Accept, qtTrId("compose.attach.prompt"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        session_.addFiles(dialog.selectedFiles(), false);
     }
 }
 

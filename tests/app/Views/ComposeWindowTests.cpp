@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QComboBox>
 #include <QLabel>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -171,8 +172,16 @@ TEST_F(ComposeWindowTest, FormatBarFormatsTheSelectionAndPlainTextHidesIt)
     QTextCursor cursor = view->editor()->textCursor();
     cursor.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
     view->editor()->setTextCursor(cursor);
+    // Every button says what it does in the user's language, to the eye and to assistive
+    // technology alike; none shows a catalogue key.
+    for (const QToolButton* button : view->formatBar()->findChildren<QToolButton*>()) {
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        EXPECT_FALSE(button->toolTip().startsWith("compose.")) << button->toolTip().toStdString();
+        EXPECT_EQ(button->accessibleName(), button->toolTip());
+    }
     auto* bold = view->formatBar()->findChildren<QToolButton*>().at(0);
     EXPECT_EQ(bold->toolTip(), "Bold");
+    EXPECT_EQ(view->formatBar()->findChildren<QToolButton*>().at(2)->toolTip(), "Underline");
     QTest::mouseClick(bold, Qt::LeftButton);
     ASSERT_TRUE(testing::processEventsUntil(
         [&] { return stored(id)->bodyHtml && stored(id)->bodyHtml->find("<b>du</b>") != std::string::npos; }, 5s));
@@ -221,6 +230,55 @@ TEST_F(ComposeWindowTest, DroppedFilesBecomeTheDraftsFilesAndLinksAreNot)
     ASSERT_EQ(view->session().attachments().size(), 1u);
     EXPECT_EQ(view->session().attachments()[0].filename, "offert.pdf");
     EXPECT_TRUE(view->attachmentStrip()->isVisibleTo(view));
+}
+
+TEST_F(ComposeWindowTest, TheAttachKeyOpensAFileDialogConfirmedWithAttach)
+{
+    ComposeView* view = open(newDraft());
+    ASSERT_TRUE(view);
+    QWidget* window = view->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Answers the dialog once it is up: the button clicks a moment after its key.
+    QString confirm;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            confirm = dialog->labelText(QFileDialog::Accept);
+            dialog->reject();
+        }
+    });
+    answer.start();
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !confirm.isEmpty(); }, 5s));
+    answer.stop();
+    EXPECT_EQ(confirm, qtTrId("compose.attach.prompt"));
+    EXPECT_TRUE(view->session().attachments().empty()) << "cancelled";
+}
+
+TEST_F(ComposeWindowTest, FilesAbove25MillionBytesInAllShowTheSizeWarningWithItsSymbol)
+{
+    ComposeView* view = open(newDraft());
+    ASSERT_TRUE(view);
+    const auto sized = [&](const char* name, std::uintmax_t bytes) {
+        const auto file = folder.path() / name;
+        std::ofstream(file).put('x');
+        std::filesystem::resize_file(file, bytes);
+        return QString::fromStdString(file.string());
+    };
+    ComposeAttachmentStrip* strip = view->attachmentStrip();
+    view->session().addFiles({sized("film.mov", 24'999'999), sized("note.txt", 1)}, false);
+    ASSERT_EQ(view->session().attachments().size(), 2u);
+    EXPECT_FALSE(strip->sizeWarning()->isVisibleTo(view)) << "exactly 25,000,000 bytes";
+    view->session().addFiles({sized("more.txt", 1)}, false);
+    ASSERT_TRUE(strip->sizeWarning()->isVisibleTo(view));
+    const auto* symbol = strip->sizeWarning()->findChild<QLabel*>("symbol");
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(symbol->property("symbol").toString(), "exclamationmark.triangle");
+    EXPECT_TRUE(strip->sizeWarningText()->text().startsWith(qtTrId("compose.attach.large ").section('%', 0, 0)))
+        << strip->sizeWarningText()->text().toStdString();
 }
 
 TEST_F(ComposeWindowTest, Screenshots)
