@@ -6,6 +6,7 @@
 #include "App/Compose/OpenDrafts.h"
 #include "App/Compose/PendingSends.h"
 #include "App/MailService.h"
+#include "App/Notices.h"
 #include "Platform/Log.h"
 
 #include <QCoreApplication>
@@ -112,14 +113,20 @@ void SessionBackend::sendDraft(std::int64_t id, double delay,
             }
             return queued;
         },
-        [&sessions, answer = std::move(answer)](const AsyncResult<std::int64_t>& result) {
+        [&sessions, answer = std::move(answer), session = std::weak_ptr<int>(alive_)](
+            const AsyncResult<std::int64_t>& result) {
             sessions.openDrafts().refresh();
             if (!result.succeeded()) {
                 Log::error("compose", "Meddelandet kunde inte köas: " + Log::describe(result.error()));
-                answer(0, result.error());
+            }
+            if (session.expired()) {
+                // The window went while the send was under way: a refusal has nowhere else to show.
+                if (!result.succeeded()) {
+                    sessions.notices().show(qtTrId("compose.error.sendFailed"), Notice::Style::failure);
+                }
                 return;
             }
-            answer(result.value(), nullptr);
+            answer(result.succeeded() ? result.value() : 0, result.error());
         });
 }
 

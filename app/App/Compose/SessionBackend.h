@@ -34,7 +34,8 @@ struct ComposeSnapshot {
 // A compose session's store, scheduler and host. The store answers reads from the snapshot and
 // hands writes to the sessions' worker, in order, without waiting: a save is taken as done, and
 // when it fails on the worker `saveFailed` is called on the GUI thread; a send is answered once
-// the worker has queued it or the store has refused it.
+// the worker has queued it or the store has refused it (a refusal that comes after the session
+// has gone becomes a notice).
 class SessionBackend final : public ComposeStore, public ComposeHost {
 public:
     SessionBackend(ComposeSnapshot snapshot, AppContext& context, ComposeSessions& sessions, DraftStarter& starter);
@@ -72,6 +73,8 @@ private:
     ComposeSessions& sessions_;
     DraftStarter& starter_;
     TimerScheduler scheduler_;
+    // Expires with this backend, so an answer that comes after its session knows.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace corvane

@@ -163,6 +163,26 @@ TEST_F(ComposeWindowTest, ASendTheStoreRefusesKeepsTheWindowOpenWithItsErrorAndA
     EXPECT_EQ(model->pendingSends().entries().size(), 1u);
 }
 
+TEST_F(ComposeWindowTest, ARefusalThatComesAfterTheWindowWentBecomesANotice)
+{
+    const std::int64_t id = newDraft();
+    ComposeView* view = open(id);
+    ASSERT_TRUE(view);
+    view->session().setTo("bo@example.org");
+    QTest::keyClicks(view->editor(), "Hej Bo!");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !stored(id)->to.empty(); }, 10s));
+    store->database()->writer().write([&](Connection& db) {
+        db.execute("UPDATE account SET email = 'ny@example.se' WHERE id = " + std::to_string(account));
+    });
+    view->send();
+    ASSERT_TRUE(view->session().isSending());
+    delete view->window();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return model->notices().notice().has_value(); }, 10s));
+    EXPECT_EQ(model->notices().notice()->text, qtTrId("compose.error.sendFailed"));
+    EXPECT_EQ(model->notices().notice()->style, Notice::Style::failure);
+    EXPECT_EQ(stored(id)->state, Draft::State::editing) << "still a draft to send again";
+}
+
 TEST_F(ComposeWindowTest, FormatBarFormatsTheSelectionAndPlainTextHidesIt)
 {
     const std::int64_t id = newDraft();
