@@ -45,8 +45,8 @@ QStringList AttachmentListModel::details(const AttachmentItem& item)
     const QLocale locale;
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(item.date.time_since_epoch()).count());
-    QStringList parts{QString::fromStdString(item.senderDisplay()),
-        locale.toString(date.date(), QStringLiteral("d MMM yyyy"))};
+    QStringList parts{
+        QString::fromStdString(item.senderDisplay()), locale.toString(date.date(), QStringLiteral("d MMM yyyy"))};
     if (item.attachment.size > 0) {
         parts << locale.formattedDataSize(item.attachment.size);
     }

@@ -103,8 +103,8 @@ void SessionBackend::sendDraft(std::int64_t id, double delay,
             // The worker's store answers before it returns.
             std::int64_t queued = 0;
             std::exception_ptr refused;
-            store.sendDraft(id, delay, scheduledAt, followUpAfter, now,
-                [&](std::int64_t opId, std::exception_ptr refusal) {
+            store.sendDraft(
+                id, delay, scheduledAt, followUpAfter, now, [&](std::int64_t opId, std::exception_ptr refusal) {
                     queued = opId;
                     refused = refusal;
                 });

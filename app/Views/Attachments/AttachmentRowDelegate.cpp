@@ -8,8 +8,8 @@
 #include "Views/Reader/AttachmentIcon.h"
 #include "Views/Reader/ReaderStyle.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>

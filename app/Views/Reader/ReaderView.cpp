@@ -191,7 +191,8 @@ void ReaderView::rebuildTop()
     ReaderSession& session = model_.readerSession();
     const Message& message = session.detail()->message;
     column->addWidget(new MessageHeader(
-        message, [this, id = message.id] {
+        message,
+        [this, id = message.id] {
             if (id) {
                 model_.snoozing().unsnooze({*id});
             }

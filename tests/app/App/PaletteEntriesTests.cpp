@@ -91,11 +91,10 @@ TEST_F(PaletteEntriesTest, BlankQueryListsRunnableCommandsInTableOrderThenEveryM
     model->list().setSelectedMessageId(message);
 
     const std::vector<QString> expected{"action-compose", "action-reply", "action-replyAll", "action-forward",
-        "action-archive", "action-delete", "action-toggleRead", "action-markRead",
-        "action-markUnread", "action-toggleFlag", "action-moveTo", "action-snooze", "action-next", "action-previous", "action-search",
-        "action-goInbox", "action-goSent", "action-goDrafts", "action-goArchive", "action-goTrash",
-        "action-quickReply", "go-unified",
-        go(inboxA), go(archiveA), go(projectsA), go(inboxG), go(allMailH)};
+        "action-archive", "action-delete", "action-toggleRead", "action-markRead", "action-markUnread",
+        "action-toggleFlag", "action-moveTo", "action-snooze", "action-next", "action-previous", "action-search",
+        "action-goInbox", "action-goSent", "action-goDrafts", "action-goArchive", "action-goTrash", "action-quickReply",
+        "go-unified", go(inboxA), go(archiveA), go(projectsA), go(inboxG), go(allMailH)};
     EXPECT_EQ(ids(shown(PaletteMode::commands)), expected);
     // Spaces and tabs only: the same list and no search entry.
     EXPECT_EQ(ids(shown(PaletteMode::commands, QStringLiteral(" \t "))), expected);

@@ -3,6 +3,7 @@
 // quarantined copy, the multi-selection and its save into a chosen folder, the save banner, and
 // screenshots of each.
 #include "App/AppModel.h"
+#include "App/Attachments/AttachmentListModel.h"
 #include "App/Translations.h"
 #include "FakeEngine.h"
 #include "QtEventLoop.h"
@@ -13,11 +14,10 @@
 #include "Views/Attachments/AttachmentDetailView.h"
 #include "Views/Attachments/AttachmentLibraryView.h"
 #include "Views/Attachments/AttachmentRowDelegate.h"
-#include "App/Attachments/AttachmentListModel.h"
 #include "Views/Attachments/SaveJobBanner.h"
-#include "Views/Reader/RoundedPanel.h"
 #include "Views/MainWindow.h"
 #include "Views/Reader/AttachmentPreview.h"
+#include "Views/Reader/RoundedPanel.h"
 #include "WidgetLookup.h"
 
 #include <QApplication>
@@ -25,10 +25,9 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHelpEvent>
-#include <QToolTip>
-#include <QLineEdit>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QPdfDocument>
@@ -39,6 +38,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 

@@ -19,14 +19,14 @@
 #include "Views/WindowRegistry.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QComboBox>
-#include <QLabel>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -147,8 +147,8 @@ TEST_F(ComposeWindowTest, ASendTheStoreRefusesKeepsTheWindowOpenWithItsErrorAndA
 
     QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
     // The button clicks a moment after its key; then the store answers on its worker.
-    ASSERT_TRUE(testing::processEventsUntil(
-        [&] { return window.isNull() || !view->session().errorKey().isEmpty(); }, 10s));
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return window.isNull() || !view->session().errorKey().isEmpty(); }, 10s));
     testing::processPendingEvents();
     ASSERT_FALSE(window.isNull());
     EXPECT_FALSE(view->session().isSending());

@@ -12,11 +12,11 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QPointer>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
