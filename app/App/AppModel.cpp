@@ -45,8 +45,8 @@ AppModel::AppModel(AppEnvironment environment)
     , attachmentLibrary_(context_, sidebar_, list_, reader_)
     , automationReads_(context_)
 {
-    commands_.setCompose([this](ComposeKind kind, std::optional<std::int64_t> parentId) {
-        draftStarter_.compose(kind, parentId);
+    commands_.setCompose([this](ComposeKind kind, std::optional<std::int64_t> parentId, bool openTemplatePicker) {
+        draftStarter_.compose(kind, parentId, openTemplatePicker);
     });
     // The reader reads its stored allow list once the database is open.
     QObject::connect(&context_, &AppContext::mailChanged, &reader_, &ReaderContent::start);

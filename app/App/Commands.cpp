@@ -60,10 +60,10 @@ bool Commands::canPerform(ShortcutAction action) const
     return false;
 }
 
-void Commands::compose(ComposeKind kind, std::optional<std::int64_t> parentId)
+void Commands::compose(ComposeKind kind, std::optional<std::int64_t> parentId, bool openTemplatePicker)
 {
     if (compose_ && canPerform(ShortcutAction::compose)) {
-        compose_(kind, parentId);
+        compose_(kind, parentId, openTemplatePicker);
     }
 }
 
@@ -85,9 +85,9 @@ void Commands::perform(ShortcutAction action)
         return;
     case ShortcutAction::quickReply:
         if (list_.selectedMessageIds().size() == 1) {
-            compose(ComposeKind::reply, *list_.selectedMessageIds().begin());
+            compose(ComposeKind::reply, *list_.selectedMessageIds().begin(), true);
         } else {
-            compose(ComposeKind::newMessage, std::nullopt);
+            compose(ComposeKind::newMessage, std::nullopt, true);
         }
         return;
     case ShortcutAction::archive:

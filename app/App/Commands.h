@@ -32,8 +32,10 @@ public:
     Commands(const AppContext& context, ListSelection& list, const SidebarState& sidebar, MessageActions& messages,
         FolderActions& folders, QObject* parent = nullptr);
 
-    // Makes a draft of the kind, with the parent, and opens its window; set by the model.
-    using Compose = std::function<void(ComposeKind kind, std::optional<std::int64_t> parentId)>;
+    // Makes a draft of the kind, with the parent, and opens its window (with its template picker
+    // open for a quick reply); set by the model.
+    using Compose
+        = std::function<void(ComposeKind kind, std::optional<std::int64_t> parentId, bool openTemplatePicker)>;
     void setCompose(Compose compose) { compose_ = std::move(compose); }
 
     bool canPerform(ShortcutAction action) const;
@@ -50,7 +52,7 @@ signals:
     void snoozePickerChanged();
 
 private:
-    void compose(ComposeKind kind, std::optional<std::int64_t> parentId);
+    void compose(ComposeKind kind, std::optional<std::int64_t> parentId, bool openTemplatePicker = false);
 
     const AppContext& context_;
     ListSelection& list_;

@@ -19,6 +19,7 @@ ApplicationWindows::ApplicationWindows(AppModel& model)
                 model, [this](const AccountSetupTarget& target) { registry_.openAccountSetup(target); });
         })
     , mainWindow_(model)
+    , unreadBadge_(model.sidebar(), QDBusConnection::sessionBus())
 {
     registry_.setMainWindow(&mainWindow_);
     model.draftStarter().setOpenWindow([this](std::int64_t draftId) { registry_.openCompose(draftId); });

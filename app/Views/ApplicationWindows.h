@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Views/MainWindow.h"
+#include "Views/UnreadBadge.h"
 #include "Views/WindowRegistry.h"
 
 #include <cstdint>
@@ -12,7 +13,8 @@ class AppModel;
 
 // The main window and the windows it opens (account setup, settings), wired to the one model:
 // the add-account entries and the accounts pane open setup windows through the registry, and a
-// setup window works with the model's account-setup services.
+// setup window works with the model's account-setup services. The unread count goes to the
+// desktop's launcher on the session bus.
 //
 // GUI thread only; the model outlives it.
 class ApplicationWindows {
@@ -32,6 +34,7 @@ private:
     std::function<void()> checkForUpdates_;
     WindowRegistry registry_;
     MainWindow mainWindow_;
+    UnreadBadge unreadBadge_;
 };
 
 }  // namespace corvane

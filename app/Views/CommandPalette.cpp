@@ -8,6 +8,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,7 +70,9 @@ CommandPalette::CommandPalette(const PaletteEntries& entries, Commands& commands
     list_->setItemDelegate(new PaletteRowDelegate(list_));
     list_->setUniformItemSizes(true);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The selection follows the highlight only, so assistive technology hears the highlighted row
+    // as the selected one; the delegate draws the highlight itself.
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     // Typing stays in the query field; the list only shows and takes clicks.
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -109,7 +112,10 @@ void CommandPalette::highlight(int row)
     highlighted_ = row;
     rows_->setHighlighted(row);
     if (row >= 0 && row < rows_->rowCount()) {
+        list_->selectionModel()->setCurrentIndex(rows_->index(row), QItemSelectionModel::ClearAndSelect);
         list_->scrollTo(rows_->index(row));
+    } else {
+        list_->selectionModel()->clear();
     }
 }
 

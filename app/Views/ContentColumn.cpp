@@ -51,6 +51,12 @@ void ContentColumn::follow()
     if (currentWidget() == page) {
         return;
     }
+    // Either way between the library and the messages, the search text and the library's choice
+    // belong to the side being left.
+    if (currentWidget() == library_ || page == library_) {
+        model_.list().setSearchText({});
+        library_->list()->clearSelection();
+    }
     if (currentWidget() == library_) {
         library_->leave();
     }

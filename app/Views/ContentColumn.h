@@ -23,6 +23,7 @@ public:
     bool showsAttachments() const;
     QString title() const;
     // Shows the page the selection asks for; the library observes its list only while shown.
+    // Switching to or from the library clears the search text and the library's selection.
     void follow();
 
 signals:

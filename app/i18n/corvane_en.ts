@@ -87,6 +87,10 @@
         <source>This version of Corvane has no sign-in for this provider.</source>
         <translation>This version of Corvane has no sign-in for this provider.</translation>
     </message>
+    <message id="account.error.adminConsent">
+        <source>An administrator of your organisation must approve Corvane before you can sign in.</source>
+        <translation>An administrator of your organisation must approve Corvane before you can sign in.</translation>
+    </message>
     <message id="account.error.differentAccount ">
         <source>You signed in as %2, but this account is %1. Sign in with %1.</source>
         <translation>You signed in as %2, but this account is %1. Sign in with %1.</translation>
@@ -555,6 +559,10 @@
         <source>Choose a folder for the attachments</source>
         <translation>Choose a folder for the attachments</translation>
     </message>
+    <message id="attachments.saveAll.panel ">
+        <source>Choose a folder for %1 attachments</source>
+        <translation>Choose a folder for %1 attachments</translation>
+    </message>
     <message id="attachments.saveAll.thread ">
         <source>Save All %1 in Conversation</source>
         <translation>Save All %1 in Conversation</translation>
@@ -590,6 +598,10 @@
     <message id="compose.attach.missing">
         <source>File missing, remove to send</source>
         <translation>File missing, remove to send</translation>
+    </message>
+    <message id="compose.attach.prompt">
+        <source>Attach</source>
+        <translation>Attach</translation>
     </message>
     <message id="compose.attach.remove ">
         <source>Remove %1</source>

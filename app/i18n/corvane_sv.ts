@@ -87,6 +87,10 @@
         <source>This version of Corvane has no sign-in for this provider.</source>
         <translation>Den här versionen av Corvane kan inte logga in hos den här leverantören.</translation>
     </message>
+    <message id="account.error.adminConsent">
+        <source>An administrator of your organisation must approve Corvane before you can sign in.</source>
+        <translation>En administratör i din organisation måste godkänna Corvane innan du kan logga in.</translation>
+    </message>
     <message id="account.error.differentAccount ">
         <source>You signed in as %2, but this account is %1. Sign in with %1.</source>
         <translation>Du loggade in som %2, men kontot är %1. Logga in med %1.</translation>
@@ -555,6 +559,10 @@
         <source>Choose a folder for the attachments</source>
         <translation>Välj en mapp för bilagorna</translation>
     </message>
+    <message id="attachments.saveAll.panel ">
+        <source>Choose a folder for %1 attachments</source>
+        <translation>Välj en mapp för %1 bilagor</translation>
+    </message>
     <message id="attachments.saveAll.thread ">
         <source>Save All %1 in Conversation</source>
         <translation>Spara alla %1 i konversationen</translation>
@@ -590,6 +598,10 @@
     <message id="compose.attach.missing">
         <source>File missing, remove to send</source>
         <translation>Filen saknas, ta bort för att skicka</translation>
+    </message>
+    <message id="compose.attach.prompt">
+        <source>Attach</source>
+        <translation>Bifoga</translation>
     </message>
     <message id="compose.attach.remove ">
         <source>Remove %1</source>

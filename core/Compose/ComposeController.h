@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -111,7 +112,10 @@ public:
     bool isEmpty() const;
     bool closed() const { return closed_; }
 
-    // Sending (ComposeSending.cpp). True when the message is queued.
+    // Sending (ComposeSending.cpp). True when the message is queued. False when a check stops
+    // it, the store refuses it, or the store's answer is still to come: isSending() stays true
+    // until then, and the answer is announced through `changed` (closed() once queued, the error
+    // key on a refusal).
     bool send(bool confirmed);
     std::vector<std::string> invalidRecipients() const;
     bool looksLikeMissingAttachment() const;
@@ -130,6 +134,9 @@ public:
 private:
     ComposeController(std::int64_t draftId, Services services, Draft draft);
     void load();
+    // The store's answer to send().
+    void didSend(std::int64_t opId, std::exception_ptr refusal, double delay,
+        std::optional<std::chrono::system_clock::time_point> scheduledAt);
     template <class T>
     void assign(T& member, T value)
     {

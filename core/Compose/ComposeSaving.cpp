@@ -117,7 +117,8 @@ bool ComposeController::isEmpty() const
 
 void ComposeController::close()
 {
-    if (closed_) {
+    // A send on its way owns the draft: saving it again now could overwrite what the send queued.
+    if (closed_ || isSending_) {
         return;
     }
     cancelSave();

@@ -163,18 +163,29 @@ bool ComposeController::send(bool confirmed)
     }
     const std::optional<double> followUp
         = followUpDays_ ? std::optional<double>(*followUpDays_ * 86400.0) : std::nullopt;
-    std::int64_t opId = 0;
-    try {
-        opId = services_.store.sendDraft(draftId_, delay, scheduledAt_, followUp, services_.clock.now());
-    } catch (...) {
-        assign(errorKey_, std::optional<std::string>(errorKeyFor(std::current_exception())));
+    // The answer finds this controller only while it exists.
+    const std::weak_ptr<ComposeController*> self = self_;
+    services_.store.sendDraft(draftId_, delay, scheduledAt_, followUp, services_.clock.now(),
+        [self, delay, scheduledAt = scheduledAt_](std::int64_t opId, std::exception_ptr refusal) {
+            if (const auto alive = self.lock(); alive && *alive) {
+                (*alive)->didSend(opId, refusal, delay, scheduledAt);
+            }
+        });
+    return closed_;
+}
+
+void ComposeController::didSend(std::int64_t opId, std::exception_ptr refusal, double delay,
+    std::optional<std::chrono::system_clock::time_point> scheduledAt)
+{
+    if (refusal) {
+        // The draft stays as saved before the send, and the window stays open to show why.
+        assign(errorKey_, std::optional<std::string>(errorKeyFor(refusal)));
         assign(isSending_, false);
-        return false;
+        return;
     }
     closed_ = true;
-    services_.host.didQueueSend(opId, draftId_, subject_, selected_.accountId, delay, scheduledAt_);
+    services_.host.didQueueSend(opId, draftId_, subject_, selected_.accountId, delay, scheduledAt);
     assign(isSending_, false);
-    return true;
 }
 
 }  // namespace corvane

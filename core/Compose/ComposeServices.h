@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,10 +32,14 @@ public:
     virtual std::string signature(std::int64_t accountId) = 0;
     virtual Draft updateDraft(Draft draft, bool upload) = 0;
     virtual void discardDraft(std::int64_t id) = 0;
-    // The queued operation's id.
-    virtual std::int64_t sendDraft(std::int64_t id, double delay,
+    // The store's answer to a send: the queued operation's id, or the error it refused the send
+    // with (the id is then 0).
+    using SendAnswer = std::function<void(std::int64_t opId, std::exception_ptr refusal)>;
+    // Queues the send. `answer` runs once, on the session's thread: before the call returns, or
+    // later for a store that writes on a worker. It is the only way a refusal is reported.
+    virtual void sendDraft(std::int64_t id, double delay,
         std::optional<std::chrono::system_clock::time_point> scheduledAt, std::optional<double> followUpAfter,
-        std::chrono::system_clock::time_point now)
+        std::chrono::system_clock::time_point now, SendAnswer answer)
         = 0;
 };
 

@@ -56,11 +56,18 @@ void StoredCompose::discardDraft(std::int64_t id)
     DraftStore(store_).discardDraft(id);
 }
 
-std::int64_t StoredCompose::sendDraft(std::int64_t id, double delay,
+void StoredCompose::sendDraft(std::int64_t id, double delay,
     std::optional<std::chrono::system_clock::time_point> scheduledAt, std::optional<double> followUpAfter,
-    std::chrono::system_clock::time_point now)
+    std::chrono::system_clock::time_point now, SendAnswer answer)
 {
-    return SendStore(store_).sendDraft(id, delay, scheduledAt, followUpAfter, now);
+    std::int64_t opId = 0;
+    try {
+        opId = SendStore(store_).sendDraft(id, delay, scheduledAt, followUpAfter, now);
+    } catch (...) {
+        answer(0, std::current_exception());
+        return;
+    }
+    answer(opId, nullptr);
 }
 
 }  // namespace corvane

@@ -17,9 +17,9 @@ public:
     std::string signature(std::int64_t accountId) override;
     Draft updateDraft(Draft draft, bool upload) override;
     void discardDraft(std::int64_t id) override;
-    std::int64_t sendDraft(std::int64_t id, double delay,
-        std::optional<std::chrono::system_clock::time_point> scheduledAt, std::optional<double> followUpAfter,
-        std::chrono::system_clock::time_point now) override;
+    // Answers before it returns.
+    void sendDraft(std::int64_t id, double delay, std::optional<std::chrono::system_clock::time_point> scheduledAt,
+        std::optional<double> followUpAfter, std::chrono::system_clock::time_point now, SendAnswer answer) override;
 
 private:
     MailStore store_;

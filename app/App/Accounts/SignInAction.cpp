@@ -113,6 +113,7 @@ std::optional<QString> SignInAction::failureText(std::exception_ptr error)
             return qtTrId("account.error.differentAccount ")
                 .arg(QString::fromStdString(failure.expected()), QString::fromStdString(failure.actual()));
         case AddAccountError::Case::adminConsentRequired:
+            return qtTrId("account.error.adminConsent");
         case AddAccountError::Case::failed:
             break;
         }

@@ -3,6 +3,7 @@
 #include "Attachments/AttachmentItem.h"
 
 #include <QAbstractListModel>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -24,8 +25,16 @@ public:
     const AttachmentItem& item(int row) const { return items_.at(static_cast<std::size_t>(row)); }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    // The display name for DisplayRole (and accessibility), the attachment id for IdRole.
+    // The display name for DisplayRole, the whole row as one text for accessibility, the
+    // attachment id for IdRole.
     QVariant data(const QModelIndex& index, int role) const override;
+
+    // What a row's second line says: the sender, the date (day, short month, year) and, for a
+    // size above 0, the size.
+    static QStringList details(const AttachmentItem& item);
+    // The row read as one element: the name, the risk mark's label, the details and the download
+    // mark's label, each mark only where the row shows it.
+    static QString accessibleText(const AttachmentItem& item);
 
 private:
     std::vector<AttachmentItem> items_;

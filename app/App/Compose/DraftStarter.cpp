@@ -41,13 +41,27 @@ std::optional<std::filesystem::path> DraftStarter::newDraftDirectory() const
     return NewDraft::newDraftDirectory(context_.dataDirectory());
 }
 
-void DraftStarter::compose(ComposeKind kind, std::optional<std::int64_t> parentId)
+void DraftStarter::compose(ComposeKind kind, std::optional<std::int64_t> parentId, bool openTemplatePicker)
 {
-    newDraft(kind, parentId, nullptr, [this](std::optional<std::int64_t> id) {
-        if (id) {
-            openWindow(*id);
+    newDraft(kind, parentId, nullptr, [this, openTemplatePicker](std::optional<std::int64_t> id) {
+        if (!id) {
+            return;
         }
+        // Set before the window opens, so the window finds the request when it shows the draft.
+        if (openTemplatePicker) {
+            setOpenTemplatePickerForDraft(*id);
+        }
+        openWindow(*id);
     });
+}
+
+void DraftStarter::setOpenTemplatePickerForDraft(std::optional<std::int64_t> draftId)
+{
+    if (openTemplatePickerForDraft_ == draftId) {
+        return;
+    }
+    openTemplatePickerForDraft_ = draftId;
+    emit openTemplatePickerForDraftChanged();
 }
 
 void DraftStarter::newDraft(ComposeKind kind, std::optional<std::int64_t> parentId, QObject* receiver, Done done)

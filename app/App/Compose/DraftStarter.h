@@ -41,8 +41,13 @@ public:
     // while `receiver` exists (nothing for receiver means this starter alone).
     void newDraft(ComposeKind kind, std::optional<std::int64_t> parentId, QObject* receiver, Done done);
     // newDraft(), then the draft's compose window through the window-opening action; nothing
-    // opens when no draft came or no action is set.
-    void compose(ComposeKind kind, std::optional<std::int64_t> parentId);
+    // opens when no draft came or no action is set. With `openTemplatePicker` the new draft's id
+    // becomes the template-picker request first, so its window opens the picker.
+    void compose(ComposeKind kind, std::optional<std::int64_t> parentId, bool openTemplatePicker = false);
+    // The draft whose compose window is to open its template picker; the window takes it once
+    // (setting it to nothing) when it has opened that draft.
+    std::optional<std::int64_t> openTemplatePickerForDraft() const noexcept { return openTemplatePickerForDraft_; }
+    void setOpenTemplatePickerForDraft(std::optional<std::int64_t> draftId);
     // Set by the windows once they exist.
     void setOpenWindow(std::function<void(std::int64_t draftId)> open) { openWindow_ = std::move(open); }
     // The draft's compose window, brought forward when it is open; nothing while no action is set.
@@ -56,12 +61,16 @@ public:
     std::optional<std::filesystem::path> newDraftDirectory() const;
     void shutdown();
 
+signals:
+    void openTemplatePickerForDraftChanged();
+
 private:
     AppContext& context_;
     const SidebarState& sidebar_;
     const ListSelection& list_;
     OpenDrafts& openDrafts_;
     std::function<void(std::int64_t)> openWindow_;
+    std::optional<std::int64_t> openTemplatePickerForDraft_;
     // Two, so a forward waiting for its attachments does not hold up a new message.
     WorkQueue work_{"nya utkast", 2};
 };

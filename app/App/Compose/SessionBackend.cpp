@@ -17,14 +17,6 @@
 
 namespace corvane {
 
-struct SessionBackend::QueuedSend {
-    std::int64_t draftId = 0;
-    QString subject;
-    std::int64_t accountId = 0;
-    double delay = 0;
-    std::optional<std::chrono::system_clock::time_point> scheduledAt;
-};
-
 SessionBackend::SessionBackend(
     ComposeSnapshot snapshot, AppContext& context, ComposeSessions& sessions, DraftStarter& starter)
     : snapshot_(std::move(snapshot))
@@ -102,29 +94,41 @@ void SessionBackend::discardDraft(std::int64_t id)
         });
 }
 
-std::int64_t SessionBackend::sendDraft(std::int64_t id, double delay,
+void SessionBackend::sendDraft(std::int64_t id, double delay,
     std::optional<std::chrono::system_clock::time_point> scheduledAt, std::optional<double> followUpAfter,
-    std::chrono::system_clock::time_point now)
+    std::chrono::system_clock::time_point now, SendAnswer answer)
 {
-    // The banner needs the queued operation's id, which only the worker knows: it follows once
-    // the send is queued, with what didQueueSend() is told meanwhile.
-    auto queued = std::make_shared<QueuedSend>();
-    pendingSend_ = queued;
     ComposeSessions& sessions = sessions_;
     sessions_.write(
-        [id, delay, scheduledAt, followUpAfter, now](
-            ComposeStore& store) { return store.sendDraft(id, delay, scheduledAt, followUpAfter, now); },
-        [&sessions, queued](const AsyncResult<std::int64_t>& result) {
+        [id, delay, scheduledAt, followUpAfter, now](ComposeStore& store) {
+            // The worker's store answers before it returns.
+            std::int64_t queued = 0;
+            std::exception_ptr refused;
+            store.sendDraft(
+                id, delay, scheduledAt, followUpAfter, now, [&](std::int64_t opId, std::exception_ptr refusal) {
+                    queued = opId;
+                    refused = refusal;
+                });
+            if (refused) {
+                std::rethrow_exception(refused);
+            }
+            return queued;
+        },
+        [&sessions, answer = std::move(answer), session = std::weak_ptr<int>(alive_)](
+            const AsyncResult<std::int64_t>& result) {
             sessions.openDrafts().refresh();
             if (!result.succeeded()) {
                 Log::error("compose", "Meddelandet kunde inte köas: " + Log::describe(result.error()));
-                sessions.notices().show(qtTrId("compose.error.sendFailed"), Notice::Style::failure);
+            }
+            if (session.expired()) {
+                // The window went while the send was under way: a refusal has nowhere else to show.
+                if (!result.succeeded()) {
+                    sessions.notices().show(qtTrId("compose.error.sendFailed"), Notice::Style::failure);
+                }
                 return;
             }
-            sessions.pendingSends().didQueueSend(result.value(), queued->draftId, queued->subject,
-                queued->accountId, queued->delay, queued->scheduledAt);
+            answer(result.succeeded() ? result.value() : 0, result.error());
         });
-    return 0;
 }
 
 bool SessionBackend::storeReady() const
@@ -139,12 +143,11 @@ void SessionBackend::kick(std::int64_t accountId)
     }
 }
 
-void SessionBackend::didQueueSend(std::int64_t, std::int64_t draftId, const std::string& subject,
+void SessionBackend::didQueueSend(std::int64_t opId, std::int64_t draftId, const std::string& subject,
     std::int64_t accountId, double delay, std::optional<std::chrono::system_clock::time_point> scheduledAt)
 {
-    if (const auto queued = pendingSend_.lock()) {
-        *queued = {draftId, QString::fromStdString(subject), accountId, delay, scheduledAt};
-    }
+    sessions_.pendingSends().didQueueSend(
+        opId, draftId, QString::fromStdString(subject), accountId, delay, scheduledAt);
 }
 
 std::optional<std::filesystem::path> SessionBackend::newDraftDirectory()

@@ -33,8 +33,9 @@ struct ComposeSnapshot {
 
 // A compose session's store, scheduler and host. The store answers reads from the snapshot and
 // hands writes to the sessions' worker, in order, without waiting: a save is taken as done, and
-// when it fails on the worker `saveFailed` is called on the GUI thread; a queued send reaches the
-// undo banner once the worker has its id.
+// when it fails on the worker `saveFailed` is called on the GUI thread; a send is answered once
+// the worker has queued it or the store has refused it (a refusal that comes after the session
+// has gone becomes a notice).
 class SessionBackend final : public ComposeStore, public ComposeHost {
 public:
     SessionBackend(ComposeSnapshot snapshot, AppContext& context, ComposeSessions& sessions, DraftStarter& starter);
@@ -54,9 +55,9 @@ public:
     std::string signature(std::int64_t accountId) override;
     Draft updateDraft(Draft draft, bool upload) override;
     void discardDraft(std::int64_t id) override;
-    std::int64_t sendDraft(std::int64_t id, double delay,
-        std::optional<std::chrono::system_clock::time_point> scheduledAt, std::optional<double> followUpAfter,
-        std::chrono::system_clock::time_point now) override;
+    // Answers on the GUI thread once the worker has queued the send or the store refused it.
+    void sendDraft(std::int64_t id, double delay, std::optional<std::chrono::system_clock::time_point> scheduledAt,
+        std::optional<double> followUpAfter, std::chrono::system_clock::time_point now, SendAnswer answer) override;
 
     bool storeReady() const override;
     void kick(std::int64_t accountId) override;
@@ -73,9 +74,8 @@ private:
     ComposeSessions& sessions_;
     DraftStarter& starter_;
     TimerScheduler scheduler_;
-    struct QueuedSend;
-    // The send whose id the worker has yet to give; filled by didQueueSend().
-    std::weak_ptr<QueuedSend> pendingSend_;
+    // Expires with this backend, so an answer that comes after its session knows.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace corvane

@@ -17,13 +17,6 @@
 
 namespace corvane {
 
-namespace {
-
-// Snoozing has no window yet: its command joins the palette with it.
-constexpr ShortcutAction awaitingTheirWindow[] = {ShortcutAction::snooze};
-
-}  // namespace
-
 PaletteEntries::PaletteEntries(const AppContext& context, Commands& commands, ListSelection& list,
     const SidebarState& sidebar, MessageActions& messages)
     : context_(context)
@@ -58,9 +51,7 @@ std::vector<PaletteItem> PaletteEntries::commandItems() const
     std::vector<PaletteItem> items;
     for (const ShortcutInfo& info : ShortcutInfo::all()) {
         const ShortcutAction action = info.action;
-        if (action == ShortcutAction::palette
-            || std::ranges::find(awaitingTheirWindow, action) != std::end(awaitingTheirWindow)
-            || !commands_.canPerform(action)) {
+        if (action == ShortcutAction::palette || !commands_.canPerform(action)) {
             continue;
         }
         const std::optional<std::string> keys = info.keys(gmailStyle);

@@ -26,8 +26,8 @@ class AttachmentListModel;
 
 // The attachment library in the content column: the filter menus, the live list of every
 // account's attachments (at most 1000, newest first) with its empty state, and a footer with the
-// count and the indexing note. The rows and the selection stay while the window shows other
-// lists; the filters start afresh each time it switches here. GUI thread.
+// count and the indexing note. The rows stay while the window shows other lists; the filters
+// start afresh each time it switches here. GUI thread.
 class AttachmentLibraryView : public QWidget {
     Q_OBJECT
 
@@ -38,8 +38,8 @@ public:
     // The window switched to the library: filters back to their first entries, the senders read
     // and the indexing of missing part lists started.
     void enter();
-    // The window shows another list: the live list and the indexing run stop; rows and selection
-    // stay for the next visit.
+    // The window shows another list: the live list and the indexing run stop; the rows stay for
+    // the next visit.
     void leave();
 
     const std::vector<AttachmentItem>& items() const;

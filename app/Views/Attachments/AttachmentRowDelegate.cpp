@@ -8,11 +8,12 @@
 #include "Views/Reader/AttachmentIcon.h"
 #include "Views/Reader/ReaderStyle.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QDateTime>
-#include <QLocale>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace corvane {
 
@@ -28,15 +29,25 @@ const QString middleDot = QStringLiteral(" \u00B7 ");
 
 QString AttachmentRowDelegate::secondLine(const AttachmentItem& item)
 {
-    const QLocale locale;
-    const QDateTime date = QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(item.date.time_since_epoch()).count());
-    QString line = QString::fromStdString(item.senderDisplay()) + middleDot
-        + locale.toString(date.date(), QStringLiteral("d MMM yyyy"));
-    if (item.attachment.size > 0) {
-        line += middleDot + locale.formattedDataSize(item.attachment.size);
+    return AttachmentListModel::details(item).join(middleDot);
+}
+
+QRect AttachmentRowDelegate::downloadMark(const QRect& row)
+{
+    const QRect area = row.adjusted(6, inset, -6, -inset);
+    return {area.right() - markSize, area.center().y() - markSize / 2, markSize, markSize};
+}
+
+bool AttachmentRowDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const auto* model = qobject_cast<const AttachmentListModel*>(index.model());
+    if (event->type() == QEvent::ToolTip && model && !model->item(index.row()).isDownloaded
+        && downloadMark(option.rect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), qtTrId("attachments.notDownloaded"), view);
+        return true;
     }
-    return line;
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 QSize AttachmentRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
@@ -68,8 +79,8 @@ void AttachmentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     AttachmentIcon::icon(name).paint(painter, iconRect);
     int right = area.right();
     if (!item.isDownloaded) {
-        const QRect mark(right - markSize, area.center().y() - markSize / 2, markSize, markSize);
-        Icons::icon(QStringLiteral("icloud.and.arrow.down")).paint(painter, mark);
+        const QRect mark = downloadMark(option.rect);
+        Icons::tinted(QStringLiteral("icloud.and.arrow.down"), secondary).paint(painter, mark);
         right = mark.left() - cellSpacing;
     }
     const int left = iconRect.right() + cellSpacing;
@@ -88,7 +99,7 @@ void AttachmentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->drawText(QRect(left, top, nameWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
     if (risky) {
         const int x = left + nameMetrics.horizontalAdvance(shown) + 4;
-        Icons::icon(QStringLiteral("exclamationmark.shield"))
+        Icons::tinted(QStringLiteral("exclamationmark.shield"), DesignTokens::color(CVColor::statusWarning))
             .paint(painter, QRect(x, top + (nameMetrics.height() - markSize) / 2, markSize, markSize));
     }
 

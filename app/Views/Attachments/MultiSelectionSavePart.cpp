@@ -59,7 +59,7 @@ MultiSelectionSavePart::MultiSelectionSavePart(AppModel& model, ChooseSaveFolder
         if (saving.isBusy()) {
             return;
         }
-        if (const std::optional<std::filesystem::path> folder = chooseFolder_(this)) {
+        if (const std::optional<std::filesystem::path> folder = chooseFolder_(this, std::nullopt)) {
             saving.startSaveAll(messageIds_, *folder);
         }
     });

@@ -1,5 +1,6 @@
 #include "Views/Attachments/SaveFolderDialog.h"
 
+#include "App/LocaleNumber.h"
 #include "App/Reader/AttachmentSaving.h"
 
 #include <QFileDialog>
@@ -7,8 +8,10 @@
 
 namespace corvane::SaveFolderDialog {
 
-std::optional<std::filesystem::path> choose(QWidget* parent, const QString& title)
+std::optional<std::filesystem::path> choose(QWidget* parent, std::optional<std::size_t> count)
 {
+    const QString title = count ? qtTrId("attachments.saveAll.panel ").arg(localeNumber(*count))
+                                : qtTrId("attachments.saveAll.messageUnknown");
     QFileDialog dialog(parent, title, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     dialog.setObjectName(QStringLiteral("saveFolderDialog"));
     dialog.setFileMode(QFileDialog::Directory);
@@ -22,7 +25,7 @@ std::optional<std::filesystem::path> choose(QWidget* parent, const QString& titl
 
 ChooseSaveFolder chooser()
 {
-    return [](QWidget* parent) { return choose(parent, qtTrId("attachments.saveAll.choose")); };
+    return [](QWidget* parent, std::optional<std::size_t> count) { return choose(parent, count); };
 }
 
 void save(AttachmentSaving& saving, std::vector<Attachment> attachments, const ChooseSaveFolder& choose,
@@ -31,7 +34,7 @@ void save(AttachmentSaving& saving, std::vector<Attachment> attachments, const C
     if (attachments.empty() || saving.isBusy()) {
         return;
     }
-    if (const std::optional<std::filesystem::path> folder = choose(parent)) {
+    if (const std::optional<std::filesystem::path> folder = choose(parent, attachments.size())) {
         saving.startSave(std::move(attachments), *folder);
     }
 }
@@ -41,7 +44,7 @@ void saveAll(AttachmentSaving& saving, std::vector<std::int64_t> messageIds, QWi
     if (messageIds.empty() || saving.isBusy()) {
         return;
     }
-    if (const auto folder = choose(parent, qtTrId("attachments.saveAll.messageUnknown"))) {
+    if (const auto folder = choose(parent, std::nullopt)) {
         saving.startSaveAll(std::move(messageIds), *folder);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,14 +16,17 @@ namespace corvane {
 
 class AttachmentSaving;
 
-// Asks for the folder that saved attachments go into; nothing when the user cancels.
-using ChooseSaveFolder = std::function<std::optional<std::filesystem::path>(QWidget* parent)>;
+// Asks for the folder that saved attachments go into, saying how many when that is known; nothing
+// when the user cancels.
+using ChooseSaveFolder
+    = std::function<std::optional<std::filesystem::path>(QWidget* parent, std::optional<std::size_t> count)>;
 
 namespace SaveFolderDialog {
 
-// A folder dialog titled `title` that starts in the Downloads folder.
-std::optional<std::filesystem::path> choose(QWidget* parent, const QString& title);
-// choose() with the title "attachments.saveAll.choose".
+// A folder dialog that starts in the Downloads folder, confirmed with "attachments.saveAll.choose"
+// and titled with the count of attachments to save, or without one when it is not known yet.
+std::optional<std::filesystem::path> choose(QWidget* parent, std::optional<std::size_t> count);
+// choose().
 ChooseSaveFolder chooser();
 // Asks for the folder and starts saving the attachments there; nothing while a save job runs
 // (the job refuses a second one) or when the user cancels.

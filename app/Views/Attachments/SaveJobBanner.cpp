@@ -41,6 +41,9 @@ SaveJobBanner::SaveJobBanner(AttachmentSaving& saving, QWidget* parent)
     material.setAlphaF(0.92);
     panel_ = new RoundedPanel(material, 10, this);
     panel_->setMaximumWidth(panelWidth);
+    QColor edge = DesignTokens::color(CVColor::textSecondary);
+    edge.setAlphaF(0.2F);
+    panel_->setBorder(edge);
     auto* shadow = new QGraphicsDropShadowEffect(panel_);
     shadow->setColor(QColor(0, 0, 0, 84));
     shadow->setBlurRadius(8);

@@ -4,6 +4,7 @@
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/Reader/AttachmentIcon.h"
+#include "Views/Reader/ReaderStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,9 +41,21 @@ ComposeAttachmentStrip::ComposeAttachmentStrip(ComposeSession& session, QWidget*
     chips_->setSpacing(8);
     scroll->setWidget(row);
     scroll->setFixedHeight(56);
-    warning_ = new QLabel;
-    warning_->setContentsMargins(12, 0, 12, 0);
-    warning_->setStyleSheet(QStringLiteral("color: %1;").arg(DesignTokens::color(CVColor::statusWarning).name()));
+    const QColor warningColour = DesignTokens::color(CVColor::statusWarning);
+    warning_ = new QWidget;
+    warning_->setObjectName(QStringLiteral("composeSizeWarning"));
+    auto* warningRow = new QHBoxLayout(warning_);
+    warningRow->setContentsMargins(12, 0, 12, 0);
+    warningRow->setSpacing(4);
+    auto* symbol = new QLabel;
+    symbol->setObjectName(QStringLiteral("symbol"));
+    symbol->setProperty("symbol", QStringLiteral("exclamationmark.triangle"));
+    symbol->setPixmap(Icons::tinted(QStringLiteral("exclamationmark.triangle"), warningColour).pixmap(12, 12));
+    warningText_ = new QLabel;
+    warningText_->setFont(ReaderStyle::caption(warningText_->font()));
+    warningText_->setStyleSheet(QStringLiteral("color: %1;").arg(warningColour.name()));
+    warningRow->addWidget(symbol);
+    warningRow->addWidget(warningText_, 1);
     column->addWidget(scroll);
     column->addWidget(warning_);
     refresh();
@@ -68,9 +81,7 @@ QWidget* ComposeAttachmentStrip::chip(const ComposeAttachment& attachment)
     name->setText(name->fontMetrics().elidedText(attachment.filename, Qt::ElideMiddle, room));
     auto* size = new QLabel(attachment.missing ? qtTrId("compose.attach.missing") : bytes(attachment.size));
     size->setObjectName(QStringLiteral("composeChipSize"));
-    QFont caption = size->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    size->setFont(caption);
+    size->setFont(ReaderStyle::caption(size->font()));
     const ColorToken& tone = attachment.missing ? CVColor::statusWarning : CVColor::textSecondary;
     size->setStyleSheet(QStringLiteral("color: %1;").arg(DesignTokens::color(tone).name()));
     texts->addWidget(name);
@@ -105,7 +116,7 @@ void ComposeAttachmentStrip::refresh()
     chips_->addStretch();
     const std::int64_t total = session_.totalAttachmentBytes();
     warning_->setVisible(total > largeTotal);
-    warning_->setText(qtTrId("compose.attach.large ").arg(bytes(total)));
+    warningText_->setText(qtTrId("compose.attach.large ").arg(bytes(total)));
     setVisible(!attachments.empty());
 }
 

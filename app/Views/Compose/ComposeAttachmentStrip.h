@@ -25,14 +25,17 @@ public:
     explicit ComposeAttachmentStrip(ComposeSession& session, QWidget* parent = nullptr);
 
     void refresh();
-    QLabel* sizeWarning() const noexcept { return warning_; }
+    // The warning's row (its symbol and its text) and its text.
+    QWidget* sizeWarning() const noexcept { return warning_; }
+    QLabel* sizeWarningText() const noexcept { return warningText_; }
 
 private:
     QWidget* chip(const ComposeAttachment& attachment);
 
     ComposeSession& session_;
     QHBoxLayout* chips_;
-    QLabel* warning_;
+    QWidget* warning_;
+    QLabel* warningText_;
 };
 
 }  // namespace corvane

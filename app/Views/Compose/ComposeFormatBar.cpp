@@ -28,8 +28,8 @@ ComposeFormatBar::ComposeFormatBar(ComposeSession& session, ComposeEditor& edito
     row->addWidget(button("bold", qtTrId("compose.format.bold"), [this](QTextCursor& c) { session_.toggleTrait(c, Trait::bold); }));
     row->addWidget(
         button("italic", qtTrId("compose.format.italic"), [this](QTextCursor& c) { session_.toggleTrait(c, Trait::italic); }));
-    row->addWidget(button(
-        "underline", "compose.format.underline", [this](QTextCursor& c) { session_.toggleLine(c, Line::underline); }));
+    row->addWidget(button("underline", qtTrId("compose.format.underline"),
+        [this](QTextCursor& c) { session_.toggleLine(c, Line::underline); }));
     row->addWidget(button("strikethrough", qtTrId("compose.format.strikethrough"),
         [this](QTextCursor& c) { session_.toggleLine(c, Line::strikethrough); }));
     auto* divider = new QFrame;

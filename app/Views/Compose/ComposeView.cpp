@@ -103,6 +103,7 @@ ComposeView::ComposeView(
     column->addWidget(divider());
     column->addWidget(footer_);
     connect(&session_, &ComposeSession::changed, this, &ComposeView::refresh);
+    connect(&session_, &ComposeSession::changed, this, &ComposeView::closeWhenFinished);
     refresh();
 }
 
@@ -202,22 +203,28 @@ bool ComposeView::sendAt(std::optional<std::chrono::system_clock::time_point> at
     // The questions that may follow send the same way.
     scheduledAt_ = at;
     const bool queued = session_.send(false, at);
-    sent(queued);
+    closeWhenFinished();
     return queued;
 }
 
-void ComposeView::sent(bool queued)
+void ComposeView::closeWhenFinished()
 {
-    if (queued && dismiss_) {
+    // A send may end the draft later, when the store answers; the window stays open until then
+    // and, on a refusal, shows why.
+    if (session_.finished() && !dismissed_ && dismiss_) {
+        dismissed_ = true;
         dismiss_();
     }
 }
 
 void ComposeView::attach()
 {
-    const QStringList paths = QFileDialog::getOpenFileNames(this, qtTrId("compose.attach"));
-    if (!paths.isEmpty()) {
-        session_.addFiles(paths, false);
+    QFileDialog dialog(this, qtTrId("compose.attach"));
+    dialog.setObjectName(QStringLiteral("composeAttachDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setLabelText(QFileDialog::Accept, qtTrId("compose.attach.prompt"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        session_.addFiles(dialog.selectedFiles(), false);
     }
 }
 
@@ -231,9 +238,7 @@ void ComposeView::discard()
     box->deleteLater();
     if (confirmed) {
         session_.discard();
-        if (dismiss_) {
-            dismiss_();
-        }
+        closeWhenFinished();
     }
 }
 
@@ -258,7 +263,8 @@ void ComposeView::askAboutSender()
     box->deleteLater();
     session_.dismissWarning();
     if (clicked == sendAnyway) {
-        sent(session_.send(true, scheduledAt_));
+        session_.send(true, scheduledAt_);
+        closeWhenFinished();
     } else if (useExpected && clicked == useExpected && session_.expected()) {
         session_.select(*session_.expected());
     }
@@ -282,7 +288,8 @@ void ComposeView::askAboutAttachment()
         attach();
     } else if (clicked == without) {
         session_.sendWithoutAttachment();
-        sent(session_.send(false, scheduledAt_));
+        session_.send(false, scheduledAt_);
+        closeWhenFinished();
     }
 }
 

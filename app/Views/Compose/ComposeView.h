@@ -60,6 +60,8 @@ public:
     // The footer's commands.
     void send();
     // Sends at that time (at once for none); true when the message is queued and the window closes.
+    // While the store's answer is to come it gives false: the window closes when the send is
+    // queued, and shows the error when it is refused.
     bool sendAt(std::optional<std::chrono::system_clock::time_point> at);
     void attach();
     void discard();
@@ -73,10 +75,12 @@ private:
     void refresh();
     void askAboutSender();
     void askAboutAttachment();
-    void sent(bool queued);
+    // Closes the window once the session ended the draft (sent or discarded).
+    void closeWhenFinished();
 
     ComposeSession& session_;
     std::function<void()> dismiss_;
+    bool dismissed_ = false;
     ComposeHeader* header_;
     ComposeEditor* editor_;
     ComposeFormatBar* formatBar_;

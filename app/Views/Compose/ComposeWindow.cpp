@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -104,6 +105,7 @@ void ComposeWindow::opened(std::unique_ptr<ComposeSession> session)
     if (!session) {
         missing_ = true;
         stack_->setCurrentWidget(notice_);
+        takeTemplatePickerRequest();
         return;
     }
     session_ = std::move(session);
@@ -131,6 +133,17 @@ void ComposeWindow::opened(std::unique_ptr<ComposeSession> session)
     stack_->addWidget(view_);
     stack_->setCurrentWidget(view_);
     model_.openDrafts().refresh();
+    takeTemplatePickerRequest();
+}
+
+void ComposeWindow::takeTemplatePickerRequest()
+{
+    DraftStarter& starter = model_.draftStarter();
+    if (starter.openTemplatePickerForDraft() != draftId_) {
+        return;
+    }
+    starter.setOpenTemplatePickerForDraft(std::nullopt);
+    QTimer::singleShot(templatePickerDelay, this, &ComposeWindow::openTemplatePicker);
 }
 
 void ComposeWindow::addSendMenus()

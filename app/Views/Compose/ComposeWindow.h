@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,9 @@ class ComposeWindow : public QWidget {
 
 public:
     static constexpr QSize minimumSize{560, 420};
+    // How long after the draft shows a requested template picker opens, so it opens over the
+    // window's settled layout.
+    static constexpr std::chrono::milliseconds templatePickerDelay{300};
 
     ComposeWindow(AppModel& model, std::int64_t draftId, QWidget* parent = nullptr);
     ~ComposeWindow() override;
@@ -41,6 +45,9 @@ private:
     void opened(std::unique_ptr<ComposeSession> session);
     // The follow-up and send-later menus in the footer.
     void addSendMenus();
+    // Opens the picker, a moment after the draft shows, when a quick reply asked for it for this
+    // draft; a request for another draft is left to that draft's window.
+    void takeTemplatePickerRequest();
 
     AppModel& model_;
     const std::int64_t draftId_;

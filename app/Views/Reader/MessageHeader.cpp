@@ -31,7 +31,7 @@ QLabel* fieldNameLabel(const QString& text, QWidget* parent)
 }  // namespace
 
 MessageHeader::MessageHeader(const Message& message, std::function<void()> cancelSnooze,
-    std::function<void()> showContact, const QLocale& locale, QWidget* parent)
+    std::function<void()> showContact, Placed placed, const QLocale& locale, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("readerHeader"));
@@ -64,6 +64,13 @@ MessageHeader::MessageHeader(const Message& message, std::function<void()> cance
     connect(contact, &QToolButton::clicked, this, [showContact = std::move(showContact)] { showContact(); });
     from->addWidget(contact, 0, Qt::AlignTop);
     from->addStretch(1);
+    from->addSpacing(8);
+    if (placed.fromLineEnd) {
+        from->addWidget(placed.fromLineEnd, 0, Qt::AlignTop);
+    }
+    if (placed.belowFrom) {
+        column->addWidget(placed.belowFrom);
+    }
     if (message.snoozedUntil) {
         const QDateTime until = QDateTime::fromSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::seconds>(message.snoozedUntil->time_since_epoch()).count());

@@ -103,11 +103,10 @@ ReaderView::ReaderView(AppModel& model, QWidget* parent)
     topColumn->setContentsMargins(24, 24, 24, 12);
     topColumn->setSpacing(12);
     column->addWidget(top_);
-    // Kept across refreshes: its banners load on their own and would flicker if rebuilt. Hidden
-    // while empty, so it takes no room.
-    automationBanners_ = new AutomationBanners(model_, reader);
-    automationBanners_->layout()->setContentsMargins(24, 0, 24, 12);
-    column->addWidget(automationBanners_);
+    // Kept across refreshes: its banners load on their own and would flicker if rebuilt. It sits
+    // in the header, under the From line, and is hidden while empty, so it takes no room.
+    automationBanners_ = new AutomationBanners(model_, top_);
+    automationBanners_->layout()->setContentsMargins(0, 0, 0, 0);
     auto* divider = new QFrame(reader);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
@@ -178,6 +177,9 @@ void ReaderView::rebuildTop()
 {
     // The header, banners and attachments are small: drawn anew for every change.
     QLayout* column = top_->layout();
+    // Out of the old header before it goes: it outlives every rebuild.
+    const bool bannersShown = !automationBanners_->isHidden();
+    automationBanners_->setParent(top_);
     while (QLayoutItem* item = column->takeAt(0)) {
         // Later: the change may come from a click on one of these widgets.
         if (QWidget* widget = item->widget()) {
@@ -189,14 +191,20 @@ void ReaderView::rebuildTop()
     ReaderSession& session = model_.readerSession();
     const Message& message = session.detail()->message;
     column->addWidget(new MessageHeader(
-        message, [this, id = message.id] {
+        message,
+        [this, id = message.id] {
             if (id) {
                 model_.snoozing().unsnooze({*id});
             }
         },
         [this, address = QString::fromStdString(message.fromAddr)] { model_.contacts().showContact(address); },
+        MessageHeader::Placed{
+            .fromLineEnd = new UnsubscribeControl(model_.unsubscribing(), message, QLocale()),
+            .belowFrom = automationBanners_,
+        },
         QLocale(), top_));
-    column->addWidget(new UnsubscribeControl(model_.unsubscribing(), message, QLocale(), top_));
+    // Moving into the new header hid it; it shows itself again when it has banners.
+    automationBanners_->setVisible(bannersShown);
     if (const QString notice = BodyPresentation::partialNotice(message.bodyState); !notice.isEmpty()) {
         column->addWidget(secondaryNote(notice, "readerBodyPartial", top_));
     }

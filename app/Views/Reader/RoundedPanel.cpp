@@ -1,6 +1,7 @@
 #include "Views/Reader/RoundedPanel.h"
 
 #include <QPainter>
+#include <QPen>
 
 namespace corvane {
 
@@ -11,6 +12,12 @@ RoundedPanel::RoundedPanel(QColor fill, qreal radius, QWidget* parent)
 {
 }
 
+void RoundedPanel::setBorder(QColor color)
+{
+    border_ = color;
+    update();
+}
+
 void RoundedPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -18,6 +25,12 @@ void RoundedPanel::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill_);
     painter.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    if (border_.isValid()) {
+        // Half a pixel in, so the whole line lies inside the edge.
+        painter.setPen(QPen(border_, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_ - 0.5, radius_ - 0.5);
+    }
 }
 
 }  // namespace corvane

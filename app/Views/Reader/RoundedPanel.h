@@ -13,12 +13,15 @@ public:
     RoundedPanel(QColor fill, qreal radius, QWidget* parent = nullptr);
 
     QColor fill() const { return fill_; }
+    // A 1-pixel line along the inside of the edge; none by default.
+    void setBorder(QColor color);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QColor fill_;
+    QColor border_;
     qreal radius_;
 };
 

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace corvane::testing {
@@ -168,9 +169,10 @@ TEST_F(MessageActionsTest, CanPerformFollowsAccountsSelectionListAndMailService)
 
 TEST_F(MessageActionsTest, ComposeCommandsAskForTheDraftOfTheirKind)
 {
-    std::vector<std::pair<ComposeKind, std::optional<std::int64_t>>> asked;
-    model->commands().setCompose(
-        [&](ComposeKind kind, std::optional<std::int64_t> parent) { asked.emplace_back(kind, parent); });
+    std::vector<std::tuple<ComposeKind, std::optional<std::int64_t>, bool>> asked;
+    model->commands().setCompose([&](ComposeKind kind, std::optional<std::int64_t> parent, bool templatePicker) {
+        asked.emplace_back(kind, parent, templatePicker);
+    });
     model->commands().perform(Action::compose);
     EXPECT_TRUE(asked.empty()) << "no account, no draft";
 
@@ -183,15 +185,15 @@ TEST_F(MessageActionsTest, ComposeCommandsAskForTheDraftOfTheirKind)
     for (const Action action : {Action::compose, Action::reply, Action::replyAll, Action::forward, Action::quickReply}) {
         model->commands().perform(action);
     }
-    const std::vector<std::pair<ComposeKind, std::optional<std::int64_t>>> expected{
-        {ComposeKind::newMessage, std::nullopt},
-        {ComposeKind::newMessage, std::nullopt},
-        {ComposeKind::reply, rows[2]},
-        {ComposeKind::replyAll, rows[2]},
-        {ComposeKind::forward, rows[2]},
-        {ComposeKind::reply, rows[2]},
+    const std::vector<std::tuple<ComposeKind, std::optional<std::int64_t>, bool>> expected{
+        {ComposeKind::newMessage, std::nullopt, true},
+        {ComposeKind::newMessage, std::nullopt, false},
+        {ComposeKind::reply, rows[2], false},
+        {ComposeKind::replyAll, rows[2], false},
+        {ComposeKind::forward, rows[2], false},
+        {ComposeKind::reply, rows[2], true},
     };
-    EXPECT_EQ(asked, expected) << "two selected: no reply, and a quick reply starts a new message";
+    EXPECT_EQ(asked, expected) << "two selected: no reply, and a quick reply starts a new message with the picker";
 }
 
 TEST_F(MessageActionsTest, ToggleReadQueuesOnlyTheMessagesThatChange)

@@ -91,11 +91,10 @@ TEST_F(PaletteEntriesTest, BlankQueryListsRunnableCommandsInTableOrderThenEveryM
     model->list().setSelectedMessageId(message);
 
     const std::vector<QString> expected{"action-compose", "action-reply", "action-replyAll", "action-forward",
-        "action-archive", "action-delete", "action-toggleRead", "action-markRead",
-        "action-markUnread", "action-toggleFlag", "action-moveTo", "action-next", "action-previous", "action-search",
-        "action-goInbox", "action-goSent", "action-goDrafts", "action-goArchive", "action-goTrash",
-        "action-quickReply", "go-unified",
-        go(inboxA), go(archiveA), go(projectsA), go(inboxG), go(allMailH)};
+        "action-archive", "action-delete", "action-toggleRead", "action-markRead", "action-markUnread",
+        "action-toggleFlag", "action-moveTo", "action-snooze", "action-next", "action-previous", "action-search",
+        "action-goInbox", "action-goSent", "action-goDrafts", "action-goArchive", "action-goTrash", "action-quickReply",
+        "go-unified", go(inboxA), go(archiveA), go(projectsA), go(inboxG), go(allMailH)};
     EXPECT_EQ(ids(shown(PaletteMode::commands)), expected);
     // Spaces and tabs only: the same list and no search entry.
     EXPECT_EQ(ids(shown(PaletteMode::commands, QStringLiteral(" \t "))), expected);
@@ -107,6 +106,10 @@ TEST_F(PaletteEntriesTest, BlankQueryListsRunnableCommandsInTableOrderThenEveryM
     EXPECT_EQ(archive.subtitle, std::nullopt);
     EXPECT_EQ(archive.systemImage, "archivebox");
     EXPECT_EQ(item(items, "action-goTrash").keys, std::nullopt);
+    // Snoozing opens the snooze sheet for the selection.
+    EXPECT_EQ(item(items, "action-snooze").keys, "⌃⌘S");
+    item(items, "action-snooze").run();
+    EXPECT_EQ(model->commands().snoozePicker(), SnoozeRequest{{message}});
     EXPECT_EQ(item(items, "go-unified").title, "Go to All Inboxes");
     EXPECT_EQ(item(items, go(inboxA)).title, "Go to Inbox");
     EXPECT_EQ(item(items, go(inboxA)).subtitle, "Alice");

@@ -3,6 +3,7 @@
 // quarantined copy, the multi-selection and its save into a chosen folder, the save banner, and
 // screenshots of each.
 #include "App/AppModel.h"
+#include "App/Attachments/AttachmentListModel.h"
 #include "App/Translations.h"
 #include "FakeEngine.h"
 #include "QtEventLoop.h"
@@ -12,18 +13,21 @@
 #include "Storage/ReaderStore.h"
 #include "Views/Attachments/AttachmentDetailView.h"
 #include "Views/Attachments/AttachmentLibraryView.h"
+#include "Views/Attachments/AttachmentRowDelegate.h"
 #include "Views/Attachments/SaveJobBanner.h"
 #include "Views/MainWindow.h"
 #include "Views/Reader/AttachmentPreview.h"
+#include "Views/Reader/RoundedPanel.h"
 #include "WidgetLookup.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QLineEdit>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QPdfDocument>
@@ -34,6 +38,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -211,13 +216,27 @@ TEST_F(AttachmentLibraryViewTest, TheLibraryListsEveryAccountsAttachmentsAndItsM
     EXPECT_EQ(child<QLabel>(*library, "attachmentsEmptyTitle")->text(), QStringLiteral("No Matching Attachments"));
     EXPECT_TRUE(shown(child<QWidget>(*library, "attachmentsEmpty")));
 
-    // Coming back to the library starts with every menu at its first entry.
-    model->list().setSearchText({});
+    // Switching to the messages leaves the library's search behind; coming back starts with every
+    // menu at its first entry and leaves the messages' search behind.
     model->list().setSelection(MailboxSelection::unifiedInbox());
     settle();
+    EXPECT_EQ(model->list().searchText(), QString());
+    model->list().setSearchText(QStringLiteral("Subject"));
     model->list().setSelection(MailboxSelection::attachments());
+    EXPECT_EQ(model->list().searchText(), QString());
     EXPECT_TRUE(processEventsUntil([&] { return library->items().size() == 4; }));
     EXPECT_EQ(library->filters(), LibraryFilters{});
+
+    // The library's choice goes with either switch.
+    select({pdf, second});
+    ASSERT_EQ(library->selectedItems().size(), 2u);
+    model->list().setSelection(MailboxSelection::unifiedInbox());
+    settle();
+    EXPECT_TRUE(library->selectedItems().empty());
+    model->list().setSelection(MailboxSelection::attachments());
+    EXPECT_TRUE(processEventsUntil([&] { return library->items().size() == 4; }));
+    EXPECT_TRUE(library->selectedItems().empty());
+    EXPECT_TRUE(detail->selected().empty());
 }
 
 TEST_F(AttachmentLibraryViewTest, LeavingTheLibraryStopsItsIndexingAndComingBackRunsItAgain)
@@ -306,6 +325,8 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
     fs::create_directories(target);
     // Answers the folder dialog once it is up.
     bool answered = false;
+    QString title;
+    QString confirm;
     QTimer answer;
     answer.setInterval(20);
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -314,6 +335,8 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
             return;
         }
         answered = true;
+        title = dialog->windowTitle();
+        confirm = dialog->labelText(QFileDialog::Accept);
         // The folder typed as a whole path: the dialog's own view of its starting folder (which
         // does not exist here) may not have caught up with a chosen one yet.
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -326,6 +349,8 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
     QTest::mouseClick(save, Qt::LeftButton);
     answer.stop();
     ASSERT_TRUE(answered);
+    EXPECT_EQ(title, QStringLiteral("Choose a folder for 2 attachments"));
+    EXPECT_EQ(confirm, QStringLiteral("Save Here"));
     const AttachmentSaving::Job* job = model->attachmentSaving().job();
     ASSERT_TRUE(job);
     ASSERT_TRUE(processEventsUntil(
@@ -345,6 +370,12 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
     ASSERT_TRUE(banner);
     EXPECT_TRUE(shown(banner));
     EXPECT_EQ(banner->text()->text(), QStringLiteral("Saved 2 files to Saved"));
+    // A faint line along the panel's edge sets it off from the window.
+    auto* panel = banner->findChild<RoundedPanel*>();
+    ASSERT_TRUE(panel);
+    const QImage drawn = panel->grab().toImage();
+    const int middle = drawn.height() / 2;
+    EXPECT_LT(qGray(drawn.pixel(0, middle)), qGray(drawn.pixel(4, middle)));
     EXPECT_TRUE(shown(child<QPushButton>(*banner, "saveJobReveal")));
     EXPECT_TRUE(shown(child<QPushButton>(*banner, "saveJobClose")));
     EXPECT_FALSE(shown(child<QPushButton>(*banner, "saveJobCancel")));
@@ -353,6 +384,67 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
     QTest::mouseClick(child<QPushButton>(*banner, "saveJobClose"), Qt::LeftButton);
     EXPECT_FALSE(model->attachmentSaving().job());
     EXPECT_FALSE(shown(banner));
+}
+
+TEST_F(AttachmentLibraryViewTest, HoveringTheDownloadMarkShowsItsHelp)
+{
+    showLibrary();
+    const std::int64_t message = addMessage(work, addMailbox(work, "Later"));
+    AttachmentStore(*store).saveAttachmentInfo(
+        message, {Part{.partId = "2", .filename = "later.pdf", .mimeType = "application/pdf", .size = 10}});
+    ASSERT_TRUE(processEventsUntil([&] { return library->items().size() == 5; }));
+    int row = 0;
+    while (library->items()[static_cast<std::size_t>(row)].isDownloaded) {
+        ++row;
+    }
+    QListView* list = library->list();
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    const auto hover = [&](QPoint at) {
+        QHelpEvent event(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &event);
+    };
+    hover(AttachmentRowDelegate::downloadMark(rect).center());
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Not downloaded yet"));
+    // Over the name the help goes (the tip fades out).
+    hover(rect.topLeft() + QPoint(60, rect.height() / 2));
+    EXPECT_TRUE(processEventsUntil([] { return !QToolTip::isVisible(); }, std::chrono::seconds(3)));
+}
+
+// A row's texts, drawn and read aloud, for the cases the marks and the size change.
+TEST(AttachmentRowTest, SecondLineAndTheOneAccessibleTextFollowSizeStoredNameAndDownload)
+{
+    ensureApplication();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Translations::install(*QCoreApplication::instance(), QLocale(QLocale::English));
+    struct Case {
+        std::string filename;
+        std::string mimeType;
+        std::int64_t size;
+        bool downloaded;
+        const char* secondLine;
+        const char* accessible;
+    };
+    const Case cases[] = {
+        {"report.pdf", "application/pdf", 0, true, "Bo Ek · 3 Mar 2026", "report.pdf, Bo Ek, 3 Mar 2026"},
+        {"report.pdf", "application/pdf", 2'048, false, "Bo Ek · 3 Mar 2026 · 2.00 KiB",
+            "report.pdf, Bo Ek, 3 Mar 2026, 2.00 KiB, Not downloaded yet"},
+        // The risk follows the stored name, not the name the type adds an extension to.
+        {"setup.exe", "application/octet-stream", 10, true, "Bo Ek · 3 Mar 2026 · 10 bytes",
+            "setup.exe, This kind of file can run programs. Open it only if you trust the sender., Bo Ek, "
+            "3 Mar 2026, 10 bytes"},
+        {"installer", "application/x-msdownload", 0, true, "Bo Ek · 3 Mar 2026", "installer.exe, Bo Ek, 3 Mar 2026"},
+    };
+    for (const Case& row : cases) {
+        const AttachmentItem item{
+            .attachment = Attachment{.filename = row.filename, .mimeType = row.mimeType, .size = row.size},
+            .senderName = "Bo Ek",
+            .senderAddress = "bo@example.org",
+            .date = std::chrono::sys_days(std::chrono::year(2026) / 3 / 3) + std::chrono::hours(12),
+            .isDownloaded = row.downloaded};
+        EXPECT_EQ(AttachmentRowDelegate::secondLine(item), QString::fromUtf8(row.secondLine)) << row.filename;
+        EXPECT_EQ(AttachmentListModel::accessibleText(item), QString::fromUtf8(row.accessible)) << row.filename;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "Views/PaletteRows.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -89,6 +90,29 @@ protected:
         return ids;
     }
 
+    // The rows assistive technology hears as selected.
+    static std::vector<int> selectedForAccessibility(const CommandPalette& palette)
+    {
+        // Built afresh: with no assistive technology running, a cached tree misses the list's
+        // resets, which one that runs is told of.
+        if (QAccessibleInterface* cached = QAccessible::queryAccessibleInterface(palette.list())) {
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(cached));
+        }
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(palette.list());
+        std::vector<int> selected;
+        if (!list || !list->tableInterface()) {
+            ADD_FAILURE() << "the list has no accessible table";
+            return selected;
+        }
+        for (int row = 0; row < palette.rows().rowCount(); ++row) {
+            QAccessibleInterface* cell = list->tableInterface()->cellAt(row, 0);
+            if (cell && cell->state().selected) {
+                selected.push_back(row);
+            }
+        }
+        return selected;
+    }
+
     // A key typed in the main window as the window system delivers it.
     void type(char key) { QTest::keyClick(window->windowHandle(), key); }
 
@@ -129,14 +153,17 @@ TEST_F(CommandPaletteViewTest, ArrowsStopAtTheEndsEscapeClosesAndMoveAsksForAFre
     QLineEdit* query = palette.queryField();
     QTest::keyClick(query, Qt::Key_Up);
     EXPECT_EQ(palette.highlighted(), 0);
+    EXPECT_EQ(selectedForAccessibility(palette), std::vector<int>{0});
     const int count = palette.rows().rowCount();
     for (int press = 0; press < count + 2; ++press) {
         QTest::keyClick(query, Qt::Key_Down);
     }
     EXPECT_EQ(palette.highlighted(), count - 1);
+    EXPECT_EQ(selectedForAccessibility(palette), std::vector<int>{count - 1});
     // Typing puts the highlight back on the first row.
     QTest::keyClicks(query, QStringLiteral("move"));
     EXPECT_EQ(palette.highlighted(), 0);
+    EXPECT_EQ(selectedForAccessibility(palette), std::vector<int>{0});
     EXPECT_EQ(shownIds(palette).front(), "action-moveTo");
 
     // The move command closes this palette and asks for one in move mode, fresh and empty.

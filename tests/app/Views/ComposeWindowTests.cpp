@@ -20,13 +20,14 @@
 #include "Views/WindowRegistry.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -122,6 +123,67 @@ TEST_F(ComposeWindowTest, DiscardAsksFirstThenDeletesTheDraftAndCloses)
     EXPECT_TRUE(testing::processEventsUntil([&] { return !stored(id); }, 5s));
 }
 
+TEST_F(ComposeWindowTest, ASendTheStoreRefusesKeepsTheWindowOpenWithItsErrorAndAnAcceptedOneCloses)
+{
+    const std::int64_t id = newDraft();
+    ComposeView* view = open(id);
+    ASSERT_TRUE(view);
+    QPointer<QWidget> window = view->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClicks(view->header()->toField(), "bo@example.org");
+    QTest::keyClicks(view->header()->subjectField(), "Offert");
+    view->editor()->setFocus();
+    QTest::keyClicks(view->editor(), "Hej Bo!");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !stored(id)->to.empty(); }, 10s)) << "saved";
+    // The account's address changes behind the open window, so the store no longer takes the
+    // draft's sender.
+    const auto setAddress = [&](const std::string& address) {
+        store->database()->writer().write([&](Connection& db) {
+            db.execute("UPDATE account SET email = '" + address + "' WHERE id = " + std::to_string(account));
+        });
+    };
+    setAddress("ny@example.se");
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    // The button clicks a moment after its key; then the store answers on its worker.
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return window.isNull() || !view->session().errorKey().isEmpty(); }, 10s));
+    testing::processPendingEvents();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_FALSE(view->session().isSending());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(view->session().errorKey(), "compose.error.sender");
+    EXPECT_EQ(view->footer()->status()->text(), qtTrId("compose.error.sender"));
+    EXPECT_TRUE(model->pendingSends().entries().empty());
+
+    setAddress("asa@example.se");
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return window.isNull(); }, 10s));
+    EXPECT_EQ(model->pendingSends().entries().size(), 1u);
+}
+
+TEST_F(ComposeWindowTest, ARefusalThatComesAfterTheWindowWentBecomesANotice)
+{
+    const std::int64_t id = newDraft();
+    ComposeView* view = open(id);
+    ASSERT_TRUE(view);
+    view->session().setTo("bo@example.org");
+    QTest::keyClicks(view->editor(), "Hej Bo!");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !stored(id)->to.empty(); }, 10s));
+    store->database()->writer().write([&](Connection& db) {
+        db.execute("UPDATE account SET email = 'ny@example.se' WHERE id = " + std::to_string(account));
+    });
+    view->send();
+    ASSERT_TRUE(view->session().isSending());
+    delete view->window();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return model->notices().notice().has_value(); }, 10s));
+    EXPECT_EQ(model->notices().notice()->text, qtTrId("compose.error.sendFailed"));
+    EXPECT_EQ(model->notices().notice()->style, Notice::Style::failure);
+    EXPECT_EQ(stored(id)->state, Draft::State::editing) << "still a draft to send again";
+}
+
 TEST_F(ComposeWindowTest, FormatBarFormatsTheSelectionAndPlainTextHidesIt)
 {
     const std::int64_t id = newDraft();
@@ -131,8 +193,16 @@ TEST_F(ComposeWindowTest, FormatBarFormatsTheSelectionAndPlainTextHidesIt)
     QTextCursor cursor = view->editor()->textCursor();
     cursor.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
     view->editor()->setTextCursor(cursor);
+    // Every button says what it does in the user's language, to the eye and to assistive
+    // technology alike; none shows a catalogue key.
+    for (const QToolButton* button : view->formatBar()->findChildren<QToolButton*>()) {
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        EXPECT_FALSE(button->toolTip().startsWith("compose.")) << button->toolTip().toStdString();
+        EXPECT_EQ(button->accessibleName(), button->toolTip());
+    }
     auto* bold = view->formatBar()->findChildren<QToolButton*>().at(0);
     EXPECT_EQ(bold->toolTip(), "Bold");
+    EXPECT_EQ(view->formatBar()->findChildren<QToolButton*>().at(2)->toolTip(), "Underline");
     QTest::mouseClick(bold, Qt::LeftButton);
     ASSERT_TRUE(testing::processEventsUntil(
         [&] { return stored(id)->bodyHtml && stored(id)->bodyHtml->find("<b>du</b>") != std::string::npos; }, 5s));
@@ -219,6 +289,55 @@ TEST_F(ComposeWindowTest, AnAttachmentWhoseFileIsGoneShowsAsMissingAndCanBeRemov
     EXPECT_EQ(stored(id)->attachments[0].id, "B");
     EXPECT_EQ(sizes().count(qtTrId("compose.attach.missing")), 0);
     EXPECT_TRUE(std::filesystem::exists(*directory / "1" / "kvar.pdf"));
+}
+
+TEST_F(ComposeWindowTest, TheAttachKeyOpensAFileDialogConfirmedWithAttach)
+{
+    ComposeView* view = open(newDraft());
+    ASSERT_TRUE(view);
+    QWidget* window = view->window();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Answers the dialog once it is up: the button clicks a moment after its key.
+    QString confirm;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            confirm = dialog->labelText(QFileDialog::Accept);
+            dialog->reject();
+        }
+    });
+    answer.start();
+    QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !confirm.isEmpty(); }, 5s));
+    answer.stop();
+    EXPECT_EQ(confirm, qtTrId("compose.attach.prompt"));
+    EXPECT_TRUE(view->session().attachments().empty()) << "cancelled";
+}
+
+TEST_F(ComposeWindowTest, FilesAbove25MillionBytesInAllShowTheSizeWarningWithItsSymbol)
+{
+    ComposeView* view = open(newDraft());
+    ASSERT_TRUE(view);
+    const auto sized = [&](const char* name, std::uintmax_t bytes) {
+        const auto file = folder.path() / name;
+        std::ofstream(file).put('x');
+        std::filesystem::resize_file(file, bytes);
+        return QString::fromStdString(file.string());
+    };
+    ComposeAttachmentStrip* strip = view->attachmentStrip();
+    view->session().addFiles({sized("film.mov", 24'999'999), sized("note.txt", 1)}, false);
+    ASSERT_EQ(view->session().attachments().size(), 2u);
+    EXPECT_FALSE(strip->sizeWarning()->isVisibleTo(view)) << "exactly 25,000,000 bytes";
+    view->session().addFiles({sized("more.txt", 1)}, false);
+    ASSERT_TRUE(strip->sizeWarning()->isVisibleTo(view));
+    const auto* symbol = strip->sizeWarning()->findChild<QLabel*>("symbol");
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(symbol->property("symbol").toString(), "exclamationmark.triangle");
+    EXPECT_TRUE(strip->sizeWarningText()->text().startsWith(qtTrId("compose.attach.large ").section('%', 0, 0)))
+        << strip->sizeWarningText()->text().toStdString();
 }
 
 TEST_F(ComposeWindowTest, Screenshots)

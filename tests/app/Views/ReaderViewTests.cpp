@@ -5,15 +5,18 @@
 #include "StartedModel.h"
 #include "Storage/MessageStore.h"
 #include "Views/MainWindow.h"
+#include "Views/Reader/AutomationBanners.h"
 #include "Views/Reader/BodyRegion.h"
 #include "Views/Reader/ReaderToolbar.h"
 #include "Views/Reader/ReaderView.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -205,6 +208,55 @@ TEST_F(ReaderViewTest, TheContactButtonShowsTheSendersContactView)
     EXPECT_EQ(contact->toolTip(), qtTrId("contacts.show"));
     contact->click();
     EXPECT_EQ(model->list().selection(), MailboxSelection::contact("ante.holm@example.org"));
+}
+
+TEST_F(ReaderViewTest, TheUnsubscribeControlEndsTheFromLineAndTheAutomationBannersFollowIt)
+{
+    const auto listMail = [&](const char* subject) {
+        return addMessage(account, inbox, [&](Message& message) {
+            message.subject = subject;
+            message.fromAddr = "news@list.example";
+            message.listUnsubscribe = "<https://list.example/u>";
+            message.bodyState = BodyState::full;
+            message.bodyBlob = store->blobs().put(toBytes("Hej"));
+        });
+    };
+    const std::int64_t first = listMail("Nyheter");
+    const std::int64_t second = listMail("Fler nyheter");
+    select(first);
+    const QPointer<AutomationBanners> banners = reader().findChild<AutomationBanners*>();
+    for (const std::int64_t id : {second, first}) {
+        select(id);
+        QWidget* header = nullptr;
+        ASSERT_TRUE(processEventsUntil([&] {
+            header = reader().findChild<QWidget*>("readerHeader");
+            return header && header->isVisibleTo(&reader());
+        }));
+        // Kept through each rebuild of the header, right under the From line.
+        ASSERT_FALSE(banners.isNull());
+        EXPECT_EQ(banners->parentWidget(), header);
+        auto* column = static_cast<QBoxLayout*>(header->layout());
+        auto* from = header->findChild<QLabel*>("readerLine-reader.from");
+        ASSERT_TRUE(from);
+        const int fromRow = [&] {
+            for (int index = 0; index < column->count(); ++index) {
+                if (QLayout* row = column->itemAt(index)->layout(); row && row->indexOf(from) >= 0) {
+                    return index;
+                }
+            }
+            return -1;
+        }();
+        EXPECT_EQ(column->indexOf(banners), fromRow + 1);
+
+        auto* unsubscribe = header->findChild<QWidget*>("unsubscribeControl");
+        ASSERT_TRUE(unsubscribe) << "in the header";
+        ASSERT_TRUE(unsubscribe->isVisibleTo(&reader()));
+        const QRect control(unsubscribe->mapTo(header, QPoint()), unsubscribe->size());
+        const QRect sender(from->mapTo(header, QPoint()), from->size());
+        EXPECT_LT(control.top(), sender.bottom()) << "on the From line";
+        EXPECT_GT(control.left(), sender.right());
+        EXPECT_EQ(control.right(), header->width() - 1) << "at its end";
+    }
 }
 
 TEST(ReaderToolbarTest, ThePrintMenuOffersTheThreadOnlyForTwoOrMoreMessages)

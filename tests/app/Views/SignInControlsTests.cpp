@@ -182,6 +182,8 @@ TEST_F(SignInControlsTest, TheErrorAlertShowsTheTextOfEachFailureAndNothingForAC
         qtTrId("account.error.notConfigured"));
     EXPECT_EQ(SignInAction::failureText(std::make_exception_ptr(AddAccountError::failed())),
         qtTrId("account.error.signInFailed"));
+    EXPECT_EQ(SignInAction::failureText(std::make_exception_ptr(AddAccountError::adminConsentRequired())),
+        qtTrId("account.error.adminConsent"));
     EXPECT_EQ(SignInAction::failureText(
                   std::make_exception_ptr(AddAccountError::differentAccount("anna@example.com", "bo@example.com"))),
         QStringLiteral("You signed in as bo@example.com, but this account is anna@example.com. Sign in with "

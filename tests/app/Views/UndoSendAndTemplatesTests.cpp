@@ -5,23 +5,25 @@
 #include "App/Translations.h"
 #include "Compose/DraftStore.h"
 #include "Compose/TemplateStore.h"
-#include "Queue/QueueStore.h"
-#include "QtEventLoop.h"
-#include "Screenshot.h"
 #include "ComposeWindows.h"
+#include "QtEventLoop.h"
+#include "Queue/QueueStore.h"
+#include "Screenshot.h"
 #include "StartedModel.h"
-#include "Views/Banners/BannerStack.h"
 #include "Views/Automation/NoticeBanner.h"
+#include "Views/Banners/BannerStack.h"
 #include "Views/Banners/UndoSendBanner.h"
+#include "Views/CommandPalette.h"
 #include "Views/Compose/ComposeEditor.h"
 #include "Views/Compose/ComposeHeader.h"
 #include "Views/Compose/ComposeView.h"
 #include "Views/Compose/ComposeWindow.h"
 #include "Views/Compose/TemplatePicker.h"
+#include "Views/MainWindow.h"
 #include "Views/MenuBar.h"
 #include "Views/WindowRegistry.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -67,7 +69,7 @@ protected:
         QTest::keyClicks(view->header()->subjectField(), subject);
         QTest::keyClicks(view->editor(), "Hej Bo!");
         const std::size_t before = model->pendingSends().entries().size();
-        EXPECT_TRUE(view->session().send(true));
+        view->session().send(true);
         EXPECT_TRUE(testing::processEventsUntil(
             [&] { return model->pendingSends().entries().size() == before + 1; }, 10s));
         return draft;
@@ -201,6 +203,41 @@ TEST_F(UndoSendAndTemplatesTest, CtrlKInAComposeWindowOpensTheTemplatePickerThat
     EXPECT_EQ(view->session().subject(), "Offert till Bo");
     EXPECT_TRUE(view->editor()->toPlainText().contains("Hej Bo!\nHär kommer offerten."))
         << view->editor()->toPlainText().toStdString();
+}
+
+TEST_F(UndoSendAndTemplatesTest, QuickReplyFromThePaletteOpensTheReplyWithItsTemplatePicker)
+{
+    const std::int64_t inbox = addMailbox(account, "INBOX", MailboxRole::inbox);
+    const std::int64_t message = addMessage(account, inbox, [](Message& stored) { stored.subject = "Offert"; });
+    MainWindow main(*model);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    settle();
+    model->list().setSelection(MailboxSelection::mailbox(inbox));
+    show({message});
+    model->list().setSelectedMessageId(message);
+
+    QTest::keyClick(main.windowHandle(), Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(main.palette());
+    QTest::keyClicks(main.palette()->queryField(), qtTrId("templates.quickReply"));
+    QTest::keyClick(main.palette()->queryField(), Qt::Key_Return);
+
+    ComposeWindow* window = nullptr;
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] {
+            window = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* found = top->findChild<ComposeWindow*>(); found && found->view()) {
+                    window = found;
+                }
+            }
+            return window && window->view()->templatePicker();
+        },
+        10s));
+    EXPECT_EQ(window->view()->session().subject(), "Re: Offert");
+    // The window took the request, once.
+    EXPECT_EQ(model->draftStarter().openTemplatePickerForDraft(), std::nullopt);
 }
 
 }  // namespace

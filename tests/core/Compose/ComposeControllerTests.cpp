@@ -7,12 +7,45 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace corvane {
 namespace {
 
 using namespace std::chrono_literals;
 
 class ComposeControllerTest : public testing::ComposeSessionTest { };
+
+// The stored compose store, except that a send is answered only when the test says so, as a store
+// that writes on a worker answers later.
+class AnsweringLater final : public ComposeStore {
+public:
+    explicit AnsweringLater(ComposeStore& stored)
+        : stored_(stored)
+    {
+    }
+
+    std::optional<Draft> draft(std::int64_t id) override { return stored_.draft(id); }
+    std::vector<Account> accounts() override { return stored_.accounts(); }
+    std::vector<Identity> allIdentities() override { return stored_.allIdentities(); }
+    std::optional<Message> message(std::int64_t id) override { return stored_.message(id); }
+    std::string signature(std::int64_t accountId) override { return stored_.signature(accountId); }
+    Draft updateDraft(Draft draft, bool upload) override { return stored_.updateDraft(std::move(draft), upload); }
+    void discardDraft(std::int64_t id) override { stored_.discardDraft(id); }
+    void sendDraft(std::int64_t id, double delay, std::optional<std::chrono::system_clock::time_point> scheduledAt,
+        std::optional<double> followUpAfter, std::chrono::system_clock::time_point now, SendAnswer answer) override
+    {
+        pending_ = [=, this] { stored_.sendDraft(id, delay, scheduledAt, followUpAfter, now, answer); };
+    }
+
+    // Queues the waiting send now and answers it.
+    void answer() { std::exchange(pending_, {})(); }
+
+private:
+    ComposeStore& stored_;
+    std::function<void()> pending_;
+};
 
 TEST_F(ComposeControllerTest, LoadsTheDraftsSenderRecipientsAndBody)
 {
@@ -237,6 +270,47 @@ TEST_F(ComposeControllerTest, SendingChecksRecipientsAttachmentsAndSenderBeforeQ
     EXPECT_EQ(second->errorKey(), "compose.error.schedulePast");
     EXPECT_EQ(reload(*later.id)->subject, "Senare");
     EXPECT_EQ(reload(*later.id)->state, Draft::State::editing);
+}
+
+TEST_F(ComposeControllerTest, ASendIsUnderWayUntilTheStoreAnswersAndARefusalKeepsTheDraftOpen)
+{
+    AnsweringLater later(stored);
+    const auto open = [&](std::int64_t id) {
+        auto controller = ComposeController::open(id, {later, host, scheduler, *clock});
+        controller->attachEditor(&editor);
+        editor.document = controller->initialBody();
+        return controller;
+    };
+    const auto refused = newDraft({.to = {{std::nullopt, "bo@example.com"}}, .subject = "Offert"});
+    const auto first = open(*refused.id);
+    int changes = 0;
+    first->changed = [&] { ++changes; };
+    EXPECT_FALSE(first->send(false));
+    EXPECT_TRUE(first->isSending());
+    EXPECT_FALSE(first->closed());
+    // The draft is gone before the store gets to it: refused, shown, and the session stays open.
+    DraftStore(store).discardDraft(*refused.id);
+    changes = 0;
+    later.answer();
+    EXPECT_EQ(first->errorKey(), "compose.error.save");
+    EXPECT_FALSE(first->isSending());
+    EXPECT_FALSE(first->closed());
+    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(host.queued.empty());
+
+    const auto accepted = newDraft({.to = {{std::nullopt, "bo@example.com"}}, .subject = "Rapport"});
+    const auto second = open(*accepted.id);
+    EXPECT_FALSE(second->send(false));
+    // Closing the window meanwhile saves nothing over the send.
+    second->setSubject("Ändrad");
+    second->close();
+    later.answer();
+    EXPECT_TRUE(second->closed());
+    EXPECT_FALSE(second->isSending());
+    ASSERT_EQ(host.queued.size(), 1u);
+    EXPECT_EQ(host.queued[0].draftId, *accepted.id);
+    EXPECT_EQ(reload(*accepted.id)->state, Draft::State::sending);
+    EXPECT_EQ(reload(*accepted.id)->subject, "Rapport");
 }
 
 TEST_F(ComposeControllerTest, AReplyFromAnotherSenderAsksBeforeSending)
