@@ -176,7 +176,15 @@ TEST_F(ComposeAttachmentTest, AKillBetweenARemovalAndItsSaveLeavesADraftThatSend
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(reload(*draft.id)->attachments.size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(removed.path)) << "the stored draft still lists it";
-    EXPECT_NO_THROW(stored.sendDraft(*draft.id, 0, std::nullopt, std::nullopt, clock->now()));
+    std::exception_ptr refusal;
+    std::int64_t queued = 0;
+    stored.sendDraft(*draft.id, 0, std::nullopt, std::nullopt, clock->now(),
+        [&](std::int64_t opId, std::exception_ptr error) {
+            queued = opId;
+            refusal = error;
+        });
+    EXPECT_FALSE(refusal);
+    EXPECT_NE(queued, 0);
 }
 
 TEST_F(ComposeAttachmentTest, ADraftListingAMissingFileOpensAndSendsOnceItIsRemoved)
