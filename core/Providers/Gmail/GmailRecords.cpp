@@ -219,7 +219,8 @@ std::optional<std::string> GmailPart::header(std::string_view name) const
     return std::nullopt;
 }
 
-namespace {
+// Named, not anonymous: the parse callback of the exported reader holds one.
+namespace GmailRecordsParsing {
 
 // Keeps the first GmailPart::mostHeaderEntries entries of every "headers" array and drops later
 // ones before they are built, so that a hostile answer with a million headers costs its text and
@@ -265,12 +266,12 @@ private:
     bool headersKeyRead_ = false;
 };
 
-}  // namespace
+}  // namespace GmailRecordsParsing
 
 template <class Record>
 std::optional<Record> readGmailRecord(std::string_view body)
 {
-    HeaderEntryLimit limit;
+    GmailRecordsParsing::HeaderEntryLimit limit;
     return JsonRecords::read<Record>(
         body, [&limit](int depth, json::parse_event_t event, json& parsed) { return limit.keep(depth, event, parsed); });
 }

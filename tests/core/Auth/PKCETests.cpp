@@ -46,7 +46,7 @@ TEST(PKCE, freshPairsAreRandomAndOfTheirLengths)
 
 TEST(Base64URL, roundTripsAndDecodesStrictly)
 {
-    for (const std::string bytes :
+    for (const std::string& bytes :
         {std::string(), std::string("f"), std::string("fo"), std::string("foo"), std::string("\xfb\xff\xfe\x00", 4)}) {
         const std::string text = Base64URL::encode(bytes);
         EXPECT_EQ(text.find('='), std::string::npos);

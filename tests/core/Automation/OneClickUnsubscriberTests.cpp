@@ -89,7 +89,7 @@ TEST_F(OneClickUnsubscriberTest, anAnswerOutside2xxFailsWithItsStatusAndARedirec
 TEST_F(OneClickUnsubscriberTest, refusesWithoutARequestWhatIsNotAPlainHttpsURL)
 {
     const std::string port = std::to_string(server.port());
-    for (const std::string url : {"http://127.0.0.1:" + port + "/u", std::string("mailto:leave@list.example"),
+    for (const std::string& url : {"http://127.0.0.1:" + port + "/u", std::string("mailto:leave@list.example"),
              "https://user:secret@127.0.0.1:" + port + "/u", std::string("not a url")}) {
         EXPECT_EQ(failure(loopbackClient(), url), UnsubscribeError::notAvailable()) << url;
     }
