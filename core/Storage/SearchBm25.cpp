@@ -259,6 +259,7 @@ std::optional<Bm25> Bm25::of(Connection& db, const std::string& expression)
     Bm25 bm25;
     bm25.expression_ = std::move(expanded.expression);
     bm25.phrases_ = bytesOf(expanded.phrases);
+    const bool conjunction = expanded.conjunction;
     Statement statement
         = db.prepare("SELECT cv_bm25_counts(message_fts, ?2) FROM message_fts WHERE message_fts MATCH ?1 LIMIT 1");
     statement.bind(1, bm25.expression_);
@@ -278,7 +279,10 @@ std::optional<Bm25> Bm25::of(Connection& db, const std::string& expression)
             idf = 1e-6;
         }
         figures.push_back(idf);
-        bm25.matchesAtMost_ += counts[phrase];
+        // An entry of a conjunction matches every phrase, so the rarest bounds them.
+        bm25.matchesAtMost_ = phrase == 2 ? counts[phrase]
+            : conjunction                   ? std::min<std::int64_t>(bm25.matchesAtMost_, counts[phrase])
+                                           : bm25.matchesAtMost_ + counts[phrase];
         best += idf * (k1 + 1.0);
     }
     bm25.figures_ = bytesOf(figures);

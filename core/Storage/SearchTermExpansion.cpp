@@ -225,10 +225,11 @@ ExpandedExpression expandPrefixes(Connection& db, const std::string& expression)
 {
     const std::optional<std::vector<Phrase>> phrases = phrasesOf(expression);
     if (!phrases) {
-        return {expression, {}};
+        return {expression, {}, false};
     }
     Tokeniser tokeniser(fts5Of(db));
     ExpandedExpression expanded;
+    expanded.conjunction = true;
     bool changed = false;
     for (std::size_t index = 0; index < phrases->size(); ++index) {
         const Phrase& phrase = (*phrases)[index];
@@ -248,7 +249,7 @@ ExpandedExpression expandPrefixes(Connection& db, const std::string& expression)
         expanded.expression += (expanded.expression.empty() ? "" : " AND ") + part;
     }
     if (!changed) {
-        return {expression, {}};
+        return {expression, {}, true};
     }
     return expanded;
 }

@@ -26,6 +26,9 @@ struct ExpandedExpression {
     // For each phrase of `expression`, the phrase of the original expression it stands for;
     // empty when they are the same phrases.
     std::vector<int> phrases;
+    // Whether an entry matches only if it matches every phrase of the original expression, as
+    // where it is of the search field's form.
+    bool conjunction = false;
 };
 
 // The expression expanded in the caller's read; unchanged where its form is not the search
