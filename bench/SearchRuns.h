@@ -18,16 +18,22 @@ struct SearchRun {
     std::size_t rows = 0;
 };
 
-// One run of a body that searches and gives the rows it found.
+// One run of a body that searches and gives the rows it found. The reads are counted outside the
+// timed part, less those that counting them makes.
 template <class Body>
 SearchRun timedSearchRun(Body&& body)
 {
+    static const std::int64_t countingReads = [] {
+        const ProcessReads first = ProcessReads::now();
+        return (ProcessReads::now() - first).calls;
+    }();
     const ProcessReads readsBefore = ProcessReads::now();
     const auto started = std::chrono::steady_clock::now();
     SearchRun run;
     run.rows = body();
-    run.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    run.reads = static_cast<double>((ProcessReads::now() - readsBefore).calls);
+    const auto ended = std::chrono::steady_clock::now();
+    run.reads = static_cast<double>((ProcessReads::now() - readsBefore).calls - countingReads);
+    run.milliseconds = std::chrono::duration<double, std::milli>(ended - started).count();
     return run;
 }
 

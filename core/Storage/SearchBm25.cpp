@@ -256,6 +256,9 @@ void Bm25::registerFunctions(Connection& db)
 std::optional<Bm25> Bm25::of(Connection& db, const std::string& expression)
 {
     ExpandedExpression expanded = expandPrefixes(db, expression);
+    if (expanded.matchesNothing) {
+        return std::nullopt;
+    }
     Bm25 bm25;
     bm25.expression_ = std::move(expanded.expression);
     bm25.phrases_ = bytesOf(expanded.phrases);

@@ -438,6 +438,8 @@ TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
         std::string expression;
         std::string expanded;
         std::vector<int> phrases;
+        bool conjunction = true;
+        bool matchesNothing = false;
     };
     const std::vector<Case> cases{
         {"\"meet\"*", "(\"meeting\" OR \"meetings\")", {0, 0}},
@@ -446,9 +448,11 @@ TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
         {"\"o'brie\"*", "\"o brien\"", {0}},
         // Unchanged: served by the prefix index, no term, too many terms, another form.
         {"\"pr\"*", "\"pr\"*", {}},
-        {"\"zzzz\"*", "\"zzzz\"*", {}},
+        {"\"zzzz\"*", "\"zzzz\"*", {}, true, true},
+        {"\"w1\" \"zzzz\"*", "\"w1\" \"zzzz\"*", {}, true, true},
         {"\"longw\"*", "\"longw\"*", {}},
-        {"\"meet\"* OR \"alph\"*", "\"meet\"* OR \"alph\"*", {}},
+        {"\"meet\"* OR \"alph\"*", "\"meet\"* OR \"alph\"*", {}, false},
+        {"\"meeting\" NOT \"zzzz\"*", "\"meeting\" NOT \"zzzz\"*", {}, false},
     };
     database->reader().read([&](Connection& db) {
         for (const Case& test : cases) {
@@ -456,6 +460,12 @@ TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
             const SearchIndex::ExpandedExpression expanded = SearchIndex::expandPrefixes(db, test.expression);
             EXPECT_EQ(expanded.expression, test.expanded);
             EXPECT_EQ(expanded.phrases, test.phrases);
+            EXPECT_EQ(expanded.conjunction, test.conjunction);
+            EXPECT_EQ(expanded.matchesNothing, test.matchesNothing);
+            // Where nothing matches, the index agrees.
+            if (expanded.matchesNothing) {
+                EXPECT_EQ(rankedInOneStatement(db, test.expression, "", {}, 10), Ids{});
+            }
         }
     });
 }
