@@ -191,17 +191,18 @@ void scoreFunction(
     std::fill(frequency.begin(), frequency.end(), 0.0);
     // Each column holds at least the tokens up to its last instance.
     int columnLeast[entryColumns] = {};
-    int instances = 0;
-    int result = api->xInstCount(fts, &instances);
-    for (int instance = 0; result == SQLITE_OK && instance < instances; ++instance) {
-        int phrase = 0;
+    // Each phrase's own instances, as xInst gives them all merged in order, which costs more to
+    // build; the sums of small whole weights do not depend on the order.
+    int result = SQLITE_OK;
+    for (std::size_t phrase = 0; result == SQLITE_OK && phrase < state->phrases.size(); ++phrase) {
+        double& sum = frequency[static_cast<std::size_t>(state->phrases[phrase])];
+        Fts5PhraseIter instance{};
         int column = 0;
         int offset = 0;
-        result = api->xInst(fts, instance, &phrase, &column, &offset);
-        if (result == SQLITE_OK) {
-            frequency[static_cast<std::size_t>(state->phrases[static_cast<std::size_t>(phrase)])]
-                += column < entryColumns ? weights[column] : 1.0;
-            if (column >= 0 && column < entryColumns) {
+        result = api->xPhraseFirst(fts, static_cast<int>(phrase), &instance, &column, &offset);
+        for (; result == SQLITE_OK && column >= 0; api->xPhraseNext(fts, &instance, &column, &offset)) {
+            sum += column < entryColumns ? weights[column] : 1.0;
+            if (column < entryColumns) {
                 columnLeast[column] = std::max(columnLeast[column], offset + 1);
             }
         }
