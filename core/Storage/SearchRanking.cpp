@@ -114,8 +114,8 @@ struct Walked {
 
 // The first slice of the walk: at least this many messages, and enough to hold twice the limit's
 // matches if they were spread evenly; while fewer rows than the limit are found, further slices
-// follow (see nextSlice). Every slice is one more statement over the index, which
-// builds a prefix's whole doclist anew, so slices are few.
+// follow (see nextSlice). Every slice is one more statement over the index, which builds a
+// prefix's whole doclist anew, so slices are few.
 constexpr std::size_t firstSlice = 1'024;
 
 std::size_t firstSliceFor(std::size_t wanted, const Bm25& bm25)
