@@ -67,6 +67,39 @@ ProcessWrites ProcessWrites::now()
     return {written - cancelled};
 }
 
+ProcessReads ProcessReads::now()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    ProcessReads reads;
+    while (io >> key >> value) {
+        if (key == "syscr:") {
+            reads.calls = value;
+        } else if (key == "read_bytes:") {
+            reads.storageBytes = value;
+        }
+    }
+    return reads;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void printTiming(const std::string& name, std::size_t rows, const Timing& timing, double pagesRead)
+{
+    std::printf("%s: %zu rows, median %.2f ms, p95 %.2f ms, %.0f pages read\n", name.c_str(), rows,
+        timing.medianMilliseconds, timing.p95Milliseconds, pagesRead);
+    std::fflush(stdout);
+}
+
 void printTiming(const std::string& name, std::size_t rows, const Timing& timing)
 {
     std::printf("%s: %zu rows, median %.2f ms, p95 %.2f ms\n", name.c_str(), rows, timing.medianMilliseconds,

@@ -53,6 +53,20 @@ struct ProcessWrites {
     ProcessWrites operator-(const ProcessWrites& earlier) const { return {bytes - earlier.bytes}; }
 };
 
+// Reads this process has made so far (/proc/self/io): SQLite reads a page with each call that
+// misses its own cache, so their count is the pages it read; and the bytes that came from storage
+// rather than the page cache.
+struct ProcessReads {
+    std::int64_t calls = 0;
+    std::int64_t storageBytes = 0;
+
+    static ProcessReads now();
+    ProcessReads operator-(const ProcessReads& earlier) const
+    {
+        return {calls - earlier.calls, storageBytes - earlier.storageBytes};
+    }
+};
+
 // Asks the kernel to drop the cached pages of the database's own files, and no others, as after
 // a reboot.
 void dropFromPageCache(const StorageLocation& location);
@@ -61,5 +75,10 @@ void dropFromPageCache(const std::filesystem::path& file);
 
 // "NAME: N rows, median X ms, p95 Y ms"
 void printTiming(const std::string& name, std::size_t rows, const Timing& timing);
+// The same followed by ", P pages read" (the median over the runs).
+void printTiming(const std::string& name, std::size_t rows, const Timing& timing, double pagesRead);
+
+// The median of the values; 0 for none.
+double median(std::vector<double> values);
 
 }  // namespace corvane::bench

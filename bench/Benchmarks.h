@@ -21,6 +21,7 @@ int runAttachments(const BenchArguments& arguments);
 #ifdef CORVANE_BENCH_NOTMUCH
 int runMaildir(const BenchArguments& arguments);
 int runNotmuchSearch(const BenchArguments& arguments);
+int runSearchSideBySide(const BenchArguments& arguments);
 #endif
 
 }  // namespace corvane::bench

@@ -2,6 +2,7 @@
 
 #include "BenchTiming.h"
 #include "MailGenerator.h"
+#include "SearchRuns.h"
 
 #include <notmuch.h>
 #include <spawn.h>
@@ -165,42 +166,63 @@ int runMaildir(const BenchArguments& arguments)
     return 0;
 }
 
-// The newest 200 messages matching TEXT through libnotmuch, its last word as a prefix as in the
-// search field, on a folder made by `maildir`; --cold drops the index's files from the page
-// cache and times opening it with one query.
-int runNotmuchSearch(const BenchArguments& arguments)
+std::vector<SearchRun> notmuchSearchRuns(const std::filesystem::path& folder, const std::string& text, bool cold, int runs)
 {
     // notmuch takes absolute paths only.
-    const std::filesystem::path dataDir = std::filesystem::absolute(arguments.required("data-dir"));
-    const std::string query = arguments.required("query") + "*";
-    const bool cold = arguments.flag("cold");
-    const int runs = static_cast<int>(arguments.number("runs", cold ? 10 : 50));
-    if (runs < 1) {
-        throw std::invalid_argument("--runs must be at least 1");
-    }
-    std::size_t rows = 0;
+    const std::filesystem::path dataDir = std::filesystem::absolute(folder);
+    const std::string query = text + "*";
+    std::vector<SearchRun> measured;
     if (cold) {
-        std::vector<double> milliseconds;
         for (int run = 0; run < runs; ++run) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(maildir(dataDir) / ".notmuch")) {
                 if (entry.is_regular_file()) {
                     dropFromPageCache(entry.path());
                 }
             }
-            const auto started = std::chrono::steady_clock::now();
-            notmuch_database_t* database = openDatabase(dataDir);
-            rows = newestPage(database, query);
-            notmuch_database_destroy(database);
-            milliseconds.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+            measured.push_back(timedSearchRun([&] {
+                notmuch_database_t* database = openDatabase(dataDir);
+                const std::size_t rows = newestPage(database, query);
+                notmuch_database_destroy(database);
+                return rows;
+            }));
         }
-        printTiming("notmuch cold open and newest \"" + query + "\"", rows, summarise(std::move(milliseconds)));
-        return 0;
+        return measured;
     }
     notmuch_database_t* database = openDatabase(dataDir);
-    const Timing timing = timeRuns(runs, [&] { rows = newestPage(database, query); });
+    for (int warmUp = 0; warmUp < 3; ++warmUp) {
+        newestPage(database, query);
+    }
+    for (int run = 0; run < runs; ++run) {
+        measured.push_back(timedSearchRun([&] { return newestPage(database, query); }));
+    }
     notmuch_database_destroy(database);
-    printTiming("notmuch newest \"" + query + "\"", rows, timing);
+    return measured;
+}
+
+// The newest 200 messages matching TEXT through libnotmuch, its last word as a prefix as in the
+// search field, on a folder made by `maildir`; --cold drops the index's files from the page
+// cache and times opening it with one query. With --against, the side-by-side with the search
+// on a database of the same mail instead.
+int runNotmuchSearch(const BenchArguments& arguments)
+{
+    if (arguments.optional("against")) {
+        return runSearchSideBySide(arguments);
+    }
+    const std::string text = arguments.required("query");
+    const bool cold = arguments.flag("cold");
+    const int runs = static_cast<int>(arguments.number("runs", cold ? 10 : 50));
+    if (runs < 1) {
+        throw std::invalid_argument("--runs must be at least 1");
+    }
+    const std::vector<SearchRun> measured = notmuchSearchRuns(arguments.required("data-dir"), text, cold, runs);
+    std::vector<double> milliseconds;
+    std::vector<double> reads;
+    for (const SearchRun& run : measured) {
+        milliseconds.push_back(run.milliseconds);
+        reads.push_back(run.reads);
+    }
+    printTiming(std::string(cold ? "notmuch cold open and newest" : "notmuch newest") + " \"" + text + "*\"",
+        measured.back().rows, summarise(std::move(milliseconds)), median(std::move(reads)));
     return 0;
 }
 

@@ -32,7 +32,9 @@ const Command commands[] = {
 #ifdef CORVANE_BENCH_NOTMUCH
     {"maildir", "maildir --data-dir DIR --messages N [--accounts K] [--batch B] [--seed S]",
         corvane::bench::runMaildir},
-    {"notmuch-search", "notmuch-search --data-dir DIR --query TEXT [--runs R] [--cold]",
+    {"notmuch-search",
+        "notmuch-search --data-dir DIR --query TEXT [--runs R] [--cold] | notmuch-search --data-dir DIR --against DIR "
+        "[--query TEXT] [--rounds R] [--runs R] [--cold-runs R]",
         corvane::bench::runNotmuchSearch},
 #endif
 };

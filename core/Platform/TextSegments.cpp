@@ -7,6 +7,7 @@
 #include <unicode/utext.h>
 
 #include <memory>
+#include <optional>
 
 namespace corvane::TextSegments {
 
@@ -29,6 +30,22 @@ std::vector<std::string_view> bytewise(std::string_view text)
     return segments;
 }
 
+// ASCII holds no extending or joining characters, so each byte is a character of its own but
+// CR LF, which is one; telling so costs far less than opening a break iterator.
+std::optional<std::vector<std::string_view>> asciiGraphemes(std::string_view text)
+{
+    std::vector<std::string_view> segments;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (static_cast<unsigned char>(text[index]) >= 0x80) {
+            return std::nullopt;
+        }
+        const bool crlf = text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n';
+        segments.push_back(text.substr(index, crlf ? 2 : 1));
+        index += crlf ? 1 : 0;
+    }
+    return segments;
+}
+
 }  // namespace
 
 std::vector<std::string_view> graphemes(std::string_view utf8)
@@ -36,6 +53,9 @@ std::vector<std::string_view> graphemes(std::string_view utf8)
     std::vector<std::string_view> segments;
     if (utf8.empty()) {
         return segments;
+    }
+    if (auto ascii = asciiGraphemes(utf8)) {
+        return std::move(*ascii);
     }
     if (!Unicode::isValidUtf8(utf8)) {
         return bytewise(utf8);

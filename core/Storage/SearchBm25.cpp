@@ -191,17 +191,18 @@ void scoreFunction(
     std::fill(frequency.begin(), frequency.end(), 0.0);
     // Each column holds at least the tokens up to its last instance.
     int columnLeast[entryColumns] = {};
-    int instances = 0;
-    int result = api->xInstCount(fts, &instances);
-    for (int instance = 0; result == SQLITE_OK && instance < instances; ++instance) {
-        int phrase = 0;
+    // Each phrase's own instances, as xInst gives them all merged in order, which costs more to
+    // build; the sums of small whole weights do not depend on the order.
+    int result = SQLITE_OK;
+    for (std::size_t phrase = 0; result == SQLITE_OK && phrase < state->phrases.size(); ++phrase) {
+        double& sum = frequency[static_cast<std::size_t>(state->phrases[phrase])];
+        Fts5PhraseIter instance{};
         int column = 0;
         int offset = 0;
-        result = api->xInst(fts, instance, &phrase, &column, &offset);
-        if (result == SQLITE_OK) {
-            frequency[static_cast<std::size_t>(state->phrases[static_cast<std::size_t>(phrase)])]
-                += column < entryColumns ? weights[column] : 1.0;
-            if (column >= 0 && column < entryColumns) {
+        result = api->xPhraseFirst(fts, static_cast<int>(phrase), &instance, &column, &offset);
+        for (; result == SQLITE_OK && column >= 0; api->xPhraseNext(fts, &instance, &column, &offset)) {
+            sum += column < entryColumns ? weights[column] : 1.0;
+            if (column < entryColumns) {
                 columnLeast[column] = std::max(columnLeast[column], offset + 1);
             }
         }
@@ -256,9 +257,13 @@ void Bm25::registerFunctions(Connection& db)
 std::optional<Bm25> Bm25::of(Connection& db, const std::string& expression)
 {
     ExpandedExpression expanded = expandPrefixes(db, expression);
+    if (expanded.matchesNothing) {
+        return std::nullopt;
+    }
     Bm25 bm25;
     bm25.expression_ = std::move(expanded.expression);
     bm25.phrases_ = bytesOf(expanded.phrases);
+    const bool conjunction = expanded.conjunction;
     Statement statement
         = db.prepare("SELECT cv_bm25_counts(message_fts, ?2) FROM message_fts WHERE message_fts MATCH ?1 LIMIT 1");
     statement.bind(1, bm25.expression_);
@@ -278,7 +283,10 @@ std::optional<Bm25> Bm25::of(Connection& db, const std::string& expression)
             idf = 1e-6;
         }
         figures.push_back(idf);
-        bm25.matchesAtMost_ += counts[phrase];
+        // An entry of a conjunction matches every phrase, so the rarest bounds them.
+        bm25.matchesAtMost_ = phrase == 2 ? counts[phrase]
+            : conjunction                   ? std::min<std::int64_t>(bm25.matchesAtMost_, counts[phrase])
+                                           : bm25.matchesAtMost_ + counts[phrase];
         best += idf * (k1 + 1.0);
     }
     bm25.figures_ = bytesOf(figures);

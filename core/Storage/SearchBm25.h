@@ -27,7 +27,8 @@ public:
 
     // No match scores below this: a phrase adds at most its idf times (k1 + 1).
     double floor() const { return floor_; }
-    // No more entries than this match (the sum of the phrases' matching entries).
+    // No more entries than this match: the fewest matching entries of a phrase where every
+    // phrase must match, and otherwise their sum.
     std::int64_t matchesAtMost() const { return matchesAtMost_; }
     // The entries of the index as bm25 counts them, deleted ones included.
     std::int64_t entries() const { return entries_; }

@@ -62,6 +62,7 @@ public:
     }
 
     std::size_t wanted() const { return wanted_; }
+    std::size_t kept() const { return rows_.size(); }
 
     void offer(const Ranked& row)
     {
@@ -112,9 +113,9 @@ struct Walked {
 };
 
 // The first slice of the walk: at least this many messages, and enough to hold twice the limit's
-// matches if they were spread evenly; while fewer rows than the limit are found, each further
-// slice is four times the one before. Every slice is one more statement over the index, which
-// builds a prefix's whole doclist anew, so slices are few.
+// matches if they were spread evenly; while fewer rows than the limit are found, further slices
+// follow (see nextSlice). Every slice is one more statement over the index, which builds a
+// prefix's whole doclist anew, so slices are few.
 constexpr std::size_t firstSlice = 1'024;
 
 std::size_t firstSliceFor(std::size_t wanted, const Bm25& bm25)
@@ -213,6 +214,12 @@ private:
         // The first slice's bounds stand for those of every match.
         sample_.emplace();
         std::size_t walked = walkDownTo(-std::numeric_limits<double>::infinity(), count);
+        // Until the rows wanted are kept, nothing bounds the walk, so it takes further slices,
+        // each sized at the rate of rows kept so far.
+        while (!best_.worstRank() && walk_->more()) {
+            count = nextSlice(walked, count);
+            walked += walkDownTo(-std::numeric_limits<double>::infinity(), count);
+        }
         std::vector<double> bounds = std::move(*sample_);
         sample_.reset();
         if (const ScoringOfEveryMatch scoring = cheapestScoringOfEveryMatch(newest, walked, bounds);
@@ -254,6 +261,19 @@ private:
             }
             walked += moved;
         }
+    }
+
+    // A slice that would hold twice the rows still wanted at the rate of rows kept for each
+    // message walked so far; four times the last one while none are kept.
+    std::size_t nextSlice(std::size_t walked, std::size_t last) const
+    {
+        const std::size_t most = std::numeric_limits<std::size_t>::max() / 4;
+        if (best_.kept() == 0) {
+            return last > most ? last : last * 4;
+        }
+        const double needed = 2.0 * static_cast<double>(best_.wanted() - best_.kept()) * static_cast<double>(walked)
+            / static_cast<double>(best_.kept());
+        return needed >= static_cast<double>(most) ? most : std::max(firstSlice, static_cast<std::size_t>(needed));
     }
 
     // The messages the walk would still pass, having passed `walked` from the day `newest`, at the

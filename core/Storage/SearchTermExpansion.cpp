@@ -169,8 +169,8 @@ std::string quoted(const std::string& text)
     return result + "\"";
 }
 
-// The phrase's spelled-out terms, each the phrase with its last token replaced; none where it
-// stays as it is.
+// The phrase's spelled-out terms, each the phrase with its last token replaced, none of them where
+// its prefix begins no term; none where it stays as it is.
 std::optional<std::vector<std::string>> spelledOut(Connection& db, Tokeniser& tokeniser, const Phrase& phrase)
 {
     if (!phrase.prefix) {
@@ -182,7 +182,7 @@ std::optional<std::vector<std::string>> spelledOut(Connection& db, Tokeniser& to
         return std::nullopt;
     }
     const std::vector<std::string> terms = termsBeginning(db, tokens.back());
-    if (terms.empty() || terms.size() > mostTerms) {
+    if (terms.size() > mostTerms) {
         return std::nullopt;
     }
     std::string leading;
@@ -225,15 +225,19 @@ ExpandedExpression expandPrefixes(Connection& db, const std::string& expression)
 {
     const std::optional<std::vector<Phrase>> phrases = phrasesOf(expression);
     if (!phrases) {
-        return {expression, {}};
+        return {expression, {}, false, false};
     }
     Tokeniser tokeniser(fts5Of(db));
     ExpandedExpression expanded;
+    expanded.conjunction = true;
     bool changed = false;
     for (std::size_t index = 0; index < phrases->size(); ++index) {
         const Phrase& phrase = (*phrases)[index];
         std::string part = phrase.column.empty() ? "" : phrase.column + " : ";
         if (const auto members = spelledOut(db, tokeniser, phrase)) {
+            if (members->empty()) {
+                return {expression, {}, true, true};
+            }
             changed = true;
             std::string group;
             for (const std::string& member : *members) {
@@ -248,7 +252,7 @@ ExpandedExpression expandPrefixes(Connection& db, const std::string& expression)
         expanded.expression += (expanded.expression.empty() ? "" : " AND ") + part;
     }
     if (!changed) {
-        return {expression, {}};
+        return {expression, {}, true, false};
     }
     return expanded;
 }

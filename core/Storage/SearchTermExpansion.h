@@ -26,6 +26,12 @@ struct ExpandedExpression {
     // For each phrase of `expression`, the phrase of the original expression it stands for;
     // empty when they are the same phrases.
     std::vector<int> phrases;
+    // Whether an entry matches only if it matches every phrase of the original expression, as
+    // where it is of the search field's form.
+    bool conjunction = false;
+    // Whether a phrase of the conjunction is a long prefix that begins no term, so that no entry
+    // matches and the index need not be asked again.
+    bool matchesNothing = false;
 };
 
 // The expression expanded in the caller's read; unchanged where its form is not the search

@@ -179,6 +179,13 @@ TEST_F(SearchRankingTest, TheWalkGivesTheRowsAndOrderOfTheOneStatementRanking)
         {"w1", "", {}},
         {"w2 w30", "", {}},
         {"alpha beta", "", {}},
+        {"meeting review", "", {}},
+        {"alpha beta gamma", "", {}},
+        {"alpha beta gamma meeting", "", {}},
+        {"w1 w2 w3 w4", "", {}},
+        {"o'brien meeting", "", {}},
+        {"meeting o'brien review", "", {}},
+        {"review alphabet", "", {}},
         {"alpha OR beta", "", {}},
         {"NOT gamma", "", {}},
         {"\"alpha beta\"", "", {}},
@@ -236,7 +243,9 @@ TEST_F(SearchRankingTest, OtherExpressionSyntaxRanksAlike)
     generate(6'000);
     for (const std::string expression : {"\"alpha\" OR \"beta\"", "\"w1\" NOT \"w2\"", "(\"gamma\")",
              "NEAR(\"alpha\" \"beta\")", "{subject body_text} : \"alpha\"", "\"meeting\"*", "\"w1\" OR \"w2\"",
-             "\"ÁLPH\"*", "\"alph\"* OR \"gamm\"*", "from_text : \"bo\" AND \"meet\"*"}) {
+             "\"ÁLPH\"*", "\"alph\"* OR \"gamm\"*", "from_text : \"bo\" AND \"meet\"*", "\"meeting\" NOT \"alpha\"",
+             "\"alpha\" \"beta\" NOT \"gamma\"", "\"o brien\" \"meeting\"", "\"alpha beta\" \"gamma\"",
+             "\"meeting\" AND (\"review\" OR \"pr\")"}) {
         for (const std::int64_t limit : {1, 50, 1'000'000}) {
             SCOPED_TRACE(expression + " limit " + std::to_string(limit));
             database->reader().read([&](Connection& db) {
@@ -298,6 +307,46 @@ TEST_F(SearchRankingTest, ABoundIsNoMoreThanTheScoreAndStandsInForItOnlyAboveThe
     }
     // Bounds that stand in for scores, or nothing of the above was seen.
     EXPECT_GT(boundsGiven, 0u);
+}
+
+TEST_F(SearchRankingTest, TheMatchesOfAConjunctionAreAtMostThoseOfItsRarestPhrase)
+{
+    // The walk sizes its slices from this, so a sum for every phrase of a conjunction makes it
+    // read far more than it needs, and a bound below the matches too little.
+    generate(6'000);
+    const auto entriesMatching = [](Connection& db, const std::string& expression) {
+        Statement count = db.prepare("SELECT count(*) FROM message_fts WHERE message_fts MATCH ?");
+        count.bind(1, expression);
+        count.step();
+        return count.columnInt64(0);
+    };
+    struct Case {
+        std::string expression;
+        std::vector<std::string> phrases;
+        bool conjunction;
+    };
+    const std::vector<Case> cases{
+        {"\"meeting\" \"w1\"", {"\"meeting\"", "\"w1\""}, true},
+        {"\"w1\" AND from_text : \"anna\" \"w2\"*", {"\"w1\"", "from_text : \"anna\"", "\"w2\"*"}, true},
+        {"\"alpha\" \"meetin\"*", {"\"alpha\"", "\"meetin\"*"}, true},
+        {"\"alpha\" OR \"beta\"", {"\"alpha\"", "\"beta\""}, false},
+        {"\"meeting\" NOT \"w1\"", {"\"meeting\"", "\"w1\""}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.expression);
+        database->reader().read([&](Connection& db) {
+            const std::optional<SearchIndex::Bm25> bm25 = SearchIndex::Bm25::of(db, test.expression);
+            ASSERT_TRUE(bm25);
+            std::int64_t fewest = std::numeric_limits<std::int64_t>::max();
+            std::int64_t sum = 0;
+            for (const std::string& phrase : test.phrases) {
+                fewest = std::min(fewest, entriesMatching(db, phrase));
+                sum += entriesMatching(db, phrase);
+            }
+            EXPECT_EQ(bm25->matchesAtMost(), test.conjunction ? fewest : sum);
+            EXPECT_GE(bm25->matchesAtMost(), entriesMatching(db, test.expression));
+        });
+    }
 }
 
 TEST_F(SearchRankingTest, LongEntriesScoreWithTheirWholeLength)
@@ -389,6 +438,8 @@ TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
         std::string expression;
         std::string expanded;
         std::vector<int> phrases;
+        bool conjunction = true;
+        bool matchesNothing = false;
     };
     const std::vector<Case> cases{
         {"\"meet\"*", "(\"meeting\" OR \"meetings\")", {0, 0}},
@@ -397,9 +448,11 @@ TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
         {"\"o'brie\"*", "\"o brien\"", {0}},
         // Unchanged: served by the prefix index, no term, too many terms, another form.
         {"\"pr\"*", "\"pr\"*", {}},
-        {"\"zzzz\"*", "\"zzzz\"*", {}},
+        {"\"zzzz\"*", "\"zzzz\"*", {}, true, true},
+        {"\"w1\" \"zzzz\"*", "\"w1\" \"zzzz\"*", {}, true, true},
         {"\"longw\"*", "\"longw\"*", {}},
-        {"\"meet\"* OR \"alph\"*", "\"meet\"* OR \"alph\"*", {}},
+        {"\"meet\"* OR \"alph\"*", "\"meet\"* OR \"alph\"*", {}, false},
+        {"\"meeting\" NOT \"zzzz\"*", "\"meeting\" NOT \"zzzz\"*", {}, false},
     };
     database->reader().read([&](Connection& db) {
         for (const Case& test : cases) {
@@ -407,6 +460,12 @@ TEST_F(SearchRankingTest, ALongPrefixIsSpelledOutAsTheFewTermsItBegins)
             const SearchIndex::ExpandedExpression expanded = SearchIndex::expandPrefixes(db, test.expression);
             EXPECT_EQ(expanded.expression, test.expanded);
             EXPECT_EQ(expanded.phrases, test.phrases);
+            EXPECT_EQ(expanded.conjunction, test.conjunction);
+            EXPECT_EQ(expanded.matchesNothing, test.matchesNothing);
+            // Where nothing matches, the index agrees.
+            if (expanded.matchesNothing) {
+                EXPECT_EQ(rankedInOneStatement(db, test.expression, "", {}, 10), Ids{});
+            }
         }
     });
 }
