@@ -20,5 +20,7 @@ find_library(RESOLV_LIBRARY resolv REQUIRED)
 add_library(Resolv::Resolv UNKNOWN IMPORTED)
 set_target_properties(Resolv::Resolv PROPERTIES IMPORTED_LOCATION "${RESOLV_LIBRARY}")
 find_package(OpenSSL 3 REQUIRED)
-find_package(GTest REQUIRED)
+# Only the tests and the benchmarks need GoogleTest (scripts/bootstrap test installs it); without it
+# the program still builds.
+find_package(GTest)
 find_package(nlohmann_json 3 REQUIRED)
