@@ -15,6 +15,8 @@ pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(HUNSPELL REQUIRED IMPORTED_TARGET hunspell)
 pkg_check_modules(SYSTEMD REQUIRED IMPORTED_TARGET libsystemd)
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+# The X11 class of the application's windows.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # glibc's resolver library: ns_initparse and ns_parserr live only there.
 find_library(RESOLV_LIBRARY resolv REQUIRED)
 add_library(Resolv::Resolv UNKNOWN IMPORTED)
