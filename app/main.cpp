@@ -96,7 +96,7 @@ int main(int argc, char** argv)
 
     // The main window, and the compose, account-setup and settings windows it opens, one per draft
     // or target.
-    ApplicationWindows windows(model);
+    ApplicationWindows windows(model, [] { QCoreApplication::quit(); });
     MainWindow& mainWindow = windows.mainWindow();
     QObject::connect(&updates, &UpdateController::noticeReady, &mainWindow, &MainWindow::showUpdateNotice);
     windows.setCheckForUpdates([&updates] { updates.checkForUpdates(); });

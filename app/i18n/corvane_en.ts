@@ -3,6 +3,18 @@
 <TS version="2.1" language="en_GB" sourcelanguage="en_GB">
 <context>
     <name></name>
+    <message id="about.license ">
+        <source>Licence: %1</source>
+        <translation>Licence: %1</translation>
+    </message>
+    <message id="about.noLicense">
+        <source>This build names no licence.</source>
+        <translation>This build names no licence.</translation>
+    </message>
+    <message id="about.version ">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
     <message id="account.adminConsent.banner ">
         <source>An administrator must approve Corvane before %1 can sync.</source>
         <translation>An administrator must approve Corvane before %1 can sync.</translation>
@@ -1163,6 +1175,10 @@
         <source>Trash</source>
         <translation>Trash</translation>
     </message>
+    <message id="menu.about">
+        <source>About Corvane</source>
+        <translation>About Corvane</translation>
+    </message>
     <message id="menu.checkForUpdates">
         <source>Check for Updates…</source>
         <translation>Check for Updates…</translation>
@@ -1174,6 +1190,10 @@
     <message id="menu.drafts.empty">
         <source>No Open Drafts</source>
         <translation>No Open Drafts</translation>
+    </message>
+    <message id="menu.edit">
+        <source>Edit</source>
+        <translation>Edit</translation>
     </message>
     <message id="menu.file">
         <source>File</source>
@@ -1191,9 +1211,13 @@
         <source>Message</source>
         <translation>Message</translation>
     </message>
-    <message id="menu.settings">
-        <source>Settings…</source>
-        <translation>Settings…</translation>
+    <message id="menu.preferences">
+        <source>Preferences…</source>
+        <translation>Preferences…</translation>
+    </message>
+    <message id="menu.quit">
+        <source>Quit</source>
+        <translation>Quit</translation>
     </message>
     <message id="multi.noAttachments">
         <source>No attachments in the selected messages</source>

@@ -3,6 +3,18 @@
 <TS version="2.1" language="sv_SE" sourcelanguage="en_GB">
 <context>
     <name></name>
+    <message id="about.license ">
+        <source>Licence: %1</source>
+        <translation>Licens: %1</translation>
+    </message>
+    <message id="about.noLicense">
+        <source>This build names no licence.</source>
+        <translation>Det här bygget anger ingen licens.</translation>
+    </message>
+    <message id="about.version ">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
     <message id="account.adminConsent.banner ">
         <source>An administrator must approve Corvane before %1 can sync.</source>
         <translation>En administratör måste godkänna Corvane innan %1 kan synkroniseras.</translation>
@@ -1163,6 +1175,10 @@
         <source>Trash</source>
         <translation>Papperskorg</translation>
     </message>
+    <message id="menu.about">
+        <source>About Corvane</source>
+        <translation>Om Corvane</translation>
+    </message>
     <message id="menu.checkForUpdates">
         <source>Check for Updates…</source>
         <translation>Sök efter uppdateringar…</translation>
@@ -1174,6 +1190,10 @@
     <message id="menu.drafts.empty">
         <source>No Open Drafts</source>
         <translation>Inga öppna utkast</translation>
+    </message>
+    <message id="menu.edit">
+        <source>Edit</source>
+        <translation>Redigera</translation>
     </message>
     <message id="menu.file">
         <source>File</source>
@@ -1191,9 +1211,13 @@
         <source>Message</source>
         <translation>Meddelande</translation>
     </message>
-    <message id="menu.settings">
-        <source>Settings…</source>
+    <message id="menu.preferences">
+        <source>Preferences…</source>
         <translation>Inställningar…</translation>
+    </message>
+    <message id="menu.quit">
+        <source>Quit</source>
+        <translation>Avsluta</translation>
     </message>
     <message id="multi.noAttachments">
         <source>No attachments in the selected messages</source>
