@@ -48,7 +48,10 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     , pages_(new QStackedWidget(this))
 {
     Icons::ensureTheme();
-    resize(defaultSize);
+    // Qt puts a restored window back on a screen that still exists, and inside it.
+    if (!restoreGeometry(model.context().userDefault(QString::fromLatin1(geometryKey)).toByteArray())) {
+        resize(defaultSize);
+    }
     auto* frame = new QWidget(this);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(QMargins());
@@ -311,6 +314,12 @@ void MainWindow::updateToolbar()
     }
     const std::optional<MailboxSelection>& selection = model_->list().selection();
     snooze_->setEnabled(enabled && !(selection && selection->kind() == MailboxSelection::Kind::scheduled));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    model_->context().setUserDefault(QString::fromLatin1(geometryKey), saveGeometry());
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::showEvent(QShowEvent* event)
