@@ -2627,6 +2627,10 @@ Best regards</translation>
         <source>What's new</source>
         <translation>What's new</translation>
     </message>
+    <message id="update.noUpdateHost">
+        <source>This build of Corvane has no update service: your package manager installs updates.</source>
+        <translation>This build of Corvane has no update service: your package manager installs updates.</translation>
+    </message>
     <message id="update.upToDate">
         <source>Corvane is up to date.</source>
         <translation>Corvane is up to date.</translation>

@@ -2627,6 +2627,10 @@ Vänliga hälsningar</translation>
         <source>What's new</source>
         <translation>Nyheter</translation>
     </message>
+    <message id="update.noUpdateHost">
+        <source>This build of Corvane has no update service: your package manager installs updates.</source>
+        <translation>Det här bygget av Corvane har ingen uppdateringstjänst: pakethanteraren installerar uppdateringar.</translation>
+    </message>
     <message id="update.upToDate">
         <source>Corvane is up to date.</source>
         <translation>Corvane är uppdaterat.</translation>

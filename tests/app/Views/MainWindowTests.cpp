@@ -183,6 +183,10 @@ TEST(MainWindowTest, UpdateNoticeNamesTheVersionAndLinksOnlyToAnEscapedAddress)
     EXPECT_EQ(labelText(*bar, "text"), QStringLiteral("Corvane is up to date."));
     EXPECT_FALSE(bar->findChild<QLabel*>(QStringLiteral("link"))->isVisible());
 
+    window.showUpdateNotice({Outcome::noUpdateHost, "", std::nullopt});
+    EXPECT_EQ(labelText(*bar, "text"),
+        QStringLiteral("This build of Corvane has no update service: your package manager installs updates."));
+
     bar->findChild<QPushButton*>(QStringLiteral("dismiss"))->click();
     EXPECT_FALSE(bar->isVisible());
 }

@@ -1,6 +1,9 @@
 // Quit, preferences and about as a Linux desktop has them: File → Quit (Ctrl+Q), Edit →
-// Preferences (Ctrl+,) and Help → About, in the menu bar of every window and in the palette.
+// Preferences (Ctrl+,) and Help → About, in the menu bar of every window and in the palette; and
+// Help → Check for Updates in a build without an update host.
 #include "App/AppModel.h"
+#include "App/Updates/UpdateController.h"
+#include "Auth/HTTPTransport.h"
 #include "QtEventLoop.h"
 #include "StartedModel.h"
 #include "Views/ApplicationWindows.h"
@@ -9,8 +12,10 @@
 #include "Views/MenuBar.h"
 #include "Views/PaletteRows.h"
 #include "Views/SettingsView.h"
+#include "Views/UpdateNoticeBar.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -140,6 +145,23 @@ TEST_F(ProgramCommandsViewTest, HelpAboutNamesTheProgramItsVersionAndLicence)
     EXPECT_TRUE(details.endsWith(QStringLiteral("\nThis build names no licence."))) << details.toStdString();
     QTest::keyClick(about, Qt::Key_Escape);
     EXPECT_TRUE(testing::processEventsUntil([&] { return !main.findChild<QMessageBox*>(); }, 5s));
+}
+
+TEST_F(ProgramCommandsViewTest, CheckForUpdatesInABuildWithoutAnUpdateHostSaysItHasNone)
+{
+    MainWindow& main = windows->mainWindow();
+    // As the program wires it, for a build configured without CORVANE_UPDATE_HOST.
+    UpdateController updates(HTTPTransport::shared(), UpdateFeed::address(""), "0.1.0");
+    QObject::connect(&updates, &UpdateController::noticeReady, &main, &MainWindow::showUpdateNotice);
+    windows->setCheckForUpdates([&updates] { updates.checkForUpdates(); });
+
+    chooseFromMenu(*main.commandsMenu(), QStringLiteral("helpMenu"), QStringLiteral("menu.checkForUpdates"));
+    auto* bar = main.findChild<UpdateNoticeBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    auto* text = bar->findChild<QLabel*>(QStringLiteral("text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), qtTrId("update.noUpdateHost"));
 }
 
 TEST_F(ProgramCommandsViewTest, ThePaletteListsTheProgramsCommandsAndRunsThem)
