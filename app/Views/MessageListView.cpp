@@ -138,9 +138,8 @@ void MessageListView::showRows(const MessageListFeed::Rows& rows)
     rows_->update(rows);
     syncing_ = false;
     load_ = MessageListPresentation::Load::delivered;
-    if (!rows.empty()) {
-        LaunchMetrics::inboxShown(static_cast<int>(rows.size()));
-    }
+    // An empty mailbox is shown too: a first start on an empty database still ends its measurement.
+    LaunchMetrics::inboxShown(static_cast<int>(rows.size()));
     publishRows();
     refresh();
 }

@@ -1983,6 +1983,14 @@
         <source>Search Results</source>
         <translation>Search Results</translation>
     </message>
+    <message id="selfTest.keychain.locked">
+        <source>The desktop's keyring is locked: unlock it (it asks for your login password) and try again.</source>
+        <translation>The desktop's keyring is locked: unlock it (it asks for your login password) and try again.</translation>
+    </message>
+    <message id="selfTest.keychain.noSecretService">
+        <source>No keyring answers: Corvane keeps passwords in the desktop's keyring (the Secret Service), and none is running. Start GNOME Keyring or KWallet, for instance by logging in to a desktop session, and try again.</source>
+        <translation>No keyring answers: Corvane keeps passwords in the desktop's keyring (the Secret Service), and none is running. Start GNOME Keyring or KWallet, for instance by logging in to a desktop session, and try again.</translation>
+    </message>
     <message id="settings.accounts">
         <source>Accounts</source>
         <translation>Accounts</translation>

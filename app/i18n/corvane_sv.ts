@@ -1983,6 +1983,14 @@
         <source>Search Results</source>
         <translation>Sökresultat</translation>
     </message>
+    <message id="selfTest.keychain.locked">
+        <source>The desktop's keyring is locked: unlock it (it asks for your login password) and try again.</source>
+        <translation>Skrivbordets nyckelring är låst: lås upp den (den frågar efter ditt inloggningslösenord) och försök igen.</translation>
+    </message>
+    <message id="selfTest.keychain.noSecretService">
+        <source>No keyring answers: Corvane keeps passwords in the desktop's keyring (the Secret Service), and none is running. Start GNOME Keyring or KWallet, for instance by logging in to a desktop session, and try again.</source>
+        <translation>Ingen nyckelring svarar: Corvane sparar lösenord i skrivbordets nyckelring (Secret Service), och ingen körs. Starta GNOME Keyring eller KWallet, till exempel genom att logga in i en skrivbordssession, och försök igen.</translation>
+    </message>
     <message id="settings.accounts">
         <source>Accounts</source>
         <translation>Konton</translation>
