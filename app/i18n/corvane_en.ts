@@ -168,8 +168,12 @@
         <translation>name@example.com</translation>
     </message>
     <message id="account.setup.error.certificate ">
-        <source>The certificate of %1 could not be verified: it is not trusted or not valid for that name.</source>
-        <translation>The certificate of %1 could not be verified: it is not trusted or not valid for that name.</translation>
+        <source>The certificate of %1 is not trusted: it may be self-signed, expired or issued by an authority this computer does not know.</source>
+        <translation>The certificate of %1 is not trusted: it may be self-signed, expired or issued by an authority this computer does not know.</translation>
+    </message>
+    <message id="account.setup.error.certificateName ">
+        <source>The certificate of %1 is made out for another server name: check the server's host name.</source>
+        <translation>The certificate of %1 is made out for another server name: check the server's host name.</translation>
     </message>
     <message id="account.setup.error.other">
         <source>The account could not be added. Check the settings and try again.</source>

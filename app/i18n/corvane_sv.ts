@@ -168,8 +168,12 @@
         <translation>namn@exempel.se</translation>
     </message>
     <message id="account.setup.error.certificate ">
-        <source>The certificate of %1 could not be verified: it is not trusted or not valid for that name.</source>
-        <translation>Certifikatet för %1 kunde inte kontrolleras: det är inte betrott eller gäller inte för det namnet.</translation>
+        <source>The certificate of %1 is not trusted: it may be self-signed, expired or issued by an authority this computer does not know.</source>
+        <translation>Certifikatet för %1 är inte betrott: det kan vara självsignerat, ha gått ut eller vara utfärdat av en utfärdare som den här datorn inte känner.</translation>
+    </message>
+    <message id="account.setup.error.certificateName ">
+        <source>The certificate of %1 is made out for another server name: check the server's host name.</source>
+        <translation>Certifikatet för %1 är utfärdat för ett annat servernamn: kontrollera serverns värdnamn.</translation>
     </message>
     <message id="account.setup.error.other">
         <source>The account could not be added. Check the settings and try again.</source>
