@@ -13,10 +13,17 @@ namespace corvane {
 
 ApplicationWindows::ApplicationWindows(AppModel& model, std::function<void()> endProgram)
     : registry_([this, &model](std::int64_t draftId) { return composeWindow(model, draftId); },
-        AccountSetupView::content(model),
+        // The windows without a menu bar still quit with Ctrl+Q.
+        [this, setup = AccountSetupView::content(model)](const AccountSetupTarget& target) {
+            QWidget* content = setup(target);
+            program_.addQuitKey(*content);
+            return content;
+        },
         [this, &model] {
-            return new SettingsView(
+            auto* settings = new SettingsView(
                 model, [this](const AccountSetupTarget& target) { registry_.openAccountSetup(target); });
+            program_.addQuitKey(*settings);
+            return settings;
         })
     , program_([this] { registry_.openSettings(); }, std::move(endProgram))
     , mainWindow_(model)

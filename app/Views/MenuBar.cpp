@@ -72,7 +72,7 @@ MenuBar::MenuBar(AppModel& model, QWidget* window, std::function<void()> openTem
     add(file, Entry::exportPDF, QT_TRID_NOOP("print.exportPDF"), {},
         [this, selectedId] { printing_->exportPDF(selectedId(), PrintScope::message); });
     file->addSeparator();
-    add(file, Entry::quit, QT_TRID_NOOP("menu.quit"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] {
+    add(file, Entry::quit, QT_TRID_NOOP("menu.quit"), {ProgramCommands::quitKey()}, [this] {
         if (program_) {
             program_->quit();
         }

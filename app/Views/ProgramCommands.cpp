@@ -3,6 +3,7 @@
 #include "App/BuildSettings.h"
 #include "App/Settings/VersionText.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMessageBox>
 
@@ -39,6 +40,16 @@ void ProgramCommands::quit() const
         }
     }
     endProgram_();
+}
+
+void ProgramCommands::addQuitKey(QWidget& window) const
+{
+    auto* quit = new QAction(&window);
+    quit->setObjectName(QStringLiteral("quitKey"));
+    quit->setShortcut(quitKey());
+    quit->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(quit, &QAction::triggered, &window, [this] { this->quit(); });
+    window.addAction(quit);
 }
 
 QMessageBox* ProgramCommands::about(QWidget* window)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+
 #include <functional>
 
 class QMessageBox;
@@ -21,6 +23,9 @@ public:
     void preferences() const;
     // Closes every window as its own close would, and ends the program once none is left open.
     void quit() const;
+    // Ctrl+Q quits in `window`'s window too, for a window that has no menu bar.
+    void addQuitKey(QWidget& window) const;
+    static QKeySequence quitKey() { return QKeySequence(Qt::CTRL | Qt::Key_Q); }
     // A window-modal dialog over `window` with the program's name, version and build, and licence;
     // it deletes itself when closed.
     static QMessageBox* about(QWidget* window);

@@ -111,6 +111,17 @@ TEST_F(ProgramCommandsViewTest, CtrlQClosesEveryWindowAndThenEndsTheProgram)
     EXPECT_EQ(programEnds, 1);
 }
 
+TEST_F(ProgramCommandsViewTest, CtrlQQuitsFromTheSettingsWindowToo)
+{
+    QWidget* settings = windows->registry().openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    settings->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    QTest::keyClick(settings, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(windows->mainWindow().isVisible());
+    EXPECT_EQ(programEnds, 1);
+}
+
 TEST_F(ProgramCommandsViewTest, CtrlCommaOpensPreferencesFromTheMainAndAComposeWindow)
 {
     MainWindow& main = windows->mainWindow();
