@@ -8,6 +8,7 @@
 #include "App/Updates/UpdateFeed.h"
 #include "Auth/HTTPTransport.h"
 #include "Views/ApplicationWindows.h"
+#include "Views/DesktopIdentity.h"
 #include "Views/Reader/ReaderSchemes.h"
 #include "Views/SelfTest/ReaderSelfTest.h"
 #include "Views/SelfTest/ReaderTiming.h"
@@ -72,8 +73,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("app.corvane"));
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QString::fromUtf8(BuildSettings::applicationVersion));
-    // Ties the windows to the installed desktop entry of the same name.
-    QGuiApplication::setDesktopFileName(applicationId);
+    new DesktopIdentity(application, applicationId);
     Translations::install(application, QLocale::system());
 
     if (const std::optional<int> status
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
 
     // The main window, and the compose, account-setup and settings windows it opens, one per draft
     // or target.
-    ApplicationWindows windows(model);
+    ApplicationWindows windows(model, [] { QCoreApplication::quit(); });
     MainWindow& mainWindow = windows.mainWindow();
     QObject::connect(&updates, &UpdateController::noticeReady, &mainWindow, &MainWindow::showUpdateNotice);
     windows.setCheckForUpdates([&updates] { updates.checkForUpdates(); });

@@ -15,7 +15,7 @@
 namespace corvane {
 
 // The start-up measurement: run with "--perf-launch=PATH", the program writes, 2 seconds after
-// the message list first showed rows, how long that took from launch, how many rows it showed
+// the message list first showed its rows (rows=0 on an empty database), how long that took from launch, how many rows it showed
 // and the process's memory footprint into PATH, and then quits with status 0. Without the switch
 // nothing is measured or written.
 //
@@ -48,8 +48,8 @@ public:
 
     // The process-wide launch time, set at its first use: main() asks for it before anything else.
     static Clock::TimePoint start();
-    // The message list showed its rows (at least one). With the switch among the arguments, the
-    // first such call schedules the report; later calls do nothing.
+    // The message list showed its rows, none for an empty mailbox. With the switch among the
+    // arguments, the first such call schedules the report; later calls do nothing.
     static void inboxShown(int rows);
 
     Clock::TimePoint launchTime() const noexcept { return launchTime_; }

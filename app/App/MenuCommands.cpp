@@ -63,6 +63,9 @@ bool MenuCommands::isEnabled(Entry entry, bool composeFocused) const
     case Entry::favorite:
     case Entry::drafts:
     case Entry::checkForUpdates:
+    case Entry::quit:
+    case Entry::preferences:
+    case Entry::about:
         return true;
     }
     return false;

@@ -39,6 +39,9 @@ public:
         newFolder,
         drafts,
         checkForUpdates,
+        quit,
+        preferences,
+        about,
     };
 
     // How many favourites get an entry (Ctrl+2 to Ctrl+9).

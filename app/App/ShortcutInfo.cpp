@@ -83,6 +83,8 @@ std::optional<QString> ShortcutInfo::portable(std::string_view glyphs)
         const char* name;
         bool isModifier;
     };
+    // The table's keys were written for a keyboard with a command key; here each glyph is the key
+    // a Linux desktop leaves to applications. The exceptions follow below.
     static constexpr Glyph known[] = {
         {"⌘", "Ctrl", true},
         {"⌃", "Meta", true},
@@ -126,6 +128,19 @@ std::optional<QString> ShortcutInfo::portable(std::string_view glyphs)
     }
     if (key.isEmpty()) {
         return std::nullopt;
+    }
+    // ⌃ would be Meta, the Super key, which GNOME and KDE keep for themselves: beside ⌘ it is Alt
+    // (archive ⌃⌘A, snooze ⌃⌘S), which no command of the table has beside ⌘ as well.
+    if (modifiers.contains("Meta")) {
+        if (!modifiers.contains("Ctrl") || modifiers.contains("Alt")) {
+            return std::nullopt;
+        }
+        modifiers.erase("Meta");
+        modifiers.insert("Alt");
+    }
+    // Ctrl+Backspace deletes the word before the cursor in every text field: ⌘⌫ is Delete.
+    if (key == QLatin1String("Backspace") && modifiers == std::set<std::string_view>{"Ctrl"}) {
+        return QStringLiteral("Del");
     }
     QString text;
     for (const char* name : modifierOrder) {

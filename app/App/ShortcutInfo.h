@@ -41,10 +41,14 @@ struct ShortcutInfo {
     std::optional<std::string> keys(bool gmailStyle) const;
     // The localised title.
     QString localizedTitle() const;
-    // The default shortcut in Qt's portable form ("Ctrl+Shift+U"), the command key becoming Ctrl
-    // and the control key Meta as Qt maps them; empty when there is none.
+    // The default shortcut in Qt's portable form ("Ctrl+Shift+U") as a Linux desktop has it;
+    // empty when there is none. Every window binds this key, the menu bar's entries included.
     QString portableShortcut() const;
-    // A table text turned into Qt's portable form; nothing for a text with a glyph it does not know.
+    // A table text turned into Qt's portable form; nothing for a text with a glyph it does not
+    // know. The one mapping of the table's glyphs onto a Linux keyboard (the README shows it):
+    //   ⌘ Ctrl, ⌥ Alt, ⇧ Shift;
+    //   ⌃ beside ⌘ (⌃⌘A, ⌃⌘S) Alt, not Meta: that is the Super key, which the desktop keeps;
+    //   ⌘⌫ Delete, not Ctrl+Backspace: that deletes a word in a text field.
     static std::optional<QString> portable(std::string_view glyphs);
 };
 

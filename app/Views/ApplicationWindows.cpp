@@ -11,13 +11,21 @@
 
 namespace corvane {
 
-ApplicationWindows::ApplicationWindows(AppModel& model)
+ApplicationWindows::ApplicationWindows(AppModel& model, std::function<void()> endProgram)
     : registry_([this, &model](std::int64_t draftId) { return composeWindow(model, draftId); },
-        AccountSetupView::content(model),
+        // The windows without a menu bar still quit with Ctrl+Q.
+        [this, setup = AccountSetupView::content(model)](const AccountSetupTarget& target) {
+            QWidget* content = setup(target);
+            program_.addQuitKey(*content);
+            return content;
+        },
         [this, &model] {
-            return new SettingsView(
+            auto* settings = new SettingsView(
                 model, [this](const AccountSetupTarget& target) { registry_.openAccountSetup(target); });
+            program_.addQuitKey(*settings);
+            return settings;
         })
+    , program_([this] { registry_.openSettings(); }, std::move(endProgram))
     , mainWindow_(model)
     , unreadBadge_(model.sidebar(), QDBusConnection::sessionBus())
 {
@@ -28,8 +36,8 @@ ApplicationWindows::ApplicationWindows(AppModel& model)
         [this](std::int64_t draftId) { registry_.openCompose(draftId); });
     mainWindow_.sidebar()->setOpenAccountSetup(
         [this](const AccountSetupTarget& target) { registry_.openAccountSetup(target); });
-    SettingsView::addCommand(mainWindow_, [this] { registry_.openSettings(); });
     mainWindow_.commandsMenu()->setCheckForUpdates([this] { checkForUpdates(); });
+    mainWindow_.commandsMenu()->setProgramCommands(&program_);
 }
 
 void ApplicationWindows::checkForUpdates() const
@@ -46,6 +54,7 @@ QWidget* ApplicationWindows::composeWindow(AppModel& model, std::int64_t draftId
     // Every window has the menu bar; here Ctrl+K opens this draft's template picker.
     auto* menu = new MenuBar(model, window, [window] { window->openTemplatePicker(); });
     menu->setCheckForUpdates([this] { checkForUpdates(); });
+    menu->setProgramCommands(&program_);
     window->layout()->setMenuBar(menu);
     return window;
 }

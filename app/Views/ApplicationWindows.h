@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Views/MainWindow.h"
+#include "Views/ProgramCommands.h"
 #include "Views/UnreadBadge.h"
 #include "Views/WindowRegistry.h"
 
@@ -11,7 +12,8 @@ namespace corvane {
 
 class AppModel;
 
-// The main window and the windows it opens (account setup, settings), wired to the one model:
+// The main window and the windows it opens (account setup, settings), wired to the one model and
+// to the program's commands (quit, preferences, about) in each window's menu bar:
 // the add-account entries and the accounts pane open setup windows through the registry, and a
 // setup window works with the model's account-setup services. The unread count goes to the
 // desktop's launcher on the session bus.
@@ -19,7 +21,8 @@ class AppModel;
 // GUI thread only; the model outlives it.
 class ApplicationWindows {
 public:
-    explicit ApplicationWindows(AppModel& model);
+    // `endProgram` ends the event loop once Quit has closed every window.
+    ApplicationWindows(AppModel& model, std::function<void()> endProgram);
 
     MainWindow& mainWindow() noexcept { return mainWindow_; }
     WindowRegistry& registry() noexcept { return registry_; }
@@ -33,6 +36,7 @@ private:
 
     std::function<void()> checkForUpdates_;
     WindowRegistry registry_;
+    ProgramCommands program_;
     MainWindow mainWindow_;
     UnreadBadge unreadBadge_;
 };

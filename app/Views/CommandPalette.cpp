@@ -18,11 +18,13 @@
 
 namespace corvane {
 
-CommandPalette::CommandPalette(const PaletteEntries& entries, Commands& commands, PaletteMode mode, QWidget* parent)
+CommandPalette::CommandPalette(const PaletteEntries& entries, Commands& commands, PaletteMode mode,
+    std::vector<PaletteItem> programItems, QWidget* parent)
     : QDialog(parent)
     , entries_(entries)
     , commands_(commands)
     , mode_(mode)
+    , programItems_(std::move(programItems))
     , query_(new QLineEdit(this))
     , pages_(new QStackedWidget(this))
     , noResults_(new QLabel(qtTrId("palette.noResults"), pages_))
@@ -98,7 +100,7 @@ CommandPalette::CommandPalette(const PaletteEntries& entries, Commands& commands
 void CommandPalette::refresh()
 {
     // Built anew from the model every time, so the entries follow it.
-    rows_->setItems(entries_.shown(mode_, query_->text()));
+    rows_->setItems(entries_.shown(mode_, query_->text(), programItems_));
     pages_->setCurrentIndex(rows_->items().empty() ? 0 : 1);
     highlighted_ = -1;
     highlight(0);

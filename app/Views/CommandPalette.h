@@ -1,8 +1,11 @@
 #pragma once
 
+#include "App/Palette/PaletteItem.h"
 #include "App/PaletteMode.h"
 
 #include <QDialog>
+
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -26,7 +29,9 @@ class CommandPalette : public QDialog {
 public:
     static constexpr QSize frameSize{560, 420};
 
-    CommandPalette(const PaletteEntries& entries, Commands& commands, PaletteMode mode, QWidget* parent = nullptr);
+    // `programItems`: the program's own commands (quit, preferences, about), listed in commands mode.
+    CommandPalette(const PaletteEntries& entries, Commands& commands, PaletteMode mode,
+        std::vector<PaletteItem> programItems = {}, QWidget* parent = nullptr);
 
     PaletteMode mode() const noexcept { return mode_; }
     QLineEdit* queryField() const { return query_; }
@@ -49,6 +54,7 @@ private:
     const PaletteEntries& entries_;
     Commands& commands_;
     PaletteMode mode_;
+    std::vector<PaletteItem> programItems_;
     QLineEdit* query_;
     QStackedWidget* pages_;
     QLabel* noResults_;

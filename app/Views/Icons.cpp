@@ -11,7 +11,7 @@ namespace corvane::Icons {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, const char*>, 71> symbols{{
+constexpr std::array<std::pair<const char*, const char*>, 72> symbols{{
     {"tray.2", "mail-send-receive-symbolic"},
     {"tray", "mail-unread-symbolic"},
     {"person.crop.circle.badge.questionmark", "dialog-question-symbolic"},
@@ -79,6 +79,7 @@ constexpr std::array<std::pair<const char*, const char*>, 71> symbols{{
     {"bell", "preferences-system-notifications-symbolic"},
     {"bell.badge", "task-due-symbolic"},
     {"info.circle", "dialog-information-symbolic"},
+    {"power", "system-shutdown-symbolic"},
     {"checkmark.icloud", "network-server-symbolic"},
     {"desktopcomputer", "computer-symbolic"},
     {"icloud.and.arrow.down", "folder-download-symbolic"},

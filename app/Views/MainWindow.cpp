@@ -16,6 +16,7 @@
 #include "App/ShortcutInfo.h"
 #include "Views/Automation/AutomationDialogs.h"
 #include "Views/Automation/SnoozeMenu.h"
+#include "Views/CommandKeys.h"
 #include "Views/CommandPalette.h"
 #include "Views/Contacts/ContactHeader.h"
 #include "Views/FolderDialogs.h"
@@ -47,7 +48,10 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     , pages_(new QStackedWidget(this))
 {
     Icons::ensureTheme();
-    resize(defaultSize);
+    // Qt puts a restored window back on a screen that still exists, and inside it.
+    if (!restoreGeometry(model.context().userDefault(QString::fromLatin1(geometryKey)).toByteArray())) {
+        resize(defaultSize);
+    }
     auto* frame = new QWidget(this);
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(QMargins());
@@ -243,10 +247,9 @@ void MainWindow::bindCommands(QWidget* listColumn)
 {
     const auto bind
         = [this](ShortcutAction command, QList<QKeySequence> extraKeys, QWidget* owner, Qt::ShortcutContext context) {
-              const ShortcutInfo& info = ShortcutInfo::of(command);
-              auto* action = new QAction(info.localizedTitle(), owner);
+              auto* action = new QAction(ShortcutInfo::of(command).localizedTitle(), owner);
               action->setObjectName(QStringLiteral("command-") + QString::fromUtf8(toString(command)));
-              QList<QKeySequence> keys{QKeySequence(info.portableShortcut(), QKeySequence::PortableText)};
+              QList<QKeySequence> keys{commandKey(command)};
               keys.append(extraKeys);
               action->setShortcuts(keys);
               action->setShortcutContext(context);
@@ -257,11 +260,11 @@ void MainWindow::bindCommands(QWidget* listColumn)
                   }
               });
           };
-    // The other commands' keys are the menu bar's; Delete and Backspace, the keys a Linux user
-    // reaches for first, trash the selection as well (a focused text field keeps them).
+    // The other commands' keys are the menu bar's, Delete among them; Backspace, which a Linux
+    // user may reach for as well, trashes the selection too (a focused text field keeps it).
     auto* trash = new QAction(this);
     trash->setObjectName(QStringLiteral("command-deleteMessages"));
-    trash->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+    trash->setShortcuts({QKeySequence(Qt::Key_Backspace)});
     trash->setShortcutContext(Qt::WindowShortcut);
     addAction(trash);
     connect(trash, &QAction::triggered, this, [commands = &model_->commands()] {
@@ -313,6 +316,12 @@ void MainWindow::updateToolbar()
     snooze_->setEnabled(enabled && !(selection && selection->kind() == MailboxSelection::Kind::scheduled));
 }
 
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    model_->context().setUserDefault(QString::fromLatin1(geometryKey), saveGeometry());
+    QMainWindow::closeEvent(event);
+}
+
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -336,7 +345,7 @@ void MainWindow::showPalette()
     if (!mode) {
         return;
     }
-    auto* sheet = new CommandPalette(model_->palette(), commands, *mode, this);
+    auto* sheet = new CommandPalette(model_->palette(), commands, *mode, menuBar_->programItems(), this);
     palette_ = sheet;
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         sheet->deleteLater();

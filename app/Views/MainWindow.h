@@ -32,7 +32,10 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    // The size of a first start; later starts take the size and place the window had when it
+    // was last closed (the user default below).
     static constexpr QSize defaultSize{1200, 760};
+    static constexpr const char* geometryKey = "mainWindowGeometry";
 
     // Column widths: minimum, ideal, maximum.
     static constexpr int sidebarWidths[3] = {200, 240, 320};
@@ -52,6 +55,8 @@ public:
 protected:
     // Hands the window to the single-key monitor each time it is shown.
     void showEvent(QShowEvent* event) override;
+    // Keeps the window's size and place for the next start.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void showState();

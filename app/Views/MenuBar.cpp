@@ -3,7 +3,9 @@
 #include "App/AppModel.h"
 #include "App/MailService.h"
 #include "App/MailboxName.h"
+#include "Views/CommandKeys.h"
 #include "Views/Print/PrintCommands.h"
+#include "Views/ProgramCommands.h"
 #include "Views/Attachments/SaveFolderDialog.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 namespace corvane {
@@ -50,7 +53,7 @@ MenuBar::MenuBar(AppModel& model, QWidget* window, std::function<void()> openTem
 
     QMenu* file = addMenu(qtTrId("menu.file"));
     file->setObjectName(QStringLiteral("fileMenu"));
-    add(file, Entry::newMessage, QT_TRID_NOOP("toolbar.newMessage"), {keys(Qt::CTRL | Qt::Key_N)},
+    add(file, Entry::newMessage, QT_TRID_NOOP("toolbar.newMessage"), {commandKey(ShortcutAction::compose)},
         [&starter] { starter.compose(ComposeKind::newMessage, std::nullopt); });
     drafts_ = file->addMenu(qtTrId("menu.drafts"));
     drafts_->setObjectName(QStringLiteral("draftsMenu"));
@@ -68,27 +71,49 @@ MenuBar::MenuBar(AppModel& model, QWidget* window, std::function<void()> openTem
         [this, selectedId] { printing_->printMessage(selectedId(), PrintScope::message); });
     add(file, Entry::exportPDF, QT_TRID_NOOP("print.exportPDF"), {},
         [this, selectedId] { printing_->exportPDF(selectedId(), PrintScope::message); });
+    file->addSeparator();
+    add(file, Entry::quit, QT_TRID_NOOP("menu.quit"), {ProgramCommands::quitKey()}, [this] {
+        if (program_) {
+            program_->quit();
+        }
+    })->setMenuRole(QAction::QuitRole);
+
+    QMenu* edit = addMenu(qtTrId("menu.edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    // Ctrl+, as GNOME applications have it, and the desktop's own preferences key where it has
+    // another (KDE: Ctrl+Shift+,).
+    QList<QKeySequence> preferenceKeys{QKeySequence(Qt::CTRL | Qt::Key_Comma)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Preferences)) {
+        if (!preferenceKeys.contains(key)) {
+            preferenceKeys.append(key);
+        }
+    }
+    add(edit, Entry::preferences, QT_TRID_NOOP("menu.preferences"), preferenceKeys, [this] {
+        if (program_) {
+            program_->preferences();
+        }
+    })->setMenuRole(QAction::PreferencesRole);
 
     QMenu* message = addMenu(qtTrId("menu.message"));
     message->setObjectName(QStringLiteral("messageMenu"));
-    add(message, Entry::reply, QT_TRID_NOOP("reader.reply"), {keys(Qt::CTRL | Qt::Key_R)}, compose(ComposeKind::reply));
-    add(message, Entry::replyAll, QT_TRID_NOOP("reader.replyAll"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+    add(message, Entry::reply, QT_TRID_NOOP("reader.reply"), {commandKey(ShortcutAction::reply)}, compose(ComposeKind::reply));
+    add(message, Entry::replyAll, QT_TRID_NOOP("reader.replyAll"), {commandKey(ShortcutAction::replyAll)},
         compose(ComposeKind::replyAll));
-    add(message, Entry::forward, QT_TRID_NOOP("reader.forward"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+    add(message, Entry::forward, QT_TRID_NOOP("reader.forward"), {commandKey(ShortcutAction::forward)},
         compose(ComposeKind::forward));
     add(message, Entry::quickReply, QT_TRID_NOOP("templates.quickReply"), {}, perform(ShortcutAction::quickReply));
     message->addSeparator();
-    add(message, Entry::archive, QT_TRID_NOOP("actions.archive"), {keys(Qt::CTRL | Qt::META | Qt::Key_A)},
+    add(message, Entry::archive, QT_TRID_NOOP("actions.archive"), {commandKey(ShortcutAction::archive)},
         perform(ShortcutAction::archive));
-    add(message, Entry::deleteMessages, QT_TRID_NOOP("actions.delete"), {keys(Qt::CTRL | Qt::Key_Backspace)},
+    add(message, Entry::deleteMessages, QT_TRID_NOOP("actions.delete"), {commandKey(ShortcutAction::deleteMessages)},
         [this] { deleteOrEditText(); });
-    add(message, Entry::toggleRead, QT_TRID_NOOP("shortcuts.toggleRead"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+    add(message, Entry::toggleRead, QT_TRID_NOOP("shortcuts.toggleRead"), {commandKey(ShortcutAction::toggleRead)},
         perform(ShortcutAction::toggleRead));
-    add(message, Entry::toggleFlag, QT_TRID_NOOP("shortcuts.toggleFlag"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+    add(message, Entry::toggleFlag, QT_TRID_NOOP("shortcuts.toggleFlag"), {commandKey(ShortcutAction::toggleFlag)},
         perform(ShortcutAction::toggleFlag));
-    add(message, Entry::moveTo, QT_TRID_NOOP("shortcuts.moveTo"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+    add(message, Entry::moveTo, QT_TRID_NOOP("shortcuts.moveTo"), {commandKey(ShortcutAction::moveTo)},
         perform(ShortcutAction::moveTo));
-    add(message, Entry::snooze, QT_TRID_NOOP("snooze.menuEllipsis"), {keys(Qt::CTRL | Qt::META | Qt::Key_S)},
+    add(message, Entry::snooze, QT_TRID_NOOP("snooze.menuEllipsis"), {commandKey(ShortcutAction::snooze)},
         perform(ShortcutAction::snooze));
     message->addSeparator();
     add(message, Entry::showContact, QT_TRID_NOOP("contacts.show"), {keys(Qt::CTRL | Qt::ALT | Qt::Key_C)},
@@ -96,28 +121,32 @@ MenuBar::MenuBar(AppModel& model, QWidget* window, std::function<void()> openTem
 
     mailbox_ = addMenu(qtTrId("menu.mailbox"));
     mailbox_->setObjectName(QStringLiteral("mailboxMenu"));
-    add(mailbox_, Entry::palette, QT_TRID_NOOP("palette.open"), {keys(Qt::CTRL | Qt::Key_K)}, [this, &commands] {
+    add(mailbox_, Entry::palette, QT_TRID_NOOP("palette.open"), {commandKey(ShortcutAction::palette)}, [this, &commands] {
         if (openTemplatePicker_) {
             openTemplatePicker_();
         } else {
             commands.setPalette(PaletteMode::commands);
         }
     });
-    add(mailbox_, Entry::search, QT_TRID_NOOP("shortcuts.search"), {keys(Qt::CTRL | Qt::ALT | Qt::Key_F)},
+    add(mailbox_, Entry::search, QT_TRID_NOOP("shortcuts.search"), {commandKey(ShortcutAction::search)},
         perform(ShortcutAction::search));
     mailbox_->addSeparator();
     add(mailbox_, Entry::unifiedInbox, QT_TRID_NOOP("sidebar.unifiedInbox"), {keys(Qt::CTRL | Qt::Key_1)},
         [&list] { list.setSelection(MailboxSelection::unifiedInbox()); });
     favoritesEnd_ = mailbox_->addSeparator();
-    add(mailbox_, Entry::newFolder, QT_TRID_NOOP("folders.new"), {keys(Qt::CTRL | Qt::SHIFT | Qt::Key_N)},
+    add(mailbox_, Entry::newFolder, QT_TRID_NOOP("folders.new"), {commandKey(ShortcutAction::newFolder)},
         perform(ShortcutAction::newFolder));
 
     QMenu* help = addMenu(qtTrId("menu.help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
     add(help, Entry::checkForUpdates, QT_TRID_NOOP("menu.checkForUpdates"), {}, [this] {
         if (checkForUpdates_) {
             checkForUpdates_();
         }
     });
+    help->addSeparator();
+    add(help, Entry::about, QT_TRID_NOOP("menu.about"), {}, [this] { ProgramCommands::about(window_); })
+        ->setMenuRole(QAction::AboutRole);
 
     for (auto signal : {&ListSelection::selectedMessageIdsChanged, &ListSelection::selectionChanged}) {
         connect(&list, signal, this, &MenuBar::refresh);
@@ -163,6 +192,37 @@ QAction* MenuBar::add(QMenu* menu, Entry entry, const char* title, QList<QKeySeq
     });
     actions_[entry] = action;
     return action;
+}
+
+std::vector<PaletteItem> MenuBar::programItems() const
+{
+    struct Program {
+        Entry entry;
+        const char* id;
+        const char* symbol;
+    };
+    static constexpr Program programs[] = {
+        {Entry::preferences, "program-preferences", "gearshape"},
+        {Entry::about, "program-about", "info.circle"},
+        {Entry::quit, "program-quit", "power"},
+    };
+    std::vector<PaletteItem> items;
+    for (const Program& program : programs) {
+        QAction* action = actions_.at(program.entry);
+        const QKeySequence key = action->shortcut();
+        items.push_back(PaletteItem{
+            .id = QString::fromLatin1(program.id),
+            .title = action->text(),
+            .keys = key.isEmpty() ? std::nullopt : std::optional(key.toString(QKeySequence::NativeText)),
+            .systemImage = QString::fromLatin1(program.symbol),
+            .run = [action = QPointer<QAction>(action)] {
+                if (action) {
+                    action->trigger();
+                }
+            },
+        });
+    }
+    return items;
 }
 
 void MenuBar::refresh()
@@ -213,22 +273,18 @@ void MenuBar::showDrafts(const std::vector<OpenDrafts::Title>& drafts)
 
 void MenuBar::deleteOrEditText()
 {
+    // Delete keeps its meaning in a text field: the character after the cursor, or the selection.
     QWidget* focus = QApplication::focusWidget();
     if (auto* field = qobject_cast<QLineEdit*>(focus)) {
-        field->cursorBackward(true, field->cursorPosition());
         field->del();
         return;
     }
-    const auto deleteLineStart = [](QTextCursor cursor) {
-        cursor.movePosition(QTextCursor::StartOfLine, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    };
     if (auto* text = qobject_cast<QTextEdit*>(focus)) {
-        deleteLineStart(text->textCursor());
+        text->textCursor().deleteChar();
         return;
     }
     if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) {
-        deleteLineStart(plain->textCursor());
+        plain->textCursor().deleteChar();
         return;
     }
     Commands& commands = model_.commands();

@@ -2,6 +2,7 @@
 
 #include "App/Compose/OpenDrafts.h"
 #include "App/MenuCommands.h"
+#include "App/Palette/PaletteItem.h"
 
 #include <QMenuBar>
 
@@ -15,10 +16,11 @@ namespace corvane {
 
 class AppModel;
 class PrintCommands;
+class ProgramCommands;
 
 // The menu bar with every command, one in each top-level window (Qt has no application-wide bar):
-// File (new message, the open drafts, save attachments, print, export as PDF), the message and
-// mailbox menus, and Help (check for updates). Each entry is enabled as MenuCommands says and
+// File (new message, the open drafts, save attachments, print, export as PDF, quit), Edit
+// (preferences), the message and mailbox menus, and Help (check for updates, about). Each entry is enabled as MenuCommands says and
 // acts on the model; the keys work in the bar's window. In a compose window the message actions
 // and the search are off, and Ctrl+K opens that window's template picker instead of the palette.
 //
@@ -34,6 +36,10 @@ public:
     ~MenuBar() override;
 
     void setCheckForUpdates(std::function<void()> check) { checkForUpdates_ = std::move(check); }
+    // Quit, preferences and about act through these; until they are given, those entries do nothing.
+    void setProgramCommands(const ProgramCommands* program) { program_ = program; }
+    // The palette's entries for quit, preferences and about: the menu's own, with their keys.
+    std::vector<PaletteItem> programItems() const;
 
     QAction* action(Entry entry) const { return actions_.at(entry); }
     // One per listed favourite, in order.
@@ -49,8 +55,8 @@ private:
     void buildFavorites();
     void followMail();
     void showDrafts(const std::vector<OpenDrafts::Title>& drafts);
-    // The delete entry: in a text field, deletes the text before the cursor on its line;
-    // otherwise the selected messages go to the trash.
+    // The delete entry (Delete): in a text field, what Delete does there; otherwise the selected
+    // messages go to the trash.
     void deleteOrEditText();
     bool composeFocused() const { return static_cast<bool>(openTemplatePicker_); }
 
@@ -59,6 +65,7 @@ private:
     MenuCommands commands_;
     std::function<void()> openTemplatePicker_;
     std::function<void()> checkForUpdates_;
+    const ProgramCommands* program_ = nullptr;
     PrintCommands* printing_;
     std::map<Entry, QAction*> actions_;
     QMenu* drafts_ = nullptr;

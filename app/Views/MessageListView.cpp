@@ -147,7 +147,8 @@ void MessageListView::showRows(const MessageListFeed::Rows& rows)
 void MessageListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
-    if (!rowsPainted_ && load_ == MessageListPresentation::Load::delivered && rows_->rowCount() > 0) {
+    // An empty mailbox counts too: a first start on an empty database still ends its measurement.
+    if (!rowsPainted_ && load_ == MessageListPresentation::Load::delivered) {
         rowsPainted_ = true;
         emit firstRowsPainted(rows_->rowCount());
     }

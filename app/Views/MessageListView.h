@@ -50,7 +50,7 @@ public:
 
 signals:
     void titleChanged(const QString& title);
-    // Once, when the view first paints delivered rows.
+    // Once, when the view first paints a delivered value, rows or an empty mailbox.
     void firstRowsPainted(int rows);
 
 protected:

@@ -10,9 +10,7 @@
 #include "Views/Settings/ShortcutSettingsView.h"
 #include "Views/Settings/TemplateSettingsView.h"
 
-#include <QAction>
 #include <QCoreApplication>
-#include <QKeySequence>
 
 namespace corvane {
 
@@ -63,25 +61,6 @@ SettingsView::SettingsView(AppModel& model, OpenAccountSetup openAccountSetup, Q
         addTab(pane, Icons::icon(symbol), title);
     }
     setFixedSize(paneSize);
-}
-
-QAction* SettingsView::addCommand(QWidget& window, std::function<void()> openSettings)
-{
-    auto* action = new QAction(qtTrId("menu.settings"), &window);
-    action->setObjectName(QStringLiteral("settingsCommand"));
-    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Preferences);
-    if (keys.isEmpty()) {
-        keys << QKeySequence(Qt::CTRL | Qt::Key_Comma);
-    }
-    action->setShortcuts(keys);
-    action->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(action, &QAction::triggered, &window, [open = std::move(openSettings)] {
-        if (open) {
-            open();
-        }
-    });
-    window.addAction(action);
-    return action;
 }
 
 }  // namespace corvane

@@ -6,9 +6,6 @@
 #include <QTabWidget>
 
 #include <array>
-#include <functional>
-
-class QAction;
 
 namespace corvane {
 
@@ -29,10 +26,6 @@ public:
     static const std::array<Tab, 10>& tabs();
 
     SettingsView(AppModel& model, OpenAccountSetup openAccountSetup, QWidget* parent = nullptr);
-
-    // The settings command, added to `window` so its key works there: the platform's preferences
-    // key, or Ctrl+, where the platform has none.
-    static QAction* addCommand(QWidget& window, std::function<void()> openSettings);
 };
 
 }  // namespace corvane

@@ -62,6 +62,9 @@ void UpdateNoticeBar::present(const UpdateFeed::CheckResult& result)
     case Outcome::failed:
         text_->setText(qtTrId("update.error.check"));
         break;
+    case Outcome::noUpdateHost:
+        text_->setText(qtTrId("update.noUpdateHost"));
+        break;
     }
     show();
 }

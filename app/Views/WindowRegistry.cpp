@@ -1,7 +1,12 @@
 #include "Views/WindowRegistry.h"
 
+#include <QGuiApplication>
 #include <QLayout>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -49,6 +54,7 @@ QWidget* WindowRegistry::openCompose(std::int64_t draftId)
         window = makeWindow(composeContent_ ? composeContent_(draftId) : nullptr, false);
         window->setWindowTitle(qtTrId("compose.windowTitle"));
         window->resize(composeSize);
+        placeOnScreen(window);
     }
     return present(window);
 }
@@ -61,7 +67,7 @@ QWidget* WindowRegistry::openAccountSetup(const AccountSetupTarget& target)
         window->setWindowTitle(qtTrId("account.setup.windowTitle"));
         // Sized by its content, and never larger.
         window->layout()->setSizeConstraint(QLayout::SetFixedSize);
-        centreOnMain(window);
+        placeOnScreen(window);
     }
     return present(window);
 }
@@ -71,7 +77,7 @@ QWidget* WindowRegistry::openSettings()
     if (!settingsWindow_) {
         settingsWindow_ = makeWindow(settingsContent_ ? settingsContent_() : nullptr, true);
         settingsWindow_->setWindowTitle(qtTrId("settings.windowTitle"));
-        centreOnMain(settingsWindow_);
+        placeOnScreen(settingsWindow_);
     }
     return present(settingsWindow_);
 }
@@ -100,13 +106,27 @@ QWidget* WindowRegistry::makeWindow(QWidget* content, bool overMain) const
     return window;
 }
 
-void WindowRegistry::centreOnMain(QWidget* window) const
+void WindowRegistry::placeOnScreen(QWidget* window) const
 {
-    if (!mainWindow_) {
+    QScreen* screen = mainWindow_ ? mainWindow_->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
         return;
     }
-    window->adjustSize();
-    window->move(mainWindow_->geometry().center() - window->rect().center());
+    const QRect free = screen->availableGeometry();
+    // A window given no size takes its content's.
+    if (!window->testAttribute(Qt::WA_Resized)) {
+        window->adjustSize();
+    }
+    // The frame, where the platform knows it before the window is shown.
+    window->winId();
+    const QMargins frame = window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+    window->resize(window->size().boundedTo(free.size().shrunkBy(frame)));
+    QRect placed(QPoint(), window->size().grownBy(frame));
+    placed.moveCenter(mainWindow_ ? mainWindow_->frameGeometry().center() : free.center());
+    placed.moveLeft(std::max(free.left(), std::min(placed.left(), free.right() + 1 - placed.width())));
+    placed.moveTop(std::max(free.top(), std::min(placed.top(), free.bottom() + 1 - placed.height())));
+    // move() places the frame's top left corner.
+    window->move(placed.topLeft());
 }
 
 }  // namespace corvane

@@ -49,8 +49,9 @@ private:
     // A top-level window holding `content`, or an empty body when there is none; over the main
     // window when `overMain` and there is one.
     QWidget* makeWindow(QWidget* content, bool overMain) const;
-    // Centres a new window on the main window, once its size is known.
-    void centreOnMain(QWidget* window) const;
+    // Centres a new window on the main window (or its screen), once its size is known, and keeps
+    // it wholly inside the screen's free area, smaller than it would be where that is too small.
+    void placeOnScreen(QWidget* window) const;
 
     ComposeContent composeContent_;
     AccountSetupContent accountSetupContent_;

@@ -3,6 +3,18 @@
 <TS version="2.1" language="en_GB" sourcelanguage="en_GB">
 <context>
     <name></name>
+    <message id="about.license ">
+        <source>Licence: %1</source>
+        <translation>Licence: %1</translation>
+    </message>
+    <message id="about.noLicense">
+        <source>This build names no licence.</source>
+        <translation>This build names no licence.</translation>
+    </message>
+    <message id="about.version ">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
     <message id="account.adminConsent.banner ">
         <source>An administrator must approve Corvane before %1 can sync.</source>
         <translation>An administrator must approve Corvane before %1 can sync.</translation>
@@ -160,8 +172,12 @@
         <translation>name@example.com</translation>
     </message>
     <message id="account.setup.error.certificate ">
-        <source>The certificate of %1 could not be verified: it is not trusted or not valid for that name.</source>
-        <translation>The certificate of %1 could not be verified: it is not trusted or not valid for that name.</translation>
+        <source>The certificate of %1 is not trusted: it may be self-signed, expired or issued by an authority this computer does not know.</source>
+        <translation>The certificate of %1 is not trusted: it may be self-signed, expired or issued by an authority this computer does not know.</translation>
+    </message>
+    <message id="account.setup.error.certificateName ">
+        <source>The certificate of %1 is made out for another server name: check the server's host name.</source>
+        <translation>The certificate of %1 is made out for another server name: check the server's host name.</translation>
     </message>
     <message id="account.setup.error.other">
         <source>The account could not be added. Check the settings and try again.</source>
@@ -1187,6 +1203,10 @@
         <source>Trash</source>
         <translation>Trash</translation>
     </message>
+    <message id="menu.about">
+        <source>About Corvane</source>
+        <translation>About Corvane</translation>
+    </message>
     <message id="menu.checkForUpdates">
         <source>Check for Updates…</source>
         <translation>Check for Updates…</translation>
@@ -1198,6 +1218,10 @@
     <message id="menu.drafts.empty">
         <source>No Open Drafts</source>
         <translation>No Open Drafts</translation>
+    </message>
+    <message id="menu.edit">
+        <source>Edit</source>
+        <translation>Edit</translation>
     </message>
     <message id="menu.file">
         <source>File</source>
@@ -1215,9 +1239,13 @@
         <source>Message</source>
         <translation>Message</translation>
     </message>
-    <message id="menu.settings">
-        <source>Settings…</source>
-        <translation>Settings…</translation>
+    <message id="menu.preferences">
+        <source>Preferences…</source>
+        <translation>Preferences…</translation>
+    </message>
+    <message id="menu.quit">
+        <source>Quit</source>
+        <translation>Quit</translation>
     </message>
     <message id="multi.noAttachments">
         <source>No attachments in the selected messages</source>
@@ -1983,6 +2011,14 @@
         <source>Search Results</source>
         <translation>Search Results</translation>
     </message>
+    <message id="selfTest.keychain.locked">
+        <source>The desktop's keyring is locked: unlock it (it asks for your login password) and try again.</source>
+        <translation>The desktop's keyring is locked: unlock it (it asks for your login password) and try again.</translation>
+    </message>
+    <message id="selfTest.keychain.noSecretService">
+        <source>No keyring answers: Corvane keeps passwords in the desktop's keyring (the Secret Service), and none is running. Start GNOME Keyring or KWallet, for instance by logging in to a desktop session, and try again.</source>
+        <translation>No keyring answers: Corvane keeps passwords in the desktop's keyring (the Secret Service), and none is running. Start GNOME Keyring or KWallet, for instance by logging in to a desktop session, and try again.</translation>
+    </message>
     <message id="settings.accounts">
         <source>Accounts</source>
         <translation>Accounts</translation>
@@ -2626,6 +2662,10 @@ Best regards</translation>
     <message id="update.link">
         <source>What's new</source>
         <translation>What's new</translation>
+    </message>
+    <message id="update.noUpdateHost">
+        <source>This build of Corvane has no update service: your package manager installs updates.</source>
+        <translation>This build of Corvane has no update service: your package manager installs updates.</translation>
     </message>
     <message id="update.upToDate">
         <source>Corvane is up to date.</source>

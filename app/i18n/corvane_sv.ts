@@ -3,6 +3,18 @@
 <TS version="2.1" language="sv_SE" sourcelanguage="en_GB">
 <context>
     <name></name>
+    <message id="about.license ">
+        <source>Licence: %1</source>
+        <translation>Licens: %1</translation>
+    </message>
+    <message id="about.noLicense">
+        <source>This build names no licence.</source>
+        <translation>Det här bygget anger ingen licens.</translation>
+    </message>
+    <message id="about.version ">
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
     <message id="account.adminConsent.banner ">
         <source>An administrator must approve Corvane before %1 can sync.</source>
         <translation>En administratör måste godkänna Corvane innan %1 kan synkroniseras.</translation>
@@ -160,8 +172,12 @@
         <translation>namn@exempel.se</translation>
     </message>
     <message id="account.setup.error.certificate ">
-        <source>The certificate of %1 could not be verified: it is not trusted or not valid for that name.</source>
-        <translation>Certifikatet för %1 kunde inte kontrolleras: det är inte betrott eller gäller inte för det namnet.</translation>
+        <source>The certificate of %1 is not trusted: it may be self-signed, expired or issued by an authority this computer does not know.</source>
+        <translation>Certifikatet för %1 är inte betrott: det kan vara självsignerat, ha gått ut eller vara utfärdat av en utfärdare som den här datorn inte känner.</translation>
+    </message>
+    <message id="account.setup.error.certificateName ">
+        <source>The certificate of %1 is made out for another server name: check the server's host name.</source>
+        <translation>Certifikatet för %1 är utfärdat för ett annat servernamn: kontrollera serverns värdnamn.</translation>
     </message>
     <message id="account.setup.error.other">
         <source>The account could not be added. Check the settings and try again.</source>
@@ -1187,6 +1203,10 @@
         <source>Trash</source>
         <translation>Papperskorg</translation>
     </message>
+    <message id="menu.about">
+        <source>About Corvane</source>
+        <translation>Om Corvane</translation>
+    </message>
     <message id="menu.checkForUpdates">
         <source>Check for Updates…</source>
         <translation>Sök efter uppdateringar…</translation>
@@ -1198,6 +1218,10 @@
     <message id="menu.drafts.empty">
         <source>No Open Drafts</source>
         <translation>Inga öppna utkast</translation>
+    </message>
+    <message id="menu.edit">
+        <source>Edit</source>
+        <translation>Redigera</translation>
     </message>
     <message id="menu.file">
         <source>File</source>
@@ -1215,9 +1239,13 @@
         <source>Message</source>
         <translation>Meddelande</translation>
     </message>
-    <message id="menu.settings">
-        <source>Settings…</source>
+    <message id="menu.preferences">
+        <source>Preferences…</source>
         <translation>Inställningar…</translation>
+    </message>
+    <message id="menu.quit">
+        <source>Quit</source>
+        <translation>Avsluta</translation>
     </message>
     <message id="multi.noAttachments">
         <source>No attachments in the selected messages</source>
@@ -1983,6 +2011,14 @@
         <source>Search Results</source>
         <translation>Sökresultat</translation>
     </message>
+    <message id="selfTest.keychain.locked">
+        <source>The desktop's keyring is locked: unlock it (it asks for your login password) and try again.</source>
+        <translation>Skrivbordets nyckelring är låst: lås upp den (den frågar efter ditt inloggningslösenord) och försök igen.</translation>
+    </message>
+    <message id="selfTest.keychain.noSecretService">
+        <source>No keyring answers: Corvane keeps passwords in the desktop's keyring (the Secret Service), and none is running. Start GNOME Keyring or KWallet, for instance by logging in to a desktop session, and try again.</source>
+        <translation>Ingen nyckelring svarar: Corvane sparar lösenord i skrivbordets nyckelring (Secret Service), och ingen körs. Starta GNOME Keyring eller KWallet, till exempel genom att logga in i en skrivbordssession, och försök igen.</translation>
+    </message>
     <message id="settings.accounts">
         <source>Accounts</source>
         <translation>Konton</translation>
@@ -2626,6 +2662,10 @@ Vänliga hälsningar</translation>
     <message id="update.link">
         <source>What's new</source>
         <translation>Nyheter</translation>
+    </message>
+    <message id="update.noUpdateHost">
+        <source>This build of Corvane has no update service: your package manager installs updates.</source>
+        <translation>Det här bygget av Corvane har ingen uppdateringstjänst: pakethanteraren installerar uppdateringar.</translation>
     </message>
     <message id="update.upToDate">
         <source>Corvane is up to date.</source>

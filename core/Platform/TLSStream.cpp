@@ -115,10 +115,11 @@ bool isAddressLiteral(const std::string& host)
 }
 
 
-StreamError::StreamError(Kind kind, std::string detail, bool certificateRejected)
+StreamError::StreamError(Kind kind, std::string detail, bool certificateRejected, bool certificateForOtherName)
     : std::runtime_error(std::move(detail))
     , kind_(kind)
-    , certificateRejected_(certificateRejected)
+    , certificateRejected_(certificateRejected || certificateForOtherName)
+    , certificateForOtherName_(certificateForOtherName)
 {
 }
 
@@ -248,9 +249,11 @@ void TLSStream::handshake()
         if (!waitForSSL(SSL_get_error(ssl_.get(), result))) {
             const long verify = SSL_get_verify_result(ssl_.get());
             if (verify != X509_V_OK) {
-                verdict_ = Verdict::rejected;
+                // OpenSSL checks the name only once the chain is trusted, and stops at the first error.
+                const bool otherName = verify == X509_V_ERR_HOSTNAME_MISMATCH || verify == X509_V_ERR_IP_ADDRESS_MISMATCH;
+                verdict_ = otherName ? Verdict::otherName : Verdict::rejected;
                 fail(StreamError(Kind::tlsHandshake,
-                    std::string("certificate verify failed: ") + X509_verify_cert_error_string(verify), true));
+                    std::string("certificate verify failed: ") + X509_verify_cert_error_string(verify), true, otherName));
             }
             failFromSSL(result, "handshake");
         }

@@ -39,14 +39,18 @@ public:
         inputRejected,
     };
 
-    StreamError(Kind kind, std::string detail, bool certificateRejected = false);
+    // `certificateForOtherName`: rejected although the chain is trusted, because the certificate
+    // is made out for another host name than the one asked for.
+    StreamError(Kind kind, std::string detail, bool certificateRejected = false, bool certificateForOtherName = false);
 
     Kind kind() const noexcept { return kind_; }
     bool certificateRejected() const noexcept { return certificateRejected_; }
+    bool certificateForOtherName() const noexcept { return certificateForOtherName_; }
 
 private:
     Kind kind_;
     bool certificateRejected_;
+    bool certificateForOtherName_;
 };
 
 // One TCP connection to a mail server, in plain text until startTLS() or TLS from the first byte.
@@ -73,7 +77,8 @@ public:
     // Sees every chunk of bytes read, before the caller does; false fails the read with inputRejected.
     using InputInspector = std::function<bool(std::string_view)>;
 
-    enum class Verdict { notChecked, trusted, rejected };
+    // otherName: the chain is trusted, but the certificate names another host.
+    enum class Verdict { notChecked, trusted, rejected, otherName };
 
     // Resolves, connects and (for implicit TLS) completes the handshake. Throws StreamError.
     static std::unique_ptr<TLSStream> open(const Options& options, std::stop_token stop = {});

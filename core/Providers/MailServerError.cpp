@@ -101,6 +101,8 @@ constexpr std::string_view codeOf(MailServerError::Case kind) noexcept
     switch (kind) {
     case MailServerError::Case::certificate:
         return "certificate";
+    case MailServerError::Case::certificateName:
+        return "certificateName";
     case MailServerError::Case::unreachable:
         return "unreachable";
     case MailServerError::Case::tlsNotOffered:
@@ -137,6 +139,11 @@ MailServerError::MailServerError(Case kind, std::string payload)
     , kind_(kind)
     , payload_(std::move(payload))
 {
+}
+
+MailServerError MailServerError::certificateName(std::string host)
+{
+    return {Case::certificateName, std::move(host)};
 }
 
 MailServerError MailServerError::certificate(std::string host)
@@ -187,6 +194,9 @@ std::string_view MailServerError::logCode() const noexcept
 MailServerError MailServerError::classify(const MailServerFailure& failure, std::string_view host)
 {
     const std::string hostName(host);
+    if (failure.certificate == Failure::Certificate::otherName) {
+        return certificateName(hostName);
+    }
     if (failure.certificate == Failure::Certificate::rejected) {
         return certificate(hostName);
     }

@@ -14,8 +14,11 @@ namespace corvane {
 class MailServerError : public std::runtime_error {
 public:
     enum class Case {
-        // The TLS handshake failed over the server's certificate; payload: host.
+        // The TLS handshake failed over the server's certificate: not trusted, or not checked to
+        // the end; payload: host.
         certificate,
+        // The server's certificate is trusted but made out for another host name; payload: host.
+        certificateName,
         // The server cannot be reached, the connection broke, or there is no open connection; payload: host.
         unreachable,
         // The endpoint needs STARTTLS and the server does not offer it; payload: host.
@@ -34,6 +37,7 @@ public:
     };
 
     static MailServerError certificate(std::string host);
+    static MailServerError certificateName(std::string host);
     static MailServerError unreachable(std::string host);
     static MailServerError tlsNotOffered(std::string host);
     static MailServerError rejected(std::string reason);

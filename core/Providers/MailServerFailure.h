@@ -25,7 +25,8 @@ struct MailServerFailure {
     };
 
     // The outcome of verifying the server's certificate chain and host name, when the handshake got that far.
-    enum class Certificate { notChecked, trusted, rejected };
+    // otherName: the chain is trusted, but the certificate is made out for another host name.
+    enum class Certificate { notChecked, trusted, rejected, otherName };
 
     // How the server answered the failed command, when it answered at all.
     enum class Reply {

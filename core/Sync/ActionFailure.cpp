@@ -47,6 +47,7 @@ Kind classifyMailServerError(const MailServerError& error)
 {
     switch (error.kind()) {
     case MailServerError::Case::certificate:
+    case MailServerError::Case::certificateName:
     case MailServerError::Case::unreachable:
     case MailServerError::Case::tlsNotOffered:
     case MailServerError::Case::other:

@@ -14,6 +14,12 @@ entry="$prefix/share/applications/app.corvane.Corvane.desktop"
 report=$(desktop-file-validate "$entry" 2>&1) || { echo "$report"; exit 1; }
 [ -z "$report" ] || { echo "$report"; exit 1; }
 
+# Docks and window switchers match a window to its entry by the X11 window class, which the
+# program sets to the entry's name (tests/app/Views/DesktopIdentityTests.cpp).
+name=$(basename "$entry" .desktop)
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ "$wm_class" = "$name" ] || { echo "StartupWMClass is '$wm_class', not the entry's name $name"; exit 1; }
+
 program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
 [ -x "$prefix/bin/$program" ] || { echo "Exec names $program, which is not installed"; exit 1; }
 icon=$(sed -n 's/^Icon=//p' "$entry")

@@ -297,9 +297,10 @@ TEST_F(IMAPClientE2ETest, RefusedLoginsAndUntrustedCertificatesAreClassified)
     EXPECT_EQ(connectError(*wrongPassword, {server->user(), "wrong"}), MailServerError::wrongPassword());
     EXPECT_THROW(wrongPassword->select("INBOX", false), MailServerError);
 
+    // A trusted certificate made out for another name is told apart from an untrusted one.
     auto otherName = client("127.0.0.2");
     EXPECT_EQ(
-        connectError(*otherName, {server->user(), server->password()}), MailServerError::certificate("127.0.0.2"));
+        connectError(*otherName, {server->user(), server->password()}), MailServerError::certificateName("127.0.0.2"));
 
     auto untrustedOptions = options();
     untrustedOptions.trustRootFile = server->otherCAFile();

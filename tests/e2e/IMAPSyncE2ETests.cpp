@@ -357,8 +357,8 @@ TEST_F(IMAPSyncE2ETest, OnlyARefusedLoginStoresTheProblemAndAFullSyncClearsIt)
     // Port 1 on loopback has no listener; 127.0.0.2 shows a certificate for another name.
     const Case noProblem[] = {
         {"connection refused", {"127.0.0.1", 1, ServerSecurity::tls}, MailServerError::Case::unreachable},
-        {"certificate", {"127.0.0.2", server->implicitTLSPort(), ServerSecurity::tls},
-            MailServerError::Case::certificate},
+        {"certificate for another name", {"127.0.0.2", server->implicitTLSPort(), ServerSecurity::tls},
+            MailServerError::Case::certificateName},
     };
     for (const Case& testCase : noProblem) {
         SCOPED_TRACE(testCase.name);

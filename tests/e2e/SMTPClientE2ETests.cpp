@@ -163,9 +163,9 @@ TEST_F(SMTPClientE2ETest, AnUntrustedCertificateFailsBeforeTheLogin)
         EXPECT_EQ(sendError(client(security, servers->dovecot().otherCAFile()), credentials()),
             MailServerError::certificate("localhost"));
     }
-    // Trusted issuer, but not this host's certificate.
+    // Trusted issuer, but not this host's certificate: told apart from an untrusted one.
     EXPECT_EQ(sendError(client(ServerSecurity::tls, servers->dovecot().caFile(), "127.0.0.2"), credentials()),
-        MailServerError::certificate("127.0.0.2"));
+        MailServerError::certificateName("127.0.0.2"));
     EXPECT_TRUE(servers->sink().messages().empty());
 }
 

@@ -315,7 +315,8 @@ void AccountSetupFlow::signInFailed(std::exception_ptr error, const IMAPAccounts
         switch (serverError.kind()) {
         case MailServerError::Case::wrongPassword:
             break;
-        case MailServerError::Case::certificate: {
+        case MailServerError::Case::certificate:
+        case MailServerError::Case::certificateName: {
             const ServerEndpoint& endpoint
                 = serverError.payload() == sent.smtp.host && sent.smtp.host != sent.imap.host ? sent.smtp : sent.imap;
             if (endpoint.security == ServerSecurity::tls && services_.certificateHosts) {
@@ -362,6 +363,8 @@ QString AccountSetupFlow::message(const MailServerError& error, std::optional<Ac
     switch (error.kind()) {
     case MailServerError::Case::certificate:
         return qtTrId("account.setup.error.certificate ").arg(host);
+    case MailServerError::Case::certificateName:
+        return qtTrId("account.setup.error.certificateName ").arg(host);
     case MailServerError::Case::unreachable:
         return qtTrId("account.setup.error.unreachable ").arg(host);
     case MailServerError::Case::tlsNotOffered:

@@ -27,13 +27,15 @@ PaletteEntries::PaletteEntries(const AppContext& context, Commands& commands, Li
 {
 }
 
-std::vector<PaletteItem> PaletteEntries::shown(PaletteMode mode, const QString& query) const
+std::vector<PaletteItem> PaletteEntries::shown(
+    PaletteMode mode, const QString& query, const std::vector<PaletteItem>& programItems) const
 {
     std::vector<PaletteItem> base;
     if (mode == PaletteMode::move) {
         base = moveItems();
     } else {
         base = commandItems();
+        base.insert(base.end(), programItems.begin(), programItems.end());
         std::vector<PaletteItem> go = goItems();
         base.insert(base.end(), std::make_move_iterator(go.begin()), std::make_move_iterator(go.end()));
     }

@@ -29,8 +29,10 @@ public:
         MessageActions& messages);
 
     // The mode's entries narrowed and ordered by the query, then the search entry, which is never
-    // filtered.
-    std::vector<PaletteItem> shown(PaletteMode mode, const QString& query) const;
+    // filtered. In commands mode the program's own commands (`programItems`: quit, preferences,
+    // about, which the windows run) follow the table's.
+    std::vector<PaletteItem> shown(
+        PaletteMode mode, const QString& query, const std::vector<PaletteItem>& programItems = {}) const;
 
     // Every command of the table but the palette's own, in table order, for which the gate holds.
     std::vector<PaletteItem> commandItems() const;

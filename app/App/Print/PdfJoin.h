@@ -7,10 +7,10 @@
 #include <vector>
 
 // Joins PDF documents into one whose pages are those of the documents in order, with a document
-// information dictionary of exactly a title and a creator. Each document's objects are copied
-// under new numbers (streams byte for byte), and its page tree hangs under one new root, so
-// text stays text. Reads documents with a classic cross-reference table or stream, as the web
-// engine writes them; objects packed into object streams are not read. Pure; any thread.
+// information dictionary of exactly a title and a creator, through libqpdf. Each page is copied
+// with what it uses (streams byte for byte), so text stays text; every PDF the web engine may
+// write is read, with object streams and cross-reference streams, and a damaged cross-reference
+// table is rebuilt. Pure; any thread.
 namespace corvane::PdfJoin {
 
 // A document that cannot be read as above.

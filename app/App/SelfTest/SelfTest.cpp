@@ -3,9 +3,13 @@
 #include "App/MailService.h"
 #include "App/SelfTest/DiagnosticOutput.h"
 #include "App/SelfTest/DiagnosticSwitches.h"
+#include "App/Translations.h"
 #include "Platform/Uuid.h"
 #include "Security/KeychainStore.h"
 #include "Sync/ErrorCode.h"
+
+#include <QCoreApplication>
+#include <QLocale>
 
 #include <cstdio>
 #include <exception>
@@ -23,6 +27,17 @@ std::string textualForm(const std::exception_ptr& error)
         return keychainError.textualForm();
     } catch (...) {
         return errorCode(error);
+    }
+}
+
+std::optional<std::int32_t> keychainStatus(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const KeychainStore::KeychainError& keychainError) {
+        return keychainError.status();
+    } catch (...) {
+        return std::nullopt;
     }
 }
 
@@ -45,13 +60,14 @@ Outcome keychainRoundTrip(const KeychainStore& keychain)
         }
         return {.passed = true, .detail = QStringLiteral("write-read-delete")};
     } catch (...) {
-        const QString detail = QStringLiteral("error=") + QString::fromStdString(textualForm(std::current_exception()));
+        const std::exception_ptr error = std::current_exception();
+        const QString detail = QStringLiteral("error=") + QString::fromStdString(textualForm(error));
         try {
             keychain.remove(account);
         } catch (...) {
             // Only a second try at leaving nothing behind; the first failure is the one reported.
         }
-        return {.passed = false, .detail = detail};
+        return {.passed = false, .detail = detail, .keychainStatus = keychainStatus(error)};
     }
 }
 
@@ -62,6 +78,17 @@ QString reportLine(const Outcome& outcome, const QString& bundle)
             bundle.isEmpty() ? QStringLiteral("?") : bundle);
 }
 
+QString advice(const Outcome& outcome)
+{
+    if (outcome.keychainStatus == KeychainStore::KeychainError::notAvailable) {
+        return qtTrId("selfTest.keychain.noSecretService");
+    }
+    if (outcome.keychainStatus == KeychainStore::KeychainError::interactionNotAllowed) {
+        return qtTrId("selfTest.keychain.locked");
+    }
+    return {};
+}
+
 std::optional<int> runIfRequested(const QStringList& arguments, const QString& bundle)
 {
     const std::optional<QString> reportPath
@@ -69,6 +96,12 @@ std::optional<int> runIfRequested(const QStringList& arguments, const QString& b
     if (!reportPath) {
         return std::nullopt;
     }
+    // Only for the advice's language: a core application needs no display.
+    int argc = 1;
+    char name[] = "corvane";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    Translations::install(application, QLocale::system());
     // Fixed whatever the build's application id: it is the service the program's items live under.
     const KeychainStore keychain(MailService::keychainService);
     return run(keychain, *reportPath, bundle);
@@ -80,6 +113,10 @@ int run(const KeychainStore& keychain, const QString& reportPath, const QString&
     const QByteArray line = reportLine(outcome, bundle).toUtf8();
     std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
     std::fflush(stdout);
+    if (const QString help = advice(outcome); !help.isEmpty()) {
+        const QByteArray text = (help + QLatin1Char('\n')).toLocal8Bit();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    }
     // A switch without a path asks for standard output only.
     if (!reportPath.isEmpty()) {
         if (const auto unwritten = DiagnosticOutput::write(reportPath, line)) {

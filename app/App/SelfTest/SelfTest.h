@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 
 namespace corvane {
@@ -14,7 +15,8 @@ class KeychainStore;
 // removes it and reads again, prints one line such as
 // "OK keychain write-read-delete bundle=app.corvane.Corvane", also to PATH when one is given, and
 // ends the program: status 0 when the round trip passed, 1 when it failed or PATH could not be
-// written (then with one more line on standard error).
+// written (then with one more line on standard error). When no unlocked Secret Service answers,
+// standard error says so in the user's language.
 //
 // Needs no application object; runs on the thread that calls it and blocks on the secret service.
 namespace SelfTest {
@@ -23,6 +25,8 @@ struct Outcome {
     bool passed = false;
     // "write-read-delete", "read-mismatch", "not-removed" or "error=" and the error's textual form.
     QString detail;
+    // The keychain's status when it refused a step.
+    std::optional<std::int32_t> keychainStatus;
 
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
@@ -34,6 +38,9 @@ Outcome keychainRoundTrip(const KeychainStore& keychain);
 
 // The report line with its line feed; "?" stands for an empty `bundle`.
 QString reportLine(const Outcome& outcome, const QString& bundle);
+// For a keychain that is not there or locked, what the user can do about it, localised; else empty.
+// `run` writes it to standard error after the report line.
+QString advice(const Outcome& outcome);
 
 // Nothing without the switch; otherwise the test runs on the system's Secret Service and the answer
 // is the exit status. `bundle` is the program's application id.

@@ -72,7 +72,7 @@ void UpdateController::check(bool userInitiated)
         return;
     }
     if (!feedAddress_) {
-        finish({});
+        finish({.outcome = Outcome::noUpdateHost});
         return;
     }
     checking_ = true;

@@ -38,7 +38,8 @@ struct Feed {
 std::optional<Feed> parse(std::string_view xml);
 
 struct CheckResult {
-    enum class Outcome { newerVersion, upToDate, failed };
+    // noUpdateHost: this build names no update feed, so it cannot tell (its package manager can).
+    enum class Outcome { newerVersion, upToDate, failed, noUpdateHost };
 
     Outcome outcome = Outcome::failed;
     // For newerVersion: the version to show.

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -25,11 +26,13 @@ ComposeFormatBar::ComposeFormatBar(ComposeSession& session, ComposeEditor& edito
     row->setSpacing(4);
     using Trait = ComposeSession::Trait;
     using Line = ComposeSession::Line;
-    row->addWidget(button("bold", qtTrId("compose.format.bold"), [this](QTextCursor& c) { session_.toggleTrait(c, Trait::bold); }));
-    row->addWidget(
-        button("italic", qtTrId("compose.format.italic"), [this](QTextCursor& c) { session_.toggleTrait(c, Trait::italic); }));
+    // Ctrl+B, Ctrl+I and Ctrl+U, as in every editor on the desktop.
+    row->addWidget(button("bold", qtTrId("compose.format.bold"),
+        [this](QTextCursor& c) { session_.toggleTrait(c, Trait::bold); }, QKeySequence::Bold));
+    row->addWidget(button("italic", qtTrId("compose.format.italic"),
+        [this](QTextCursor& c) { session_.toggleTrait(c, Trait::italic); }, QKeySequence::Italic));
     row->addWidget(button("underline", qtTrId("compose.format.underline"),
-        [this](QTextCursor& c) { session_.toggleLine(c, Line::underline); }));
+        [this](QTextCursor& c) { session_.toggleLine(c, Line::underline); }, QKeySequence::Underline));
     row->addWidget(button("strikethrough", qtTrId("compose.format.strikethrough"),
         [this](QTextCursor& c) { session_.toggleLine(c, Line::strikethrough); }));
     auto* divider = new QFrame;
@@ -80,8 +83,8 @@ ComposeFormatBar::ComposeFormatBar(ComposeSession& session, ComposeEditor& edito
     connect(remove, &QPushButton::clicked, this, [this] { applyLink(QString()); });
 }
 
-QToolButton* ComposeFormatBar::button(
-    const QString& symbol, const QString& text, std::function<void(QTextCursor&)> command)
+QToolButton* ComposeFormatBar::button(const QString& symbol, const QString& text,
+    std::function<void(QTextCursor&)> command, std::optional<QKeySequence::StandardKey> key)
 {
     auto* button = new QToolButton;
     button->setAutoRaise(true);
@@ -90,12 +93,24 @@ QToolButton* ComposeFormatBar::button(
     button->setToolTip(text);
     button->setAccessibleName(text);
     button->setFocusPolicy(Qt::NoFocus);
-    if (command) {
-        connect(button, &QToolButton::clicked, this, [this, command] {
-            QTextCursor cursor = editor_.textCursor();
-            command(cursor);
-            editor_.setTextCursor(cursor);
+    if (!command) {
+        return button;
+    }
+    const auto run = [this, command] {
+        QTextCursor cursor = editor_.textCursor();
+        command(cursor);
+        editor_.setTextCursor(cursor);
+    };
+    connect(button, &QToolButton::clicked, this, run);
+    if (key) {
+        // On the editor, where the typing is; with plain text the bar is hidden and the keys do nothing.
+        auto* shortcut = new QShortcut(*key, &editor_, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, run] {
+            if (isVisible()) {
+                run();
+            }
         });
+        button->setToolTip(QStringLiteral("%1 (%2)").arg(text, shortcut->key().toString(QKeySequence::NativeText)));
     }
     return button;
 }

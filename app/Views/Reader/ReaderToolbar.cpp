@@ -1,6 +1,7 @@
 #include "Views/Reader/ReaderToolbar.h"
 
 #include "App/MailboxName.h"
+#include "Views/CommandKeys.h"
 #include "Views/Icons.h"
 
 #include <QLabel>
@@ -48,8 +49,10 @@ void ReaderToolbar::show(const Content& content)
         addButton(qtTrId("reader.flag"), "reader.flag", "flag", actions_.toggleFlag);
     }
     QAction* archive = addButton(qtTrId("reader.archive"), "reader.archive", "archivebox", actions_.archive);
-    archive->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
-    archive->setShortcutContext(Qt::WindowShortcut);
+    // The key is the menu bar's archive entry's, which acts on the same message: a second binding
+    // of it in the window would leave Qt with an ambiguous key that neither runs.
+    const QKeySequence archiveKey = commandKey(ShortcutAction::archive);
+    archive->setToolTip(QStringLiteral("%1 (%2)").arg(archive->text(), archiveKey.toString(QKeySequence::NativeText)));
     addButton(qtTrId("reader.trash"), "reader.trash", "trash", actions_.trash);
     if (!content.moveTargets.empty()) {
         auto* menu = new QMenu(this);

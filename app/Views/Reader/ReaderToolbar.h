@@ -12,9 +12,10 @@
 namespace corvane {
 
 // The reader's toolbar for the shown message, in this order: reply, reply all and forward, flag or
-// unflag, archive (Ctrl+Alt+A), trash, the move menu (only when there are targets), the print menu
-// (a busy mark while a print is being prepared) and the plain-text toggle (only for a message with
-// HTML). Every action is the host's. GUI thread.
+// unflag, archive (its tooltip names the menu bar's key, which archives the shown message), trash,
+// the move menu (only when there are targets), the print menu (a busy mark while a print is being
+// prepared) and the plain-text toggle (only for a message with HTML). Every action is the host's.
+// GUI thread.
 class ReaderToolbar : public QToolBar {
     Q_OBJECT
 

@@ -9,6 +9,7 @@
 #include "Views/Accounts/PasswordGuide.h"
 #include "Views/SelfTest/SnapshotImage.h"
 
+#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -147,6 +148,11 @@ std::optional<int> runIfRequested(const QStringList& arguments, const ModelFacto
         = DiagnosticSwitches::value(arguments, QLatin1String(DiagnosticSwitches::accountSetupSnapshots));
     if (!folder) {
         return std::nullopt;
+    }
+    // A folder that does not exist yet is made, as the reader self-test makes its own; one that
+    // cannot be made fails with the first file's path.
+    if (!folder->isEmpty()) {
+        QDir().mkpath(*folder);
     }
     const SnapshotImage::LightPalette light;
     for (const QString& language : Translations::languages()) {

@@ -102,8 +102,7 @@ std::unique_ptr<IMAPConnection> IMAPConnection::open(
         }
         Failure failure{.step = Failure::Step::connect,
             .transport = transportOf(error.kind()),
-            .certificate
-            = error.certificateRejected() ? Failure::Certificate::rejected : Failure::Certificate::notChecked,
+            .certificate = certificateOf(error),
             .description = error.what(),
             .errorName = "StreamError"};
         throw MailServerError::classify(failure, endpoint.host);

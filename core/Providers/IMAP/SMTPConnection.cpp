@@ -91,7 +91,8 @@ std::unique_ptr<SMTPConnection> SMTPConnection::open(
             throw CancellationError();
         }
         const Failure failure{
-            .transport = transportOf(error.kind()), .description = error.what(), .errorName = "StreamError"};
+            .transport = transportOf(error.kind()), .certificate = certificateOf(error), .description = error.what(),
+            .errorName = "StreamError"};
         throw classifySMTPFailure(SMTPPhase::greeting, failure, endpoint.host);
     }
     SMTPConnection* self = connection.get();

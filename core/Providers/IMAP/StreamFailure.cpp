@@ -32,10 +32,21 @@ MailServerFailure::Certificate certificateOf(TLSStream::Verdict verdict)
         return MailServerFailure::Certificate::trusted;
     case TLSStream::Verdict::rejected:
         return MailServerFailure::Certificate::rejected;
+    case TLSStream::Verdict::otherName:
+        return MailServerFailure::Certificate::otherName;
     case TLSStream::Verdict::notChecked:
         return MailServerFailure::Certificate::notChecked;
     }
     return MailServerFailure::Certificate::notChecked;
+}
+
+MailServerFailure::Certificate certificateOf(const StreamError& error)
+{
+    if (error.certificateForOtherName()) {
+        return MailServerFailure::Certificate::otherName;
+    }
+    return error.certificateRejected() ? MailServerFailure::Certificate::rejected
+                                       : MailServerFailure::Certificate::notChecked;
 }
 
 }  // namespace corvane

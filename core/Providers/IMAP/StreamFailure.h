@@ -9,5 +9,7 @@ namespace corvane {
 
 MailServerFailure::Transport transportOf(StreamError::Kind kind);
 MailServerFailure::Certificate certificateOf(TLSStream::Verdict verdict);
+// From a failed handshake, when no stream is left to ask.
+MailServerFailure::Certificate certificateOf(const StreamError& error);
 
 }  // namespace corvane

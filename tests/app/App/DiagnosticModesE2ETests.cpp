@@ -130,6 +130,13 @@ TEST_F(DiagnosticModes, KeychainWithoutASecretServiceFails)
     EXPECT_TRUE(run.output.starts_with("FAIL keychain error=")) << run.output;
     EXPECT_TRUE(run.output.ends_with(" bundle=app.corvane.Corvane\n")) << run.output;
     EXPECT_EQ(contentOf(report), run.output);
+    // Standard error says what is missing, in the user's language.
+    EXPECT_NE(run.errors.find("the Secret Service"), std::string::npos) << run.errors;
+    const Run swedish = corvane({"--self-test-keychain"},
+        {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder_.path() / "no-bus").string()}, {"LC_ALL", "sv_SE.UTF-8"},
+            {"LANGUAGE", "sv"}});
+    EXPECT_EQ(swedish.status, 1);
+    EXPECT_NE(swedish.errors.find("Ingen nyckelring svarar"), std::string::npos) << swedish.errors;
 }
 
 TEST_F(DiagnosticModes, KeychainReportThatCannotBeWrittenFailsTheRun)
@@ -143,6 +150,17 @@ TEST_F(DiagnosticModes, KeychainReportThatCannotBeWrittenFailsTheRun)
     ASSERT_EQ(lines.size(), 1u) << run.errors;
     EXPECT_NE(lines.front().find(report.string()), std::string::npos) << lines.front();
     EXPECT_FALSE(fs::exists(report.parent_path()));
+}
+
+TEST_F(DiagnosticModes, LaunchMeasurementOnAnEmptyDatabaseReportsNoRowsAndEnds)
+{
+    const fs::path report = folder_.path() / "launch.txt";
+    const Run run = corvane({"--perf-launch=" + report.string()},
+        {{"QT_QPA_PLATFORM", "offscreen"}, {"QTWEBENGINE_DISABLE_SANDBOX", "1"}});
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::string line = contentOf(report);
+    EXPECT_TRUE(line.starts_with("inbox_ms=")) << line;
+    EXPECT_NE(line.find(" rows=0 "), std::string::npos) << line;
 }
 
 TEST_F(DiagnosticModes, OnlyTheFirstModeRuns)
@@ -189,15 +207,22 @@ TEST_F(DiagnosticModes, SnapshotsDrawTenViewsInBothLanguages)
     }
 }
 
-TEST_F(DiagnosticModes, SnapshotsIntoAMissingFolderFailTheRun)
+TEST_F(DiagnosticModes, SnapshotsMakeAMissingFolderAndFailOnlyWhereNoneCanBeMade)
 {
-    const fs::path snapshots = folder_.path() / "missing";
+    const fs::path snapshots = folder_.path() / "missing" / "snapshots";
     const Run run = corvane({"--snapshot-account-setup=" + snapshots.string()});
-    EXPECT_EQ(run.status, 1);
-    const auto lines = linesStartingWith(run.errors, "corvane: ");
-    ASSERT_EQ(lines.size(), 1u) << run.errors;
-    EXPECT_NE(lines.front().find((snapshots / "address-icloud-en.png").string()), std::string::npos) << lines.front();
-    EXPECT_FALSE(fs::exists(snapshots));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_TRUE(fs::exists(snapshots / "address-icloud-en.png"));
+
+    // Under a file, no folder can be made.
+    const fs::path file = folder_.path() / "a-file";
+    std::ofstream(file) << "not a folder";
+    const Run refused = corvane({"--snapshot-account-setup=" + (file / "snapshots").string()});
+    EXPECT_EQ(refused.status, 1);
+    const auto lines = linesStartingWith(refused.errors, "corvane: ");
+    ASSERT_EQ(lines.size(), 1u) << refused.errors;
+    EXPECT_NE(lines.front().find((file / "snapshots" / "address-icloud-en.png").string()), std::string::npos)
+        << lines.front();
 
     // An empty folder would put the files in the file system's root.
     const Run empty = corvane({"--snapshot-account-setup="});

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -111,12 +112,13 @@ TEST(ShortcutInfoTest, KeyTextsForEachStyleAndTheirQtForm)
         QString portable;
     };
     const Case cases[] = {
-        {Action::archive, "⌃⌘A", "E  ⌃⌘A", "Ctrl+Meta+A"},
+        {Action::archive, "⌃⌘A", "E  ⌃⌘A", "Ctrl+Alt+A"},
+        {Action::snooze, "⌃⌘S", "B  ⌃⌘S", "Ctrl+Alt+S"},
         {Action::toggleRead, "⇧⌘U", "⇧⌘U", "Ctrl+Shift+U"},
         {Action::markRead, std::nullopt, "⇧I", ""},
         {Action::goTrash, std::nullopt, std::nullopt, ""},
         {Action::quickReply, std::nullopt, std::nullopt, ""},
-        {Action::deleteMessages, "⌘⌫", "#  ⌘⌫", "Ctrl+Backspace"},
+        {Action::deleteMessages, "⌘⌫", "#  ⌘⌫", "Del"},
         {Action::search, "⌥⌘F", "/  ⌥⌘F", "Ctrl+Alt+F"},
         {Action::next, "↓", "J  ↓", "Down"},
         {Action::goInbox, "⌘1", "G I  ⌘1", "Ctrl+1"},
@@ -135,7 +137,16 @@ TEST(ShortcutInfoTest, KeyTextsForEachStyleAndTheirQtForm)
             EXPECT_TRUE(ShortcutInfo::portable(*info.corvane)) << *info.corvane;
         }
     }
-    for (const char* text : {"G I", "⌘", "", "⌘AB", "⌘a", "⌘⌫A"}) {
+    // No key of the table lands on Meta (the Super key) or on Ctrl+Backspace, and no two share one.
+    std::set<QString> bound;
+    for (const ShortcutInfo& info : ShortcutInfo::all()) {
+        const QString key = info.portableShortcut();
+        EXPECT_FALSE(key.contains(QStringLiteral("Meta"))) << key.toStdString();
+        EXPECT_NE(key, QStringLiteral("Ctrl+Backspace"));
+        EXPECT_TRUE(key.isEmpty() || bound.insert(key).second) << key.toStdString();
+    }
+    // ⌃ stands beside ⌘ only, and never with ⌥ as well, which would make it Alt twice.
+    for (const char* text : {"G I", "⌘", "", "⌘AB", "⌘a", "⌘⌫A", "⌃A", "⌃⌥⌘A"}) {
         EXPECT_EQ(ShortcutInfo::portable(text), std::nullopt) << text;
     }
 }

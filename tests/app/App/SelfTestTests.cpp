@@ -87,11 +87,11 @@ TEST(KeychainSelfTest, RoundTripOutcomes)
         {"a working keychain", Fault::none, {true, "write-read-delete"}, true},
         {"a value read back changed", Fault::altersValue, {false, "read-mismatch"}, true},
         {"a removal that leaves the item", Fault::keepsItems, {false, "not-removed"}, false},
-        {"a refused write", Fault::refusesStore, {false, "error=unexpectedStatus(-25291)"}, true},
+        {"a refused write", Fault::refusesStore, {false, "error=unexpectedStatus(-25291)", -25291}, true},
         // The clean-up after the failure removes what the first step stored.
-        {"a read that fails after the removal", Fault::refusesSecondLookup, {false, "error=unexpectedStatus(-25291)"},
-            true},
-        {"no secret service at all", Fault::refusesEverything, {false, "error=unexpectedStatus(-25291)"}, true},
+        {"a read that fails after the removal", Fault::refusesSecondLookup,
+            {false, "error=unexpectedStatus(-25291)", -25291}, true},
+        {"no secret service at all", Fault::refusesEverything, {false, "error=unexpectedStatus(-25291)", -25291}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,6 +124,19 @@ TEST(KeychainSelfTest, ReportLine)
     EXPECT_EQ(SelfTest::reportLine({false, "error=unexpectedStatus(-2070)"}, "app.corvane.Corvane"),
         "FAIL keychain error=unexpectedStatus(-2070) bundle=app.corvane.Corvane\n");
     EXPECT_EQ(SelfTest::reportLine({false, "not-removed"}, QString()), "FAIL keychain not-removed bundle=?\n");
+}
+
+TEST(KeychainSelfTest, AdviceSaysWhatIsMissingForAKeyringThatIsAbsentOrLocked)
+{
+    const auto store = std::make_shared<MisbehavingStore>(MisbehavingStore::Fault::refusesEverything);
+    const SelfTest::Outcome absent = SelfTest::keychainRoundTrip(KeychainStore("app.corvane.Corvane", store));
+    EXPECT_EQ(SelfTest::advice(absent), qtTrId("selfTest.keychain.noSecretService"));
+    EXPECT_EQ(SelfTest::advice({false, "error=unexpectedStatus(-25308)", -25308}), qtTrId("selfTest.keychain.locked"));
+    // Other failures are the report line's alone.
+    for (const SelfTest::Outcome& outcome : {SelfTest::Outcome{true, "write-read-delete"},
+             SelfTest::Outcome{false, "not-removed"}, SelfTest::Outcome{false, "error=unexpectedStatus(-2070)", -2070}}) {
+        EXPECT_TRUE(SelfTest::advice(outcome).isEmpty()) << outcome.detail.toStdString();
+    }
 }
 
 TEST(DiagnosticSwitches, ASwitchThatMayCarryAPath)

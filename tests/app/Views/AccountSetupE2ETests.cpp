@@ -87,7 +87,7 @@ public:
         model = std::make_unique<AppModel>(AppEnvironment::system());
         model->start();
         testing::processEventsUntil([&] { return model->context().state().kind() != AppModel::State::Kind::loading; });
-        windows = std::make_unique<ApplicationWindows>(*model);
+        windows = std::make_unique<ApplicationWindows>(*model, [] {});
         windows->mainWindow().show();
     }
 

@@ -280,18 +280,5 @@ TEST_F(AccountsSettingsViewTest, PaneShowsTheDisabledSignInForAGmailProblem)
     EXPECT_EQ(reconnect->toolTip(), qtTrId("account.error.notConfigured"));
 }
 
-TEST_F(AccountsSettingsViewTest, SettingsCommandUsesThePreferencesKeyAndOpensTheWindow)
-{
-    QWidget window;
-    int opens = 0;
-    QAction* command = SettingsView::addCommand(window, [&opens] { ++opens; });
-    const QList<QKeySequence> platform = QKeySequence::keyBindings(QKeySequence::Preferences);
-    EXPECT_EQ(command->shortcuts(),
-        platform.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Comma)} : platform);
-    EXPECT_TRUE(window.actions().contains(command));
-    command->trigger();
-    EXPECT_EQ(opens, 1);
-}
-
 }  // namespace
 }  // namespace corvane::testing

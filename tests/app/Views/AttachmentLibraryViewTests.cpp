@@ -9,6 +9,7 @@
 #include "QtEventLoop.h"
 #include "Screenshot.h"
 #include "StartedModel.h"
+#include "TestPaths.h"
 #include "Storage/AttachmentStore.h"
 #include "Storage/ReaderStore.h"
 #include "Views/Attachments/AttachmentDetailView.h"
@@ -36,6 +37,7 @@
 #include <QPdfWriter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -384,6 +386,12 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
     QTest::mouseClick(child<QPushButton>(*banner, "saveJobClose"), Qt::LeftButton);
     EXPECT_FALSE(model->attachmentSaving().job());
     EXPECT_FALSE(shown(banner));
+
+    // The folder dialog remembers its last folder in Qt's own settings file, which belongs in the
+    // test program's home in the build tree, not in the user's.
+    const QString qtSettings = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    EXPECT_TRUE(qtSettings.startsWith(QString::fromStdString(buildPath("test-homes/app-views-tests/"))))
+        << qtSettings.toStdString();
 }
 
 TEST_F(AttachmentLibraryViewTest, HoveringTheDownloadMarkShowsItsHelp)

@@ -198,14 +198,32 @@ TEST_F(ComposeWindowTest, FormatBarFormatsTheSelectionAndPlainTextHidesIt)
     for (const QToolButton* button : view->formatBar()->findChildren<QToolButton*>()) {
         EXPECT_FALSE(button->toolTip().isEmpty());
         EXPECT_FALSE(button->toolTip().startsWith("compose.")) << button->toolTip().toStdString();
-        EXPECT_EQ(button->accessibleName(), button->toolTip());
+        EXPECT_TRUE(button->toolTip().startsWith(button->accessibleName())) << button->toolTip().toStdString();
     }
     auto* bold = view->formatBar()->findChildren<QToolButton*>().at(0);
-    EXPECT_EQ(bold->toolTip(), "Bold");
-    EXPECT_EQ(view->formatBar()->findChildren<QToolButton*>().at(2)->toolTip(), "Underline");
+    EXPECT_EQ(bold->toolTip(), "Bold (Ctrl+B)");
+    EXPECT_EQ(view->formatBar()->findChildren<QToolButton*>().at(2)->toolTip(), "Underline (Ctrl+U)");
     QTest::mouseClick(bold, Qt::LeftButton);
     ASSERT_TRUE(testing::processEventsUntil(
         [&] { return stored(id)->bodyHtml && stored(id)->bodyHtml->find("<b>du</b>") != std::string::npos; }, 5s));
+
+    // The editor's keys do what the buttons do: Ctrl+I and Ctrl+U on the word, Ctrl+B once more
+    // takes the bold away.
+    view->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view->window()));
+    view->editor()->setFocus();
+    for (const Qt::Key key : {Qt::Key_I, Qt::Key_U, Qt::Key_B}) {
+        QTest::keyClick(view->editor(), key, Qt::ControlModifier);
+    }
+    // The format of the word's last letter, "u".
+    QTextCursor word = view->editor()->document()->find(QStringLiteral("du"));
+    ASSERT_FALSE(word.isNull());
+    word.setPosition(word.selectionEnd());
+    const QTextCharFormat format = word.charFormat();
+    EXPECT_TRUE(format.fontItalic());
+    EXPECT_TRUE(format.fontUnderline());
+    EXPECT_LT(format.fontWeight(), QFont::Bold);
+    EXPECT_EQ(view->editor()->toPlainText().trimmed(), "Hej du");
 
     view->formatBar()->openLink();
     view->formatBar()->linkField()->setText("ftp://example.se");

@@ -17,12 +17,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWebEngineUrlScheme>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <thread>
 
 namespace corvane {
@@ -181,8 +183,42 @@ TEST(MainWindowTest, UpdateNoticeNamesTheVersionAndLinksOnlyToAnEscapedAddress)
     EXPECT_EQ(labelText(*bar, "text"), QStringLiteral("Corvane is up to date."));
     EXPECT_FALSE(bar->findChild<QLabel*>(QStringLiteral("link"))->isVisible());
 
+    window.showUpdateNotice({Outcome::noUpdateHost, "", std::nullopt});
+    EXPECT_EQ(labelText(*bar, "text"),
+        QStringLiteral("This build of Corvane has no update service: your package manager installs updates."));
+
     bar->findChild<QPushButton*>(QStringLiteral("dismiss"))->click();
     EXPECT_FALSE(bar->isVisible());
+}
+
+TEST(MainWindowTest, TheNextStartOpensTheWindowWithTheSizeAndPlaceItHadWhenClosed)
+{
+    std::map<QString, QVariant> defaults;
+    const auto withDefaults = [&defaults] {
+        AppEnvironment environment = unopened(StorageLocation{});
+        environment.userDefault = [&defaults](const QString& key) {
+            return defaults.contains(key) ? defaults.at(key) : QVariant();
+        };
+        environment.setUserDefault = [&defaults](const QString& key, const QVariant& value) { defaults[key] = value; };
+        return environment;
+    };
+    QRect closedAt;
+    {
+        AppModel model(withDefaults());
+        MainWindow window(model);
+        EXPECT_EQ(window.size(), MainWindow::defaultSize) << "a first start";
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(40, 30, 700, 500);
+        closedAt = window.geometry();
+        window.close();
+    }
+    ASSERT_TRUE(defaults.contains(QString::fromLatin1(MainWindow::geometryKey)));
+    AppModel model(withDefaults());
+    MainWindow window(model);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.geometry(), closedAt);
 }
 
 TEST(ReaderSchemesTest, ReaderSchemesAreRegisteredSecureAndCorsEnabled)

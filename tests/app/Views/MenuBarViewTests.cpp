@@ -62,11 +62,11 @@ TEST_F(MenuBarViewTest, MenusKeysAndEnabledStatesFollowTheModel)
     for (const QAction* top : menu.actions()) {
         titles << top->text();
     }
-    EXPECT_EQ(titles, (QStringList{"File", "Message", "Mailbox", "Help"}));
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "Message", "Mailbox", "Help"}));
     EXPECT_FALSE(menu.action(Entry::newMessage)->isEnabled());
     EXPECT_FALSE(menu.action(Entry::archive)->isEnabled());
     EXPECT_EQ(menu.action(Entry::reply)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
-    EXPECT_EQ(menu.action(Entry::archive)->shortcut(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_A));
+    EXPECT_EQ(menu.action(Entry::archive)->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
     EXPECT_EQ(menu.action(Entry::unifiedInbox)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
 
     const std::int64_t account = addAccount("asa@example.se");
@@ -128,7 +128,7 @@ TEST_F(MenuBarViewTest, Screenshots)
         MenuBar& menu = showWindow();
         show({message});
         model->list().setSelectedMessageIds({message});
-        for (const char* name : {"fileMenu", "messageMenu", "mailboxMenu"}) {
+        for (const char* name : {"fileMenu", "editMenu", "messageMenu", "mailboxMenu", "helpMenu"}) {
             auto* shown = window->findChild<QMenu*>(QString::fromLatin1(name));
             ASSERT_TRUE(shown) << name;
             menu.refresh();

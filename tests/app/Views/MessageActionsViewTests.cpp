@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -121,15 +122,38 @@ TEST_F(MessageActionsViewTest, CommandKeysRunThroughTheModel)
     ASSERT_EQ(queue().size(), 1u);
     EXPECT_EQ(queue().front().action, MailAction::setSeen(true));
 
-    QTest::keyClick(window.get(), Qt::Key_Delete);
+    // In the search field Delete deletes the character after the cursor, and no message.
+    auto* search = window->findChild<QLineEdit*>(QStringLiteral("search"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("två fakturor"));
+    QTest::keyClick(search, Qt::Key_Home);
+    QTest::keyClick(search, Qt::Key_Delete);
+    EXPECT_EQ(search->text(), QStringLiteral("vå fakturor"));
+    // Ctrl+Backspace stays the field's as well: it deletes the word before the cursor.
+    QTest::keyClick(search, Qt::Key_End);
+    QTest::keyClick(search, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(search->text(), QStringLiteral("vå "));
+    ASSERT_EQ(queue().size(), 1u);
+
+    // In the list it trashes the selection.
+    auto* list = window->findChild<QWidget*>(QStringLiteral("messageList"));
+    ASSERT_NE(list, nullptr);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
     const std::vector<QueuedAction> queued = queue();
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued.back().action, MailAction::trash(std::nullopt));
     EXPECT_EQ(model->list().selectedMessageIds(), std::set<std::int64_t>{second});
 
+    // Archive is Ctrl+Alt+A, not on the Super key the desktop keeps.
     auto* archive = window->findChild<QAction*>(QStringLiteral("actions.archive"));
     ASSERT_NE(archive, nullptr);
-    EXPECT_EQ(archive->shortcut(), QKeySequence(Qt::CTRL | Qt::META | Qt::Key_A));
+    EXPECT_EQ(archive->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_EQ(queue().size(), 3u);
+    EXPECT_EQ(queue().back().messageId, second);
+    EXPECT_EQ(queue().back().action, MailAction::archive(std::nullopt));
 }
 
 TEST_F(MessageActionsViewTest, ContextMenuItemsFollowTheMessages)

@@ -1,5 +1,5 @@
 // Printing and PDF export over a started model on a private X display: the joiner's output read
-// back with QtPdf, the printable pages of a message and its thread, the exported PDF of a thread
+// back with QtPdf (also from a document packed into object streams), the printable pages of a message and its thread, the exported PDF of a thread
 // (one page set per message in thread order, its title and creator), remote images only where
 // allowed, the one-request guard, and a screenshot of an exported page.
 #include "App/AppModel.h"
@@ -25,6 +25,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,36 @@ TEST(PdfJoinTest, JoinsThePagesOfEachDocumentInOrderWithTitleAndCreator)
     EXPECT_EQ(pdf.document.metaData(QPdfDocument::MetaDataField::Creator).toString(), QStringLiteral("Corvane"));
     // The string that looks like a reference is copied as it was.
     EXPECT_TRUE(joined.contains("(see 1 0 R)"));
+}
+
+// `pdf` written again by qpdf with its objects packed into an object stream and a cross-reference
+// stream, as newer writers (the web engine's among them) may do.
+QByteArray withObjectStreams(const QByteArray& pdf)
+{
+    QPDF document;
+    document.processMemoryFile("input", pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    QPDFWriter writer(document);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    const std::shared_ptr<Buffer> written = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(written->getBuffer()), static_cast<qsizetype>(written->getSize()));
+}
+
+TEST(PdfJoinTest, ReadsADocumentWhoseObjectsLieInAnObjectStream)
+{
+    const QByteArray packed = withObjectStreams(onePage("Packed page"));
+    ASSERT_TRUE(packed.contains("/ObjStm"));
+    // Its page dictionary is compressed inside the object stream: no plain "/Type /Page" is left.
+    ASSERT_FALSE(packed.contains("/Parent"));
+    const QByteArray joined = PdfJoin::join({packed, onePage("Plain page")},
+        PdfJoin::Info{.title = QStringLiteral("Tråd"), .creator = QStringLiteral("Corvane")});
+    ReadBack pdf(joined);
+    ASSERT_EQ(pdf.error, QPdfDocument::Error::None);
+    ASSERT_EQ(pdf.document.pageCount(), 2);
+    EXPECT_TRUE(pdf.text(0).contains(QStringLiteral("Packed page")));
+    EXPECT_TRUE(pdf.text(1).contains(QStringLiteral("Plain page")));
+    EXPECT_EQ(pdf.document.metaData(QPdfDocument::MetaDataField::Title).toString(), QStringLiteral("Tråd"));
 }
 
 TEST(PdfJoinTest, NoDocumentsGiveAnEmptyPdfAndAnUnreadableOneIsRefused)

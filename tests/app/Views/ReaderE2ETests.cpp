@@ -133,7 +133,7 @@ public:
         model = std::make_unique<AppModel>(AppEnvironment::system());
         model->start();
         testing::processEventsUntil([&] { return model->context().mail() != nullptr; });
-        windows = std::make_unique<ApplicationWindows>(*model);
+        windows = std::make_unique<ApplicationWindows>(*model, [] {});
         windows->mainWindow().resize(1400, 820);
         windows->mainWindow().show();
     }

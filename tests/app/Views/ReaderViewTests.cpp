@@ -2,6 +2,7 @@
 // the header's rows, the toolbar's items for the message's state and the body's plain-text case.
 #include "App/AppModel.h"
 #include "QtEventLoop.h"
+#include "Queue/QueueStore.h"
 #include "StartedModel.h"
 #include "Storage/MessageStore.h"
 #include "Views/MainWindow.h"
@@ -126,6 +127,23 @@ TEST_F(ReaderViewTest, AMessageWithoutSubjectRecipientsOrHTMLShowsOnlyWhatItHas)
         (QStringList{"reader-reader.reply", "reader-reader.replyAll", "reader-reader.forward", "reader-reader.flag",
             "reader-reader.archive", "reader-reader.trash", "reader-reader.move", "reader-print.menu"}))
         << keys.join(", ").toStdString();
+
+    // The archive button names the menu bar's key, which archives the shown message; it binds none
+    // of its own, which would make the key ambiguous in the window.
+    auto* archive = window->findChild<QAction*>(QStringLiteral("reader-reader.archive"));
+    ASSERT_NE(archive, nullptr);
+    EXPECT_TRUE(archive->shortcut().isEmpty());
+    EXPECT_EQ(archive->toolTip(), QStringLiteral("%1 (Ctrl+Alt+A)").arg(qtTrId("reader.archive")));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);
+    model->context().mail()->waitForStoreWork();
+    // Opening the message queued its read mark before.
+    const std::vector<QueuedAction> queued = QueueStore(*store).queuedActions(std::nullopt);
+    ASSERT_FALSE(queued.empty());
+    EXPECT_EQ(queued.back().messageId, id);
+    // No mailbox is chosen in the sidebar here, so the archive names none to move from.
+    EXPECT_EQ(queued.back().action, MailAction::archive(std::nullopt));
 }
 
 TEST_F(ReaderViewTest, AnHTMLMessageWithRecipientsOffersThePlainTextToggleAndTheUnflag)

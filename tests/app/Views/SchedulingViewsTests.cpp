@@ -272,7 +272,7 @@ TEST_F(SchedulingViewsTest, ProviderHeldSendsOfferOnlyCancel)
 
 TEST_F(SchedulingViewsTest, CancellingAQueuedSendReopensItsDraftAndTheColumnFollowsTheSelection)
 {
-    ApplicationWindows windows(*model);
+    ApplicationWindows windows(*model, [] {});
     auto* column = windows.mainWindow().findChild<ContentColumn*>();
     ASSERT_TRUE(column);
     EXPECT_NE(column->currentWidget(), column->scheduled());

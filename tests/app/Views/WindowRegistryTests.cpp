@@ -1,6 +1,8 @@
 #include "Views/WindowRegistry.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLayout>
 #include <QWindow>
@@ -46,6 +48,28 @@ TEST(WindowRegistryTest, OneComposeWindowPerDraftBroughtBackWhenAskedAgain)
     EXPECT_EQ(built, (std::vector<std::int64_t>{7, 8, 7}));
 }
 
+TEST(WindowRegistryTest, AComposeWindowOpensWhollyOnTheScreenOfAMainWindowAtItsEdge)
+{
+    QWidget main;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QRect free = screen->availableGeometry();
+    // Most of the main window lies beyond the screen's bottom right corner.
+    main.setGeometry(free.right() - 150, free.bottom() - 100, 400, 300);
+    main.show();
+    WindowRegistry registry([](std::int64_t) { return new QLabel; });
+    registry.setMainWindow(&main);
+
+    // Centred on the main window as far as the screen allows: pushed in to its bottom right edges.
+    for (QWidget* window : {registry.openCompose(1), registry.openSettings()}) {
+        const QRect frame = window->frameGeometry();
+        EXPECT_TRUE(free.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height();
+        EXPECT_EQ(frame.right(), free.right());
+        EXPECT_EQ(frame.bottom(), free.bottom());
+    }
+}
+
 TEST(WindowRegistryTest, OneAccountSetupWindowPerTargetSizedByItsContent)
 {
     WindowRegistry registry;
@@ -84,7 +108,7 @@ TEST(WindowRegistryTest, OneSettingsWindowAndNoneLeftOpenByTheRegistry)
 TEST(WindowRegistryTest, SetupAndSettingsWindowsOpenOverTheMainWindowCentredOnIt)
 {
     QWidget main;
-    main.setGeometry(300, 200, 1000, 700);
+    main.setGeometry(50, 40, 700, 500);
     main.show();
     WindowRegistry registry(
         {}, [](const AccountSetupTarget&) { return new QLabel(QStringLiteral("setup")); },

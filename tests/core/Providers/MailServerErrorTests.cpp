@@ -68,6 +68,9 @@ TEST(MailServerErrorClassify, structuredFactsDecideFirst)
 
     const std::vector<Case> cases{
         {"verification failed wins over a connection text", rejectedChain, MailServerError::certificate(host)},
+        {"a trusted certificate for another name",
+            withTransport(Transport::tlsHandshake, Certificate::otherName, "certificate verify failed"),
+            MailServerError::certificateName(host)},
         {"handshake failure before verification", withTransport(Transport::tlsHandshake),
             MailServerError::certificate(host)},
         {"handshake broken after a trusted chain", withTransport(Transport::tlsHandshake, Certificate::trusted),
@@ -186,6 +189,7 @@ TEST(MailServerError, logCodeIgnoresThePayload)
 {
     const std::vector<std::pair<MailServerError, std::string>> cases{
         {MailServerError::certificate(host), "certificate"},
+        {MailServerError::certificateName(host), "certificateName"},
         {MailServerError::unreachable(host), "unreachable"},
         {MailServerError::tlsNotOffered(host), "tlsNotOffered"},
         {MailServerError::rejected("MAIL FROM"), "rejected"},

@@ -295,9 +295,13 @@ TEST(AccountSetupFlowTest, EachServerErrorHasItsText)
         QString text;
     };
     const std::vector<Case> cases{
+        // An untrusted certificate and one made out for another name are told apart.
         {MailServerError::certificate("imap.example.org"), std::nullopt,
-            QStringLiteral("The certificate of imap.example.org could not be verified: it is not trusted or not valid "
-                           "for that name.")},
+            QStringLiteral("The certificate of imap.example.org is not trusted: it may be self-signed, expired or "
+                           "issued by an authority this computer does not know.")},
+        {MailServerError::certificateName("imap.example.org"), std::nullopt,
+            QStringLiteral("The certificate of imap.example.org is made out for another server name: check the "
+                           "server's host name.")},
         {MailServerError::unreachable("smtp.example.org"), Guide::gmail,
             QStringLiteral("smtp.example.org cannot be reached.")},
         {MailServerError::tlsNotOffered("imap.example.org"), std::nullopt,
@@ -365,15 +369,15 @@ TEST(AccountSetupFlowTest, CertificateErrorAsksTheFailingImplicitTLSServerForIts
     fillManually(flow);
     flow.setSmtpHost(QStringLiteral("Smtp.Example.org"));
     flow.signIn();
-    fake.signIns[0].done(serverFailure(MailServerError::certificate("Smtp.Example.org")));
+    fake.signIns[0].done(serverFailure(MailServerError::certificateName("Smtp.Example.org")));
     // The outgoing server failed: its endpoint is asked, and the window waits for the answer.
     ASSERT_EQ(fake.certificates.size(), 1u);
     EXPECT_EQ(fake.certificates[0].host, "Smtp.Example.org");
     EXPECT_EQ(fake.certificates[0].port, 465);
     EXPECT_TRUE(flow.isVerifying());
     EXPECT_EQ(flow.errorText(),
-        QStringLiteral("The certificate of Smtp.Example.org could not be verified: it is not trusted or not valid for "
-                       "that name."));
+        QStringLiteral("The certificate of Smtp.Example.org is made out for another server name: check the server's "
+                       "host name."));
 
     fake.certificates[0].done({"mail.hoster.net", "alt.hoster.net"});
     EXPECT_FALSE(flow.isVerifying());
@@ -435,8 +439,8 @@ TEST(AccountSetupFlowTest, CertificateErrorOnAStartTLSServerAsksForNoNames)
     EXPECT_FALSE(flow.isVerifying());
     EXPECT_TRUE(flow.showManual());
     EXPECT_EQ(flow.errorText(),
-        QStringLiteral("The certificate of imap.example.org could not be verified: it is not trusted or not valid for "
-                       "that name."));
+        QStringLiteral("The certificate of imap.example.org is not trusted: it may be self-signed, expired or issued "
+                       "by an authority this computer does not know."));
 }
 
 TEST(AccountSetupFlowTest, HostsOnlyDNSOrAnotherDomainNamedNeedConfirmationBeforeThePasswordGoes)

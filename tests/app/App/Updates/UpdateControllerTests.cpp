@@ -145,7 +145,7 @@ TEST_F(UpdateControllerTest, BuildWithoutUpdateHostNeverFetches)
     EXPECT_EQ(notices->count(), 0);
     controller->checkForUpdates();
     ASSERT_EQ(notices->count(), 1);
-    EXPECT_EQ(notice(0).outcome, Outcome::failed);
+    EXPECT_EQ(notice(0).outcome, Outcome::noUpdateHost);
     EXPECT_TRUE(server.requests().empty());
 }
 

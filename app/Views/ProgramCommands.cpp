@@ -1,0 +1,75 @@
+#include "Views/ProgramCommands.h"
+
+#include "App/BuildSettings.h"
+#include "App/Settings/VersionText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+
+namespace corvane {
+
+namespace {
+
+QString fromView(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+ProgramCommands::ProgramCommands(std::function<void()> openPreferences, std::function<void()> endProgram)
+    : openPreferences_(std::move(openPreferences))
+    , endProgram_(std::move(endProgram))
+{
+}
+
+void ProgramCommands::preferences() const
+{
+    openPreferences_();
+}
+
+void ProgramCommands::quit() const
+{
+    QApplication::closeAllWindows();
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isVisible() && (type == Qt::Window || type == Qt::Dialog)) {
+            // It would not close: the program stays, as after that window's own close.
+            return;
+        }
+    }
+    endProgram_();
+}
+
+void ProgramCommands::addQuitKey(QWidget& window) const
+{
+    auto* quit = new QAction(&window);
+    quit->setObjectName(QStringLiteral("quitKey"));
+    quit->setShortcut(quitKey());
+    quit->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(quit, &QAction::triggered, &window, [this] { this->quit(); });
+    window.addAction(quit);
+}
+
+QMessageBox* ProgramCommands::about(QWidget* window)
+{
+    auto* box = new QMessageBox(window);
+    box->setObjectName(QStringLiteral("aboutDialog"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(qtTrId("menu.about"));
+    box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(QStringLiteral("Corvane"));
+    const QString license = fromView(BuildSettings::license);
+    box->setInformativeText(qtTrId("about.version ").arg(versionText(fromView(BuildSettings::applicationVersion),
+                                fromView(BuildSettings::applicationBuild)))
+        + QLatin1Char('\n')
+        + (license.isEmpty() ? qtTrId("about.noLicense") : qtTrId("about.license ").arg(license)));
+    box->setStandardButtons(QMessageBox::Close);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+    return box;
+}
+
+}  // namespace corvane
