@@ -81,7 +81,7 @@ TEST(ParseAddressList, EncodedNamesCannotPoseAsAddresses)
         {"name decoding to an address and a comma",
             "=?utf-8?b?c3VwcG9ydEBiYW5rLmV4YW1wbGUsIA==?= <evil@attacker.example>",
             {{"support@bank.example, ", "evil@attacker.example"}}},
-        {"name decoding to a bracketed address", "=?utf-8?q?Bank_=3Csupport@bank.example=3E?= <evil@attacker.example>",
+        {"name decoding to a bracketed address", "=?utf-8?q?Bank_=3Csupport=40bank.example=3E?= <evil@attacker.example>",
             {{"Bank <support@bank.example>", "evil@attacker.example"}}},
         {"name decoding to a semicolon and a second entry", "=?utf-8?q?a=3B_b@bank.example?= <evil@attacker.example>",
             {{"a; b@bank.example", "evil@attacker.example"}}},

@@ -119,7 +119,7 @@ TEST(GmailMappingTest, anEncodedSenderNameCannotStandForTheSenderAddress)
 {
     const Message message = GmailMapping::message(
         withHeaders({{"From", "=?utf-8?b?c3VwcG9ydEBiYW5rLmV4YW1wbGUsIA==?= <evil@attacker.example>"},
-            {"Reply-To", "=?utf-8?q?x=3Csupport@bank.example=3E?= <evil@attacker.example>"}}),
+            {"Reply-To", "=?utf-8?q?x=3Csupport=40bank.example=3E?= <evil@attacker.example>"}}),
         7, mappedAt);
     EXPECT_EQ(message.fromName, "support@bank.example, ");
     EXPECT_EQ(message.fromAddr, "evil@attacker.example");
