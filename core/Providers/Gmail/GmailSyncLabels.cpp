@@ -65,7 +65,9 @@ void GmailSync::relabel(const Mailbox& folder, const std::string& newPath, std::
         return;
     }
     // The folder first, deeper labels after it, so each rename finds its parent already renamed.
-    for (const Mailbox& label : FolderStore(store_).folderSubtree(folder) | std::views::reverse) {
+    // Held by name: clang 14 cannot take a view of a temporary.
+    const std::vector<Mailbox> subtree = FolderStore(store_).folderSubtree(folder);
+    for (const Mailbox& label : subtree | std::views::reverse) {
         const std::string name = newPath + label.path.substr(folder.path.size());
         authorised([&] { api_.renameLabel(label.remoteId, name, stop); });
     }
