@@ -1,5 +1,6 @@
 #include "Providers/IMAP/IMAPLibraryDecoding.h"
 #include "Providers/IMAP/IMAPRecordMapping.h"
+#include "Providers/IMAP/MIMENormalization.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,26 @@ TEST(IncomingMailDecoding, ANamedTextPartAfterTheBodyIsAFile)
                                   "--b--\r\n");
     EXPECT_EQ(body.text, "body");
     EXPECT_EQ(filenames(body), (std::vector<std::string>{"log.txt", "x.txt"}));
+}
+
+TEST(IncomingMailDecoding, NormalisationRewritesOnlyWhatTheParserCannotRead)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"From a@b Tue Mar  4 10:00:00 2025\r\nSubject: x\r\n\r\nbody", "Subject: x\r\n\r\nbody"},
+        {"From : a@b\r\n\r\nbody", "From : a@b\r\n\r\nbody"},
+        {"Content-Type: multipart/mixed;\r\n boundary*=utf-8''a%20b; charset=x\r\n\r\n",
+            "Content-Type: multipart/mixed; charset=x; boundary=\"a b\"\r\n\r\n"},
+        {"Content-type: multipart/mixed; boundary*0=\"a\"; boundary*1=b\n\n",
+            "Content-Type: multipart/mixed; boundary=\"ab\"\n\n"},
+        {"Content-Type: multipart/mixed; boundary*=utf-8''%22\r\n\r\n",
+            "Content-Type: multipart/mixed; boundary*=utf-8''%22\r\n\r\n"},
+        {"Subject: x\r\n\r\nContent-Type: multipart/mixed; boundary*=a''b\r\n",
+            "Subject: x\r\n\r\nContent-Type: multipart/mixed; boundary*=a''b\r\n"},
+        {"Content-Type: multipart/mixed; boundary=plain\r\n\r\n", "Content-Type: multipart/mixed; boundary=plain\r\n\r\n"},
+    };
+    for (const auto& [message, expected] : cases) {
+        EXPECT_EQ(MIMENormalization::normalized(message), expected) << message;
+    }
 }
 
 }  // namespace
