@@ -292,13 +292,13 @@ void collectParts(const mailimap_body* body, const std::string& section, std::ve
         part.size = fields->bd_size;
         typeParameters = parameters(fields->bd_parameter);
     }
-    std::vector<MIME::HeaderParameter> dispositionParameters;
+    std::vector<MIME::HeaderParameter> attributes;
     if (single->bd_ext_1part && single->bd_ext_1part->bd_disposition) {
         const mailimap_body_fld_dsp* disposition = single->bd_ext_1part->bd_disposition;
         part.disposition = text(disposition->dsp_type);
-        dispositionParameters = parameters(disposition->dsp_attributes);
+        attributes = parameters(disposition->dsp_attributes);
     }
-    part.filename = partFilename(dispositionParameters, typeParameters);
+    part.filename = partFilename(attributes, typeParameters);
     parts.push_back(std::move(part));
 }
 
@@ -634,8 +634,10 @@ std::vector<std::uint32_t> setNumbers(const mailimap_set* set, std::size_t limit
 IMAPDecodedMessage decodeMessage(std::string_view bytes, std::stop_token stop)
 {
     IMAPDecodedMessage message;
-    const std::string normalized = MIMENormalization::normalized(bytes);
-    bytes = normalized;
+    const std::optional<std::string> normalized = MIMENormalization::normalized(bytes);
+    if (normalized) {
+        bytes = *normalized;
+    }
     // The library's parser can neither be stopped nor kept from its cost once it runs.
     if (MIMEStructure::check(bytes, {}, stop) != MIMEStructure::Verdict::acceptable) {
         message.undecodable = true;

@@ -98,7 +98,7 @@ std::optional<std::string> plainBoundary(std::string_view value)
 
 }  // namespace
 
-std::string normalized(std::string_view message)
+std::optional<std::string> normalized(std::string_view message)
 {
     std::string result;
     result.reserve(message.size());
@@ -143,6 +143,9 @@ std::string normalized(std::string_view message)
         } else {
             result += original;
         }
+    }
+    if (result == message) {
+        return std::nullopt;
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 // byte. Pure; any thread.
 namespace corvane::MIMENormalization {
 
-std::string normalized(std::string_view message);
+// Nothing when the message needs no rewrite, so the parser reads the caller's bytes themselves.
+std::optional<std::string> normalized(std::string_view message);
 
 }  // namespace corvane::MIMENormalization

@@ -107,10 +107,10 @@ TEST(IncomingMailDecoding, NormalisationRewritesOnlyWhatTheParserCannotRead)
             "Content-Type: multipart/mixed; boundary*=utf-8''%22\r\n\r\n"},
         {"Subject: x\r\n\r\nContent-Type: multipart/mixed; boundary*=a''b\r\n",
             "Subject: x\r\n\r\nContent-Type: multipart/mixed; boundary*=a''b\r\n"},
-        {"Content-Type: multipart/mixed; boundary=plain\r\n\r\n", "Content-Type: multipart/mixed; boundary=plain\r\n\r\n"},
     };
+    EXPECT_FALSE(MIMENormalization::normalized("Content-Type: multipart/mixed; boundary=plain\r\n\r\n"));
     for (const auto& [message, expected] : cases) {
-        EXPECT_EQ(MIMENormalization::normalized(message), expected) << message;
+        EXPECT_EQ(MIMENormalization::normalized(message).value_or(message), expected) << message;
     }
 }
 
