@@ -18,7 +18,7 @@ std::string_view withoutLineBreak(std::string_view line)
     return line;
 }
 
-std::string_view trimmed(std::string_view text)
+std::string_view trimmedBlanks(std::string_view text)
 {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) {
@@ -39,11 +39,11 @@ std::vector<std::string_view> pieces(std::string_view value)
         } else if (value[i] == '"') {
             insideQuotes = !insideQuotes;
         } else if (value[i] == ';' && !insideQuotes) {
-            result.push_back(trimmed(value.substr(start, i - start)));
+            result.push_back(trimmedBlanks(value.substr(start, i - start)));
             start = i + 1;
         }
     }
-    result.push_back(trimmed(value.substr(start)));
+    result.push_back(trimmedBlanks(value.substr(start)));
     return result;
 }
 
@@ -75,14 +75,14 @@ std::optional<std::string> plainBoundary(std::string_view value)
         if (equals == std::string_view::npos) {
             continue;
         }
-        const std::string_view name = trimmed(parts[i].substr(0, equals));
+        const std::string_view name = trimmedBlanks(parts[i].substr(0, equals));
         if (!Ascii::startsWithIgnoringCase(name, "boundary")) {
             kept += "; ";
             kept += parts[i];
             continue;
         }
         extended = extended || Ascii::startsWithIgnoringCase(name, "boundary*");
-        parameters.push_back({std::string(name), unquoted(trimmed(parts[i].substr(equals + 1)))});
+        parameters.push_back({std::string(name), unquoted(trimmedBlanks(parts[i].substr(equals + 1)))});
     }
     if (!extended) {
         return std::nullopt;
@@ -104,7 +104,7 @@ std::optional<std::string> normalized(std::string_view message)
     result.reserve(message.size());
     std::size_t position = 0;
     // An mbox separator line: "From " and no colon before the first space, unlike any field.
-    if (message.starts_with("From ") && !trimmed(message.substr(5, 64)).starts_with(':')) {
+    if (message.starts_with("From ") && !trimmedBlanks(message.substr(5, 64)).starts_with(':')) {
         const std::size_t end = message.find('\n');
         position = end == std::string_view::npos ? message.size() : end + 1;
     }
