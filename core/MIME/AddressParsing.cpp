@@ -90,7 +90,7 @@ std::optional<EmailAddress> parseAddress(std::string_view entry)
             name = replacedAll(
                 replacedAll(std::string_view(name).substr(1, name.size() - 2), "\\\"", "\""), "\\\\", "\\");
         }
-        if (address.find('@') == std::string_view::npos) {
+        if (!isSafeAddress(address)) {
             return std::nullopt;
         }
         return EmailAddress{nameOrNone(name), std::string(address)};
@@ -105,7 +105,7 @@ std::optional<EmailAddress> parseAddress(std::string_view entry)
         candidate = entry.substr(0, commentOpen);
     }
     candidate = TextScan::trimmed(candidate, false);
-    if (candidate.find('@') == std::string_view::npos || candidate.find(' ') != std::string_view::npos) {
+    if (candidate.find(' ') != std::string_view::npos || !isSafeAddress(candidate)) {
         return std::nullopt;
     }
     return EmailAddress{nameOrNone(name), std::string(candidate)};
@@ -114,12 +114,52 @@ std::optional<EmailAddress> parseAddress(std::string_view entry)
 std::vector<EmailAddress> parseAddressList(std::string_view text)
 {
     std::vector<EmailAddress> addresses;
-    for (const std::string& entry : splitAddressList(decodeEncodedWords(text))) {
+    for (const std::string& entry : splitAddressList(text)) {
         if (auto address = parseAddress(entry)) {
+            if (address->name) {
+                address->name = nameOrNone(decodePhrase(*address->name));
+            }
             addresses.push_back(std::move(*address));
         }
     }
     return addresses;
+}
+
+bool isSafeAddress(std::string_view address)
+{
+    if (address.find('@') == std::string_view::npos) {
+        return false;
+    }
+    bool insideQuotes = false;
+    bool escaped = false;
+    for (const char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            return false;
+        }
+        if (escaped) {
+            escaped = false;
+        } else if (insideQuotes && c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            insideQuotes = !insideQuotes;
+        } else if (!insideQuotes && std::string_view("<>,;").find(c) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return !insideQuotes;
+}
+
+std::string decodePhrase(std::string_view phrase)
+{
+    std::string decoded = decodeEncodedWords(phrase);
+    for (char& c : decoded) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            c = ' ';
+        }
+    }
+    return decoded;
 }
 
 }  // namespace corvane::MIME

@@ -24,16 +24,39 @@ std::string decodeQuotedPrintable(std::string_view text, bool header);
 // that are invalid in it fall back to strict UTF-8 and then to ISO-8859-1, so there is always text.
 std::string string(std::string_view bytes, std::optional<std::string_view> charset);
 
+// One parameter of a header field (Content-Type, Content-Disposition) as a parser read it.
+struct HeaderParameter {
+    std::string name;
+    std::string value;
+};
+
+// The value of the parameter `name` (ASCII, any case), also when the sender wrote it in RFC
+// 2231 form: "name*" with "charset'language'" and percent-encoded bytes, or in pieces "name*0",
+// "name*1*" … joined in order up to the first missing number. The RFC 2231 form wins over a
+// plain "name"; nothing when neither is there. Encoded words inside the value stay as written.
+std::optional<std::string> parameterValue(const std::vector<HeaderParameter>& parameters, std::string_view name);
+
 // The entries of an address list typed by the user or found in a header, split at commas and
 // semicolons that stand outside double quotes and angle brackets; each trimmed, none empty.
 std::vector<std::string> splitAddressList(std::string_view text);
 
 // The address of one entry ("Name <a@b>", "a@b (Name)", "a@b", a group's first entry "Team:
-// a@b"), or nothing when the entry holds no address with an at sign.
+// a@b"), or nothing when the entry holds no address that isSafeAddress accepts. The name is
+// taken as written, still encoded.
 std::optional<EmailAddress> parseAddress(std::string_view entry);
 
-// Every address of the list, in order, after decoding encoded words in the whole text.
+// Every address of the list, in order. The list is split and parsed as written and only then
+// are encoded words decoded, in the names alone (RFC 2047 section 5): a name that decodes to a
+// comma or to "<other@address>" can neither split an entry nor stand for its address.
 std::vector<EmailAddress> parseAddressList(std::string_view text);
+
+// Whether the text can be stored as an address: it holds an at sign, no control character, and
+// no "<", ">", "," or ";" outside double quotes, whose pairs close.
+bool isSafeAddress(std::string_view address);
+
+// A display name or comment of an address header as people should read it: encoded words
+// decoded, and each control character (a decoded NUL or line break) turned into a space.
+std::string decodePhrase(std::string_view phrase);
 
 // The editable text of addresses (a recipient field's text), entries joined by ", ", which
 // parseAddressList reads back to the same names and addresses. An entry is the bare address

@@ -3,12 +3,16 @@
 #include "Providers/IMAP/NetworkIMAPClient.h"
 #include "Providers/MailServerError.h"
 #include "StopAfter.h"
+#include "TestPaths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <stop_token>
@@ -254,6 +258,51 @@ TEST_F(IMAPClientE2ETest, BodyGivesTextHTMLAndAttachmentBytesAndLeavesTheMessage
             }
         },
         MailServerError);
+}
+
+// Mail as other clients write it, through the server's ENVELOPE and BODYSTRUCTURE and through
+// our decoding of the whole message.
+TEST_F(IMAPClientE2ETest, ReadsSendersBodiesAndFileNamesAsOtherClientsWriteThem)
+{
+    const auto fixture = [](const std::string& name) {
+        std::ifstream file(testing::sourcePath("tests/fixtures/incoming-mail/" + name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    server->doveadm({"mailbox", "create", "-u", server->user(), "Incoming"});
+    for (const char* name : {"from-name-poses-as-address.eml", "from-without-address.eml", "from-empty-brackets.eml",
+             "attachment-name-rfc2047.eml", "attachment-name-rfc2231.eml", "text-without-subtype.eml",
+             "boundary-rfc2231.eml"}) {
+        server->save("Incoming", fixture(name));
+    }
+    auto imap = connected();
+    imap->select("Incoming", false);
+    std::map<std::string, IMAPHeader> headers;
+    for (const IMAPHeader& header : imap->headers(imap->allUIDs())) {
+        headers[header.subject] = header;
+    }
+    const auto filenames = [](const std::vector<GmailMapping::AttachmentInfo>& attachments) {
+        std::vector<std::string> names;
+        for (const auto& attachment : attachments) {
+            names.push_back(attachment.filename);
+        }
+        return names;
+    };
+
+    ASSERT_TRUE(headers["poses"].from);
+    EXPECT_EQ(headers["poses"].from->address, "evil@attacker.example");
+    EXPECT_EQ(headers["poses"].from->name, "support@bank.example, ");
+    EXPECT_EQ(headers["poses"].replyTo, (std::vector<EmailAddress>{{"x<support@bank.example>", "evil@attacker.example"}}));
+    EXPECT_FALSE(headers["noaddress"].from) << headers["noaddress"].from->address;
+    EXPECT_FALSE(headers["emptybrackets"].from) << headers["emptybrackets"].from->address;
+
+    const std::vector<std::string> names2047{"\u00c4rende p\u00e5sk 2025.pdf"};
+    const std::vector<std::string> names2231{"foto r\u00f6d.png", "l\u00e5ng rapport om \u00e5ret.pdf"};
+    EXPECT_EQ(filenames(headers["name2047"].attachments), names2047);
+    EXPECT_EQ(filenames(headers["name2231"].attachments), names2231);
+    EXPECT_EQ(filenames(imap->body(headers["name2047"].uid).attachments), names2047);
+    EXPECT_EQ(filenames(imap->body(headers["name2231"].uid).attachments), names2231);
+    EXPECT_EQ(imap->body(headers["nosubtype"].uid).text, "Text utan undertyp.\r\n");
+    EXPECT_EQ(imap->body(headers["boundary2231"].uid).text, "Plain in pieces.");
 }
 
 TEST_F(IMAPClientE2ETest, AppendsDeletesAndManagesFolders)

@@ -6,7 +6,6 @@
 #include "Folders/FolderRules.h"
 #include "Folders/FolderStore.h"
 
-#include <ranges>
 #include <sstream>
 
 namespace corvane {
@@ -65,9 +64,12 @@ void GmailSync::relabel(const Mailbox& folder, const std::string& newPath, std::
         return;
     }
     // The folder first, deeper labels after it, so each rename finds its parent already renamed.
-    for (const Mailbox& label : FolderStore(store_).folderSubtree(folder) | std::views::reverse) {
-        const std::string name = newPath + label.path.substr(folder.path.size());
-        authorised([&] { api_.renameLabel(label.remoteId, name, stop); });
+    // Reverse iterators rather than a reversed view, which clang 14 cannot compile with this
+    // standard library.
+    const std::vector<Mailbox> subtree = FolderStore(store_).folderSubtree(folder);
+    for (auto label = subtree.rbegin(); label != subtree.rend(); ++label) {
+        const std::string name = newPath + label->path.substr(folder.path.size());
+        authorised([&] { api_.renameLabel(label->remoteId, name, stop); });
     }
     refreshLabels(stop);
 }

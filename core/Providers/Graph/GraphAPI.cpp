@@ -135,9 +135,11 @@ std::string GraphAPI::send(const std::string& method, const std::string& url, co
         request.headers.emplace_back("Content-Type", "application/json");
         request.body = *body;
     }
-    for (const auto& [name, value] : headers) {
-        std::erase_if(request.headers, [&name](const auto& header) { return Ascii::equalsIgnoringCase(header.first, name); });
-        request.headers.emplace_back(name, value);
+    for (const auto& header : headers) {
+        // A named variable rather than a structured binding: clang 14 cannot capture one.
+        const std::string& name = header.first;
+        std::erase_if(request.headers, [&name](const auto& kept) { return Ascii::equalsIgnoringCase(kept.first, name); });
+        request.headers.push_back(header);
     }
     static const GraphRules rules;
     return pipeline_.send(std::move(request), rules, std::move(stop));

@@ -3,6 +3,7 @@
 
 #include "MIME/MIME.h"
 #include "Platform/CancellationError.h"
+#include "Providers/IMAP/MIMENormalization.h"
 #include "Providers/IMAP/MIMEStructure.h"
 
 #include <libetpan/libetpan.h>
@@ -75,6 +76,37 @@ std::optional<std::string> text(const char* value)
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
+// The address of an ENVELOPE mailbox, whose local part comes unquoted: quoted again where it
+// needs it, so a comma or bracket in it never reads as a separator. Nothing for the placeholders
+// servers put where a header had no address ("From: foo", "<>"; RFC 3501 section 7.4.2) and for
+// a control character.
+std::optional<std::string> storedAddress(std::string_view localPart, std::string_view host)
+{
+    if (localPart.empty() || host.empty() || localPart == "MISSING_MAILBOX" || host == "MISSING_DOMAIN"
+        || host == ".MISSING-HOST-NAME.") {
+        return std::nullopt;
+    }
+    std::string address;
+    if (localPart.find_first_of("()<>[]:;@\\,\" \t") == std::string_view::npos) {
+        address = localPart;
+    } else {
+        address = "\"";
+        for (const char c : localPart) {
+            if (c == '"' || c == '\\') {
+                address += '\\';
+            }
+            address += c;
+        }
+        address += '"';
+    }
+    address += '@';
+    address += host;
+    if (!MIME::isSafeAddress(address)) {
+        return std::nullopt;
+    }
+    return address;
+}
+
 // ENVELOPE groups are bracketed by a start entry (no host, the group name as mailbox) and an end
 // entry (neither), RFC 3501 section 7.4.2.
 std::vector<Record::AddressEntry> addressEntries(clist* list)
@@ -91,12 +123,14 @@ std::vector<Record::AddressEntry> addressEntries(clist* list)
             }
             return;
         }
-        if (!address.ad_mailbox_name) {
+        std::optional<std::string> joined = address.ad_mailbox_name
+            ? storedAddress(address.ad_mailbox_name, address.ad_host_name)
+            : std::nullopt;
+        if (!joined) {
             entries.push_back(Record::AddressEntry{.kind = Record::AddressEntry::Kind::unparsable});
             return;
         }
-        Record::Mailbox mailbox{.name = text(address.ad_personal_name),
-            .address = std::string(address.ad_mailbox_name) + "@" + address.ad_host_name};
+        Record::Mailbox mailbox{.name = text(address.ad_personal_name), .address = std::move(*joined)};
         if (group) {
             group->members.push_back(std::move(mailbox));
         } else {
@@ -119,17 +153,55 @@ void readEnvelope(const mailimap_envelope& envelope, Record& record)
     record.bcc = addressEntries(envelope.env_bcc ? envelope.env_bcc->bcc_list : nullptr);
 }
 
-std::optional<std::string> parameter(const mailimap_body_fld_param* parameters, std::string_view name)
+std::vector<MIME::HeaderParameter> parameters(const mailimap_body_fld_param* list)
 {
-    std::optional<std::string> found;
-    if (parameters) {
-        forEach<mailimap_single_body_fld_param>(parameters->pa_list, [&](const mailimap_single_body_fld_param& p) {
-            if (!found && p.pa_name && p.pa_value && Ascii::lowercased(p.pa_name) == name) {
-                found = p.pa_value;
+    std::vector<MIME::HeaderParameter> result;
+    if (list) {
+        forEach<mailimap_single_body_fld_param>(list->pa_list, [&](const mailimap_single_body_fld_param& p) {
+            if (p.pa_name && p.pa_value) {
+                result.push_back({p.pa_name, p.pa_value});
             }
         });
     }
-    return found;
+    return result;
+}
+
+std::vector<MIME::HeaderParameter> parameters(clist* mimeParameters)
+{
+    std::vector<MIME::HeaderParameter> result;
+    forEach<mailmime_parameter>(mimeParameters, [&](const mailmime_parameter& p) {
+        if (p.pa_name && p.pa_value) {
+            result.push_back({p.pa_name, p.pa_value});
+        }
+    });
+    return result;
+}
+
+std::vector<MIME::HeaderParameter> dispositionParameters(const mailmime_disposition* disposition)
+{
+    std::vector<MIME::HeaderParameter> result;
+    if (!disposition) {
+        return result;
+    }
+    forEach<mailmime_disposition_parm>(disposition->dsp_parms, [&](const mailmime_disposition_parm& p) {
+        if (p.pa_type == MAILMIME_DISPOSITION_PARM_FILENAME && p.pa_data.pa_filename) {
+            result.push_back({"filename", p.pa_data.pa_filename});
+        } else if (p.pa_type == MAILMIME_DISPOSITION_PARM_PARAMETER && p.pa_data.pa_parameter
+            && p.pa_data.pa_parameter->pa_name && p.pa_data.pa_parameter->pa_value) {
+            result.push_back({p.pa_data.pa_parameter->pa_name, p.pa_data.pa_parameter->pa_value});
+        }
+    });
+    return result;
+}
+
+// The disposition's file name, else the type's name, each in any RFC 2231 form.
+std::optional<std::string> partFilename(
+    const std::vector<MIME::HeaderParameter>& disposition, const std::vector<MIME::HeaderParameter>& type)
+{
+    if (auto filename = MIME::parameterValue(disposition, "filename")) {
+        return filename;
+    }
+    return MIME::parameterValue(type, "name");
 }
 
 std::string encodingName(const mailimap_body_fld_enc* encoding)
@@ -213,19 +285,20 @@ void collectParts(const mailimap_body* body, const std::string& section, std::ve
     default:
         return;
     }
+    std::vector<MIME::HeaderParameter> typeParameters;
     if (fields) {
         part.transferEncoding = encodingName(fields->bd_encoding);
         part.contentId = text(fields->bd_id);
         part.size = fields->bd_size;
-        part.filename = parameter(fields->bd_parameter, "name");
+        typeParameters = parameters(fields->bd_parameter);
     }
+    std::vector<MIME::HeaderParameter> attributes;
     if (single->bd_ext_1part && single->bd_ext_1part->bd_disposition) {
         const mailimap_body_fld_dsp* disposition = single->bd_ext_1part->bd_disposition;
         part.disposition = text(disposition->dsp_type);
-        if (auto filename = parameter(disposition->dsp_attributes, "filename")) {
-            part.filename = std::move(filename);
-        }
+        attributes = parameters(disposition->dsp_attributes);
     }
+    part.filename = partFilename(attributes, typeParameters);
     parts.push_back(std::move(part));
 }
 
@@ -356,7 +429,13 @@ std::string contentType(const mailmime_content* content)
                 : std::string("multipart");
         }
     }
-    return type + "/" + (content->ct_subtype ? Ascii::lowercased(content->ct_subtype) : std::string());
+    // RFC 2045 section 5.2: a type that cannot be read is text/plain. The parser reads "text"
+    // without a subtype as the subtype "unknown".
+    const std::string subtype = content->ct_subtype ? Ascii::lowercased(content->ct_subtype) : std::string();
+    if (type.empty() || (type == "text" && (subtype.empty() || subtype == "unknown"))) {
+        return "text/plain";
+    }
+    return type + "/" + subtype;
 }
 
 // The content of a single part with its transfer encoding undone.
@@ -369,6 +448,11 @@ std::string decodedContent(const mailmime_data* data)
     const std::size_t length = data->dt_data.dt_text.dt_length;
     if (!data->dt_encoded) {
         return std::string(raw, length);
+    }
+    // The library's quoted-printable decoder reads two bytes past a final "=" and one character
+    // (and takes them as data), so that encoding is ours.
+    if (data->dt_encoding == MAILMIME_MECHANISM_QUOTED_PRINTABLE) {
+        return MIME::decodeQuotedPrintable(std::string_view(raw, length), false);
     }
     std::size_t index = 0;
     char* decoded = nullptr;
@@ -406,12 +490,16 @@ struct MessageWalk {
                 }
             }
         }
-        description.filename
-            = text(fields.fld_disposition_filename ? fields.fld_disposition_filename : fields.fld_content_name);
+        description.filename = partFilename(dispositionParameters(fields.fld_disposition),
+            parameters(part.mm_content_type ? part.mm_content_type->ct_parameters : nullptr));
         description.contentId = text(fields.fld_id);
 
         const bool isText = description.contentType == "text/plain" || description.contentType == "text/html";
-        const bool isBody = isText && description.disposition != "attachment" && !description.filename;
+        // A named text part is the body while none has been found: senders name the only text
+        // ("name=" without a disposition, or an inline file, RFC 2183 section 2.1). After a body
+        // it is a file of its own.
+        const bool isBody = isText && description.disposition != "attachment"
+            && (!description.filename || (!message.text && !message.html));
         if (isBody) {
             const std::string content = MIME::string(decodedContent(part.mm_data.mm_single),
                 fields.fld_content_charset ? std::optional<std::string_view>(fields.fld_content_charset)
@@ -546,6 +634,10 @@ std::vector<std::uint32_t> setNumbers(const mailimap_set* set, std::size_t limit
 IMAPDecodedMessage decodeMessage(std::string_view bytes, std::stop_token stop)
 {
     IMAPDecodedMessage message;
+    const std::optional<std::string> normalized = MIMENormalization::normalized(bytes);
+    if (normalized) {
+        bytes = *normalized;
+    }
     // The library's parser can neither be stopped nor kept from its cost once it runs.
     if (MIMEStructure::check(bytes, {}, stop) != MIMEStructure::Verdict::acceptable) {
         message.undecodable = true;

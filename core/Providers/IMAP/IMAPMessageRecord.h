@@ -39,6 +39,8 @@ struct IMAPMessageRecord {
         std::string contentType;
         std::optional<std::string> disposition;
         std::optional<std::string> transferEncoding;
+        // The disposition's file name, else the type's name, with RFC 2231 pieces and charsets
+        // undone; RFC 2047 words in it are still as written.
         std::optional<std::string> filename;
         std::optional<std::string> contentId;
         std::optional<std::int64_t> size;

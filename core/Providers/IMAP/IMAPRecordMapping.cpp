@@ -62,7 +62,7 @@ EmailAddress address(const Record::Mailbox& mailbox)
 {
     std::optional<std::string> name;
     if (mailbox.name && !mailbox.name->empty()) {
-        name = MIME::decodeEncodedWords(*mailbox.name);
+        name = MIME::decodePhrase(*mailbox.name);
     }
     return EmailAddress{.name = std::move(name), .address = mailbox.address};
 }
@@ -164,13 +164,17 @@ IMAPFlags flags(const std::vector<std::string>& flags)
 std::string suggestedFilename(const IMAPMessageRecord::Part& part)
 {
     if (part.filename && !part.filename->empty()) {
+        // Decoded before anything is taken out, or the encoded word's own "?" and "=" go with it.
         std::string name;
-        for (char c : *part.filename) {
-            if (std::string_view(":/\\?%*|\"<>").find(c) == std::string_view::npos) {
+        for (char c : MIME::decodeEncodedWords(*part.filename)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && byte != 0x7f && std::string_view(":/\\?%*|\"<>").find(c) == std::string_view::npos) {
                 name += c;
             }
         }
-        return name;
+        if (!name.empty()) {
+            return name;
+        }
     }
     std::string section = part.section;
     std::replace(section.begin(), section.end(), '.', '_');

@@ -22,8 +22,9 @@ bool lacksEnvelope(const IMAPMessageRecord& record);
 
 IMAPFlags flags(const std::vector<std::string>& flags);
 
-// The name users see for an attachment part: its own name without characters that are unsafe in
-// file names, or "part_" + section (dots as underscores) + "." + the type's usual extension.
+// The name users see for an attachment part: its own name with encoded words decoded and then
+// without control characters and characters that are unsafe in file names, or, when nothing is
+// left, "part_" + section (dots as underscores) + "." + the type's usual extension.
 std::string suggestedFilename(const IMAPMessageRecord::Part& part);
 
 // Nothing for a record without a UID. `now` stands in for a message with neither date.

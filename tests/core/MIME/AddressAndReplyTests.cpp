@@ -59,12 +59,47 @@ TEST(ParseAddressList, ReadsEachEntryForm)
         {"empty group", "Undisclosed recipients:;", {}},
         {"colon after the at sign is no group", "a@x.se:25", {{std::nullopt, "a@x.se:25"}}},
         {"encoded name", "=?UTF-8?B?w4VzYQ==?= <asa@x.se>", {{"Åsa", "asa@x.se"}}},
-        {"decoded comma splits", "=?UTF-8?Q?Berg,_=C3=85sa?= <asa@x.se>", {{"Åsa", "asa@x.se"}}},
+        {"decoded comma stays in the name", "=?UTF-8?Q?Berg=2C_=C3=85sa?= <asa@x.se>", {{"Berg, Åsa", "asa@x.se"}}},
+        {"encoded comment", "asa@x.se (=?UTF-8?Q?=C3=85sa?=)", {{"Åsa", "asa@x.se"}}},
         {"entries without address skipped", "nobody, bo@y.se", {{std::nullopt, "bo@y.se"}}},
     };
     for (const ParseCase& c : cases) {
         EXPECT_EQ(MIME::parseAddressList(c.input), c.expected) << c.name;
     }
+}
+
+// A name is decoded only after the header is parsed, so what it decodes to never becomes an
+// address, splits an entry, or brings a control character into the address.
+TEST(ParseAddressList, EncodedNamesCannotPoseAsAddresses)
+{
+    struct HostileCase {
+        const char* name;
+        std::string input;
+        std::vector<EmailAddress> expected;
+    };
+    const std::vector<HostileCase> cases{
+        {"name decoding to an address and a comma",
+            "=?utf-8?b?c3VwcG9ydEBiYW5rLmV4YW1wbGUsIA==?= <evil@attacker.example>",
+            {{"support@bank.example, ", "evil@attacker.example"}}},
+        {"name decoding to a bracketed address", "=?utf-8?q?Bank_=3Csupport=40bank.example=3E?= <evil@attacker.example>",
+            {{"Bank <support@bank.example>", "evil@attacker.example"}}},
+        {"name decoding to a semicolon and a second entry", "=?utf-8?q?a=3B_b@bank.example?= <evil@attacker.example>",
+            {{"a; b@bank.example", "evil@attacker.example"}}},
+        {"decoded line break and NUL become spaces", "=?utf-8?q?Ann=0D=0ABcc:_x=00?= <ann@x.se>",
+            {{"Ann  Bcc: x ", "ann@x.se"}}},
+        {"encoded word as the address stays encoded", "=?utf-8?q?a=00b?=@x.se", {{std::nullopt, "=?utf-8?q?a=00b?=@x.se"}}},
+        {"control character in the address", "Ann <ann\x01@x.se>, bo@y.se", {{std::nullopt, "bo@y.se"}}},
+        {"unquoted comma in brackets", "<a,b@x.se>", {}},
+        {"bracket inside the address", "<a>b@x.se>", {}},
+        {"quoted local part may hold separators", "<\"a,b\"@x.se>", {{std::nullopt, "\"a,b\"@x.se"}}},
+    };
+    for (const HostileCase& c : cases) {
+        EXPECT_EQ(MIME::parseAddressList(c.input), c.expected) << c.name;
+    }
+    EXPECT_TRUE(MIME::isSafeAddress("\"a\\\" <b>\"@x.se"));
+    EXPECT_FALSE(MIME::isSafeAddress("\"a@x.se"));
+    EXPECT_FALSE(MIME::isSafeAddress(std::string("a\0@x.se", 6)));
+    EXPECT_FALSE(MIME::isSafeAddress("ax.se"));
 }
 
 TEST(FormatAddressList, HostileNamesSurviveTheirOwnParser)

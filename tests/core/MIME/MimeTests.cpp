@@ -144,5 +144,34 @@ TEST(NormalizedSubject, StripsReplyAndForwardPrefixes)
     }
 }
 
+TEST(ParameterValue, ReadsPlainAndRFC2231Forms)
+{
+    using Parameters = std::vector<MIME::HeaderParameter>;
+    struct Case {
+        const char* name;
+        Parameters parameters;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"absent", {{"charset", "utf-8"}}, std::nullopt},
+        {"plain, any case", {{"FileName", "a.pdf"}}, "a.pdf"},
+        {"extended with charset", {{"filename*", "UTF-8''foto%20r%C3%B6d.png"}}, "foto r\u00f6d.png"},
+        {"extended with language and Latin-1", {{"filename*", "iso-8859-1'sv'r%F6d.png"}}, "r\u00f6d.png"},
+        {"extended wins over plain", {{"filename", "fallback.png"}, {"filename*", "utf-8''real.png"}}, "real.png"},
+        {"pieces in any order, encoded and not",
+            {{"filename*1", " om "}, {"filename*0*", "utf-8''l%C3%A5ng"}, {"filename*2*", "%C3%A5ret.pdf"}},
+            "l\u00e5ng om \u00e5ret.pdf"},
+        {"pieces stop at a gap", {{"filename*0", "a"}, {"filename*2", "c"}}, "a"},
+        {"no piece zero falls back to plain", {{"filename*1", "b"}, {"filename", "plain"}}, "plain"},
+        {"leading zero is no piece", {{"filename*01", "x"}, {"filename*0", "a"}}, "a"},
+        {"a longer name is another parameter", {{"filenames", "x"}}, std::nullopt},
+        {"broken percent stays", {{"filename*", "utf-8''100%"}}, "100%"},
+        {"no charset quotes: the value as it is", {{"filename*", "a%41"}}, "aA"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MIME::parameterValue(c.parameters, "filename"), c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -115,6 +115,17 @@ TEST(GmailMappingTest, mapsTheHeadersFlagsAndSnippetOfAMessage)
     EXPECT_EQ(message.bodyState, BodyState::none);
 }
 
+TEST(GmailMappingTest, anEncodedSenderNameCannotStandForTheSenderAddress)
+{
+    const Message message = GmailMapping::message(
+        withHeaders({{"From", "=?utf-8?b?c3VwcG9ydEBiYW5rLmV4YW1wbGUsIA==?= <evil@attacker.example>"},
+            {"Reply-To", "=?utf-8?q?x=3Csupport=40bank.example=3E?= <evil@attacker.example>"}}),
+        7, mappedAt);
+    EXPECT_EQ(message.fromName, "support@bank.example, ");
+    EXPECT_EQ(message.fromAddr, "evil@attacker.example");
+    EXPECT_EQ(message.replyTo, (std::vector<EmailAddress>{{"x<support@bank.example>", "evil@attacker.example"}}));
+}
+
 TEST(GmailMappingTest, aBareMessageMapsToDefaults)
 {
     const Message message = GmailMapping::message(GmailMessage{"m2", "t2"}, 7, mappedAt);

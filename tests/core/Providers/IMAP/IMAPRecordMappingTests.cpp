@@ -159,6 +159,21 @@ TEST(IMAPRecordMappingTest, ChoosesAttachmentsFromTheBodyStructure)
     EXPECT_EQ(suggestedFilename(Part{.section = "1.2", .contentType = "application/pdf; name=x"}), "part_1_2.pdf");
 }
 
+TEST(IMAPRecordMappingTest, SuggestedFileNamesAreDecodedBeforeTheyAreMadeSafe)
+{
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"=?UTF-8?B?w4RyZW5kZS5wZGY=?=", "\u00c4rende.pdf"},
+        {"=?iso-8859-1?Q?r=F6d?= =?iso-8859-1?Q?_bil.png?=", "r\u00f6d bil.png"},
+        {"=?utf-8?q?..=2F..=2Fetc=2Fpasswd?=", "....etcpasswd"},
+        {"a\tb\r\n\x7f.txt", "ab.txt"},
+        {"=?utf-8?q?=00=0A?=", "part_4.pdf"},
+    };
+    for (const auto& [written, shown] : cases) {
+        EXPECT_EQ(suggestedFilename(Part{.section = "4", .contentType = "application/pdf", .filename = written}), shown)
+            << written;
+    }
+}
+
 TEST(IMAPRecordMappingTest, BuildsTheBodyWithTextFromHTMLWhenThePlainTextIsBlank)
 {
     const auto toText = [](std::string_view html) { return "TEXT(" + std::string(html) + ")"; };
