@@ -351,6 +351,23 @@ TEST(HTMLSanitizerTests, Links)
     EXPECT_EQ(result.linkWarnings[0].shownHost, "www.bank.example");
 }
 
+TEST(HTMLSanitizerTests, TheHostOfALinkTitleKeepsNoDirectionOrControlCharacters)
+{
+    // A non-web scheme's host is decoded from the address: a right-to-left override in it would
+    // turn "www.bank.com" around in the tooltip.
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"tel://%E2%80%AEmoc.knab.www%3a", "tel://[moc.knab.www:]"},
+        {"tel://a%E2%80%8Fb%0Ac%09d", "tel://abcd"},
+    };
+    for (const auto& [href, title] : cases) {
+        SCOPED_TRACE(href);
+        const std::string body = bodyOf(HTMLSanitizer::sanitize("<a href=\"" + href + "\">call</a>", false));
+        const std::size_t start = body.find("title=\"");
+        ASSERT_NE(start, std::string::npos) << body;
+        EXPECT_EQ(body.substr(start + 7, body.find('"', start + 7) - start - 7), title) << body;
+    }
+}
+
 TEST(HTMLSanitizerTests, ReservedNamesAreRenamedInIdsAndClasses)
 {
     const SanitizedHTML result
