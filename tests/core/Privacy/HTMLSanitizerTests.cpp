@@ -1,6 +1,7 @@
 #include "Privacy/HTMLSanitizer.h"
 
 #include "HTML/HTMLDocument.h"
+#include "Privacy/PrivacyText.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +367,32 @@ TEST(HTMLSanitizerTests, TheHostOfALinkTitleKeepsNoDirectionOrControlCharacters)
         ASSERT_NE(start, std::string::npos) << body;
         EXPECT_EQ(body.substr(start + 7, body.find('"', start + 7) - start - 7), title) << body;
     }
+}
+
+TEST(HTMLSanitizerTests, RunsOfReplacementCharactersShortenToOne)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"plain text", "plain text"},
+        {"a" + r + "b" + r + r + r + "c", "a" + r + "b" + r + r + r + "c"},
+        {"a" + r + r + r + r + "b", "a" + r + "b"},
+        {std::string("a\0\0b", 4), "ab"},
+        {r + r + std::string("\0", 1) + r + r + r + "x" + r + r + r + r, r + "x" + r},
+        {"\xC3\xA4" + r + r + r + r + r, "\xC3\xA4" + r},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrivacyText::withoutReplacementFloods(c.text), c.expected) << c.text;
+    }
+
+    // NULs become replacements when the document is read, and so do undecodable bytes.
+    const std::string html = "<p>x" + std::string(500'000, '\0') + "y</p><p title=\"" + std::string(50, '\xFF')
+        + "\">z" + std::string(40'000, '\xFF') + "</p>";
+    const std::string body = bodyOf(HTMLSanitizer::sanitize(html, false));
+    EXPECT_EQ(body, "<body><p>x" + r + "y</p><p title=\"" + r + "\">z" + r + "</p></body>");
 }
 
 TEST(HTMLSanitizerTests, ReservedNamesAreRenamedInIdsAndClasses)
