@@ -1,12 +1,14 @@
 // The main window over a started application model on a seeded database: the sidebar's drops and
 // expansion, the folder dialogs and screenshots.
 #include "App/AppModel.h"
+#include "App/DragPayload.h"
 #include "FakeEngine.h"
 #include "Folders/FolderStore.h"
 #include "Ingestion/Ingestion.h"
 #include "Providers/FolderManaging.h"
 #include "QtEventLoop.h"
 #include "Queue/QueueStore.h"
+#include "Storage/MessageStore.h"
 #include "Screenshot.h"
 #include "StartedModel.h"
 #include "Storage/AccountStore.h"
@@ -208,6 +210,54 @@ TEST_F(MainWindowModelTest, FolderDroppedOnAValidParentMovesOnce)
     rows->dropMimeData(&data, Qt::MoveAction, -1, 0, itself);
     model->folders().waitForFolderWork();
     EXPECT_EQ(engine->folderCalls().size(), 1u);
+}
+
+TEST_F(MainWindowModelTest, MessagesDraggedOntoAFolderMoveThere)
+{
+    const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
+    const std::int64_t inbox = addMailbox(account, "INBOX", MailboxRole::inbox);
+    const std::int64_t projects = addMailbox(account, "Projects");
+    const std::int64_t message = addMessage(account, inbox, "Plans");
+    showWindow();
+    model->list().setSelection(MailboxSelection::mailbox(inbox));
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return !model->list().rows({message}).empty();
+    }));
+
+    // What the message list's drag carries, delivered to the sidebar as the desktop delivers a
+    // drag: enter and move over the folder's row, then the drop, each time at a new point of it.
+    QTreeView* tree = window->sidebar()->tree();
+    const QRect row = tree->visualRect(rowOf(projects));
+    ASSERT_TRUE(row.isValid());
+    const std::unique_ptr<QMimeData> data = DragPayload::mimeData(DragPayload::messages({message}));
+    const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction;
+    // The row's edges too: a drop there is still a drop on the row.
+    for (const QPoint point : {row.center(), QPoint(row.center().x(), row.top())}) {
+        SCOPED_TRACE(point.y() - row.top());
+        QDragEnterEvent enter(point, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(point, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &move);
+        ASSERT_TRUE(move.isAccepted());
+        EXPECT_EQ(move.dropAction(), Qt::MoveAction);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(tree->viewport(), &leave);
+    }
+    const QPoint point = row.center() + QPoint(0, 1);
+    QDragEnterEvent enter(point, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(point, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(QPointF(point), offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const auto mailboxes = [&] {
+        return store->database()->reader().read([&](Connection& db) { return MessageStore::mailboxIds(db, message); });
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return mailboxes() == std::set<std::int64_t>{projects}; }));
+
 }
 
 TEST_F(MainWindowModelTest, AFolderMayMoveUnderAnyFolderButItselfItsOwnSubfoldersAndItsParent)
