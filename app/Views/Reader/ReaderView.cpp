@@ -131,6 +131,10 @@ void ReaderView::refresh()
 {
     const ReaderSession& session = model_.readerSession();
     const std::optional<MessageDetail>& detail = session.detail();
+    if (linkAlert_ && (!detail || detail->message.id != linkAlertMessage_)) {
+        // The link belonged to a message no longer shown.
+        linkAlert_->close();
+    }
     if (!detail) {
         // Nothing of the message shown before stays loaded behind the empty state.
         body_->show(BodyPresentation::Content::notDownloaded, std::nullopt, {});
@@ -244,16 +248,26 @@ void ReaderView::openLink(const QUrl& url)
         LinkOpener().open(url);
         return;
     }
-    QMessageBox alert(QMessageBox::Warning, qtTrId("reader.links.alert.title"), ReaderTexts::warningMessage(*warning),
-        QMessageBox::NoButton, this);
-    alert.setObjectName(QStringLiteral("readerLinkAlert"));
-    QPushButton* cancel = alert.addButton(qtTrId("reader.links.alert.cancel"), QMessageBox::RejectRole);
-    QPushButton* open = alert.addButton(qtTrId("reader.links.alert.open"), QMessageBox::DestructiveRole);
-    alert.setDefaultButton(cancel);
-    alert.exec();
-    if (alert.clickedButton() == open) {
-        LinkOpener().open(url);
-    }
+    // Asked without a nested event loop: while the alert is open a sync may take the message,
+    // and its web view, away.
+    delete linkAlert_;
+    auto* alert = new QMessageBox(QMessageBox::Warning, qtTrId("reader.links.alert.title"),
+        ReaderTexts::warningMessage(*warning), QMessageBox::NoButton, this);
+    alert->setObjectName(QStringLiteral("readerLinkAlert"));
+    alert->setTextFormat(Qt::PlainText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    QPushButton* cancel = alert->addButton(qtTrId("reader.links.alert.cancel"), QMessageBox::RejectRole);
+    QPushButton* open = alert->addButton(qtTrId("reader.links.alert.open"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(cancel);
+    connect(alert, &QMessageBox::buttonClicked, this, [open, url](QAbstractButton* clicked) {
+        if (clicked == open) {
+            LinkOpener().open(url);
+        }
+    });
+    linkAlert_ = alert;
+    linkAlertMessage_ = model_.readerSession().detail() ? model_.readerSession().detail()->message.id : std::nullopt;
+    alert->open();
 }
 
 void ReaderView::save(const Attachment& attachment)

@@ -8,13 +8,18 @@
 #include "Views/Reader/BodyRegion.h"
 #include "Views/Reader/ReaderToolbar.h"
 #include "Views/Reader/ReaderView.h"
+#include "Views/Reader/SecureMailWebView.h"
+#include "WebPageInput.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -205,6 +210,57 @@ TEST_F(ReaderViewTest, TheContactButtonShowsTheSendersContactView)
     EXPECT_EQ(contact->toolTip(), qtTrId("contacts.show"));
     contact->click();
     EXPECT_EQ(model->list().selection(), MailboxSelection::contact("ante.holm@example.org"));
+}
+
+TEST_F(ReaderViewTest, ADeceptiveLinksAlertOutlivesTheMessageGoingAway)
+{
+    const std::int64_t id = addMessage(account, inbox, [&](Message& message) {
+        message.bodyState = BodyState::full;
+        message.bodyBlob = store->blobs().put(toBytes("Log in"));
+        message.htmlBlob = store->blobs().put(toBytes(
+            "<p><a id=bank href='https://evil.example/login' style='font-size:40px'>www.bank.example</a></p>"));
+    });
+    select(id);
+    MailWebView* web = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        SecureMailWebView* shown = reader().body()->webView();
+        web = shown ? shown->webView() : nullptr;
+        return web != nullptr;
+    }));
+    ASSERT_TRUE(waitForLoad(*web));
+    const QPointer<MailWebView> page(web);
+
+    // A sync removes the message while the alert asks; should the alert still be open a while
+    // later, it is answered so that a test of a blocking alert ends.
+    const auto alert = [&] { return reader().findChild<QMessageBox*>("readerLinkAlert"); };
+    bool removed = false;
+    bool answered = false;
+    QTimer watcher;
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QMessageBox* shown = alert();
+        if (!removed && shown && shown->isVisible()) {
+            removed = true;
+            MessageStore(*store).deleteMessage(id);
+            QTimer::singleShot(3000, [&] {
+                if (QMessageBox* still = alert(); still && still->isVisible()) {
+                    answered = true;
+                    still->button(QMessageBox::Cancel) ? still->button(QMessageBox::Cancel)->click()
+                                                       : still->reject();
+                }
+            });
+        }
+    });
+    watcher.start();
+    click(*web, QStringLiteral("#bank"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return removed && !model->readerSession().detail() && page.isNull();
+    }));
+    // The reader's empty state shows, and the alert about a link of a message no longer shown is gone.
+    EXPECT_TRUE(processEventsUntil([&] { return !(alert() && alert()->isVisible()); }, std::chrono::seconds(2)));
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(visibleLabels().contains(qtTrId("reader.noSelection.title")));
 }
 
 TEST(ReaderToolbarTest, ThePrintMenuOffersTheThreadOnlyForTwoOrMoreMessages)
