@@ -7,6 +7,7 @@
 #include "Views/Icons.h"
 #include "Views/Reader/ReaderStyle.h"
 #include "Views/Reader/RoundedPanel.h"
+#include "Views/WrappingText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -136,11 +137,9 @@ QWidget* AutomationBanners::screenerBanner(const QString& detail)
     auto* title = new QLabel(qtTrId("screener.banner.title"), banner);
     title->setFont(ReaderStyle::calloutMedium(font()));
     lines->addWidget(title);
-    auto* address = new QLabel(banner);
+    // The sender's address may be one long word.
+    auto* address = new WrappingText(detail, banner);
     address->setObjectName(QStringLiteral("screenerDetail"));
-    address->setTextFormat(Qt::PlainText);
-    address->setWordWrap(true);
-    address->setText(detail);
     address->setFont(ReaderStyle::caption(font()));
     ReaderStyle::secondaryText(*address);
     lines->addWidget(address);

@@ -3,6 +3,7 @@
 #include "App/Reader/ReaderTexts.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/WrappingText.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -39,12 +40,9 @@ MessageHeader::MessageHeader(const Message& message, std::function<void()> cance
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto* subject = new QLabel(
+    auto* subject = new WrappingText(
         message.subject.empty() ? qtTrId("reader.noSubject") : QString::fromStdString(message.subject), this);
     subject->setObjectName(QStringLiteral("readerSubject"));
-    subject->setTextFormat(Qt::PlainText);
-    subject->setWordWrap(true);
-    subject->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont subjectFont = subject->font();
     subjectFont.setPointSizeF(subjectFont.pointSizeF() * 1.4);
     subjectFont.setWeight(QFont::DemiBold);
@@ -107,11 +105,8 @@ QHBoxLayout* MessageHeader::addLine(const QString& label, const char* name, cons
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     row->addWidget(fieldNameLabel(label, this));
-    auto* text = new QLabel(value, this);
+    auto* text = new WrappingText(value, this);
     text->setObjectName(QStringLiteral("readerLine-") + QString::fromLatin1(name));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(text, 1);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
     return row;

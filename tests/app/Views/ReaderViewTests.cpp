@@ -2,6 +2,7 @@
 // the header's rows, the toolbar's items for the message's state and the body's plain-text case.
 #include "App/AppModel.h"
 #include "QtEventLoop.h"
+#include "Screenshot.h"
 #include "StartedModel.h"
 #include "Storage/MessageStore.h"
 #include "Views/MainWindow.h"
@@ -9,6 +10,7 @@
 #include "Views/Reader/ReaderToolbar.h"
 #include "Views/Reader/ReaderView.h"
 #include "Views/Reader/SecureMailWebView.h"
+#include "Views/WrappingText.h"
 #include "WebPageInput.h"
 
 #include <QAction>
@@ -61,12 +63,18 @@ protected:
         processPendingEvents();
     }
 
+    // The texts of the labels and of the header's lines.
     QStringList visibleLabels()
     {
         QStringList texts;
         for (const QLabel* label : reader().findChildren<QLabel*>()) {
             if (label->isVisibleTo(&reader())) {
                 texts << label->text();
+            }
+        }
+        for (const WrappingText* text : reader().findChildren<WrappingText*>()) {
+            if (text->isVisibleTo(&reader())) {
+                texts << text->text();
             }
         }
         return texts;
@@ -210,6 +218,39 @@ TEST_F(ReaderViewTest, TheContactButtonShowsTheSendersContactView)
     EXPECT_EQ(contact->toolTip(), qtTrId("contacts.show"));
     contact->click();
     EXPECT_EQ(model->list().selection(), MailboxSelection::contact("ante.holm@example.org"));
+}
+
+TEST_F(ReaderViewTest, NoTextOfAMessageWidensTheWindow)
+{
+    const std::int64_t plain = addMessage(account, inbox, [&](Message& message) {
+        message.bodyBlob = store->blobs().put(toBytes("Hej"));
+    });
+    select(plain);
+    processPendingEvents();
+    const int usual = window->minimumSizeHint().width();
+
+    // Tokens that no line break can split, in every line of the header and in the banners.
+    const std::string digits(140, '7');
+    const std::string host = std::string(60, 'h') + ".example";
+    const std::int64_t wide = addMessage(account, inbox, [&](Message& message) {
+        message.subject = "Order " + digits;
+        message.fromName = digits;
+        message.fromAddr = digits + "@example.org";
+        message.to = {EmailAddress{.name = digits, .address = digits + "@example.org"}};
+        message.cc = {EmailAddress{.address = digits + "@example.org"}};
+        message.bodyBlob = store->blobs().put(toBytes("Hej"));
+        message.htmlBlob = store->blobs().put(
+            toBytes("<a href='https://" + host + "/" + digits + "'>https://www." + digits + ".example</a>"));
+    });
+    select(wide);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return reader().findChild<QWidget*>("linkWarningBanner") != nullptr;
+    })) << "the link warning is one of the texts shown";
+    processPendingEvents();
+    EXPECT_LE(window->minimumSizeHint().width(), usual);
+    EXPECT_LE(window->minimumSize().width(), usual);
+    // The tokens wrap inside the header instead.
+    saveShot(*window, "reader-unbreakable-header");
 }
 
 TEST_F(ReaderViewTest, ADeceptiveLinksAlertOutlivesTheMessageGoingAway)
