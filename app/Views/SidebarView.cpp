@@ -7,6 +7,7 @@
 #include "Views/DesignTokens.h"
 #include "Views/FolderMenu.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/SidebarModel.h"
 #include "Views/SidebarRowDelegate.h"
 #include "Views/SidebarTree.h"
@@ -36,9 +37,9 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     , addAccount_(new QToolButton(footer_))
     , addAccountPanel_(nullptr)
     , failedSends_(new QToolButton(footer_))
-    , statusIcon_(new QLabel(footer_))
+    , statusIcon_(new PlainLabel(footer_))
     , syncing_(new QProgressBar(footer_))
-    , status_(new QLabel(footer_))
+    , status_(new PlainLabel(footer_))
 {
     setObjectName(QStringLiteral("sidebar"));
     tree_->setObjectName(QStringLiteral("sidebarTree"));

@@ -7,6 +7,7 @@
 #include "Views/Attachments/AttachmentRowDelegate.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/ReaderStyle.h"
 
 #include <QComboBox>
@@ -39,7 +40,7 @@ QFrame* divider(QWidget* parent)
 
 QLabel* captionLabel(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setFont(ReaderStyle::caption(label->font()));
     ReaderStyle::secondaryText(*label);
     return label;
@@ -94,8 +95,8 @@ AttachmentLibraryView::AttachmentLibraryView(AppModel& model, ChooseSaveFolder c
     empty->setObjectName(QStringLiteral("attachmentsEmpty"));
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyIcon_ = new QLabel(empty);
-    emptyTitle_ = new QLabel(empty);
+    emptyIcon_ = new PlainLabel(empty);
+    emptyTitle_ = new PlainLabel(empty);
     emptyTitle_->setObjectName(QStringLiteral("attachmentsEmptyTitle"));
     QFont titleFont = emptyTitle_->font();
     titleFont.setWeight(QFont::DemiBold);
@@ -122,7 +123,7 @@ AttachmentLibraryView::AttachmentLibraryView(AppModel& model, ChooseSaveFolder c
     indexingProgress_->setRange(0, 0);
     indexingProgress_->setMaximumSize(48, 8);
     indexingProgress_->setTextVisible(false);
-    indexingWarning_ = new QLabel(footer);
+    indexingWarning_ = new PlainLabel(footer);
     indexingWarning_->setPixmap(
         Icons::tinted(QStringLiteral("exclamationmark.triangle"), DesignTokens::color(CVColor::statusWarning))
             .pixmap(12, 12));

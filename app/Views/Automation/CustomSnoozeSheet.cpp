@@ -3,6 +3,7 @@
 #include "App/Automation/SnoozeMenuContent.h"
 #include "Views/Automation/SheetButtons.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/ReaderStyle.h"
 #include "Views/Settings/SettingsForm.h"
 
@@ -42,7 +43,7 @@ CustomSnoozeSheet::CustomSnoozeSheet(std::shared_ptr<const Clock> clock, TimePoi
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
 
-    auto* title = new QLabel(qtTrId("snooze.pickTitle"), this);
+    auto* title = new PlainLabel(qtTrId("snooze.pickTitle"), this);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.15);
     font.setWeight(QFont::DemiBold);
@@ -60,7 +61,7 @@ CustomSnoozeSheet::CustomSnoozeSheet(std::shared_ptr<const Clock> clock, TimePoi
     auto* note = new QWidget(this);
     auto* noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(QMargins());
-    auto* info = new QLabel(note);
+    auto* info = new PlainLabel(note);
     const int side = fontMetrics().height();
     info->setPixmap(Icons::icon(QStringLiteral("info.circle")).pixmap(side, side));
     noteRow->addWidget(info, 0, Qt::AlignTop);

@@ -4,6 +4,7 @@
 #include "Platform/Clock.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QCalendarWidget>
 #include <QDateTime>
@@ -41,7 +42,7 @@ QWidget* noteRow(const QString& text, bool warning, QLabel*& label)
     symbol->setObjectName(name);
     symbol->setPixmap(Icons::tinted(name, colour).pixmap(14, 14));
     layout->addWidget(symbol, 0, Qt::AlignTop);
-    label = new QLabel(text);
+    label = new PlainLabel(text);
     label->setObjectName(QStringLiteral("note"));
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
@@ -64,7 +65,7 @@ DateTimePickerSheet::DateTimePickerSheet(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(static_cast<int>(CVSpace::s4));
-    auto* title = new QLabel(options.title);
+    auto* title = new PlainLabel(options.title);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
     titleFont.setWeight(QFont::DemiBold);

@@ -2,6 +2,7 @@
 
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,9 +20,8 @@ QString colour(const QColor& color)
 
 QLabel* line(const QString& text, const char* name, double scale)
 {
-    auto* label = new QLabel(text);
+    auto* label = new PlainLabel(text);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);

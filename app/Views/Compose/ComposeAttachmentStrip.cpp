@@ -3,6 +3,7 @@
 #include "App/Compose/ComposeSession.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/AttachmentIcon.h"
 
 #include <QHBoxLayout>
@@ -66,7 +67,7 @@ QWidget* ComposeAttachmentStrip::chip(const ComposeAttachment& attachment)
     name->setToolTip(attachment.filename);
     const int room = chipWidth - 16 - 20 - 4 - 4 - 20 - (attachment.risky ? 18 : 0);
     name->setText(name->fontMetrics().elidedText(attachment.filename, Qt::ElideMiddle, room));
-    auto* size = new QLabel(bytes(attachment.size));
+    auto* size = new PlainLabel(bytes(attachment.size));
     QFont caption = size->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     size->setFont(caption);

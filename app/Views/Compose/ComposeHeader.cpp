@@ -4,6 +4,7 @@
 #include "Views/Compose/RecipientField.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -24,7 +25,7 @@ QString secondary()
 
 QLabel* rowLabel(const QString& text)
 {
-    auto* label = new QLabel(text);
+    auto* label = new PlainLabel(text);
     label->setStyleSheet(secondary());
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;

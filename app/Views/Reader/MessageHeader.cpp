@@ -3,6 +3,7 @@
 #include "App/Reader/ReaderTexts.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/WrappingText.h"
 
 #include <QDateTime>
@@ -20,7 +21,7 @@ constexpr int labelWidth = 56;
 
 QLabel* fieldNameLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setFixedWidth(labelWidth);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QPalette palette = label->palette();
@@ -68,11 +69,11 @@ MessageHeader::MessageHeader(const Message& message, std::function<void()> cance
         auto* row = new QHBoxLayout();
         row->setSpacing(8);
         const QColor accent = DesignTokens::color(CVColor::accentDefault);
-        auto* clock = new QLabel(this);
+        auto* clock = new PlainLabel(this);
         clock->setPixmap(Icons::tinted(QStringLiteral("clock"), accent).pixmap(16, 16));
         row->addWidget(clock);
         auto* snoozed
-            = new QLabel(qtTrId("reader.snoozedUntil ").arg(locale.toString(until, QLocale::ShortFormat)), this);
+            = new PlainLabel(qtTrId("reader.snoozedUntil ").arg(locale.toString(until, QLocale::ShortFormat)), this);
         snoozed->setObjectName(QStringLiteral("readerSnoozed"));
         QPalette palette = snoozed->palette();
         palette.setColor(QPalette::WindowText, accent);
@@ -94,7 +95,7 @@ MessageHeader::MessageHeader(const Message& message, std::function<void()> cance
     auto* dateRow = new QHBoxLayout();
     dateRow->setSpacing(8);
     dateRow->addWidget(fieldNameLabel(qtTrId("reader.date"), this));
-    auto* date = new QLabel(ReaderTexts::formatDate(message.date, locale), this);
+    auto* date = new PlainLabel(ReaderTexts::formatDate(message.date, locale), this);
     date->setObjectName(QStringLiteral("readerDate"));
     dateRow->addWidget(date, 1);
     column->addLayout(dateRow);

@@ -4,9 +4,11 @@
 #include "App/Reader/ReaderTexts.h"
 #include "Attachments/AttachmentExport.h"
 #include "Privacy/SanitizedHTML.h"
+#include "Views/Alerts.h"
 #include "Views/Attachments/SaveFolderDialog.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Print/PrintCommands.h"
 #include "Views/Reader/AttachmentPreview.h"
 #include "Views/Reader/AttachmentStrip.h"
@@ -38,10 +40,10 @@ QWidget* emptyState(QWidget* parent)
     page->setObjectName(QStringLiteral("readerEmpty"));
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    auto* icon = new QLabel(page);
+    auto* icon = new PlainLabel(page);
     icon->setPixmap(Icons::tinted(QStringLiteral("envelope"), DesignTokens::color(CVColor::textSecondary)).pixmap(48));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(qtTrId("reader.noSelection.title"), page);
+    auto* title = new PlainLabel(qtTrId("reader.noSelection.title"), page);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.25);
     font.setWeight(QFont::DemiBold);
@@ -54,7 +56,7 @@ QWidget* emptyState(QWidget* parent)
 // A line of text in the secondary colour: a note about the shown message.
 QLabel* secondaryNote(const QString& text, const char* name, QWidget* parent)
 {
-    auto* note = new QLabel(text, parent);
+    auto* note = new PlainLabel(text, parent);
     note->setObjectName(QString::fromLatin1(name));
     note->setWordWrap(true);
     QPalette palette = note->palette();
@@ -251,10 +253,9 @@ void ReaderView::openLink(const QUrl& url)
     // Asked without a nested event loop: while the alert is open a sync may take the message,
     // and its web view, away.
     delete linkAlert_;
-    auto* alert = new QMessageBox(QMessageBox::Warning, qtTrId("reader.links.alert.title"),
-        ReaderTexts::warningMessage(*warning), QMessageBox::NoButton, this);
+    QMessageBox* alert = Alerts::message(
+        QMessageBox::Warning, qtTrId("reader.links.alert.title"), ReaderTexts::warningMessage(*warning), this);
     alert->setObjectName(QStringLiteral("readerLinkAlert"));
-    alert->setTextFormat(Qt::PlainText);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     QPushButton* cancel = alert->addButton(qtTrId("reader.links.alert.cancel"), QMessageBox::RejectRole);

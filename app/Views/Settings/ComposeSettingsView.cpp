@@ -5,6 +5,7 @@
 #include "App/Settings/UndoDelay.h"
 #include "Views/Accounts/FormField.h"
 #include "Views/DesignTokens.h"
+#include "Views/PlainLabel.h"
 #include "Views/Settings/AddressBookSettings.h"
 #include "Views/Settings/SettingsForm.h"
 
@@ -38,7 +39,7 @@ ComposeSettingsView::ComposeSettingsView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , editor_(new SignatureEditor(model.storedTexts(), model.sidebar(), this))
-    , undoLabel_(new QLabel(this))
+    , undoLabel_(new PlainLabel(this))
     , signatures_(new QStackedWidget(this))
     , account_(new QComboBox(this))
     , text_(new QPlainTextEdit(this))
