@@ -97,6 +97,7 @@ protected:
                             engine->setAccountId(*request.account.id);
                             return engine;
                         },
+            .userDefault = defaultsFrom(defaults),
             .dataFolder = "data/Corvane",
             .attachmentCache = "cache"});
     }
@@ -180,6 +181,7 @@ protected:
 
     FolderDialogs& dialogs() const { return *window->findChild<FolderDialogs*>(); }
 
+    std::map<QString, QVariant> defaults;
     std::shared_ptr<FolderEngine> engine = std::make_shared<FolderEngine>();
     std::unique_ptr<MainWindow> window;
 };
@@ -450,6 +452,35 @@ TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
         EXPECT_EQ(engine->folderCalls(),
             confirm ? std::vector<std::string>{"delete " + std::to_string(projects)} : std::vector<std::string>{});
         ASSERT_TRUE(processEventsUntil([&] { return dialogs().deleteConfirmation() == nullptr; }));
+    }
+}
+
+TEST_F(MainWindowModelTest, AnEmptyFolderIsDeletedAtOnceUnlessTheSettingSaysAsk)
+{
+    const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
+    showWindow();
+    waitForEngine(account);
+    // As the settings pane reads it: a stored "1" shows the switch off, so nothing asks.
+    const std::vector<std::pair<QVariant, bool>> cases{
+        {QVariant(), false}, {QVariant(true), true}, {QVariant(QStringLiteral("true")), true},
+        {QVariant(QStringLiteral("1")), false}, {QVariant(false), false}};
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const auto& [stored, asks] = cases[index];
+        SCOPED_TRACE(stored.toString().toStdString());
+        defaults["confirmEmptyFolderDelete"] = stored;
+        const std::int64_t empty = addMailbox(account, "Empty " + std::to_string(index));
+        settle();
+        const std::size_t callsBefore = engine->folderCalls().size();
+        model->folders().requestDeleteFolder(loaded(empty));
+        model->folders().waitForFolderWork();
+        processPendingEvents();
+        model->folders().waitForFolderWork();
+        EXPECT_EQ(model->folders().pendingFolderDeletion().has_value(), asks);
+        EXPECT_EQ(engine->folderCalls().size(), callsBefore + (asks ? 0 : 1));
+        if (QMessageBox* box = dialogs().deleteConfirmation()) {
+            box->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+            processPendingEvents();
+        }
     }
 }
 
