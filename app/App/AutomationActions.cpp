@@ -114,7 +114,7 @@ void AutomationActions::runRulesNow(std::optional<std::int64_t> ruleId)
                 }
             }
             notices_.show(
-                qtTrId("rules.ran ").arg(localeNumber(result.value().matchedMessages)), Notice::Style::success);
+                qtTrId("rules.ran ", pluralCount(result.value().matchedMessages)).arg(localeNumber(result.value().matchedMessages)), Notice::Style::success);
         });
 }
 

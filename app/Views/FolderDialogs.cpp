@@ -164,12 +164,12 @@ QString FolderDialogs::message(const FolderDeletion& deletion)
     if (deletion.isLabel) {
         // A label's messages stay in the account, so their count is never shown.
         return deletion.subfolders >= 1
-            ? qtTrId("folders.deleteLabel.messageSub ").arg(localeNumber(deletion.subfolders))
+            ? qtTrId("folders.deleteLabel.messageSub ", pluralCount(deletion.subfolders)).arg(localeNumber(deletion.subfolders))
             : qtTrId("folders.deleteLabel.message");
     }
     return deletion.subfolders >= 1
         ? qtTrId("folders.delete.messageSub ").arg(localeNumber(deletion.messages), localeNumber(deletion.subfolders))
-        : qtTrId("folders.delete.message ").arg(localeNumber(deletion.messages));
+        : qtTrId("folders.delete.message ", pluralCount(deletion.messages)).arg(localeNumber(deletion.messages));
 }
 
 void FolderDialogs::showSheet()

@@ -295,7 +295,7 @@ void MainWindow::updateDetail()
         return;
     }
     const bool newSelection = detail_->currentIndex() != 1 || multiSelected_ != selected;
-    multiTitle_->setText(qtTrId("multi.selected ").arg(localeNumber(selected.size())));
+    multiTitle_->setText(qtTrId("multi.selected ", pluralCount(selected.size())).arg(localeNumber(selected.size())));
     multiActions_->setRows(model_->list().selectedRows());
     if (newSelection) {
         multiSelected_ = selected;

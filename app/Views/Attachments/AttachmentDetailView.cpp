@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/Attachments/LibraryFilters.h"
+#include "App/LocaleNumber.h"
 #include "App/Reader/ReaderTexts.h"
 #include "Attachments/AttachmentExport.h"
 #include "Attachments/AttachmentQuarantine.h"
@@ -242,7 +243,7 @@ QWidget* AttachmentDetailView::severalView()
         Icons::tinted(QStringLiteral("doc.on.doc"), DesignTokens::color(CVColor::textSecondary)).pixmap(48, 48));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     const QString count = QLocale().toString(static_cast<qulonglong>(selected_.size()));
-    QLabel* title = titleLabel(qtTrId("attachments.selected ").arg(count), page);
+    QLabel* title = titleLabel(qtTrId("attachments.selected ", pluralCount(selected_.size())).arg(count), page);
     title->setObjectName(QStringLiteral("attachmentsSelected"));
     column->addWidget(title, 0, Qt::AlignHCenter);
     const std::int64_t total = std::accumulate(selected_.begin(), selected_.end(), std::int64_t{0},

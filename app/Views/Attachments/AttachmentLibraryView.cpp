@@ -383,9 +383,9 @@ void AttachmentLibraryView::updateFooter()
     indexingWarning_->setVisible(failed);
     indexingText_->setVisible(running || failed);
     if (running) {
-        indexingText_->setText(qtTrId("attachments.indexing ").arg(pending));
+        indexingText_->setText(qtTrId("attachments.indexing ", pluralCount(pending_)).arg(pending));
     } else if (failed) {
-        indexingText_->setText(qtTrId("attachments.indexingFailed ").arg(pending));
+        indexingText_->setText(qtTrId("attachments.indexingFailed ", pluralCount(pending_)).arg(pending));
     }
 }
 
@@ -418,7 +418,7 @@ void AttachmentLibraryView::openContextMenu(const QPoint& position)
         menu.addAction(qtTrId("reader.attachment.save"), this, [this, attachments] { save(attachments); });
     } else {
         menu.addAction(
-            qtTrId("attachments.saveSelected ").arg(QLocale().toString(static_cast<qulonglong>(chosen.size()))), this,
+            qtTrId("attachments.saveSelected ", pluralCount(chosen.size())).arg(QLocale().toString(static_cast<qulonglong>(chosen.size()))), this,
             [this, attachments] { save(attachments); });
     }
     menu.exec(list_->viewport()->mapToGlobal(position));

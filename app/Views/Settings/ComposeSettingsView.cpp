@@ -1,6 +1,7 @@
 #include "Views/Settings/ComposeSettingsView.h"
 
 #include "App/AppModel.h"
+#include "App/LocaleNumber.h"
 #include "App/Settings/SignatureEditor.h"
 #include "App/Settings/UndoDelay.h"
 #include "Views/Accounts/FormField.h"
@@ -120,7 +121,7 @@ void ComposeSettingsView::stepUndo(int direction)
 
 void ComposeSettingsView::showUndo()
 {
-    undoLabel_->setText(qtTrId("settings.compose.undoSeconds ").arg(QLocale().toString(undoSeconds_)));
+    undoLabel_->setText(qtTrId("settings.compose.undoSeconds ", pluralCount(undoSeconds_)).arg(QLocale().toString(undoSeconds_)));
 }
 
 void ComposeSettingsView::showAccounts()
