@@ -1,6 +1,7 @@
 #include "Views/Automation/CustomSnoozeSheet.h"
 
 #include "App/Automation/SnoozeMenuContent.h"
+#include "Views/Automation/LocalTime.h"
 #include "Views/Automation/SheetButtons.h"
 #include "Views/Icons.h"
 #include "Views/PlainLabel.h"
@@ -17,16 +18,6 @@
 #include <QVBoxLayout>
 
 namespace corvane {
-
-namespace {
-
-QDateTime local(std::chrono::system_clock::time_point time)
-{
-    return QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
-}
-
-}  // namespace
 
 CustomSnoozeSheet::CustomSnoozeSheet(std::shared_ptr<const Clock> clock, TimePoint initial, QWidget* parent)
     : QDialog(parent)
@@ -88,9 +79,9 @@ CustomSnoozeSheet::TimePoint CustomSnoozeSheet::chosen() const
 
 void CustomSnoozeSheet::setChosen(TimePoint time)
 {
-    const QDateTime shown = local(time);
+    const QDateTime shown = LocalTime::shown(time);
     // Days before today cannot be picked; today's earlier hours are refused by the confirm rule.
-    calendar_->setMinimumDate(local(clock_->now()).date());
+    calendar_->setMinimumDate(LocalTime::shown(clock_->now()).date());
     calendar_->setSelectedDate(shown.date());
     time_->setTime(shown.time());
     updateConfirm();
