@@ -75,7 +75,7 @@ ScheduledRow::ScheduledRow(const ScheduledRowContent& content, Actions actions, 
     auto* status = new QHBoxLayout;
     status->setSpacing(4);
     const QColor statusColour = DesignTokens::color(content.statusColor);
-    auto* symbol = new QLabel;
+    auto* symbol = new PlainLabel;
     symbol->setObjectName(content.statusSymbol);
     symbol->setPixmap(Icons::tinted(content.statusSymbol, statusColour).pixmap(12, 12));
     status->addWidget(symbol);

@@ -23,7 +23,7 @@ QWidget* placeholder()
     page->setObjectName(QStringLiteral("scheduledEmpty"));
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    auto* symbol = new QLabel;
+    auto* symbol = new PlainLabel;
     symbol->setPixmap(Icons::tinted(QStringLiteral("clock.arrow.circlepath"),
         DesignTokens::color(CVColor::textSecondary)).pixmap(40, 40));
     column->addWidget(symbol, 0, Qt::AlignHCenter);

@@ -41,7 +41,7 @@ ComposeAttachmentStrip::ComposeAttachmentStrip(ComposeSession& session, QWidget*
     chips_->setSpacing(8);
     scroll->setWidget(row);
     scroll->setFixedHeight(56);
-    warning_ = new QLabel;
+    warning_ = new PlainLabel;
     warning_->setContentsMargins(12, 0, 12, 0);
     warning_->setStyleSheet(QStringLiteral("color: %1;").arg(DesignTokens::color(CVColor::statusWarning).name()));
     column->addWidget(scroll);
@@ -63,7 +63,7 @@ QWidget* ComposeAttachmentStrip::chip(const ComposeAttachment& attachment)
     row->addWidget(new AttachmentIcon(attachment.filename, 20));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* name = new QLabel;
+    auto* name = new PlainLabel;
     name->setToolTip(attachment.filename);
     const int room = chipWidth - 16 - 20 - 4 - 4 - 20 - (attachment.risky ? 18 : 0);
     name->setText(name->fontMetrics().elidedText(attachment.filename, Qt::ElideMiddle, room));
@@ -76,7 +76,7 @@ QWidget* ComposeAttachmentStrip::chip(const ComposeAttachment& attachment)
     texts->addWidget(size);
     row->addLayout(texts, 1);
     if (attachment.risky) {
-        auto* mark = new QLabel;
+        auto* mark = new PlainLabel;
         mark->setPixmap(Icons::tinted("exclamationmark.triangle.fill", DesignTokens::color(CVColor::statusWarning))
                             .pixmap(14, 14));
         mark->setToolTip(qtTrId("reader.attachment.risky"));

@@ -37,7 +37,7 @@ QWidget* missingNotice()
 {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    auto* symbol = new QLabel;
+    auto* symbol = new PlainLabel;
     symbol->setPixmap(Icons::icon("envelope.badge.shield.half.filled").pixmap(48, 48));
     auto* title = new PlainLabel(qtTrId("compose.missing.title"));
     QFont bold = title->font();

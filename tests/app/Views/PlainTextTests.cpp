@@ -64,8 +64,8 @@ std::vector<Source> viewSources()
 // read in one place only, the update notice's link, made from an encoded and escaped address.
 TEST(PlainTextTest, EveryLabelAndMessageBoxOfTheViewsIsPlainText)
 {
-    static const std::regex direct(R"re((\w+)?\s*(=\s*|\()?new QLabel\(([^;]*))re");
-    static const std::regex keyOrParent(R"re(^\s*(qtTrId\("[^"]*"\)\s*[,)]|\w+\s*\)|\)))re");
+    static const std::regex direct(R"re((\w+)?\s*(=\s*|\()?new QLabel\b([^;]*))re");
+    static const std::regex keyOrParent(R"re(^(\s*$|\(\s*(qtTrId\("[^"]*"\)\s*[,)]|\w+\s*\)|\))))re");
     static const std::regex box(R"re(new QMessageBox\b|QMessageBox\s+\w+\s*[({])re");
     static const std::regex richFormat(R"re(Qt::(RichText|AutoText|MarkdownText))re");
     std::vector<std::string> faults;
