@@ -251,7 +251,7 @@ QWidget* AttachmentDetailView::severalView()
     QLabel* size = secondaryLabel(fileSize(total), page);
     size->setObjectName(QStringLiteral("attachmentsTotalSize"));
     column->addWidget(size, 0, Qt::AlignHCenter);
-    auto* save = new QPushButton(qtTrId("attachments.saveSelected ").arg(count), page);
+    auto* save = new QPushButton(qtTrId("attachments.saveSelected ", pluralCount(selected_.size())).arg(count), page);
     save->setObjectName(QStringLiteral("attachmentsSaveSelected"));
     save->setDefault(true);
     saveSeveral_ = save;

@@ -174,7 +174,7 @@ TEST_F(AutomationActionsTest, RunningRulesNowCountsTheMatchedMessagesOrReportsTh
     addMessage(account, inbox);
     const std::int64_t revision = automation().automationRevision();
     automation().runRulesNow(std::nullopt);
-    EXPECT_EQ(waitForNotice(), qtTrId("rules.ran ").arg(QLocale().toString(2)));
+    EXPECT_EQ(waitForNotice(), qtTrId("rules.ran ", 2).arg(QLocale().toString(2)));
     EXPECT_EQ(QueueStore(*store).queuedActions(account).size(), 2u);
     EXPECT_EQ(automation().automationRevision(), revision);
 

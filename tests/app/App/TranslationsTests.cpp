@@ -22,8 +22,10 @@ namespace fs = std::filesystem;
 
 struct KeyScan {
     std::set<std::string> keys;
-    // The keys looked up with a count, whose text has a form for one and one for more.
+    // The keys looked up with a count, whose text has a form for one and one for more, and those
+    // looked up without one.
     std::set<std::string> counted;
+    std::set<std::string> uncounted;
     // "file:line" of every lookup whose key is not a plain literal, which this scan cannot check.
     std::vector<std::string> unchecked;
 };
@@ -45,9 +47,7 @@ KeyScan scanSources(const fs::path& root)
                  ++match) {
                 if ((*match)[2].matched) {
                     scan.keys.insert((*match)[3].str());
-                    if ((*match)[4].str() == ",") {
-                        scan.counted.insert((*match)[3].str());
-                    }
+                    ((*match)[4].str() == "," ? scan.counted : scan.uncounted).insert((*match)[3].str());
                 } else {
                     scan.unchecked.push_back(entry.path().string() + ":" + std::to_string(number));
                 }
@@ -94,6 +94,8 @@ TEST(TranslationsTest, EveryCountedTextHasItsFormForOneInEveryLanguage)
         catalogueText << file.rdbuf();
         const std::string text = catalogueText.str();
         for (const std::string& key : scan.counted) {
+            // Without a count the catalogue gives the form for one.
+            EXPECT_FALSE(scan.uncounted.contains(key)) << "\"" << key << "\" is also looked up without a count";
             // English and Swedish both have one form for one thing and one for several.
             const std::size_t entry = text.find("<message id=\"" + key + "\" numerus=\"yes\">");
             ASSERT_NE(entry, std::string::npos) << "\"" << key << "\" has no plural forms in " << language.toStdString();

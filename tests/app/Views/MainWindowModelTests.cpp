@@ -425,11 +425,11 @@ TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
     EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 1234, .subfolders = 3}),
         qtTrId("folders.delete.messageSub ").arg(QStringLiteral("1,234"), QStringLiteral("3")));
     EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 1234}),
-        qtTrId("folders.delete.message ").arg(QStringLiteral("1,234")));
+        qtTrId("folders.delete.message ", 1234).arg(QStringLiteral("1,234")));
     EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 5, .isLabel = true}),
         qtTrId("folders.deleteLabel.message"));
     EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 5, .subfolders = 2, .isLabel = true}),
-        qtTrId("folders.deleteLabel.messageSub ").arg(QStringLiteral("2")));
+        qtTrId("folders.deleteLabel.messageSub ", 2).arg(QStringLiteral("2")));
 
     const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
     const std::int64_t projects = addMailbox(account, "Projects");
@@ -444,7 +444,7 @@ TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
         QMessageBox* box = dialogs().deleteConfirmation();
         EXPECT_EQ(box->text(), QStringLiteral("Delete the folder “Projects”?"));
         EXPECT_EQ(box->windowTitle(), QGuiApplication::applicationDisplayName());
-        EXPECT_EQ(box->informativeText(), qtTrId("folders.delete.message ").arg(QStringLiteral("1")));
+        EXPECT_EQ(box->informativeText(), QStringLiteral("The folder and its 1 message will be deleted on the server."));
         box->findChild<QPushButton*>(QString::fromLatin1(confirm ? "confirm" : "cancel"))->click();
         processPendingEvents();
         EXPECT_EQ(model->folders().pendingFolderDeletion(), std::nullopt);

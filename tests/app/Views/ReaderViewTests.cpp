@@ -333,8 +333,8 @@ TEST(ReaderToolbarTest, ThePrintMenuOffersTheThreadOnlyForTwoOrMoreMessages)
     toolbar.show(ReaderToolbar::Content{.threadCount = 3});
     const QString count = QLocale().toString(3);
     EXPECT_EQ(entries(),
-        (QStringList{qtTrId("print.message"), qtTrId("print.exportPDF"), "-", qtTrId("print.thread ").arg(count),
-            qtTrId("print.exportThreadPDF ").arg(count)}));
+        (QStringList{qtTrId("print.message"), qtTrId("print.exportPDF"), "-", qtTrId("print.thread ", 3).arg(count),
+            qtTrId("print.exportThreadPDF ", 3).arg(count)}));
     for (QAction* entry : menu()->actions()) {
         entry->trigger();
     }
