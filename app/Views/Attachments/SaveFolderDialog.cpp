@@ -1,15 +1,15 @@
 #include "Views/Attachments/SaveFolderDialog.h"
 
 #include "App/Reader/AttachmentSaving.h"
+#include "Views/Attachments/DownloadFolder.h"
 
 #include <QFileDialog>
-#include <QStandardPaths>
 
 namespace corvane::SaveFolderDialog {
 
 std::optional<std::filesystem::path> choose(QWidget* parent, const QString& title)
 {
-    QFileDialog dialog(parent, title, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    QFileDialog dialog(parent, title, DownloadFolder::proposed());
     dialog.setObjectName(QStringLiteral("saveFolderDialog"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

@@ -20,7 +20,7 @@ using ChooseSaveFolder = std::function<std::optional<std::filesystem::path>(QWid
 
 namespace SaveFolderDialog {
 
-// A folder dialog titled `title` that starts in the Downloads folder.
+// A folder dialog titled `title` that starts in the download folder, or home when there is none.
 std::optional<std::filesystem::path> choose(QWidget* parent, const QString& title);
 // choose() with the title "attachments.saveAll.choose".
 ChooseSaveFolder chooser();

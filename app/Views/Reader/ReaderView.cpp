@@ -5,6 +5,7 @@
 #include "Attachments/AttachmentExport.h"
 #include "Privacy/SanitizedHTML.h"
 #include "Views/Alerts.h"
+#include "Views/Attachments/DownloadFolder.h"
 #include "Views/Attachments/SaveFolderDialog.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
@@ -27,7 +28,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -277,7 +277,7 @@ void ReaderView::save(const Attachment& attachment)
     if (!detail) {
         return;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString folder = DownloadFolder::proposed();
     const QString suggested
         = folder + QLatin1Char('/') + QString::fromStdString(AttachmentExport::filename(attachment));
     const QString chosen = QFileDialog::getSaveFileName(this, qtTrId("reader.attachment.save"), suggested);
