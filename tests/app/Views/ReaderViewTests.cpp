@@ -283,7 +283,7 @@ TEST_F(ReaderViewTest, ADeceptiveLinksAlertOutlivesTheMessageGoingAway)
         if (!removed && shown && shown->isVisible()) {
             removed = true;
             MessageStore(*store).deleteMessage(id);
-            QTimer::singleShot(3000, [&] {
+            QTimer::singleShot(3000, &watcher, [&] {
                 if (QMessageBox* still = alert(); still && still->isVisible()) {
                     answered = true;
                     still->button(QMessageBox::Cancel) ? still->button(QMessageBox::Cancel)->click()
