@@ -23,6 +23,9 @@ WrappingText::WrappingText(const QString& text, QWidget* parent)
     setReadOnly(true);
     setAcceptRichText(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Never the focused widget: a focused text edit counts as typing, which would switch off the
+    // main window's single-key shortcuts. Selected text is copied from the context menu.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

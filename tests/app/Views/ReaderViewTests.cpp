@@ -14,6 +14,7 @@
 #include "WebPageInput.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -249,8 +251,13 @@ TEST_F(ReaderViewTest, NoTextOfAMessageWidensTheWindow)
     processPendingEvents();
     EXPECT_LE(window->minimumSizeHint().width(), usual);
     EXPECT_LE(window->minimumSize().width(), usual);
-    // The tokens wrap inside the header instead.
+    // The tokens wrap inside the header instead, and stay selectable with the mouse.
     saveShot(*window, "reader-unbreakable-header");
+    auto* subject = reader().findChild<WrappingText*>("readerSubject");
+    ASSERT_TRUE(subject);
+    QTest::mouseDClick(subject->viewport(), Qt::LeftButton, {}, QPoint(10, subject->height() / 2));
+    EXPECT_TRUE(subject->textCursor().hasSelection());
+    EXPECT_NE(QApplication::focusWidget(), subject) << "a focused text would count as typing";
 }
 
 TEST_F(ReaderViewTest, ADeceptiveLinksAlertOutlivesTheMessageGoingAway)
