@@ -114,7 +114,7 @@ void AutomationActions::runRulesNow(std::optional<std::int64_t> ruleId)
                 }
             }
             notices_.show(
-                qtTrId("rules.ran ").arg(localeNumber(result.value().matchedMessages)), Notice::Style::success);
+                qtTrId("rules.ran ", pluralCount(result.value().matchedMessages)).arg(localeNumber(result.value().matchedMessages)), Notice::Style::success);
         });
 }
 
@@ -182,21 +182,22 @@ void AutomationActions::approveSender(const Message& message)
     if (!message.id || !context_.state().store()) {
         return;
     }
-    work_.run<std::set<std::int64_t>>(
-        [accountId = message.accountId, address = message.fromAddr, id = *message.id,
-            listed = list_.visibleMessageIds(), now = context_.clock()->now()](const MailStore& store) {
-            std::set<std::int64_t> leaving = senderMessages(store, accountId, address, listed, id);
+    // The next selection comes from the list as it is now: the list's new rows may arrive before
+    // the answer does, and then the leaving messages are no longer in it.
+    work_.run<std::optional<std::int64_t>>(
+        [accountId = message.accountId, address = message.fromAddr, id = *message.id, removal = list_.removal(),
+            now = context_.clock()->now()](const MailStore& store) {
+            const std::set<std::int64_t> leaving = senderMessages(store, accountId, address, removal.visible, id);
             ScreenerStore(store).approveSender(accountId, address, now);
-            return leaving;
+            return removal.selectionAfter(leaving);
         },
-        [this, id = *message.id, address = message.fromAddr](const AsyncResult<std::set<std::int64_t>>& result) {
+        [this, id = *message.id, address = message.fromAddr](const AsyncResult<std::optional<std::int64_t>>& result) {
             if (!result.succeeded()) {
                 Log::error(Log::Category::app, "Avsändaren kunde inte godkännas: " + Log::describe(result.error()));
                 notices_.show(qtTrId("screener.error.decide"), Notice::Style::failure);
             } else {
                 // Where the message stays in view it stays selected; in the screener list the next one is.
-                list_.setSelectedMessageId(
-                    showsScreener() ? list_.selectionAfterRemoving(result.value()) : std::optional(id));
+                list_.setSelectedMessageId(showsScreener() ? result.value() : std::optional(id));
                 notices_.show(
                     qtTrId("screener.approved ").arg(QString::fromStdString(address)), Notice::Style::success);
             }
@@ -219,17 +220,19 @@ void AutomationActions::confirmBlock(const ScreenerBlockRequest& request, std::i
 void AutomationActions::block(
     std::int64_t accountId, const std::string& address, std::optional<std::int64_t> folderId, std::int64_t messageId)
 {
-    // What left the list and the folder the mail went to, as the account's settings now name it;
-    // nothing when the account has no folder yet and the user is to choose one.
+    // What to select once the mail has left the list, and the folder it went to as the account's
+    // settings now name it; nothing when the account has no folder yet and the user is to choose one.
     struct Blocked {
-        std::set<std::int64_t> leaving;
+        std::optional<std::int64_t> nextSelection;
         std::optional<std::int64_t> folderId;
     };
+    // The next selection comes from the list as it is now, as for an approval.
     work_.run<std::optional<Blocked>>(
-        [accountId, address, folderId, messageId, listed = list_.visibleMessageIds(), now = context_.clock()->now()](
+        [accountId, address, folderId, messageId, removal = list_.removal(), now = context_.clock()->now()](
             const MailStore& store) -> std::optional<Blocked> {
             const ScreenerStore screener(store);
-            Blocked blocked{.leaving = senderMessages(store, accountId, address, listed, messageId)};
+            Blocked blocked{.nextSelection = removal.selectionAfter(
+                                senderMessages(store, accountId, address, removal.visible, messageId))};
             try {
                 screener.blockSender(accountId, address, folderId, now);
             } catch (const ScreenerError& error) {
@@ -259,7 +262,7 @@ void AutomationActions::block(
                 return;
             }
             const Blocked& blocked = *result.value();
-            list_.setSelectedMessageId(list_.selectionAfterRemoving(blocked.leaving));
+            list_.setSelectedMessageId(blocked.nextSelection);
             const std::optional<Mailbox> folder = blocked.folderId ? sidebar_.mailbox(*blocked.folderId) : std::nullopt;
             notices_.show(qtTrId("screener.blocked ")
                               .arg(QString::fromStdString(address), folder ? MailboxName::title(*folder) : QString()),

@@ -6,6 +6,7 @@
 #include "App/ListSelection.h"
 #include "App/MailService.h"
 #include "App/MessageActions.h"
+#include "App/Settings/ChoicePreference.h"
 #include "App/SidebarState.h"
 #include "Folders/FolderError.h"
 #include "Folders/FolderRules.h"
@@ -234,7 +235,8 @@ void FolderActions::requestDeleteFolder(const Mailbox& folder)
         return;
     }
     // Read now, on the GUI thread, where the decision is made after the count comes back.
-    const bool confirmEmpty = context_.userDefault(QStringLiteral("confirmEmptyFolderDelete")).toBool();
+    const bool confirmEmpty
+        = MailPreferences::flag(context_.userDefault(QString::fromLatin1(MailPreferences::confirmEmptyDeleteKey)));
     work_.post([this, store = *store, folder, confirmEmpty](std::stop_token) {
         FolderStore::FolderContent content;
         try {

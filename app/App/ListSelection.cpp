@@ -114,11 +114,21 @@ std::vector<MessageSummary> ListSelection::selectedRows() const
 
 std::optional<std::int64_t> ListSelection::selectionAfterRemoving(const std::set<std::int64_t>& removed) const
 {
-    const QString mode = context_.userDefault(QStringLiteral("afterMoveSelection")).toString();
+    return removal().selectionAfter(removed);
+}
+
+ListSelection::Removal ListSelection::removal() const
+{
+    return {.visible = visibleMessageIds_,
+        .mode = context_.userDefault(QStringLiteral("afterMoveSelection")).toString()};
+}
+
+std::optional<std::int64_t> ListSelection::Removal::selectionAfter(const std::set<std::int64_t>& removed) const
+{
     if (mode == QStringLiteral("none")) {
         return std::nullopt;
     }
-    const std::vector<std::int64_t>& list = visibleMessageIds_;
+    const std::vector<std::int64_t>& list = visible;
     std::optional<std::size_t> first;
     std::optional<std::size_t> last;
     for (std::size_t index = 0; index < list.size(); ++index) {

@@ -67,6 +67,17 @@ public:
 
     // The message to select once the ids leave the list, by "afterMoveSelection"; changes nothing.
     std::optional<std::int64_t> selectionAfterRemoving(const std::set<std::int64_t>& removed) const;
+
+    // The list as it is now and the "afterMoveSelection" setting: it picks the message to select
+    // for ids that only a task elsewhere will find, before their leaving changes the list. A copy,
+    // usable on any thread.
+    struct Removal {
+        std::vector<std::int64_t> visible;
+        QString mode;
+
+        std::optional<std::int64_t> selectionAfter(const std::set<std::int64_t>& removed) const;
+    };
+    Removal removal() const;
     // Selects the message `step` rows from the lowest selected one, clamped to the list; with no
     // visible selection the first row (step 1 or more) or the last.
     void selectAdjacent(int step);

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <algorithm>
+#include <climits>
 #include <concepts>
 
 namespace corvane {
@@ -12,6 +14,13 @@ template <std::integral Count>
 QString localeNumber(Count value)
 {
     return QLocale().toString(static_cast<qlonglong>(value));
+}
+
+// A count as qtTrId takes it to choose the plural form of a text that shows it.
+template <std::integral Count>
+int pluralCount(Count value)
+{
+    return static_cast<int>(std::clamp<long long>(static_cast<long long>(value), 0, INT_MAX));
 }
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "Views/DatabaseErrorView.h"
 
 #include "Views/DesignTokens.h"
+#include "Views/PlainLabel.h"
 
 #include <QApplication>
 #include <QFont>
@@ -53,10 +54,10 @@ DatabaseErrorView::DatabaseErrorView(const DatabaseFailure& failure, QWidget* pa
 
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(static_cast<int>(CVSpace::s2));
-    auto* icon = new QLabel(column);
+    auto* icon = new PlainLabel(column);
     const int iconSize = style()->pixelMetric(QStyle::PM_LargeIconSize);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize, iconSize));
-    auto* title = new QLabel(qtTrId("error.database.title"), column);
+    auto* title = new PlainLabel(qtTrId("error.database.title"), column);
     title->setObjectName(QStringLiteral("title"));
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
@@ -69,13 +70,13 @@ DatabaseErrorView::DatabaseErrorView(const DatabaseFailure& failure, QWidget* pa
     stack->addLayout(titleRow);
 
     if (const QString text = explanation(failure.reason); !text.isEmpty()) {
-        auto* label = new QLabel(text, column);
+        auto* label = new PlainLabel(text, column);
         label->setObjectName(QStringLiteral("explanation"));
         label->setWordWrap(true);
         stack->addWidget(label);
     }
 
-    auto* heading = new QLabel(qtTrId("error.database.details"), column);
+    auto* heading = new PlainLabel(qtTrId("error.database.details"), column);
     heading->setObjectName(QStringLiteral("detailsHeading"));
     QFont headingFont = heading->font();
     headingFont.setWeight(QFont::DemiBold);
@@ -83,9 +84,8 @@ DatabaseErrorView::DatabaseErrorView(const DatabaseFailure& failure, QWidget* pa
     stack->addWidget(heading);
 
     // The error's own words, for whoever looks into the problem; never interpreted as markup.
-    auto* details = new QLabel(QString::fromStdString(failure.details), column);
+    auto* details = new PlainLabel(QString::fromStdString(failure.details), column);
     details->setObjectName(QStringLiteral("details"));
-    details->setTextFormat(Qt::PlainText);
     details->setWordWrap(true);
     details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     details->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

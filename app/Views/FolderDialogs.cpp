@@ -7,6 +7,7 @@
 #include "CoreModel/AccountKind.h"
 #include "Views/Alerts.h"
 #include "Views/DesignTokens.h"
+#include "Views/PlainLabel.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -22,9 +23,8 @@ namespace {
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
     label->setPalette(palette);
@@ -39,7 +39,7 @@ FolderNameSheet::FolderNameSheet(
     , folders_(folders)
     , sheet_(std::move(sheet))
     , name_(new QLineEdit(this))
-    , validation_(new QLabel(qtTrId("folders.error.invalidName"), this))
+    , validation_(new PlainLabel(qtTrId("folders.error.invalidName"), this))
     , save_(new QPushButton(this))
 {
     setObjectName(QStringLiteral("folderNameSheet"));
@@ -49,9 +49,8 @@ FolderNameSheet::FolderNameSheet(
     column->setSpacing(12);
     column->setContentsMargins(20, 20, 20, 20);
 
-    auto* title = new QLabel(this);
+    auto* title = new PlainLabel(this);
     title->setObjectName(QStringLiteral("title"));
-    title->setTextFormat(Qt::PlainText);
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
@@ -165,12 +164,12 @@ QString FolderDialogs::message(const FolderDeletion& deletion)
     if (deletion.isLabel) {
         // A label's messages stay in the account, so their count is never shown.
         return deletion.subfolders >= 1
-            ? qtTrId("folders.deleteLabel.messageSub ").arg(localeNumber(deletion.subfolders))
+            ? qtTrId("folders.deleteLabel.messageSub ", pluralCount(deletion.subfolders)).arg(localeNumber(deletion.subfolders))
             : qtTrId("folders.deleteLabel.message");
     }
     return deletion.subfolders >= 1
         ? qtTrId("folders.delete.messageSub ").arg(localeNumber(deletion.messages), localeNumber(deletion.subfolders))
-        : qtTrId("folders.delete.message ").arg(localeNumber(deletion.messages));
+        : qtTrId("folders.delete.message ", pluralCount(deletion.messages)).arg(localeNumber(deletion.messages));
 }
 
 void FolderDialogs::showSheet()

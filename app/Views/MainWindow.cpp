@@ -4,6 +4,7 @@
 #include "Views/Attachments/AttachmentDetailView.h"
 #include "Views/Attachments/AttachmentLibraryView.h"
 #include "Views/Attachments/MultiSelectionSavePart.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/ReaderView.h"
 #include "Views/Banners/BannerStack.h"
 #include "Views/Reader/UnsubscribeConfirmation.h"
@@ -65,7 +66,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent)
     progress->setRange(0, 0);
     progress->setMaximumWidth(240);
     loadingColumn->addWidget(progress, 0, Qt::AlignHCenter);
-    loadingColumn->addWidget(new QLabel(qtTrId("state.loading"), loading), 0, Qt::AlignHCenter);
+    loadingColumn->addWidget(new PlainLabel(qtTrId("state.loading"), loading), 0, Qt::AlignHCenter);
     loadingColumn->addStretch(1);
     pages_->addWidget(loading);
     pages_->addWidget(workingWindow());
@@ -185,7 +186,7 @@ QWidget* MainWindow::workingWindow()
     auto* multiColumn = new QVBoxLayout(multiSelection);
     multiColumn->setSpacing(static_cast<int>(CVSpace::s3));
     multiColumn->addStretch(1);
-    multiTitle_ = new QLabel(multiSelection);
+    multiTitle_ = new PlainLabel(multiSelection);
     multiTitle_->setObjectName(QStringLiteral("multiSelectionTitle"));
     QFont titleFont = multiTitle_->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
@@ -297,7 +298,7 @@ void MainWindow::updateDetail()
         return;
     }
     const bool newSelection = detail_->currentIndex() != 1 || multiSelected_ != selected;
-    multiTitle_->setText(qtTrId("multi.selected ").arg(localeNumber(selected.size())));
+    multiTitle_->setText(qtTrId("multi.selected ", pluralCount(selected.size())).arg(localeNumber(selected.size())));
     multiActions_->setRows(model_->list().selectedRows());
     if (newSelection) {
         multiSelected_ = selected;

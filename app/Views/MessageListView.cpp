@@ -9,6 +9,7 @@
 #include "Views/Icons.h"
 #include "Views/Automation/SnoozeMenu.h"
 #include "Views/MessageActionsMenu.h"
+#include "Views/PlainLabel.h"
 #include "Views/Print/PrintCommands.h"
 #include "Views/Attachments/SaveFolderDialog.h"
 #include "Views/MessageRowDelegate.h"
@@ -48,9 +49,9 @@ MessageListView::MessageListView(AppModel& model, QWidget* parent)
           this))
     , printing_(new PrintCommands(model.printing(), PrintCommands::systemDialogs(this), this))
     , overlayView_(new QWidget(this))
-    , overlayIcon_(new QLabel(overlayView_))
-    , overlayTitle_(new QLabel(overlayView_))
-    , overlayDescription_(new QLabel(overlayView_))
+    , overlayIcon_(new PlainLabel(overlayView_))
+    , overlayTitle_(new PlainLabel(overlayView_))
+    , overlayDescription_(new PlainLabel(overlayView_))
 {
     Icons::ensureTheme();
     setObjectName(QStringLiteral("messageList"));
@@ -72,7 +73,6 @@ MessageListView::MessageListView(AppModel& model, QWidget* parent)
     for (QLabel* label : {overlayTitle_, overlayDescription_}) {
         label->setAlignment(Qt::AlignHCenter);
         label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
     }
     QFont titleFont = overlayTitle_->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() + 3);

@@ -5,6 +5,7 @@
 #include "App/MessageList/MessageActionState.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +39,7 @@ MultiSelectionActions::MultiSelectionActions(MessageActions& actions, std::vecto
     move_->setMenu(moveMenu_);
     row_->addStretch(1);
 
-    severalAccounts_ = new QLabel(qtTrId("actions.moveSeveralAccounts"), this);
+    severalAccounts_ = new PlainLabel(qtTrId("actions.moveSeveralAccounts"), this);
     severalAccounts_->setObjectName(QStringLiteral("moveSeveralAccounts"));
     QFont caption = severalAccounts_->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);

@@ -7,8 +7,10 @@
 #include "Views/DesignTokens.h"
 #include "Views/FolderMenu.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/SidebarModel.h"
 #include "Views/SidebarRowDelegate.h"
+#include "Views/SidebarTree.h"
 
 #include <QEvent>
 #include <QDropEvent>
@@ -29,15 +31,15 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , rows_(new SidebarModel(this))
-    , tree_(new QTreeView(this))
+    , tree_(new SidebarTree(this))
     , delegate_(new SidebarRowDelegate(tree_))
     , footer_(new QWidget(this))
     , addAccount_(new QToolButton(footer_))
     , addAccountPanel_(nullptr)
     , failedSends_(new QToolButton(footer_))
-    , statusIcon_(new QLabel(footer_))
+    , statusIcon_(new PlainLabel(footer_))
     , syncing_(new QProgressBar(footer_))
-    , status_(new QLabel(footer_))
+    , status_(new PlainLabel(footer_))
 {
     setObjectName(QStringLiteral("sidebar"));
     tree_->setObjectName(QStringLiteral("sidebarTree"));
@@ -50,7 +52,7 @@ SidebarView::SidebarView(AppModel& model, QWidget* parent)
     tree_->setAcceptDrops(true);
     // The hovered folder row shows the drop by its own fill instead.
     tree_->setDropIndicatorShown(false);
-    tree_->viewport()->installEventFilter(this);
+    connect(tree_, &SidebarTree::dropTargetChanged, delegate_, &SidebarRowDelegate::setDropTarget);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setFrameShape(QFrame::NoFrame);
     // The re-authorisation banners are taller than the other rows.
@@ -263,21 +265,6 @@ void SidebarView::showBanners()
 
 bool SidebarView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == tree_->viewport()) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-            delegate_->setDropTarget(tree_->indexAt(static_cast<QDropEvent*>(event)->position().toPoint()));
-            break;
-        case QEvent::DragLeave:
-        case QEvent::Drop:
-            delegate_->setDropTarget(QModelIndex());
-            break;
-        default:
-            break;
-        }
-        return QWidget::eventFilter(watched, event);
-    }
     // A banner given a new width may need another number of lines: the rows are laid out again
     // once, after the view has finished placing its widgets.
     auto* banner = qobject_cast<ReauthBanner*>(watched);

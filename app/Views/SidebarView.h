@@ -3,6 +3,8 @@
 #include "App/AppModel.h"
 #include "Views/Accounts/AccountViews.h"
 
+#include "Views/SidebarTree.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -16,6 +18,7 @@ namespace corvane {
 
 class SidebarModel;
 class SidebarRowDelegate;
+
 
 // The first column of the main window: smart mailboxes, favourites and each account's folder
 // tree over the model's sidebar values, bound to AppModel's selection, with the footer's
@@ -52,7 +55,7 @@ private:
 
     AppModel& model_;
     SidebarModel* rows_;
-    QTreeView* tree_;
+    SidebarTree* tree_;
     SidebarRowDelegate* delegate_;
     QWidget* footer_;
     QToolButton* addAccount_;

@@ -1,6 +1,7 @@
 #include "Views/UpdateNoticeBar.h"
 
 #include "Views/DesignTokens.h"
+#include "Views/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,8 +12,8 @@ namespace corvane {
 
 UpdateNoticeBar::UpdateNoticeBar(QWidget* parent)
     : QFrame(parent)
-    , text_(new QLabel(this))
-    , link_(new QLabel(this))
+    , text_(new PlainLabel(this))
+    , link_(new PlainLabel(this))
 {
     setObjectName(QStringLiteral("updateNotice"));
     setAutoFillBackground(true);
@@ -21,7 +22,6 @@ UpdateNoticeBar::UpdateNoticeBar(QWidget* parent)
     setPalette(background);
 
     text_->setObjectName(QStringLiteral("text"));
-    text_->setTextFormat(Qt::PlainText);
     link_->setObjectName(QStringLiteral("link"));
     link_->setTextFormat(Qt::RichText);
     link_->setOpenExternalLinks(true);

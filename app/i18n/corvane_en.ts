@@ -403,21 +403,30 @@
         <source>Past year</source>
         <translation>Past year</translation>
     </message>
-    <message id="attachments.indexing ">
+    <message id="attachments.indexing " numerus="yes">
         <source>Finding attachments in %1 messages…</source>
-        <translation>Finding attachments in %1 messages…</translation>
+        <translation>
+            <numerusform>Finding attachments in %1 message…</numerusform>
+            <numerusform>Finding attachments in %1 messages…</numerusform>
+        </translation>
     </message>
-    <message id="attachments.indexingFailed ">
+    <message id="attachments.indexingFailed " numerus="yes">
         <source>Attachments of %1 messages could not be listed</source>
-        <translation>Attachments of %1 messages could not be listed</translation>
+        <translation>
+            <numerusform>Attachments of %1 message could not be listed</numerusform>
+            <numerusform>Attachments of %1 messages could not be listed</numerusform>
+        </translation>
     </message>
     <message id="attachments.job.cancel">
         <source>Cancel</source>
         <translation>Cancel</translation>
     </message>
-    <message id="attachments.job.cancelled ">
+    <message id="attachments.job.cancelled " numerus="yes">
         <source>Cancelled after %1 files</source>
-        <translation>Cancelled after %1 files</translation>
+        <translation>
+            <numerusform>Cancelled after %1 file</numerusform>
+            <numerusform>Cancelled after %1 files</numerusform>
+        </translation>
     </message>
     <message id="attachments.job.close">
         <source>Close</source>
@@ -443,9 +452,12 @@
         <source>Show in Files</source>
         <translation>Show in Files</translation>
     </message>
-    <message id="attachments.job.saved ">
+    <message id="attachments.job.saved " numerus="yes">
         <source>Saved %1 files to %2</source>
-        <translation>Saved %1 files to %2</translation>
+        <translation>
+            <numerusform>Saved %1 file to %2</numerusform>
+            <numerusform>Saved %1 files to %2</numerusform>
+        </translation>
     </message>
     <message id="attachments.job.savedOne ">
         <source>Saved 1 file to %1</source>
@@ -583,17 +595,23 @@
         <source>Save All %1 in Conversation</source>
         <translation>Save All %1 in Conversation</translation>
     </message>
-    <message id="attachments.saveSelected ">
+    <message id="attachments.saveSelected " numerus="yes">
         <source>Save %1 Attachments…</source>
-        <translation>Save %1 Attachments…</translation>
+        <translation>
+            <numerusform>Save %1 Attachment…</numerusform>
+            <numerusform>Save %1 Attachments…</numerusform>
+        </translation>
     </message>
     <message id="attachments.search.prompt">
         <source>Search attachments</source>
         <translation>Search attachments</translation>
     </message>
-    <message id="attachments.selected ">
+    <message id="attachments.selected " numerus="yes">
         <source>%1 attachments selected</source>
-        <translation>%1 attachments selected</translation>
+        <translation>
+            <numerusform>%1 attachment selected</numerusform>
+            <numerusform>%1 attachments selected</numerusform>
+        </translation>
     </message>
     <message id="attachments.showMessage">
         <source>Show Message</source>
@@ -975,9 +993,12 @@
         <source>Delete</source>
         <translation>Delete</translation>
     </message>
-    <message id="folders.delete.message ">
+    <message id="folders.delete.message " numerus="yes">
         <source>The folder and its %1 messages will be deleted on the server.</source>
-        <translation>The folder and its %1 messages will be deleted on the server.</translation>
+        <translation>
+            <numerusform>The folder and its %1 message will be deleted on the server.</numerusform>
+            <numerusform>The folder and its %1 messages will be deleted on the server.</numerusform>
+        </translation>
     </message>
     <message id="folders.delete.messageSub ">
         <source>The folder, its %2 subfolders and their %1 messages will be deleted on the server.</source>
@@ -999,9 +1020,12 @@
         <source>The label will be removed; the messages stay in All Mail.</source>
         <translation>The label will be removed; the messages stay in All Mail.</translation>
     </message>
-    <message id="folders.deleteLabel.messageSub ">
+    <message id="folders.deleteLabel.messageSub " numerus="yes">
         <source>The label and its %1 sub-labels will be removed; the messages stay in All Mail.</source>
-        <translation>The label and its %1 sub-labels will be removed; the messages stay in All Mail.</translation>
+        <translation>
+            <numerusform>The label and its %1 sub-label will be removed; the messages stay in All Mail.</numerusform>
+            <numerusform>The label and its %1 sub-labels will be removed; the messages stay in All Mail.</numerusform>
+        </translation>
     </message>
     <message id="folders.deleteLabel.title ">
         <source>Delete the label “%1”?</source>
@@ -1251,13 +1275,19 @@
         <source>No attachments in the selected messages</source>
         <translation>No attachments in the selected messages</translation>
     </message>
-    <message id="multi.selected ">
+    <message id="multi.selected " numerus="yes">
         <source>%1 messages selected</source>
-        <translation>%1 messages selected</translation>
+        <translation>
+            <numerusform>%1 message selected</numerusform>
+            <numerusform>%1 messages selected</numerusform>
+        </translation>
     </message>
-    <message id="multi.unfetched ">
+    <message id="multi.unfetched " numerus="yes">
         <source>%1 messages are not downloaded yet; their attachments are fetched when you save.</source>
-        <translation>%1 messages are not downloaded yet; their attachments are fetched when you save.</translation>
+        <translation>
+            <numerusform>%1 message is not downloaded yet; its attachments are fetched when you save.</numerusform>
+            <numerusform>%1 messages are not downloaded yet; their attachments are fetched when you save.</numerusform>
+        </translation>
     </message>
     <message id="palette.goTo">
         <source>Go to</source>
@@ -1307,9 +1337,12 @@
         <source>Save as PDF…</source>
         <translation>Save as PDF…</translation>
     </message>
-    <message id="print.exportThreadPDF ">
+    <message id="print.exportThreadPDF " numerus="yes">
         <source>Save Conversation as PDF (%1 Messages)…</source>
-        <translation>Save Conversation as PDF (%1 Messages)…</translation>
+        <translation>
+            <numerusform>Save Conversation as PDF (%1 Message)…</numerusform>
+            <numerusform>Save Conversation as PDF (%1 Messages)…</numerusform>
+        </translation>
     </message>
     <message id="print.failed">
         <source>The message could not be printed.</source>
@@ -1327,9 +1360,12 @@
         <source>Preparing to print…</source>
         <translation>Preparing to print…</translation>
     </message>
-    <message id="print.thread ">
+    <message id="print.thread " numerus="yes">
         <source>Print Conversation (%1 Messages)…</source>
-        <translation>Print Conversation (%1 Messages)…</translation>
+        <translation>
+            <numerusform>Print Conversation (%1 Message)…</numerusform>
+            <numerusform>Print Conversation (%1 Messages)…</numerusform>
+        </translation>
     </message>
     <message id="reader.archive">
         <source>Archive</source>
@@ -1767,9 +1803,12 @@
         <source> or </source>
         <translation> or </translation>
     </message>
-    <message id="rules.ran ">
+    <message id="rules.ran " numerus="yes">
         <source>Rules matched %1 messages.</source>
-        <translation>Rules matched %1 messages.</translation>
+        <translation>
+            <numerusform>Rules matched %1 message.</numerusform>
+            <numerusform>Rules matched %1 messages.</numerusform>
+        </translation>
     </message>
     <message id="rules.removeAction">
         <source>Remove Action</source>
@@ -2119,9 +2158,12 @@
         <source>A sent message waits this long before it leaves, so you can take it back.</source>
         <translation>A sent message waits this long before it leaves, so you can take it back.</translation>
     </message>
-    <message id="settings.compose.undoSeconds ">
+    <message id="settings.compose.undoSeconds " numerus="yes">
         <source>Delay: %1 seconds</source>
-        <translation>Delay: %1 seconds</translation>
+        <translation>
+            <numerusform>Delay: %1 second</numerusform>
+            <numerusform>Delay: %1 seconds</numerusform>
+        </translation>
     </message>
     <message id="settings.general">
         <source>General</source>
@@ -2399,17 +2441,23 @@
         <source>Discard Failed Sends</source>
         <translation>Discard Failed Sends</translation>
     </message>
-    <message id="sidebar.queue.failedSends ">
+    <message id="sidebar.queue.failedSends " numerus="yes">
         <source>%1 not sent</source>
-        <translation>%1 not sent</translation>
+        <translation>
+            <numerusform>%1 not sent</numerusform>
+            <numerusform>%1 not sent</numerusform>
+        </translation>
     </message>
     <message id="sidebar.queue.retry">
         <source>Try Again</source>
         <translation>Try Again</translation>
     </message>
-    <message id="sidebar.queue.waiting ">
+    <message id="sidebar.queue.waiting " numerus="yes">
         <source>%1 changes waiting</source>
-        <translation>%1 changes waiting</translation>
+        <translation>
+            <numerusform>%1 change waiting</numerusform>
+            <numerusform>%1 changes waiting</numerusform>
+        </translation>
     </message>
     <message id="sidebar.scheduled">
         <source>Scheduled</source>

@@ -403,21 +403,30 @@
         <source>Past year</source>
         <translation>Senaste året</translation>
     </message>
-    <message id="attachments.indexing ">
+    <message id="attachments.indexing " numerus="yes">
         <source>Finding attachments in %1 messages…</source>
-        <translation>Letar bilagor i %1 meddelanden …</translation>
+        <translation>
+            <numerusform>Letar bilagor i %1 meddelande …</numerusform>
+            <numerusform>Letar bilagor i %1 meddelanden …</numerusform>
+        </translation>
     </message>
-    <message id="attachments.indexingFailed ">
+    <message id="attachments.indexingFailed " numerus="yes">
         <source>Attachments of %1 messages could not be listed</source>
-        <translation>Bilagorna i %1 meddelanden kunde inte listas</translation>
+        <translation>
+            <numerusform>Bilagorna i %1 meddelande kunde inte listas</numerusform>
+            <numerusform>Bilagorna i %1 meddelanden kunde inte listas</numerusform>
+        </translation>
     </message>
     <message id="attachments.job.cancel">
         <source>Cancel</source>
         <translation>Avbryt</translation>
     </message>
-    <message id="attachments.job.cancelled ">
+    <message id="attachments.job.cancelled " numerus="yes">
         <source>Cancelled after %1 files</source>
-        <translation>Avbrutet efter %1 filer</translation>
+        <translation>
+            <numerusform>Avbrutet efter %1 fil</numerusform>
+            <numerusform>Avbrutet efter %1 filer</numerusform>
+        </translation>
     </message>
     <message id="attachments.job.close">
         <source>Close</source>
@@ -443,9 +452,12 @@
         <source>Show in Files</source>
         <translation>Visa i Filer</translation>
     </message>
-    <message id="attachments.job.saved ">
+    <message id="attachments.job.saved " numerus="yes">
         <source>Saved %1 files to %2</source>
-        <translation>Sparade %1 filer i %2</translation>
+        <translation>
+            <numerusform>Sparade %1 fil i %2</numerusform>
+            <numerusform>Sparade %1 filer i %2</numerusform>
+        </translation>
     </message>
     <message id="attachments.job.savedOne ">
         <source>Saved 1 file to %1</source>
@@ -583,17 +595,23 @@
         <source>Save All %1 in Conversation</source>
         <translation>Spara alla %1 i konversationen</translation>
     </message>
-    <message id="attachments.saveSelected ">
+    <message id="attachments.saveSelected " numerus="yes">
         <source>Save %1 Attachments…</source>
-        <translation>Spara %1 bilagor …</translation>
+        <translation>
+            <numerusform>Spara %1 bilaga …</numerusform>
+            <numerusform>Spara %1 bilagor …</numerusform>
+        </translation>
     </message>
     <message id="attachments.search.prompt">
         <source>Search attachments</source>
         <translation>Sök bilagor</translation>
     </message>
-    <message id="attachments.selected ">
+    <message id="attachments.selected " numerus="yes">
         <source>%1 attachments selected</source>
-        <translation>%1 bilagor markerade</translation>
+        <translation>
+            <numerusform>%1 bilaga markerad</numerusform>
+            <numerusform>%1 bilagor markerade</numerusform>
+        </translation>
     </message>
     <message id="attachments.showMessage">
         <source>Show Message</source>
@@ -975,9 +993,12 @@
         <source>Delete</source>
         <translation>Radera</translation>
     </message>
-    <message id="folders.delete.message ">
+    <message id="folders.delete.message " numerus="yes">
         <source>The folder and its %1 messages will be deleted on the server.</source>
-        <translation>Mappen och dess %1 meddelanden raderas på servern.</translation>
+        <translation>
+            <numerusform>Mappen och dess %1 meddelande raderas på servern.</numerusform>
+            <numerusform>Mappen och dess %1 meddelanden raderas på servern.</numerusform>
+        </translation>
     </message>
     <message id="folders.delete.messageSub ">
         <source>The folder, its %2 subfolders and their %1 messages will be deleted on the server.</source>
@@ -999,9 +1020,12 @@
         <source>The label will be removed; the messages stay in All Mail.</source>
         <translation>Etiketten tas bort; meddelandena finns kvar i Alla mejl.</translation>
     </message>
-    <message id="folders.deleteLabel.messageSub ">
+    <message id="folders.deleteLabel.messageSub " numerus="yes">
         <source>The label and its %1 sub-labels will be removed; the messages stay in All Mail.</source>
-        <translation>Etiketten och dess %1 underetiketter tas bort; meddelandena finns kvar i Alla mejl.</translation>
+        <translation>
+            <numerusform>Etiketten och dess %1 underetikett tas bort; meddelandena finns kvar i Alla mejl.</numerusform>
+            <numerusform>Etiketten och dess %1 underetiketter tas bort; meddelandena finns kvar i Alla mejl.</numerusform>
+        </translation>
     </message>
     <message id="folders.deleteLabel.title ">
         <source>Delete the label “%1”?</source>
@@ -1251,13 +1275,19 @@
         <source>No attachments in the selected messages</source>
         <translation>Inga bilagor i de markerade meddelandena</translation>
     </message>
-    <message id="multi.selected ">
+    <message id="multi.selected " numerus="yes">
         <source>%1 messages selected</source>
-        <translation>%1 meddelanden markerade</translation>
+        <translation>
+            <numerusform>%1 meddelande markerat</numerusform>
+            <numerusform>%1 meddelanden markerade</numerusform>
+        </translation>
     </message>
-    <message id="multi.unfetched ">
+    <message id="multi.unfetched " numerus="yes">
         <source>%1 messages are not downloaded yet; their attachments are fetched when you save.</source>
-        <translation>%1 meddelanden är inte hämtade än; deras bilagor hämtas när du sparar.</translation>
+        <translation>
+            <numerusform>%1 meddelande är inte hämtat än; dess bilagor hämtas när du sparar.</numerusform>
+            <numerusform>%1 meddelanden är inte hämtade än; deras bilagor hämtas när du sparar.</numerusform>
+        </translation>
     </message>
     <message id="palette.goTo">
         <source>Go to</source>
@@ -1307,9 +1337,12 @@
         <source>Save as PDF…</source>
         <translation>Spara som PDF…</translation>
     </message>
-    <message id="print.exportThreadPDF ">
+    <message id="print.exportThreadPDF " numerus="yes">
         <source>Save Conversation as PDF (%1 Messages)…</source>
-        <translation>Spara konversationen som PDF (%1 meddelanden)…</translation>
+        <translation>
+            <numerusform>Spara konversationen som PDF (%1 meddelande)…</numerusform>
+            <numerusform>Spara konversationen som PDF (%1 meddelanden)…</numerusform>
+        </translation>
     </message>
     <message id="print.failed">
         <source>The message could not be printed.</source>
@@ -1327,9 +1360,12 @@
         <source>Preparing to print…</source>
         <translation>Förbereder utskriften…</translation>
     </message>
-    <message id="print.thread ">
+    <message id="print.thread " numerus="yes">
         <source>Print Conversation (%1 Messages)…</source>
-        <translation>Skriv ut konversationen (%1 meddelanden)…</translation>
+        <translation>
+            <numerusform>Skriv ut konversationen (%1 meddelande)…</numerusform>
+            <numerusform>Skriv ut konversationen (%1 meddelanden)…</numerusform>
+        </translation>
     </message>
     <message id="reader.archive">
         <source>Archive</source>
@@ -1767,9 +1803,12 @@
         <source> or </source>
         <translation> eller </translation>
     </message>
-    <message id="rules.ran ">
+    <message id="rules.ran " numerus="yes">
         <source>Rules matched %1 messages.</source>
-        <translation>Reglerna träffade %1 meddelanden.</translation>
+        <translation>
+            <numerusform>Reglerna träffade %1 meddelande.</numerusform>
+            <numerusform>Reglerna träffade %1 meddelanden.</numerusform>
+        </translation>
     </message>
     <message id="rules.removeAction">
         <source>Remove Action</source>
@@ -2119,9 +2158,12 @@
         <source>A sent message waits this long before it leaves, so you can take it back.</source>
         <translation>Ett skickat meddelande väntar så här länge innan det går iväg, så att du kan ångra det.</translation>
     </message>
-    <message id="settings.compose.undoSeconds ">
+    <message id="settings.compose.undoSeconds " numerus="yes">
         <source>Delay: %1 seconds</source>
-        <translation>Fördröjning: %1 sekunder</translation>
+        <translation>
+            <numerusform>Fördröjning: %1 sekund</numerusform>
+            <numerusform>Fördröjning: %1 sekunder</numerusform>
+        </translation>
     </message>
     <message id="settings.general">
         <source>General</source>
@@ -2399,17 +2441,23 @@
         <source>Discard Failed Sends</source>
         <translation>Släng misslyckade meddelanden</translation>
     </message>
-    <message id="sidebar.queue.failedSends ">
+    <message id="sidebar.queue.failedSends " numerus="yes">
         <source>%1 not sent</source>
-        <translation>%1 inte skickade</translation>
+        <translation>
+            <numerusform>%1 inte skickat</numerusform>
+            <numerusform>%1 inte skickade</numerusform>
+        </translation>
     </message>
     <message id="sidebar.queue.retry">
         <source>Try Again</source>
         <translation>Försök igen</translation>
     </message>
-    <message id="sidebar.queue.waiting ">
+    <message id="sidebar.queue.waiting " numerus="yes">
         <source>%1 changes waiting</source>
-        <translation>%1 ändringar väntar</translation>
+        <translation>
+            <numerusform>%1 ändring väntar</numerusform>
+            <numerusform>%1 ändringar väntar</numerusform>
+        </translation>
     </message>
     <message id="sidebar.scheduled">
         <source>Scheduled</source>

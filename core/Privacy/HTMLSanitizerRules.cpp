@@ -310,7 +310,11 @@ std::string displayURL(const ParsedURL& url)
     // user name is only hinted at (the link carries a warning for it).
     std::string head;
     std::string_view rest = url.text;
-    const auto host = url.host ? WebHost::resolved(*url.host) : std::nullopt;
+    // A host outside the web schemes is decoded as written, marks and breaks included.
+    auto host = url.host ? WebHost::resolved(*url.host) : std::nullopt;
+    if (host) {
+        host = PrivacyText::withoutControlOrFormat(*host);
+    }
     const std::size_t slashes = url.text.find("//");
     if (host && slashes != std::string::npos) {
         head = url.scheme + "://" + (url.userInfo ? "\xE2\x80\xA6@" : "");

@@ -32,6 +32,41 @@ std::string withoutControlOrFormat(std::string_view utf8)
     return Unicode::utf8(scalars);
 }
 
+std::string withoutReplacementFloods(std::string_view utf8)
+{
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    static constexpr int keptRun = 3;
+    if (utf8.find('\0') == std::string_view::npos && utf8.find(replacement) == std::string_view::npos) {
+        return std::string(utf8);
+    }
+    std::string result;
+    result.reserve(utf8.size());
+    // The replacements of the run being read; NULs inside a run do not end it.
+    int run = 0;
+    const auto endRun = [&] {
+        const int written = run > keptRun ? 1 : run;
+        for (int index = 0; index < written; ++index) {
+            result += replacement;
+        }
+        run = 0;
+    };
+    std::size_t index = 0;
+    while (index < utf8.size()) {
+        if (utf8[index] == '\0') {
+            ++index;
+        } else if (utf8.substr(index, replacement.size()) == replacement) {
+            ++run;
+            index += replacement.size();
+        } else {
+            endRun();
+            result.push_back(utf8[index]);
+            ++index;
+        }
+    }
+    endRun();
+    return result;
+}
+
 std::string trimmed(std::string_view utf8)
 {
     if (isAscii(utf8)) {

@@ -18,6 +18,10 @@ inline bool isAsciiSpace(char c)
 // The text without Unicode control and format characters (line breaks, tabs, zero-width and
 // direction marks).
 std::string withoutControlOrFormat(std::string_view utf8);
+// The text without NUL characters and with every run of more than three U+FFFD (what NULs and
+// undecodable bytes become) shortened to one: such a run carries no text, and a long one costs
+// the layout of the reader and of a printed page far more than its length.
+std::string withoutReplacementFloods(std::string_view utf8);
 // Without white space and line breaks at either end.
 std::string trimmed(std::string_view utf8);
 // `prefix` is lower-case ASCII.

@@ -1,5 +1,7 @@
 #include "App/Attachments/MultiSelectionSave.h"
 
+#include "App/LocaleNumber.h"
+
 #include <QLocale>
 
 namespace corvane {
@@ -15,7 +17,7 @@ MultiSelectionSave MultiSelectionSave::of(std::int64_t attachments, std::int64_t
         ? qtTrId("attachments.saveAll.menuOne")
         : qtTrId("attachments.saveAll.known ").arg(locale.toString(static_cast<qlonglong>(attachments)));
     if (unfetched > 0) {
-        save.unfetchedNote = qtTrId("multi.unfetched ").arg(locale.toString(static_cast<qlonglong>(unfetched)));
+        save.unfetchedNote = qtTrId("multi.unfetched ", pluralCount(unfetched)).arg(locale.toString(static_cast<qlonglong>(unfetched)));
     }
     return save;
 }

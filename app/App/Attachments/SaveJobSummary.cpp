@@ -12,7 +12,7 @@ QString headlineOf(const AttachmentExport::Result& result, std::int64_t problems
 {
     const auto saved = static_cast<std::int64_t>(result.saved.size());
     if (result.cancelled) {
-        return qtTrId("attachments.job.cancelled ").arg(localeNumber(saved));
+        return qtTrId("attachments.job.cancelled ", pluralCount(saved)).arg(localeNumber(saved));
     }
     if (saved == 0 && problems == 0) {
         return qtTrId("attachments.job.nothing");
@@ -20,7 +20,7 @@ QString headlineOf(const AttachmentExport::Result& result, std::int64_t problems
     if (saved == 1) {
         return qtTrId("attachments.job.savedOne ").arg(folder);
     }
-    return qtTrId("attachments.job.saved ").arg(localeNumber(saved), folder);
+    return qtTrId("attachments.job.saved ", pluralCount(saved)).arg(localeNumber(saved), folder);
 }
 
 }  // namespace

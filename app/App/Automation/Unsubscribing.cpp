@@ -153,7 +153,7 @@ void Unsubscribing::dismissConfirmation()
     }
 }
 
-void Unsubscribing::confirmUnsubscribe(const UnsubscribeRequest& request)
+void Unsubscribing::confirmUnsubscribe(UnsubscribeRequest request)
 {
     dismissConfirmation();
     if (!context_.state().store()) {

@@ -46,8 +46,9 @@ public:
     // The mail or web unsubscribe waiting for the user's answer.
     const std::optional<UnsubscribeRequest>& confirmation() const noexcept { return confirmation_; }
     // Clears the question first; a web request asks the views to open the page (openPage) and is
-    // logged, a mail request is queued and logged in one write and its account woken.
-    void confirmUnsubscribe(const UnsubscribeRequest& request);
+    // logged, a mail request is queued and logged in one write and its account woken. Takes a copy:
+    // the request may be the question itself, which clearing destroys.
+    void confirmUnsubscribe(UnsubscribeRequest request);
     // The user declined: nothing is written.
     void dismissConfirmation();
 

@@ -4,6 +4,7 @@
 #include "Attachments/AttachmentQuarantine.h"
 #include "Platform/Log.h"
 #include "Privacy/HTMLSanitizer.h"
+#include "Privacy/PrivacyText.h"
 #include "Storage/AttachmentStore.h"
 #include "Storage/MailStore.h"
 #include "Storage/MessageListStore.h"
@@ -277,7 +278,12 @@ void ReaderContent::attachments(std::int64_t messageId, QObject* receiver, Done<
 void ReaderContent::bodyText(const Message& message, QObject* receiver, Done<std::optional<std::string>> done)
 {
     readStore<std::optional<std::string>>(receiver, std::move(done), std::nullopt,
-        [message](const MailStore& store) { return MessageListStore(store).bodyText(message); });
+        [message](const MailStore& store) -> std::optional<std::string> {
+            if (std::optional<std::string> text = MessageListStore(store).bodyText(message)) {
+                return PrivacyText::withoutReplacementFloods(*text);
+            }
+            return std::nullopt;
+        });
 }
 
 void ReaderContent::threadMessageIds(

@@ -1,6 +1,7 @@
 #include "App/Sidebar/SidebarRows.h"
 
 #include "App/Accounts/ReconnectControl.h"
+#include "App/LocaleNumber.h"
 #include "App/MailboxName.h"
 #include "App/MailboxNode.h"
 #include "CoreModel/AccountStatus.h"
@@ -98,7 +99,7 @@ FooterStatus footer(
     };
     if (queue.failedSends >= 1) {
         return {FooterStatus::Kind::failedSends,
-            qtTrId("sidebar.queue.failedSends ").arg(locale.toString(qlonglong(queue.failedSends)))};
+            qtTrId("sidebar.queue.failedSends ", pluralCount(queue.failedSends)).arg(locale.toString(qlonglong(queue.failedSends)))};
     }
     if (any(MailService::SyncStatus::offline)) {
         return {FooterStatus::Kind::offline,
@@ -110,7 +111,7 @@ FooterStatus footer(
     }
     if (queue.waiting >= 1) {
         return {FooterStatus::Kind::waiting,
-            qtTrId("sidebar.queue.waiting ").arg(locale.toString(qlonglong(queue.waiting)))};
+            qtTrId("sidebar.queue.waiting ", pluralCount(queue.waiting)).arg(locale.toString(qlonglong(queue.waiting)))};
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include "Views/Accounts/SignInButton.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,11 +46,10 @@ void setTextColor(QWidget* widget, const ColorToken& token)
 
 QLabel* wrappingLabel(const QString& text, QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
     // Host names and typed values are never read as markup.
-    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -78,7 +78,7 @@ QWidget* errorText(QWidget* parent, QLabel*& text, const char* name)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(QMargins());
     layout->setSpacing(space(CVSpace::s2));
-    auto* icon = new QLabel(row);
+    auto* icon = new PlainLabel(row);
     const int size = row->style()->pixelMetric(QStyle::PM_SmallIconSize);
     icon->setPixmap(
         Icons::tinted(QStringLiteral("exclamationmark.triangle.fill"), DesignTokens::color(CVColor::statusWarning))
@@ -165,7 +165,7 @@ void AccountSetupView::build(const PasswordGuide::OpenURL& openURL, AppContext* 
     stack->setSpacing(space(CVSpace::s4));
     stack->setContentsMargins(QMargins() + space(CVSpace::s6));
 
-    title_ = new QLabel(flow_->title(), this);
+    title_ = new PlainLabel(flow_->title(), this);
     title_->setObjectName(QStringLiteral("title"));
     QFont titleFont = scaled(title_->font(), 1.4);
     titleFont.setWeight(QFont::DemiBold);
@@ -250,7 +250,7 @@ QWidget* AccountSetupView::buildLookingUpStep()
     progress->setMaximumWidth(space(CVSpace::s12));
     layout->addStretch();
     layout->addWidget(progress);
-    layout->addWidget(new QLabel(qtTrId("account.setup.lookingUp"), step));
+    layout->addWidget(new PlainLabel(qtTrId("account.setup.lookingUp"), step));
     layout->addStretch();
     return step;
 }
@@ -290,9 +290,8 @@ QWidget* AccountSetupView::buildPasswordStep(const PasswordGuide::OpenURL& openU
     auto* form = FormField::form();
     form->setContentsMargins(QMargins());
     passwordForm_->setLayout(form);
-    emailShown_ = new QLabel(passwordForm_);
+    emailShown_ = new PlainLabel(passwordForm_);
     emailShown_->setObjectName(QStringLiteral("emailShown"));
-    emailShown_->setTextFormat(Qt::PlainText);
     passwordLabel_ = FormField::label(QString(), passwordForm_);
     passwordLabel_->setObjectName(QStringLiteral("passwordLabel"));
     password_ = new QLineEdit(passwordForm_);
@@ -358,7 +357,7 @@ QWidget* AccountSetupView::buildPasswordStep(const PasswordGuide::OpenURL& openU
     verifyingProgress_->setRange(0, 0);
     verifyingProgress_->setTextVisible(false);
     verifyingProgress_->setMaximumWidth(space(CVSpace::s10));
-    verifying_ = new QLabel(qtTrId("account.setup.verifying"), step);
+    verifying_ = new PlainLabel(qtTrId("account.setup.verifying"), step);
     verifying_->setObjectName(QStringLiteral("verifying"));
     setTextColor(verifying_, CVColor::textSecondary);
     auto* cancel = new QPushButton(qtTrId("account.setup.cancel"), step);

@@ -6,6 +6,7 @@
 #include "Views/Accounts/SignInButton.h"
 #include "Views/Alerts.h"
 #include "Views/DesignTokens.h"
+#include "Views/PlainLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -153,7 +154,7 @@ void AccountsSettingsView::refresh()
 
     const std::vector<AccountsPane::Row> rows = AccountsPane::rows(model_.sidebar().accountTrees(), problems_);
     if (rows.empty()) {
-        auto* empty = new QLabel(qtTrId("settings.accounts.empty"), list_);
+        auto* empty = new PlainLabel(qtTrId("settings.accounts.empty"), list_);
         empty->setObjectName(QStringLiteral("empty"));
         setTextColor(*empty, CVColor::textSecondary);
         rows_->addWidget(empty);
@@ -165,7 +166,7 @@ void AccountsSettingsView::refresh()
         layout->setContentsMargins(QMargins());
         layout->setSpacing(12);
 
-        auto* colour = new QLabel(line);
+        auto* colour = new PlainLabel(line);
         colour->setObjectName(QStringLiteral("dot"));
         colour->setPixmap(dot(row.dot, devicePixelRatioF()));
         colour->setAccessibleName(QString());
@@ -173,11 +174,10 @@ void AccountsSettingsView::refresh()
 
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* address = new QLabel(QString::fromStdString(row.account.email), line);
+        auto* address = new PlainLabel(QString::fromStdString(row.account.email), line);
         address->setObjectName(QStringLiteral("address"));
-        address->setTextFormat(Qt::PlainText);
         texts->addWidget(address);
-        auto* status = new QLabel(row.status, line);
+        auto* status = new PlainLabel(row.status, line);
         status->setObjectName(QStringLiteral("status"));
         QFont caption = status->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);

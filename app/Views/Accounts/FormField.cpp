@@ -1,6 +1,7 @@
 #include "Views/Accounts/FormField.h"
 
 #include "Views/DesignTokens.h"
+#include "Views/PlainLabel.h"
 
 #include <QFormLayout>
 #include <QLabel>
@@ -19,7 +20,7 @@ QFormLayout* form()
 
 QLabel* label(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setMinimumWidth(labelWidth);
     return label;
 }

@@ -1,6 +1,7 @@
 #include "Views/Accounts/PasswordGuide.h"
 
 #include "Views/DesignTokens.h"
+#include "Views/PlainLabel.h"
 
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -19,7 +20,7 @@ constexpr const char* googlePasswordPage = "https://myaccount.google.com/apppass
 
 QLabel* noteLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setWordWrap(true);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
@@ -80,7 +81,7 @@ PasswordGuide::PasswordGuide(AccountSetupTarget::Guide guide, OpenURL openURL, Q
         digits.setPointSizeF(plain.pointSizeF());
         digits.setWeight(QFont::Normal);
         number->setFont(digits);
-        auto* step = new QLabel(texts.steps[position], this);
+        auto* step = new PlainLabel(texts.steps[position], this);
         step->setObjectName(QStringLiteral("step"));
         step->setWordWrap(true);
         step->setFont(plain);

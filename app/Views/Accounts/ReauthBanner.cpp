@@ -3,6 +3,7 @@
 #include "Views/Accounts/ReconnectButton.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +16,7 @@ ReauthBanner::ReauthBanner(
     : QWidget(parent)
     , account_(account)
     , problem_(problem)
-    , message_(new QLabel(this))
+    , message_(new PlainLabel(this))
     , button_(new ReconnectButton(context, account, std::move(open), this))
 {
     setObjectName(QStringLiteral("reauthBanner"));
@@ -25,7 +26,7 @@ ReauthBanner::ReauthBanner(
 
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
-    auto* icon = new QLabel(this);
+    auto* icon = new PlainLabel(this);
     icon->setObjectName(QStringLiteral("icon"));
     const int side = fontMetrics().height();
     icon->setPixmap(
@@ -35,7 +36,6 @@ ReauthBanner::ReauthBanner(
 
     message_->setObjectName(QStringLiteral("message"));
     // The address is the user's data: never read as markup.
-    message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     message_->setText(reauthBannerMessage(account, problem));
     QFont callout = message_->font();

@@ -1,5 +1,7 @@
 #include "Views/Accounts/SignInButton.h"
 
+#include "Views/Alerts.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -30,8 +32,7 @@ SignInAlerts::SignInAlerts(SignInAction& action, QWidget* parent)
 void SignInAlerts::update()
 {
     if (action_.errorMessage() && !error_) {
-        error_ = new QMessageBox(QMessageBox::Warning, qtTrId("account.error.title"), *action_.errorMessage(),
-            QMessageBox::NoButton, parent_);
+        error_ = Alerts::message(QMessageBox::Warning, qtTrId("account.error.title"), *action_.errorMessage(), parent_);
         error_->setObjectName(QStringLiteral("signInError"));
         error_->addButton(qtTrId("account.ok"), QMessageBox::RejectRole);
         error_->setAttribute(Qt::WA_DeleteOnClose);
@@ -40,8 +41,8 @@ void SignInAlerts::update()
         error_->open();
     }
     if (action_.adminConsent() && !adminConsent_) {
-        adminConsent_ = new QMessageBox(QMessageBox::Information, qtTrId("account.adminConsent.title"),
-            qtTrId("account.adminConsent.message"), QMessageBox::NoButton, parent_);
+        adminConsent_ = Alerts::message(QMessageBox::Information, qtTrId("account.adminConsent.title"),
+            qtTrId("account.adminConsent.message"), parent_);
         adminConsent_->setObjectName(QStringLiteral("adminConsent"));
         if (const std::optional<QString> link = action_.adminConsentLink()) {
             QPushButton* copy

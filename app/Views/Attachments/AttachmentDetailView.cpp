@@ -2,11 +2,13 @@
 
 #include "App/AppModel.h"
 #include "App/Attachments/LibraryFilters.h"
+#include "App/LocaleNumber.h"
 #include "App/Reader/ReaderTexts.h"
 #include "Attachments/AttachmentExport.h"
 #include "Attachments/AttachmentQuarantine.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/AttachmentIcon.h"
 #include "Views/Reader/AttachmentPreview.h"
 #include "Views/Reader/ReaderStyle.h"
@@ -28,14 +30,14 @@ namespace {
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     ReaderStyle::secondaryText(*label);
     return label;
 }
 
 QLabel* titleLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 1.25);
     font.setWeight(QFont::DemiBold);
@@ -51,9 +53,9 @@ QWidget* note(const char* symbol, const QString& text, const QColor& color, cons
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(QMargins());
     layout->setSpacing(4);
-    auto* icon = new QLabel(row);
+    auto* icon = new PlainLabel(row);
     icon->setPixmap(Icons::tinted(QString::fromLatin1(symbol), color).pixmap(14, 14));
-    auto* label = new QLabel(text, row);
+    auto* label = new PlainLabel(text, row);
     label->setObjectName(QString::fromLatin1(name) + QStringLiteral("Text"));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -111,7 +113,7 @@ void AttachmentDetailView::rebuild()
         page->setObjectName(QStringLiteral("attachmentNoSelection"));
         auto* column = new QVBoxLayout(page);
         column->addStretch(1);
-        auto* icon = new QLabel(page);
+        auto* icon = new PlainLabel(page);
         icon->setPixmap(Icons::icon(QStringLiteral("paperclip")).pixmap(48, 48));
         column->addWidget(icon, 0, Qt::AlignHCenter);
         column->addWidget(titleLabel(qtTrId("attachments.noSelection"), page), 0, Qt::AlignHCenter);
@@ -176,11 +178,11 @@ QWidget* AttachmentDetailView::singleView(const AttachmentItem& item)
         grid->addWidget(secondaryLabel(label, page), row, 0, Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(value, row, 1, Qt::AlignLeft | Qt::AlignTop);
     };
-    auto* sender = new QLabel(ReaderTexts::format({EmailAddress{item.senderName, item.senderAddress}}), page);
+    auto* sender = new PlainLabel(ReaderTexts::format({EmailAddress{item.senderName, item.senderAddress}}), page);
     sender->setObjectName(QStringLiteral("attachmentSender"));
     sender->setTextInteractionFlags(Qt::TextSelectableByMouse);
     addFact(0, qtTrId("reader.from"), sender);
-    auto* subject = new QLabel(page);
+    auto* subject = new PlainLabel(page);
     subject->setObjectName(QStringLiteral("attachmentSubject"));
     if (item.subject.empty()) {
         subject->setText(qtTrId("reader.noSubject"));
@@ -189,7 +191,7 @@ QWidget* AttachmentDetailView::singleView(const AttachmentItem& item)
         subject->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
     addFact(1, qtTrId("attachments.subject"), subject);
-    addFact(2, qtTrId("reader.date"), new QLabel(ReaderTexts::formatDate(item.date, QLocale()), page));
+    addFact(2, qtTrId("reader.date"), new PlainLabel(ReaderTexts::formatDate(item.date, QLocale()), page));
     grid->setColumnStretch(1, 1);
     column->addLayout(grid);
 
@@ -236,12 +238,12 @@ QWidget* AttachmentDetailView::severalView()
     auto* column = new QVBoxLayout(page);
     column->setSpacing(16);
     column->addStretch(1);
-    auto* icon = new QLabel(page);
+    auto* icon = new PlainLabel(page);
     icon->setPixmap(
         Icons::tinted(QStringLiteral("doc.on.doc"), DesignTokens::color(CVColor::textSecondary)).pixmap(48, 48));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     const QString count = QLocale().toString(static_cast<qulonglong>(selected_.size()));
-    QLabel* title = titleLabel(qtTrId("attachments.selected ").arg(count), page);
+    QLabel* title = titleLabel(qtTrId("attachments.selected ", pluralCount(selected_.size())).arg(count), page);
     title->setObjectName(QStringLiteral("attachmentsSelected"));
     column->addWidget(title, 0, Qt::AlignHCenter);
     const std::int64_t total = std::accumulate(selected_.begin(), selected_.end(), std::int64_t{0},
@@ -249,7 +251,7 @@ QWidget* AttachmentDetailView::severalView()
     QLabel* size = secondaryLabel(fileSize(total), page);
     size->setObjectName(QStringLiteral("attachmentsTotalSize"));
     column->addWidget(size, 0, Qt::AlignHCenter);
-    auto* save = new QPushButton(qtTrId("attachments.saveSelected ").arg(count), page);
+    auto* save = new QPushButton(qtTrId("attachments.saveSelected ", pluralCount(selected_.size())).arg(count), page);
     save->setObjectName(QStringLiteral("attachmentsSaveSelected"));
     save->setDefault(true);
     saveSeveral_ = save;

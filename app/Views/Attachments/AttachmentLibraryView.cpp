@@ -7,6 +7,7 @@
 #include "Views/Attachments/AttachmentRowDelegate.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/ReaderStyle.h"
 
 #include <QComboBox>
@@ -39,7 +40,7 @@ QFrame* divider(QWidget* parent)
 
 QLabel* captionLabel(QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setFont(ReaderStyle::caption(label->font()));
     ReaderStyle::secondaryText(*label);
     return label;
@@ -94,8 +95,8 @@ AttachmentLibraryView::AttachmentLibraryView(AppModel& model, ChooseSaveFolder c
     empty->setObjectName(QStringLiteral("attachmentsEmpty"));
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    emptyIcon_ = new QLabel(empty);
-    emptyTitle_ = new QLabel(empty);
+    emptyIcon_ = new PlainLabel(empty);
+    emptyTitle_ = new PlainLabel(empty);
     emptyTitle_->setObjectName(QStringLiteral("attachmentsEmptyTitle"));
     QFont titleFont = emptyTitle_->font();
     titleFont.setWeight(QFont::DemiBold);
@@ -122,7 +123,7 @@ AttachmentLibraryView::AttachmentLibraryView(AppModel& model, ChooseSaveFolder c
     indexingProgress_->setRange(0, 0);
     indexingProgress_->setMaximumSize(48, 8);
     indexingProgress_->setTextVisible(false);
-    indexingWarning_ = new QLabel(footer);
+    indexingWarning_ = new PlainLabel(footer);
     indexingWarning_->setPixmap(
         Icons::tinted(QStringLiteral("exclamationmark.triangle"), DesignTokens::color(CVColor::statusWarning))
             .pixmap(12, 12));
@@ -382,9 +383,9 @@ void AttachmentLibraryView::updateFooter()
     indexingWarning_->setVisible(failed);
     indexingText_->setVisible(running || failed);
     if (running) {
-        indexingText_->setText(qtTrId("attachments.indexing ").arg(pending));
+        indexingText_->setText(qtTrId("attachments.indexing ", pluralCount(pending_)).arg(pending));
     } else if (failed) {
-        indexingText_->setText(qtTrId("attachments.indexingFailed ").arg(pending));
+        indexingText_->setText(qtTrId("attachments.indexingFailed ", pluralCount(pending_)).arg(pending));
     }
 }
 
@@ -417,7 +418,7 @@ void AttachmentLibraryView::openContextMenu(const QPoint& position)
         menu.addAction(qtTrId("reader.attachment.save"), this, [this, attachments] { save(attachments); });
     } else {
         menu.addAction(
-            qtTrId("attachments.saveSelected ").arg(QLocale().toString(static_cast<qulonglong>(chosen.size()))), this,
+            qtTrId("attachments.saveSelected ", pluralCount(chosen.size())).arg(QLocale().toString(static_cast<qulonglong>(chosen.size()))), this,
             [this, attachments] { save(attachments); });
     }
     menu.exec(list_->viewport()->mapToGlobal(position));

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/Attachments/MultiSelectionSave.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/ReaderStyle.h"
 
 #include <QFrame>
@@ -19,7 +20,7 @@ constexpr int partWidth = 320;
 
 QLabel* secondaryLabel(QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);

@@ -2,9 +2,9 @@
 
 #include "App/LocaleNumber.h"
 #include "App/Reader/AttachmentSaving.h"
+#include "Views/Attachments/DownloadFolder.h"
 
 #include <QFileDialog>
-#include <QStandardPaths>
 
 namespace corvane::SaveFolderDialog {
 
@@ -12,7 +12,7 @@ std::optional<std::filesystem::path> choose(QWidget* parent, std::optional<std::
 {
     const QString title = count ? qtTrId("attachments.saveAll.panel ").arg(localeNumber(*count))
                                 : qtTrId("attachments.saveAll.messageUnknown");
-    QFileDialog dialog(parent, title, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    QFileDialog dialog(parent, title, DownloadFolder::proposed());
     dialog.setObjectName(QStringLiteral("saveFolderDialog"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

@@ -23,7 +23,7 @@ using ChooseSaveFolder
 
 namespace SaveFolderDialog {
 
-// A folder dialog that starts in the Downloads folder, confirmed with "attachments.saveAll.choose"
+// A folder dialog that starts in the download folder (home when there is none), confirmed with "attachments.saveAll.choose"
 // and titled with the count of attachments to save, or without one when it is not known yet.
 std::optional<std::filesystem::path> choose(QWidget* parent, std::optional<std::size_t> count);
 // choose().

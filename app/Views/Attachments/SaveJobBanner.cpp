@@ -5,6 +5,7 @@
 #include "Views/DesignTokens.h"
 #include "Views/FileManager.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/ReaderStyle.h"
 #include "Views/Reader/RoundedPanel.h"
 
@@ -23,7 +24,7 @@ constexpr int panelWidth = 520;
 
 QLabel* secondaryCaption(QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setFont(ReaderStyle::caption(label->font()));
     ReaderStyle::secondaryText(*label);
@@ -58,8 +59,8 @@ SaveJobBanner::SaveJobBanner(AttachmentSaving& saving, QWidget* parent)
     spinner_->setRange(0, 0);
     spinner_->setTextVisible(false);
     spinner_->setMaximumSize(32, 10);
-    symbol_ = new QLabel(panel_);
-    text_ = new QLabel(panel_);
+    symbol_ = new PlainLabel(panel_);
+    text_ = new PlainLabel(panel_);
     text_->setObjectName(QStringLiteral("saveJobText"));
     text_->setWordWrap(true);
     text_->setMinimumWidth(260);

@@ -1,8 +1,10 @@
 #include "Views/Automation/CustomSnoozeSheet.h"
 
 #include "App/Automation/SnoozeMenuContent.h"
+#include "Views/Automation/LocalTime.h"
 #include "Views/Automation/SheetButtons.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/ReaderStyle.h"
 #include "Views/Settings/SettingsForm.h"
 
@@ -16,16 +18,6 @@
 #include <QVBoxLayout>
 
 namespace corvane {
-
-namespace {
-
-QDateTime local(std::chrono::system_clock::time_point time)
-{
-    return QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
-}
-
-}  // namespace
 
 CustomSnoozeSheet::CustomSnoozeSheet(std::shared_ptr<const Clock> clock, TimePoint initial, QWidget* parent)
     : QDialog(parent)
@@ -42,7 +34,7 @@ CustomSnoozeSheet::CustomSnoozeSheet(std::shared_ptr<const Clock> clock, TimePoi
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
 
-    auto* title = new QLabel(qtTrId("snooze.pickTitle"), this);
+    auto* title = new PlainLabel(qtTrId("snooze.pickTitle"), this);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.15);
     font.setWeight(QFont::DemiBold);
@@ -60,7 +52,7 @@ CustomSnoozeSheet::CustomSnoozeSheet(std::shared_ptr<const Clock> clock, TimePoi
     auto* note = new QWidget(this);
     auto* noteRow = new QHBoxLayout(note);
     noteRow->setContentsMargins(QMargins());
-    auto* info = new QLabel(note);
+    auto* info = new PlainLabel(note);
     const int side = fontMetrics().height();
     info->setPixmap(Icons::icon(QStringLiteral("info.circle")).pixmap(side, side));
     noteRow->addWidget(info, 0, Qt::AlignTop);
@@ -87,9 +79,9 @@ CustomSnoozeSheet::TimePoint CustomSnoozeSheet::chosen() const
 
 void CustomSnoozeSheet::setChosen(TimePoint time)
 {
-    const QDateTime shown = local(time);
+    const QDateTime shown = LocalTime::shown(time);
     // Days before today cannot be picked; today's earlier hours are refused by the confirm rule.
-    calendar_->setMinimumDate(local(clock_->now()).date());
+    calendar_->setMinimumDate(LocalTime::shown(clock_->now()).date());
     calendar_->setSelectedDate(shown.date());
     time_->setTime(shown.time());
     updateConfirm();

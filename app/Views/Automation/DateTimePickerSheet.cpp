@@ -2,8 +2,10 @@
 
 #include "App/Automation/PickerRule.h"
 #include "Platform/Clock.h"
+#include "Views/Automation/LocalTime.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QCalendarWidget>
 #include <QDateTime>
@@ -18,17 +20,6 @@ namespace corvane {
 
 namespace {
 
-QDateTime local(std::chrono::system_clock::time_point time)
-{
-    return QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count());
-}
-
-std::chrono::system_clock::time_point timePoint(const QDateTime& time)
-{
-    return std::chrono::system_clock::time_point(std::chrono::milliseconds(time.toMSecsSinceEpoch()));
-}
-
 // The note with its symbol, wrapping at full height.
 QWidget* noteRow(const QString& text, bool warning, QLabel*& label)
 {
@@ -36,12 +27,12 @@ QWidget* noteRow(const QString& text, bool warning, QLabel*& label)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(QMargins());
     const QColor colour = DesignTokens::color(warning ? CVColor::statusWarning : CVColor::textSecondary);
-    auto* symbol = new QLabel;
+    auto* symbol = new PlainLabel;
     const QString name = warning ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("info.circle");
     symbol->setObjectName(name);
     symbol->setPixmap(Icons::tinted(name, colour).pixmap(14, 14));
     layout->addWidget(symbol, 0, Qt::AlignTop);
-    label = new QLabel(text);
+    label = new PlainLabel(text);
     label->setObjectName(QStringLiteral("note"));
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
@@ -64,7 +55,7 @@ DateTimePickerSheet::DateTimePickerSheet(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(static_cast<int>(CVSpace::s4));
-    auto* title = new QLabel(options.title);
+    auto* title = new PlainLabel(options.title);
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
     titleFont.setWeight(QFont::DemiBold);
@@ -116,7 +107,7 @@ void DateTimePickerSheet::setDate(TimePoint date)
 void DateTimePickerSheet::display(TimePoint date)
 {
     showing_ = true;
-    const QDateTime shown = local(date);
+    const QDateTime shown = LocalTime::shown(date);
     calendar_->setSelectedDate(shown.date());
     time_->setTime(QTime(shown.time().hour(), shown.time().minute()));
     showing_ = false;
@@ -127,7 +118,7 @@ void DateTimePickerSheet::edited()
     if (showing_) {
         return;
     }
-    date_ = timePoint(QDateTime(calendar_->selectedDate(), time_->time()));
+    date_ = LocalTime::timePoint(QDateTime(calendar_->selectedDate(), time_->time()));
     refresh();
 }
 
@@ -136,7 +127,7 @@ void DateTimePickerSheet::refresh()
     // Days before today cannot be chosen; the lower bound moves with the clock. Moving it is no
     // choice of the user's: a past time stays past until one is made.
     showing_ = true;
-    calendar_->setMinimumDate(local(clock_->now()).date());
+    calendar_->setMinimumDate(LocalTime::shown(clock_->now()).date());
     showing_ = false;
     confirm_->setEnabled(canConfirmPick(date_, clock_->now()));
 }

@@ -3,6 +3,7 @@
 #include "App/Notices.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/ReaderStyle.h"
 #include "Views/Reader/RoundedPanel.h"
 
@@ -20,8 +21,8 @@ NoticeBanner::NoticeBanner(const Notices& notices, QWidget* parent)
     : QWidget(parent)
     , notices_(notices)
     , panel_(new RoundedPanel(QPalette().color(QPalette::Window), 8, this))
-    , icon_(new QLabel(panel_))
-    , text_(new QLabel(panel_))
+    , icon_(new PlainLabel(panel_))
+    , text_(new PlainLabel(panel_))
 {
     setObjectName(QStringLiteral("noticeBanner"));
     Icons::ensureTheme();
@@ -36,7 +37,6 @@ NoticeBanner::NoticeBanner(const Notices& notices, QWidget* parent)
     row->addWidget(icon_, 0, Qt::AlignTop);
     text_->setObjectName(QStringLiteral("noticeText"));
     // Notices carry names, addresses and subjects: never read as markup.
-    text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
     text_->setFont(ReaderStyle::callout(font()));
     row->addWidget(text_, 1);

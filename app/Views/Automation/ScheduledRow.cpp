@@ -2,6 +2,7 @@
 
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,9 +20,8 @@ QString colour(const QColor& color)
 
 QLabel* line(const QString& text, const char* name, double scale)
 {
-    auto* label = new QLabel(text);
+    auto* label = new PlainLabel(text);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     label->setFont(font);
@@ -75,7 +75,7 @@ ScheduledRow::ScheduledRow(const ScheduledRowContent& content, Actions actions, 
     auto* status = new QHBoxLayout;
     status->setSpacing(4);
     const QColor statusColour = DesignTokens::color(content.statusColor);
-    auto* symbol = new QLabel;
+    auto* symbol = new PlainLabel;
     symbol->setObjectName(content.statusSymbol);
     symbol->setPixmap(Icons::tinted(content.statusSymbol, statusColour).pixmap(12, 12));
     status->addWidget(symbol);

@@ -6,6 +6,7 @@
 #include "Views/Automation/ScheduledRow.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -22,17 +23,17 @@ QWidget* placeholder()
     page->setObjectName(QStringLiteral("scheduledEmpty"));
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    auto* symbol = new QLabel;
+    auto* symbol = new PlainLabel;
     symbol->setPixmap(Icons::tinted(QStringLiteral("clock.arrow.circlepath"),
         DesignTokens::color(CVColor::textSecondary)).pixmap(40, 40));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(qtTrId("scheduled.empty"));
+    auto* title = new PlainLabel(qtTrId("scheduled.empty"));
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.2);
     font.setWeight(QFont::DemiBold);
     title->setFont(font);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* detail = new QLabel(qtTrId("scheduled.empty.detail"));
+    auto* detail = new PlainLabel(qtTrId("scheduled.empty.detail"));
     detail->setWordWrap(true);
     detail->setAlignment(Qt::AlignHCenter);
     detail->setStyleSheet(QStringLiteral("color: %1;").arg(DesignTokens::color(CVColor::textSecondary).name()));

@@ -4,6 +4,7 @@
 #include "App/MailboxName.h"
 #include "Views/Automation/ScreenerFolderPicker.h"
 #include "Views/Automation/SheetButtons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QComboBox>
@@ -28,7 +29,7 @@ ScreenerFolderSheet::ScreenerFolderSheet(ScreenerBlockRequest request, std::vect
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 
-    auto* title = new QLabel(qtTrId("screener.folder.title"), this);
+    auto* title = new PlainLabel(qtTrId("screener.folder.title"), this);
     QFont font = title->font();
     font.setWeight(QFont::DemiBold);
     title->setFont(font);

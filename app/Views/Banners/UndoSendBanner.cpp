@@ -5,6 +5,7 @@
 #include "Views/Banners/BannerStyle.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -22,9 +23,9 @@ UndoSendBanner::UndoSendBanner(AppModel& model, PendingSend pending, QWidget* pa
     : RoundedPanel(BannerStyle::fill(), CVRadius::md, parent)
     , model_(model)
     , pending_(std::move(pending))
-    , headline_(new QLabel(this))
-    , mode_(new QLabel(this))
-    , subject_(new QLabel(this))
+    , headline_(new PlainLabel(this))
+    , mode_(new PlainLabel(this))
+    , subject_(new PlainLabel(this))
     , undo_(new QPushButton(qtTrId("compose.undo"), this))
     , ticks_(model.context().clock())
 {
@@ -34,7 +35,7 @@ UndoSendBanner::UndoSendBanner(AppModel& model, PendingSend pending, QWidget* pa
     const int inset = static_cast<int>(CVSpace::s3);
     row->setContentsMargins(inset, inset, inset, inset);
     row->setSpacing(inset);
-    auto* symbol = new QLabel(this);
+    auto* symbol = new PlainLabel(this);
     symbol->setPixmap(Icons::tinted(QStringLiteral("paperplane"), DesignTokens::color(CVColor::textSecondary))
                           .pixmap(16, 16));
     row->addWidget(symbol);

@@ -3,6 +3,7 @@
 #include "App/Compose/ComposeSession.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/AttachmentIcon.h"
 #include "Views/Reader/ReaderStyle.h"
 
@@ -51,7 +52,7 @@ ComposeAttachmentStrip::ComposeAttachmentStrip(ComposeSession& session, QWidget*
     symbol->setObjectName(QStringLiteral("symbol"));
     symbol->setProperty("symbol", QStringLiteral("exclamationmark.triangle"));
     symbol->setPixmap(Icons::tinted(QStringLiteral("exclamationmark.triangle"), warningColour).pixmap(12, 12));
-    warningText_ = new QLabel;
+    warningText_ = new PlainLabel;
     warningText_->setFont(ReaderStyle::caption(warningText_->font()));
     warningText_->setStyleSheet(QStringLiteral("color: %1;").arg(warningColour.name()));
     warningRow->addWidget(symbol);
@@ -75,11 +76,11 @@ QWidget* ComposeAttachmentStrip::chip(const ComposeAttachment& attachment)
     row->addWidget(new AttachmentIcon(attachment.filename, 20));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* name = new QLabel;
+    auto* name = new PlainLabel;
     name->setToolTip(attachment.filename);
     const int room = chipWidth - 16 - 20 - 4 - 4 - 20 - (attachment.risky ? 18 : 0);
     name->setText(name->fontMetrics().elidedText(attachment.filename, Qt::ElideMiddle, room));
-    auto* size = new QLabel(attachment.missing ? qtTrId("compose.attach.missing") : bytes(attachment.size));
+    auto* size = new PlainLabel(attachment.missing ? qtTrId("compose.attach.missing") : bytes(attachment.size));
     size->setObjectName(QStringLiteral("composeChipSize"));
     size->setFont(ReaderStyle::caption(size->font()));
     const ColorToken& tone = attachment.missing ? CVColor::statusWarning : CVColor::textSecondary;
@@ -88,7 +89,7 @@ QWidget* ComposeAttachmentStrip::chip(const ComposeAttachment& attachment)
     texts->addWidget(size);
     row->addLayout(texts, 1);
     if (attachment.risky) {
-        auto* mark = new QLabel;
+        auto* mark = new PlainLabel;
         mark->setPixmap(Icons::tinted("exclamationmark.triangle.fill", DesignTokens::color(CVColor::statusWarning))
                             .pixmap(14, 14));
         mark->setToolTip(qtTrId("reader.attachment.risky"));

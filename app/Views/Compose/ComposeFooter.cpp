@@ -3,6 +3,7 @@
 #include "App/Compose/ComposeSession.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -39,7 +40,7 @@ ComposeFooter::ComposeFooter(ComposeSession& session, Actions actions, QWidget* 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
-    status_ = new QLabel;
+    status_ = new PlainLabel;
     status_->setWordWrap(true);
     row->addWidget(status_, 1);
     templates_ = commandButton("text.badge.plus", qtTrId("templates.insert"), actions.templates);

@@ -3,6 +3,7 @@
 #include "App/Compose/ComposeSession.h"
 #include "Views/Compose/ComposeEditor.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -60,7 +61,7 @@ ComposeFormatBar::ComposeFormatBar(ComposeSession& session, ComposeEditor& edito
     auto* popup = new QVBoxLayout(linkPopup_);
     popup->setContentsMargins(12, 12, 12, 12);
     popup->setSpacing(8);
-    auto* title = new QLabel(qtTrId("compose.link.title"));
+    auto* title = new PlainLabel(qtTrId("compose.link.title"));
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);

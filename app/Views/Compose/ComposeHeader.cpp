@@ -4,6 +4,7 @@
 #include "Views/Compose/RecipientField.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -24,7 +25,7 @@ QString secondary()
 
 QLabel* rowLabel(const QString& text)
 {
-    auto* label = new QLabel(text);
+    auto* label = new PlainLabel(text);
     label->setStyleSheet(secondary());
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
@@ -60,12 +61,12 @@ ComposeHeader::ComposeHeader(ComposeSession& session, RecipientSuggestions& sugg
 
     auto* from = new QHBoxLayout;
     from->setSpacing(8);
-    dot_ = new QLabel;
+    dot_ = new PlainLabel;
     dot_->setFixedSize(8, 8);
     sender_ = new QComboBox;
     sender_->setAccessibleName(qtTrId("compose.from"));
     sender_->setMaximumWidth(420);
-    account_ = new QLabel;
+    account_ = new PlainLabel;
     account_->setStyleSheet(secondary() + " font-size: small;");
     from->addWidget(dot_);
     from->addWidget(sender_);
@@ -91,9 +92,9 @@ ComposeHeader::ComposeHeader(ComposeSession& session, RecipientSuggestions& sugg
     auto* warningRow = new QHBoxLayout(warning_);
     warningRow->setContentsMargins(8, 8, 8, 8);
     warningRow->setSpacing(8);
-    auto* symbol = new QLabel;
+    auto* symbol = new PlainLabel;
     symbol->setPixmap(Icons::tinted("exclamationmark.triangle.fill", warningColour).pixmap(14, 14));
-    warningText_ = new QLabel;
+    warningText_ = new PlainLabel;
     warningText_->setWordWrap(true);
     useExpected_ = new QPushButton;
     warningRow->addWidget(symbol, 0, Qt::AlignTop);

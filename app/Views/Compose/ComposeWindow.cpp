@@ -7,6 +7,7 @@
 #include "Views/Compose/ComposeFooter.h"
 #include "Views/Compose/ComposeView.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -25,7 +26,7 @@ QWidget* loading()
     auto* bar = new QProgressBar;
     bar->setRange(0, 0);
     bar->setMaximumWidth(200);
-    auto* label = new QLabel(qtTrId("state.loading"));
+    auto* label = new PlainLabel(qtTrId("state.loading"));
     column->addStretch();
     column->addWidget(bar, 0, Qt::AlignHCenter);
     column->addWidget(label, 0, Qt::AlignHCenter);
@@ -37,14 +38,14 @@ QWidget* missingNotice()
 {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
-    auto* symbol = new QLabel;
+    auto* symbol = new PlainLabel;
     symbol->setPixmap(Icons::icon("envelope.badge.shield.half.filled").pixmap(48, 48));
-    auto* title = new QLabel(qtTrId("compose.missing.title"));
+    auto* title = new PlainLabel(qtTrId("compose.missing.title"));
     QFont bold = title->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     title->setFont(bold);
-    auto* description = new QLabel(qtTrId("compose.missing.description"));
+    auto* description = new PlainLabel(qtTrId("compose.missing.description"));
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
     column->addStretch();

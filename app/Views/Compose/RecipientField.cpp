@@ -4,6 +4,7 @@
 #include "App/Contacts/RecipientSuggestions.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -136,7 +137,7 @@ void RecipientField::showSuggestions()
         auto* content = new QHBoxLayout(row);
         content->setContentsMargins(8, 3, 8, 3);
         content->setSpacing(8);
-        auto* icon = new QLabel(row);
+        auto* icon = new PlainLabel(row);
         const bool fromBook = suggestion.source == ContactSuggestion::Source::addressBook;
         icon->setPixmap(Icons::tinted(fromBook ? QStringLiteral("person.crop.circle") : QStringLiteral("envelope"),
             DesignTokens::color(CVColor::textTertiary))
@@ -144,9 +145,9 @@ void RecipientField::showSuggestions()
         content->addWidget(icon);
         const bool named = !suggestion.name.empty();
         if (named) {
-            content->addWidget(new QLabel(QString::fromStdString(suggestion.name), row));
+            content->addWidget(new PlainLabel(QString::fromStdString(suggestion.name), row));
         }
-        auto* email = new QLabel(QString::fromStdString(suggestion.email), row);
+        auto* email = new PlainLabel(QString::fromStdString(suggestion.email), row);
         email->setStyleSheet(QStringLiteral("color: %1;")
                                  .arg(DesignTokens::styleColor(named ? CVColor::textSecondary : CVColor::textPrimary)));
         content->addWidget(email);

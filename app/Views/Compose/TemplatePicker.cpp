@@ -1,6 +1,7 @@
 #include "Views/Compose/TemplatePicker.h"
 
 #include "Views/DesignTokens.h"
+#include "Views/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -62,7 +63,7 @@ public:
 
 QLabel* captionLabel(const QString& text, const ColorToken& color)
 {
-    auto* label = new QLabel(text);
+    auto* label = new PlainLabel(text);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
@@ -78,7 +79,7 @@ TemplatePicker::TemplatePicker(Actions actions, QWidget* parent)
     : QFrame(parent, Qt::Popup)
     , actions_(std::move(actions))
     , search_(new QLineEdit(this))
-    , empty_(new QLabel(this))
+    , empty_(new PlainLabel(this))
     , list_(new QListWidget(this))
 {
     setObjectName(QStringLiteral("templatePicker"));

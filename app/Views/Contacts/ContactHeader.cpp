@@ -6,6 +6,7 @@
 #include "App/LocaleNumber.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -38,9 +39,9 @@ QWidget* chip(const ContactDetails::PerAccount& account, QWidget* parent)
     auto* row = new QHBoxLayout(chip);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(4);
-    auto* dot = new QLabel(chip);
+    auto* dot = new PlainLabel(chip);
     dot->setPixmap(Icons::dot(DesignTokens::accountColor(account.color), 7).pixmap(7, 7));
-    auto* text = new QLabel(qtTrId("contacts.accountChip ")
+    auto* text = new PlainLabel(qtTrId("contacts.accountChip ")
                                 .arg(QString::fromStdString(account.accountEmail), localeNumber(account.messageCount)),
         chip);
     text->setFont(scaled(text->font(), 0.85));
@@ -60,10 +61,10 @@ ContactHeader::ContactHeader(ContactActions& contacts, ListSelection& list, QWid
     : QWidget(parent)
     , contacts_(contacts)
     , list_(list)
-    , badge_(new QLabel(this))
-    , name_(new QLabel(this))
-    , address_(new QLabel(this))
-    , summary_(new QLabel(this))
+    , badge_(new PlainLabel(this))
+    , name_(new PlainLabel(this))
+    , address_(new PlainLabel(this))
+    , summary_(new PlainLabel(this))
     , chipArea_(new QScrollArea(this))
     , tabs_(new QButtonGroup(this))
 {

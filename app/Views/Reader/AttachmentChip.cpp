@@ -2,6 +2,7 @@
 
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/AttachmentIcon.h"
 #include "Views/Reader/ReaderStyle.h"
 
@@ -51,15 +52,14 @@ AttachmentChip::AttachmentChip(const Attachment& attachment, bool loading, std::
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(0);
-    auto* name = new QLabel(this);
+    auto* name = new PlainLabel(this);
     name->setObjectName(QStringLiteral("name"));
-    name->setTextFormat(Qt::PlainText);
     // Cut in the middle, so the extension stays in view.
     const int nameWidth = contentWidth - chipIconSize - 2 * chipSpacing - markSize;
     name->setText(name->fontMetrics().elidedText(content_.name, Qt::ElideMiddle, nameWidth));
     lines->addWidget(name);
     if (!content_.size.isEmpty()) {
-        auto* size = new QLabel(content_.size, this);
+        auto* size = new PlainLabel(content_.size, this);
         size->setObjectName(QStringLiteral("size"));
         size->setFont(ReaderStyle::caption(font()));
         ReaderStyle::secondaryText(*size);
@@ -75,7 +75,7 @@ AttachmentChip::AttachmentChip(const Attachment& attachment, bool loading, std::
         busy->setFixedSize(markSize, 6);
         row->addWidget(busy);
     } else if (content_.risky) {
-        auto* mark = new QLabel(this);
+        auto* mark = new PlainLabel(this);
         mark->setObjectName(QStringLiteral("risky"));
         mark->setAccessibleName(qtTrId("reader.attachment.risky"));
         mark->setPixmap(

@@ -26,7 +26,7 @@ QMimeType typeOf(const QString& filename)
 }  // namespace
 
 AttachmentIcon::AttachmentIcon(const QString& filename, int size, QWidget* parent)
-    : QLabel(parent)
+    : PlainLabel(parent)
 {
     setObjectName(QStringLiteral("attachmentIcon"));
     setFixedSize(size, size);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/PlainLabel.h"
+
 #include <QIcon>
 #include <QLabel>
 #include <QString>
@@ -9,7 +11,7 @@ namespace corvane {
 // The desktop's icon for files of the type a file name's extension names; the generic document
 // icon for a name without an extension or with one the type database does not know. The compose
 // window's attachment list and the attachment library show it too. GUI thread.
-class AttachmentIcon : public QLabel {
+class AttachmentIcon : public PlainLabel {
     Q_OBJECT
 
 public:

@@ -1,6 +1,8 @@
 #include "Views/Reader/AttachmentPreview.h"
 
 #include "Attachments/AttachmentExport.h"
+#include "Views/Alerts.h"
+#include "Views/PlainLabel.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -15,6 +17,8 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace corvane {
 
@@ -66,7 +70,7 @@ AttachmentPreview::AttachmentPreview(const Attachment& attachment, const std::fi
     switch (kind_) {
     case Kind::image: {
         auto* area = new QScrollArea(this);
-        auto* picture = new QLabel(area);
+        auto* picture = new PlainLabel(area);
         picture->setObjectName(QStringLiteral("previewImage"));
         picture->setPixmap(QPixmap::fromImage(QImageReader(pathOf(copy)).read()));
         area->setWidget(picture);
@@ -96,7 +100,7 @@ AttachmentPreview::AttachmentPreview(const Attachment& attachment, const std::fi
         break;
     }
     case Kind::other: {
-        auto* note = new QLabel(qtTrId("attachments.preview.unsupported"), this);
+        auto* note = new PlainLabel(qtTrId("attachments.preview.unsupported"), this);
         note->setWordWrap(true);
         column->addWidget(note);
         auto* button = new QPushButton(qtTrId("attachments.preview.openExternally"), this);
@@ -123,12 +127,14 @@ AttachmentPreview* AttachmentPreview::present(const Attachment& attachment, cons
     auto* preview = new AttachmentPreview(
         attachment, copy, [](const QUrl& url) { return QDesktopServices::openUrl(url); },
         [](QWidget* owner) {
-            QMessageBox warning(QMessageBox::Warning, qtTrId("attachments.preview.riskyTitle"),
-                qtTrId("reader.attachment.risky"), QMessageBox::Cancel, owner);
-            QPushButton* open = warning.addButton(qtTrId("attachments.preview.riskyOpen"), QMessageBox::DestructiveRole);
-            warning.setDefaultButton(QMessageBox::Cancel);
-            warning.exec();
-            return warning.clickedButton() == open;
+            const std::unique_ptr<QMessageBox> warning(Alerts::message(QMessageBox::Warning,
+                qtTrId("attachments.preview.riskyTitle"), qtTrId("reader.attachment.risky"), owner));
+            warning->addButton(QMessageBox::Cancel);
+            QPushButton* open
+                = warning->addButton(qtTrId("attachments.preview.riskyOpen"), QMessageBox::DestructiveRole);
+            warning->setDefaultButton(QMessageBox::Cancel);
+            warning->exec();
+            return warning->clickedButton() == open;
         },
         parent);
     preview->setAttribute(Qt::WA_DeleteOnClose);

@@ -5,8 +5,10 @@
 #include "App/Automation/DaysText.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/ReaderStyle.h"
 #include "Views/Reader/RoundedPanel.h"
+#include "Views/WrappingText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +29,7 @@ QColor faint(QColor color)
 
 QLabel* symbol(const QString& name, const QColor& tint, int side, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setObjectName(QStringLiteral("symbol"));
     label->setProperty("symbol", name);
     label->setPixmap(Icons::tinted(name, tint).pixmap(side, side));
@@ -133,14 +135,12 @@ QWidget* AutomationBanners::screenerBanner(const QString& detail)
         0, Qt::AlignVCenter);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* title = new QLabel(qtTrId("screener.banner.title"), banner);
+    auto* title = new PlainLabel(qtTrId("screener.banner.title"), banner);
     title->setFont(ReaderStyle::calloutMedium(font()));
     lines->addWidget(title);
-    auto* address = new QLabel(banner);
+    // The sender's address may be one long word.
+    auto* address = new WrappingText(detail, banner);
     address->setObjectName(QStringLiteral("screenerDetail"));
-    address->setTextFormat(Qt::PlainText);
-    address->setWordWrap(true);
-    address->setText(detail);
     address->setFont(ReaderStyle::caption(font()));
     ReaderStyle::secondaryText(*address);
     lines->addWidget(address);
@@ -170,7 +170,7 @@ QWidget* AutomationBanners::followUpBanner(
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(12);
     row->addWidget(symbol(symbolName, tint, fontMetrics().height(), banner), 0, Qt::AlignVCenter);
-    auto* label = new QLabel(text, banner);
+    auto* label = new PlainLabel(text, banner);
     label->setObjectName(QStringLiteral("followUpText"));
     label->setFont(ReaderStyle::callout(font()));
     row->addWidget(label, 1);

@@ -1,6 +1,7 @@
 #include "Views/Reader/BodyRegion.h"
 
 #include "Views/DesignTokens.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/SecureMailWebView.h"
 
 #include <QLabel>
@@ -36,7 +37,7 @@ BodyRegion::BodyRegion(std::function<void()> retry, QWidget* parent)
     auto* plainLayout = new QVBoxLayout(plainPage);
     plainLayout->setContentsMargins(padding, padding, padding, padding);
     plainLayout->setSpacing(12);
-    plainNote_ = new QLabel(plainPage);
+    plainNote_ = new PlainLabel(plainPage);
     plainNote_->setObjectName(QStringLiteral("readerPlainNote"));
     QPalette secondary = plainNote_->palette();
     secondary.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
@@ -54,7 +55,7 @@ BodyRegion::BodyRegion(std::function<void()> retry, QWidget* parent)
     auto* stateLayout = new QVBoxLayout(statePage);
     stateLayout->setContentsMargins(padding, padding, padding, padding);
     stateLayout->setSpacing(8);
-    state_ = new QLabel(statePage);
+    state_ = new PlainLabel(statePage);
     state_->setObjectName(QStringLiteral("readerBodyState"));
     state_->setPalette(secondary);
     state_->setWordWrap(true);

@@ -4,6 +4,7 @@
 
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/ReaderStyle.h"
 
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ LinkWarningBanner::LinkWarningBanner(const std::vector<LinkWarning>& warnings, c
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
 
-    auto* symbol = new QLabel(this);
+    auto* symbol = new PlainLabel(this);
     const int side = fontMetrics().height();
     symbol->setPixmap(
         Icons::tinted(QStringLiteral("exclamationmark.triangle.fill"), DesignTokens::color(CVColor::statusWarning))
@@ -46,11 +47,11 @@ LinkWarningBanner::LinkWarningBanner(const std::vector<LinkWarning>& warnings, c
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* title = new QLabel(content_.title, this);
+    auto* title = new PlainLabel(content_.title, this);
     title->setObjectName(QStringLiteral("title"));
     title->setFont(ReaderStyle::calloutMedium(font()));
     lines->addWidget(title);
-    auto* hint = new QLabel(content_.hint, this);
+    auto* hint = new PlainLabel(content_.hint, this);
     hint->setObjectName(QStringLiteral("hint"));
     hint->setWordWrap(true);
     hint->setFont(ReaderStyle::caption(font()));

@@ -109,11 +109,20 @@ bool MailWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
         pendingDocument_.clear();
         return true;
     }
-    if (decision.openLink && openLink_) {
-        openLink_(url);
+    if (decision.openLink) {
+        handOver(url);
     }
     emit navigationRefused(url.toString(QUrl::FullyEncoded));
     return false;
+}
+
+void MailWebPage::handOver(const QUrl& url)
+{
+    // On a later turn: the handler may ask the user, and whatever happens meanwhile (the page
+    // deleted with its message) must not happen inside the engine's call.
+    if (openLink_) {
+        QMetaObject::invokeMethod(this, [openLink = openLink_, url] { openLink(url); }, Qt::QueuedConnection);
+    }
 }
 
 QWebEnginePage* MailWebPage::createWindow(WebWindowType)
@@ -129,8 +138,8 @@ void MailWebPage::newWindowRequested(QWebEngineNewWindowRequest& request)
         .mainFrame = true,
         .newWindow = true,
         .ownDocument = false});
-    if (decision.openLink && openLink_) {
-        openLink_(request.requestedUrl());
+    if (decision.openLink) {
+        handOver(request.requestedUrl());
     }
     emit navigationRefused(QStringLiteral("new-window:") + request.requestedUrl().toString(QUrl::FullyEncoded));
 }

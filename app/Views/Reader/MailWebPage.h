@@ -48,6 +48,8 @@ protected:
 
 private:
     void newWindowRequested(QWebEngineNewWindowRequest& request);
+    // Gives a clicked link to the handler once the engine's call has returned.
+    void handOver(const QUrl& url);
 
     OpenLink openLink_;
     // The address loadDocument() is loading until the page has let it through.

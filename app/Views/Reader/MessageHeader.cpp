@@ -3,6 +3,8 @@
 #include "App/Reader/ReaderTexts.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
+#include "Views/WrappingText.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -19,7 +21,7 @@ constexpr int labelWidth = 56;
 
 QLabel* fieldNameLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setFixedWidth(labelWidth);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     QPalette palette = label->palette();
@@ -39,12 +41,9 @@ MessageHeader::MessageHeader(const Message& message, std::function<void()> cance
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto* subject = new QLabel(
+    auto* subject = new WrappingText(
         message.subject.empty() ? qtTrId("reader.noSubject") : QString::fromStdString(message.subject), this);
     subject->setObjectName(QStringLiteral("readerSubject"));
-    subject->setTextFormat(Qt::PlainText);
-    subject->setWordWrap(true);
-    subject->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont subjectFont = subject->font();
     subjectFont.setPointSizeF(subjectFont.pointSizeF() * 1.4);
     subjectFont.setWeight(QFont::DemiBold);
@@ -77,11 +76,11 @@ MessageHeader::MessageHeader(const Message& message, std::function<void()> cance
         auto* row = new QHBoxLayout();
         row->setSpacing(8);
         const QColor accent = DesignTokens::color(CVColor::accentDefault);
-        auto* clock = new QLabel(this);
+        auto* clock = new PlainLabel(this);
         clock->setPixmap(Icons::tinted(QStringLiteral("clock"), accent).pixmap(16, 16));
         row->addWidget(clock);
         auto* snoozed
-            = new QLabel(qtTrId("reader.snoozedUntil ").arg(locale.toString(until, QLocale::ShortFormat)), this);
+            = new PlainLabel(qtTrId("reader.snoozedUntil ").arg(locale.toString(until, QLocale::ShortFormat)), this);
         snoozed->setObjectName(QStringLiteral("readerSnoozed"));
         QPalette palette = snoozed->palette();
         palette.setColor(QPalette::WindowText, accent);
@@ -103,7 +102,7 @@ MessageHeader::MessageHeader(const Message& message, std::function<void()> cance
     auto* dateRow = new QHBoxLayout();
     dateRow->setSpacing(8);
     dateRow->addWidget(fieldNameLabel(qtTrId("reader.date"), this));
-    auto* date = new QLabel(ReaderTexts::formatDate(message.date, locale), this);
+    auto* date = new PlainLabel(ReaderTexts::formatDate(message.date, locale), this);
     date->setObjectName(QStringLiteral("readerDate"));
     dateRow->addWidget(date, 1);
     column->addLayout(dateRow);
@@ -114,11 +113,8 @@ QHBoxLayout* MessageHeader::addLine(const QString& label, const char* name, cons
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     row->addWidget(fieldNameLabel(label, this));
-    auto* text = new QLabel(value, this);
+    auto* text = new WrappingText(value, this);
     text->setObjectName(QStringLiteral("readerLine-") + QString::fromLatin1(name));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(text, 1);
     static_cast<QVBoxLayout*>(layout())->addLayout(row);
     return row;

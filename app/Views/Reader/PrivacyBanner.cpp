@@ -4,6 +4,7 @@
 
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Reader/ReaderStyle.h"
 
 #include <QHBoxLayout>
@@ -19,10 +20,9 @@ namespace {
 
 QLabel* textLine(const QString& text, const QString& name, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setObjectName(name);
     // Counts, hosts and addresses come from the message: never read as markup.
-    label->setTextFormat(Qt::PlainText);
     label->setText(text);
     return label;
 }
@@ -50,7 +50,7 @@ PrivacyBanner::PrivacyBanner(const SanitizedHTML& result, const ImagePermission&
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
 
-    auto* shield = new QLabel(this);
+    auto* shield = new PlainLabel(this);
     const int side = fontMetrics().height();
     shield->setPixmap(
         Icons::tinted(QStringLiteral("shield.lefthalf.filled"), DesignTokens::color(CVColor::accentDefault))

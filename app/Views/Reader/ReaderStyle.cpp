@@ -30,6 +30,7 @@ void secondaryText(QWidget& widget)
 {
     QPalette palette = widget.palette();
     palette.setColor(QPalette::WindowText, DesignTokens::color(CVColor::textSecondary));
+    palette.setColor(QPalette::Text, DesignTokens::color(CVColor::textSecondary));
     palette.setColor(QPalette::ButtonText, DesignTokens::color(CVColor::textSecondary));
     widget.setPalette(palette);
 }

@@ -1,5 +1,6 @@
 #include "Views/Reader/ReaderToolbar.h"
 
+#include "App/LocaleNumber.h"
 #include "App/MailboxName.h"
 #include "Views/CommandKeys.h"
 #include "Views/Icons.h"
@@ -105,8 +106,8 @@ void ReaderToolbar::addPrintMenu(const Content& content)
     if (content.threadCount >= 2) {
         menu->addSeparator();
         const QString count = QLocale().toString(content.threadCount);
-        entry(qtTrId("print.thread ").arg(count), "print.thread", actions_.printMessage, PrintScope::thread);
-        entry(qtTrId("print.exportThreadPDF ").arg(count), "print.exportThreadPDF", actions_.exportPDF,
+        entry(qtTrId("print.thread ", pluralCount(content.threadCount)).arg(count), "print.thread", actions_.printMessage, PrintScope::thread);
+        entry(qtTrId("print.exportThreadPDF ", pluralCount(content.threadCount)).arg(count), "print.exportThreadPDF", actions_.exportPDF,
             PrintScope::thread);
     }
     QAction* print = addButton(qtTrId("print.menu"), "print.menu", "printer", nullptr);

@@ -4,9 +4,12 @@
 #include "App/Reader/ReaderTexts.h"
 #include "Attachments/AttachmentExport.h"
 #include "Privacy/SanitizedHTML.h"
+#include "Views/Alerts.h"
+#include "Views/Attachments/DownloadFolder.h"
 #include "Views/Attachments/SaveFolderDialog.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Print/PrintCommands.h"
 #include "Views/Reader/AttachmentPreview.h"
 #include "Views/Reader/AttachmentStrip.h"
@@ -25,7 +28,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -38,10 +40,10 @@ QWidget* emptyState(QWidget* parent)
     page->setObjectName(QStringLiteral("readerEmpty"));
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    auto* icon = new QLabel(page);
+    auto* icon = new PlainLabel(page);
     icon->setPixmap(Icons::tinted(QStringLiteral("envelope"), DesignTokens::color(CVColor::textSecondary)).pixmap(48));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(qtTrId("reader.noSelection.title"), page);
+    auto* title = new PlainLabel(qtTrId("reader.noSelection.title"), page);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.25);
     font.setWeight(QFont::DemiBold);
@@ -54,7 +56,7 @@ QWidget* emptyState(QWidget* parent)
 // A line of text in the secondary colour: a note about the shown message.
 QLabel* secondaryNote(const QString& text, const char* name, QWidget* parent)
 {
-    auto* note = new QLabel(text, parent);
+    auto* note = new PlainLabel(text, parent);
     note->setObjectName(QString::fromLatin1(name));
     note->setWordWrap(true);
     QPalette palette = note->palette();
@@ -130,6 +132,10 @@ void ReaderView::refresh()
 {
     const ReaderSession& session = model_.readerSession();
     const std::optional<MessageDetail>& detail = session.detail();
+    if (linkAlert_ && (!detail || detail->message.id != linkAlertMessage_)) {
+        // The link belonged to a message no longer shown.
+        linkAlert_->close();
+    }
     if (!detail) {
         // Nothing of the message shown before stays loaded behind the empty state.
         body_->show(BodyPresentation::Content::notDownloaded, std::nullopt, {});
@@ -252,16 +258,25 @@ void ReaderView::openLink(const QUrl& url)
         LinkOpener().open(url);
         return;
     }
-    QMessageBox alert(QMessageBox::Warning, qtTrId("reader.links.alert.title"), ReaderTexts::warningMessage(*warning),
-        QMessageBox::NoButton, this);
-    alert.setObjectName(QStringLiteral("readerLinkAlert"));
-    QPushButton* cancel = alert.addButton(qtTrId("reader.links.alert.cancel"), QMessageBox::RejectRole);
-    QPushButton* open = alert.addButton(qtTrId("reader.links.alert.open"), QMessageBox::DestructiveRole);
-    alert.setDefaultButton(cancel);
-    alert.exec();
-    if (alert.clickedButton() == open) {
-        LinkOpener().open(url);
-    }
+    // Asked without a nested event loop: while the alert is open a sync may take the message,
+    // and its web view, away.
+    delete linkAlert_;
+    QMessageBox* alert = Alerts::message(
+        QMessageBox::Warning, qtTrId("reader.links.alert.title"), ReaderTexts::warningMessage(*warning), this);
+    alert->setObjectName(QStringLiteral("readerLinkAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    QPushButton* cancel = alert->addButton(qtTrId("reader.links.alert.cancel"), QMessageBox::RejectRole);
+    QPushButton* open = alert->addButton(qtTrId("reader.links.alert.open"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(cancel);
+    connect(alert, &QMessageBox::buttonClicked, this, [open, url](QAbstractButton* clicked) {
+        if (clicked == open) {
+            LinkOpener().open(url);
+        }
+    });
+    linkAlert_ = alert;
+    linkAlertMessage_ = model_.readerSession().detail() ? model_.readerSession().detail()->message.id : std::nullopt;
+    alert->open();
 }
 
 void ReaderView::save(const Attachment& attachment)
@@ -270,7 +285,7 @@ void ReaderView::save(const Attachment& attachment)
     if (!detail) {
         return;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const QString folder = DownloadFolder::proposed();
     const QString suggested
         = folder + QLatin1Char('/') + QString::fromStdString(AttachmentExport::filename(attachment));
     const QString chosen = QFileDialog::getSaveFileName(this, qtTrId("reader.attachment.save"), suggested);

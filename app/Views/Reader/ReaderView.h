@@ -2,12 +2,14 @@
 
 #include "App/Print/PrintScope.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 #include <optional>
 
 class QLabel;
+class QMessageBox;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -51,6 +53,9 @@ private:
     QWidget* top_;
     AutomationBanners* automationBanners_;
     BodyRegion* body_;
+    // The open question about a deceptive link, and the message whose link it is.
+    QPointer<QMessageBox> linkAlert_;
+    std::optional<std::int64_t> linkAlertMessage_;
 };
 
 }  // namespace corvane

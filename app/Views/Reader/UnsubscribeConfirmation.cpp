@@ -2,6 +2,7 @@
 
 #include "App/Automation/UnsubscribeControlContent.h"
 #include "App/Automation/Unsubscribing.h"
+#include "Views/Alerts.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -30,11 +31,10 @@ void UnsubscribeConfirmation::refresh()
     if (alert_) {
         return;
     }
-    alert_ = new QMessageBox(QMessageBox::Question, UnsubscribeControlContent::confirmationTitle(),
-        UnsubscribeControlContent::confirmationMessage(*request), QMessageBox::NoButton, window_);
-    alert_->setObjectName(QStringLiteral("unsubscribeConfirmation"));
     // Addresses and hosts come from the message: shown verbatim, never as markup.
-    alert_->setTextFormat(Qt::PlainText);
+    alert_ = Alerts::message(QMessageBox::Question, UnsubscribeControlContent::confirmationTitle(),
+        UnsubscribeControlContent::confirmationMessage(*request), window_);
+    alert_->setObjectName(QStringLiteral("unsubscribeConfirmation"));
     alert_->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* confirm
         = alert_->addButton(UnsubscribeControlContent::confirmButton(*request), QMessageBox::AcceptRole);

@@ -4,6 +4,7 @@
 #include "App/Automation/Unsubscribing.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,10 +43,10 @@ void UnsubscribeControl::refresh()
     setVisible(content.kind != UnsubscribeControlContent::Kind::hidden);
     if (content.kind == UnsubscribeControlContent::Kind::alreadyUnsubscribed) {
         const QColor secondary = DesignTokens::color(CVColor::textSecondary);
-        auto* mark = new QLabel(this);
+        auto* mark = new PlainLabel(this);
         mark->setPixmap(Icons::tinted(QStringLiteral("checkmark.circle"), secondary).pixmap(14, 14));
         row_->addWidget(mark);
-        auto* since = new QLabel(content.text, this);
+        auto* since = new PlainLabel(content.text, this);
         since->setObjectName(QStringLiteral("unsubscribedSince"));
         QFont caption = since->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);

@@ -1,3 +1,4 @@
+#include "Views/PlainLabel.h"
 #include "Views/SelfTest/ReaderSelfTest.h"
 
 #include "App/Reader/ReaderTexts.h"
@@ -76,8 +77,7 @@ std::optional<DiagnosticOutput::Unwritten> drawBanners(const SanitizedHTML& trac
         {.preview = [](const Attachment&) {}, .save = [](const Attachment&) {}}, std::nullopt, std::nullopt, locale,
         &panel));
     if (caption) {
-        auto* line = new QLabel(*caption, &panel);
-        line->setTextFormat(Qt::PlainText);
+        auto* line = new PlainLabel(*caption, &panel);
         line->setWordWrap(true);
         line->setFont(ReaderStyle::caption(line->font()));
         column->addWidget(line);

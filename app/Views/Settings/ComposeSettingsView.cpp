@@ -1,10 +1,12 @@
 #include "Views/Settings/ComposeSettingsView.h"
 
 #include "App/AppModel.h"
+#include "App/LocaleNumber.h"
 #include "App/Settings/SignatureEditor.h"
 #include "App/Settings/UndoDelay.h"
 #include "Views/Accounts/FormField.h"
 #include "Views/DesignTokens.h"
+#include "Views/PlainLabel.h"
 #include "Views/Settings/AddressBookSettings.h"
 #include "Views/Settings/SettingsForm.h"
 
@@ -38,7 +40,7 @@ ComposeSettingsView::ComposeSettingsView(AppModel& model, QWidget* parent)
     : QWidget(parent)
     , model_(model)
     , editor_(new SignatureEditor(model.storedTexts(), model.sidebar(), this))
-    , undoLabel_(new QLabel(this))
+    , undoLabel_(new PlainLabel(this))
     , signatures_(new QStackedWidget(this))
     , account_(new QComboBox(this))
     , text_(new QPlainTextEdit(this))
@@ -119,7 +121,7 @@ void ComposeSettingsView::stepUndo(int direction)
 
 void ComposeSettingsView::showUndo()
 {
-    undoLabel_->setText(qtTrId("settings.compose.undoSeconds ").arg(QLocale().toString(undoSeconds_)));
+    undoLabel_->setText(qtTrId("settings.compose.undoSeconds ", pluralCount(undoSeconds_)).arg(QLocale().toString(undoSeconds_)));
 }
 
 void ComposeSettingsView::showAccounts()

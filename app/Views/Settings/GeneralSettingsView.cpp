@@ -5,6 +5,7 @@
 #include "App/Settings/VersionText.h"
 #include "Views/Accounts/FormField.h"
 #include "Views/FileManager.h"
+#include "Views/PlainLabel.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ GeneralSettingsView::GeneralSettingsView(AppContext& context, QWidget* parent)
     QFormLayout* about = SettingsForm::section(*page, QString(), "version");
     const QString build = QString::fromUtf8(BuildSettings::applicationBuild.data(),
         static_cast<qsizetype>(BuildSettings::applicationBuild.size()));
-    auto* version = new QLabel(versionText(QCoreApplication::applicationVersion(), build), this);
+    auto* version = new PlainLabel(versionText(QCoreApplication::applicationVersion(), build), this);
     version->setObjectName(QStringLiteral("versionValue"));
     version->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Equal-width digits.
@@ -44,9 +45,8 @@ GeneralSettingsView::GeneralSettingsView(AppContext& context, QWidget* parent)
     const std::optional<std::filesystem::path>& folder = context_.dataDirectory();
     if (folder) {
         QFormLayout* data = SettingsForm::section(*page, qtTrId("settings.general.dataLocation"), "dataLocation");
-        auto* path = new QLabel(QString::fromStdString(folder->string()), this);
+        auto* path = new PlainLabel(QString::fromStdString(folder->string()), this);
         path->setObjectName(QStringLiteral("dataPath"));
-        path->setTextFormat(Qt::PlainText);
         path->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         SettingsForm::setTextSize(*path, SettingsForm::TextSize::callout);

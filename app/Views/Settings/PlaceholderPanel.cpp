@@ -2,6 +2,7 @@
 
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,7 @@ PlaceholderBadge::PlaceholderBadge(const QString& text, QWidget* parent)
     row->setSpacing(8);
 
     // Upper case whatever the catalogue's spelling.
-    auto* capsule = new QLabel(qtTrId("placeholder.badge").toUpper(), this);
+    auto* capsule = new PlainLabel(qtTrId("placeholder.badge").toUpper(), this);
     capsule->setObjectName(QStringLiteral("badge"));
     SettingsForm::setTextSize(*capsule, SettingsForm::TextSize::caption);
     QFont font = capsule->font();
@@ -54,14 +55,14 @@ PlaceholderPanel::PlaceholderPanel(const QString& title, const QString& message,
     outer->setContentsMargins(32, 32, 32, 32);
     outer->addStretch(1);
 
-    auto* image = new QLabel(this);
+    auto* image = new PlainLabel(this);
     image->setObjectName(QStringLiteral("symbol"));
     image->setPixmap(Icons::tinted(symbol, DesignTokens::color(CVColor::textTertiary)).pixmap(40, 40));
     image->setAlignment(Qt::AlignHCenter);
     outer->addWidget(image, 0, Qt::AlignHCenter);
     outer->addSpacing(16);
 
-    auto* heading = new QLabel(title, this);
+    auto* heading = new PlainLabel(title, this);
     heading->setObjectName(QStringLiteral("title"));
     QFont font = heading->font();
     font.setPointSizeF(font.pointSizeF() * 1.4);

@@ -5,6 +5,7 @@
 #include "Views/Accounts/FormField.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Settings/RuleEditorRows.h"
 #include "Views/Settings/SettingsForm.h"
 
@@ -187,15 +188,14 @@ QWidget* RuleEditorSheet::buildButtons()
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 16, 16, 16);
-    errorIcon_ = new QLabel(bar);
+    errorIcon_ = new PlainLabel(bar);
     errorIcon_->setObjectName(QStringLiteral("errorIcon"));
     errorIcon_->setPixmap(Icons::icon(QStringLiteral("exclamationmark.triangle.fill")).pixmap(16, 16));
     errorIcon_->setAlignment(Qt::AlignTop);
     row->addWidget(errorIcon_);
-    error_ = new QLabel(bar);
+    error_ = new PlainLabel(bar);
     error_->setObjectName(QStringLiteral("error"));
     error_->setWordWrap(true);
-    error_->setTextFormat(Qt::PlainText);
     SettingsForm::setTextColor(*error_, CVColor::statusDanger);
     SettingsForm::setTextSize(*error_, SettingsForm::TextSize::callout);
     row->addWidget(error_, 1);

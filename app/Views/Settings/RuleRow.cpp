@@ -1,6 +1,7 @@
 #include "Views/Settings/RuleRow.h"
 
 #include "Views/Icons.h"
+#include "Views/PlainLabel.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QCheckBox>
@@ -30,9 +31,8 @@ RuleRow::RuleRow(const MailRule& rule, const QString& summary, QWidget* parent)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(QString::fromStdString(rule.name), this);
+    auto* name = new PlainLabel(QString::fromStdString(rule.name), this);
     name->setObjectName(QStringLiteral("name"));
-    name->setTextFormat(Qt::PlainText);
     QFont headline = name->font();
     headline.setBold(true);
     name->setFont(headline);

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "App/Automation/ScreenerFolders.h"
 #include "Views/Automation/ScreenerFolderPicker.h"
+#include "Views/PlainLabel.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QCheckBox>
@@ -146,8 +147,7 @@ QWidget* ScreenerSettingsView::accountSection(const Account& account, const Auto
         line->setContentsMargins(QMargins());
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
-        auto* address = new QLabel(row);
-        address->setTextFormat(Qt::PlainText);
+        auto* address = new PlainLabel(row);
         address->setText(QString::fromStdString(sender.address));
         lines->addWidget(address);
         lines->addWidget(SettingsForm::note(

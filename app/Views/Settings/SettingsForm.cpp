@@ -4,6 +4,7 @@
 #include "App/Settings/ChoicePreference.h"
 #include "Views/Accounts/FormField.h"
 #include "Views/DesignTokens.h"
+#include "Views/PlainLabel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -66,9 +67,8 @@ void showOutcome(QLabel& label, bool saved, const std::optional<QString>& error)
 
 QLabel* note(const QString& text, QWidget* parent, TextSize size)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
     setTextColor(*label, CVColor::textSecondary);
     setTextSize(*label, size);
     return label;

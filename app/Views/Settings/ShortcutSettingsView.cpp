@@ -7,6 +7,7 @@
 #include "Views/Accounts/FormField.h"
 #include "Views/DesignTokens.h"
 #include "Views/PaletteRows.h"
+#include "Views/PlainLabel.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QButtonGroup>
@@ -85,7 +86,7 @@ void ShortcutSettingsView::showStyle()
     }
     const ShortcutGrid grid = ShortcutGrid::forStyle(singleKey);
     for (int column = 0; column < grid.header.size(); ++column) {
-        auto* header = new QLabel(grid.header[column], grid_);
+        auto* header = new PlainLabel(grid.header[column], grid_);
         header->setObjectName(QStringLiteral("header-%1").arg(column));
         SettingsForm::setTextSize(*header, SettingsForm::TextSize::caption);
         QFont font = header->font();
@@ -101,9 +102,8 @@ void ShortcutSettingsView::showStyle()
         for (int column = 0; column < entry.cells.size(); ++column) {
             // Key texts as this desktop writes them (Ctrl+N), as the palette shows them.
             const QString text = column > 0 ? PaletteRowDelegate::nativeKeys(entry.cells[column]) : entry.cells[column];
-            auto* cell = new QLabel(text, grid_);
+            auto* cell = new PlainLabel(text, grid_);
             cell->setObjectName(QStringLiteral("cell-%1-%2").arg(row).arg(column));
-            cell->setTextFormat(Qt::PlainText);
             if (column > 0) {
                 cell->setFont(keyFont);
                 cell->setPalette(keyPalette);

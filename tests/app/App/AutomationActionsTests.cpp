@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace corvane::testing {
@@ -97,6 +99,38 @@ TEST_F(AutomationActionsTest, ApprovingInTheScreenerListSelectsThePastTheSenders
     EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{other}));
 }
 
+TEST_F(AutomationActionsTest, TheNextSelectionIsTheListsAsItWasWhenTheSenderWasDecided)
+{
+    for (const bool approve : {true, false}) {
+        SCOPED_TRACE(approve ? "approve" : "block");
+        const std::string sender = approve ? "åsa@x.example" : "spam@x.example";
+        const std::vector<std::int64_t> held = heldMail(sender, 2);
+        const std::int64_t other = heldMail("bo" + std::to_string(approve) + "@x.example", 1).front();
+        model->list().setSelection(MailboxSelection::screener());
+        show({held[0], held[1], other});
+        model->list().setSelectedMessageIds({held[0]});
+        const std::int64_t revision = automation().automationRevision();
+
+        if (approve) {
+            automation().approveSender(stored(held[0]));
+        } else {
+            automation().confirmBlock({.accountId = account, .address = sender, .messageId = held[0]}, archive);
+        }
+        // The decision is written; the list's new rows arrive before its answer does.
+        const auto decided = [&] {
+            return screener().screenerState(held[1])
+                != std::optional<Screener::Decision>(Screener::Decision::pending);
+        };
+        for (int tries = 0; tries < 1000 && !decided(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(decided());
+        show({other});
+        waitForRevision(revision);
+        EXPECT_EQ(model->list().selectedMessageIds(), (std::set<std::int64_t>{other}));
+    }
+}
+
 TEST_F(AutomationActionsTest, BlockingWithoutAFolderAsksForOneAndTheAnswerBlocksIntoIt)
 {
     const std::vector<std::int64_t> held = heldMail("spam@x.example", 2);
@@ -140,7 +174,7 @@ TEST_F(AutomationActionsTest, RunningRulesNowCountsTheMatchedMessagesOrReportsTh
     addMessage(account, inbox);
     const std::int64_t revision = automation().automationRevision();
     automation().runRulesNow(std::nullopt);
-    EXPECT_EQ(waitForNotice(), qtTrId("rules.ran ").arg(QLocale().toString(2)));
+    EXPECT_EQ(waitForNotice(), qtTrId("rules.ran ", 2).arg(QLocale().toString(2)));
     EXPECT_EQ(QueueStore(*store).queuedActions(account).size(), 2u);
     EXPECT_EQ(automation().automationRevision(), revision);
 

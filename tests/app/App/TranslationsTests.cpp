@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 
 struct KeyScan {
     std::set<std::string> keys;
+    // The keys looked up with a count, whose text has a form for one and one for more, and those
+    // looked up without one.
+    std::set<std::string> counted;
+    std::set<std::string> uncounted;
     // "file:line" of every lookup whose key is not a plain literal, which this scan cannot check.
     std::vector<std::string> unchecked;
 };
@@ -29,7 +33,7 @@ struct KeyScan {
 // Every key the application's sources look up, as qtTrId("...") or QT_TRID_NOOP("...").
 KeyScan scanSources(const fs::path& root)
 {
-    static const std::regex lookup(R"re((qtTrId|QT_TRID_NOOP)\s*\(\s*("([^"\\]*)"\s*[,)])?)re");
+    static const std::regex lookup(R"re((qtTrId|QT_TRID_NOOP)\s*\(\s*("([^"\\]*)"\s*([,)]))?)re");
     KeyScan scan;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const std::string extension = entry.path().extension().string();
@@ -43,6 +47,7 @@ KeyScan scanSources(const fs::path& root)
                  ++match) {
                 if ((*match)[2].matched) {
                     scan.keys.insert((*match)[3].str());
+                    ((*match)[4].str() == "," ? scan.counted : scan.uncounted).insert((*match)[3].str());
                 } else {
                     scan.unchecked.push_back(entry.path().string() + ":" + std::to_string(number));
                 }
@@ -77,6 +82,35 @@ TEST(TranslationsTest, EveryKeyTheCodeUsesHasATextInEveryLanguage)
                 << "\"" << key << "\" in " << language.toStdString() << ": " << text.toStdString();
         }
     }
+}
+
+TEST(TranslationsTest, EveryCountedTextHasItsFormForOneInEveryLanguage)
+{
+    const KeyScan scan = scanSources(testing::sourcePath("app"));
+    ASSERT_TRUE(scan.counted.contains("sidebar.queue.waiting "));
+    for (const QString& language : Translations::languages()) {
+        std::ifstream file(testing::sourcePath("app/i18n/corvane_" + language.toStdString() + ".ts"));
+        std::stringstream catalogueText;
+        catalogueText << file.rdbuf();
+        const std::string text = catalogueText.str();
+        for (const std::string& key : scan.counted) {
+            // Without a count the catalogue gives the form for one.
+            EXPECT_FALSE(scan.uncounted.contains(key)) << "\"" << key << "\" is also looked up without a count";
+            // English and Swedish both have one form for one thing and one for several.
+            const std::size_t entry = text.find("<message id=\"" + key + "\" numerus=\"yes\">");
+            ASSERT_NE(entry, std::string::npos) << "\"" << key << "\" has no plural forms in " << language.toStdString();
+            const std::string message = text.substr(entry, text.find("</message>", entry) - entry);
+            std::size_t forms = 0;
+            for (std::size_t at = message.find("<numerusform>"); at != std::string::npos;
+                 at = message.find("<numerusform>", at + 1)) {
+                ++forms;
+            }
+            EXPECT_EQ(forms, 2u) << "\"" << key << "\" in " << language.toStdString();
+        }
+    }
+    const auto swedish = catalogue(QStringLiteral("sv"));
+    EXPECT_EQ(swedish->translate(nullptr, "sidebar.queue.waiting ", nullptr, 1), QStringLiteral("%1 ändring väntar"));
+    EXPECT_EQ(swedish->translate(nullptr, "sidebar.queue.waiting ", nullptr, 7), QStringLiteral("%1 ändringar väntar"));
 }
 
 // Takes out the translators a test installed, whatever the test's outcome.

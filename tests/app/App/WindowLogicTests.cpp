@@ -225,6 +225,7 @@ TEST_F(SidebarRowsTest, FooterTakesTheFirstMatchingRuleWithLocaleCounts)
         {{.waiting = 0}, Statuses({{1, Status::offline}}), Kind::offline, "Offline"},
         {{.waiting = 2}, Statuses({{1, Status::syncing}}), Kind::syncing, "Syncing…"},
         {{.waiting = 2}, std::nullopt, Kind::waiting, "2 changes waiting"},
+        {{.waiting = 1}, std::nullopt, Kind::waiting, "1 change waiting"},
         {{}, Statuses({{1, Status::idle}}), Kind::none, ""},
     };
     for (const Case& testCase : cases) {

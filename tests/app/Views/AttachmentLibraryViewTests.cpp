@@ -15,6 +15,7 @@
 #include "Views/Attachments/AttachmentDetailView.h"
 #include "Views/Attachments/AttachmentLibraryView.h"
 #include "Views/Attachments/AttachmentRowDelegate.h"
+#include "Views/Attachments/DownloadFolder.h"
 #include "Views/Attachments/SaveJobBanner.h"
 #include "Views/MainWindow.h"
 #include "Views/Reader/AttachmentPreview.h"
@@ -89,6 +90,50 @@ std::string contents(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Sets an environment variable for its own lifetime.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, const std::string& value)
+        : name_(name)
+        , before_(qgetenv(name))
+        , wasSet_(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, QByteArray::fromStdString(value));
+    }
+    ~EnvironmentOverride()
+    {
+        if (wasSet_) {
+            qputenv(name_, before_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+private:
+    const char* name_;
+    QByteArray before_;
+    bool wasSet_;
+};
+
+TEST(DownloadFolderTest, TheDesktopsDownloadFolderWhenItExistsElseHome)
+{
+    const TemporaryDirectory home;
+    const EnvironmentOverride homeVariable("HOME", home.path().string());
+    const EnvironmentOverride config("XDG_CONFIG_HOME", (home.path() / "config").string());
+    const auto proposed = [] { return fs::path(DownloadFolder::proposed().toStdString()); };
+    EXPECT_EQ(proposed(), home.path()) << "no download folder";
+    fs::create_directories(home.path() / "Downloads");
+    EXPECT_EQ(proposed(), home.path() / "Downloads");
+    // The user's own name for it, as xdg-user-dirs writes it.
+    fs::create_directories(home.path() / "config");
+    std::ofstream(home.path() / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/H\xC3\xA4mtningar\"\n";
+    EXPECT_EQ(proposed(), home.path()) << "named but missing";
+    fs::create_directories(home.path() / "H\xC3\xA4mtningar");
+    EXPECT_EQ(proposed(), home.path() / "H\xC3\xA4mtningar");
 }
 
 class AttachmentLibraryViewTest : public StartedModel {
@@ -325,10 +370,15 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
 
     const fs::path target = folder.path() / "Saved";
     fs::create_directories(target);
+    // A home without a download folder: the dialog starts at home, where it can save.
+    const EnvironmentOverride home("HOME", folder.path().string());
+    const EnvironmentOverride config("XDG_CONFIG_HOME", (folder.path() / "config").string());
     // Answers the folder dialog once it is up.
     bool answered = false;
     QString title;
     QString confirm;
+    QString startedIn;
+    bool couldSave = false;
     QTimer answer;
     answer.setInterval(20);
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -339,8 +389,12 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
         answered = true;
         title = dialog->windowTitle();
         confirm = dialog->labelText(QFileDialog::Accept);
-        // The folder typed as a whole path: the dialog's own view of its starting folder (which
-        // does not exist here) may not have caught up with a chosen one yet.
+        startedIn = dialog->directory().absolutePath();
+        for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            couldSave = couldSave || (button->text() == qtTrId("attachments.saveAll.choose") && button->isEnabled());
+        }
+        // The folder typed as a whole path: the dialog's own view of its starting folder may not
+        // have caught up with a chosen one yet.
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (name) {
             name->setText(QString::fromStdString(target.string()));
@@ -353,6 +407,8 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
     ASSERT_TRUE(answered);
     EXPECT_EQ(title, QStringLiteral("Choose a folder for 2 attachments"));
     EXPECT_EQ(confirm, QStringLiteral("Save Here"));
+    EXPECT_EQ(fs::path(startedIn.toStdString()), folder.path());
+    EXPECT_TRUE(couldSave);
     const AttachmentSaving::Job* job = model->attachmentSaving().job();
     ASSERT_TRUE(job);
     ASSERT_TRUE(processEventsUntil(

@@ -23,6 +23,7 @@
 #include "Views/MultiSelectionActions.h"
 #include "Views/Reader/AutomationBanners.h"
 #include "Views/Settings/ScreenerSettingsView.h"
+#include "Views/WrappingText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -261,7 +262,7 @@ TEST_F(AutomationViewsTest, BlockingASenderFromTheReaderBannerMovesItsHeldMailTo
 
     auto* banner = waitForChild<QWidget>(*window, "screenerBanner");
     ASSERT_NE(banner, nullptr);
-    EXPECT_EQ(banner->findChild<QLabel*>("screenerDetail")->text(),
+    EXPECT_EQ(banner->findChild<WrappingText*>("screenerDetail")->text(),
         qtTrId("screener.banner.detail ").arg("Spam@X.example"));
     EXPECT_EQ(window->findChild<QWidget*>("followUpBanner"), nullptr);
     banner->findChild<QPushButton*>("screenerBlock")->click();

@@ -76,8 +76,28 @@ protected:
         return created->value_or(0);
     }
 
+    // A new draft's window, shown and active, with the focus in its To field.
+    RecipientField* focusedToField(std::int64_t draftId)
+    {
+        registry = std::make_unique<WindowRegistry>(
+            [this](std::int64_t id) { return new ComposeWindow(*model, id); });
+        auto* content = registry->openCompose(draftId)->findChild<ComposeWindow*>();
+        EXPECT_TRUE(testing::processEventsUntil([&] { return content->view() != nullptr; }, 10s));
+        if (!content->view()) {
+            return nullptr;
+        }
+        composeWindow = content->window();
+        composeWindow->show();
+        QApplication::setActiveWindow(composeWindow);
+        RecipientField* to = content->view()->header()->recipientField();
+        to->edit()->setFocus();
+        EXPECT_TRUE(testing::processEventsUntil([&] { return to->completion().focused(); }, 5s));
+        return to;
+    }
+
     std::map<QString, QVariant> defaults;
     std::int64_t account = 0;
+    QWidget* composeWindow = nullptr;
     std::unique_ptr<WindowRegistry> registry;
     std::unique_ptr<MainWindow> window;
 };
@@ -93,17 +113,9 @@ std::vector<QString> rowNames(const RecipientField& field)
 
 TEST_F(ContactViewsTest, TypingInToOffersHistoryThenTheAddressBookAndFillsTheChoice)
 {
-    registry
-        = std::make_unique<WindowRegistry>([this](std::int64_t draftId) { return new ComposeWindow(*model, draftId); });
     const std::int64_t draftId = newDraft();
-    auto* content = registry->openCompose(draftId)->findChild<ComposeWindow*>();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return content->view() != nullptr; }, 10s));
-    QWidget* composeWindow = content->window();
-    composeWindow->show();
-    QApplication::setActiveWindow(composeWindow);
-    RecipientField* to = content->view()->header()->recipientField();
-    to->edit()->setFocus();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return to->completion().focused(); }, 5s));
+    RecipientField* to = focusedToField(draftId);
+    ASSERT_TRUE(to);
 
     QTest::keyClicks(to->edit(), "an");
     ASSERT_TRUE(testing::processEventsUntil([&] { return to->suggestionBox()->isVisible(); }, 10s));
@@ -175,6 +187,45 @@ TEST_F(ContactViewsTest, TheContactViewShowsTheCorrespondentAndWritesToThem)
     model->list().setSelection(MailboxSelection::unifiedInbox());
     EXPECT_FALSE(header->isVisible());
     EXPECT_FALSE(header->details().has_value());
+}
+
+TEST_F(ContactViewsTest, ANameFromMailShowsAsWrittenNeverAsMarkup)
+{
+    // Rich text would set the name in bold and load the local file as an image.
+    const std::string name = "<b>Eve</b><img src=\"" + folder.path().string() + "/x.png\">";
+    const std::int64_t inbox = addMailbox(account, "Other", MailboxRole::custom);
+    addMessage(account, inbox, [&](Message& message) {
+        message.fromName = name;
+        message.fromAddr = "eve@evil.example";
+    });
+    settle();
+    const auto expectPlain = [&](const QLabel* label) {
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), QString::fromStdString(name));
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    };
+
+    window = std::make_unique<MainWindow>(*model);
+    window->show();
+    auto* header = window->findChild<ContactHeader*>();
+    model->contacts().showContact("eve@evil.example");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return header->details().has_value(); }, 10s));
+    expectPlain(header->findChild<QLabel*>("contactName"));
+
+    RecipientField* to = focusedToField(newDraft());
+    ASSERT_TRUE(to);
+    QTest::keyClicks(to->edit(), "eve");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return to->suggestionBox()->isVisible(); }, 10s));
+    const auto rows = to->suggestionBox()->findChildren<QPushButton*>(QStringLiteral("suggestion"));
+    ASSERT_EQ(rows.size(), 1);
+    const QLabel* shown = nullptr;
+    for (const QLabel* label : rows.front()->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("Eve"))) {
+            shown = label;
+        }
+    }
+    expectPlain(shown);
+    composeWindow->close();
 }
 
 TEST_F(ContactViewsTest, TheSettingsSwitchFollowsAccess)

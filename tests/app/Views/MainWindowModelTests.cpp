@@ -1,12 +1,14 @@
 // The main window over a started application model on a seeded database: the sidebar's drops and
 // expansion, the folder dialogs and screenshots.
 #include "App/AppModel.h"
+#include "App/DragPayload.h"
 #include "FakeEngine.h"
 #include "Folders/FolderStore.h"
 #include "Ingestion/Ingestion.h"
 #include "Providers/FolderManaging.h"
 #include "QtEventLoop.h"
 #include "Queue/QueueStore.h"
+#include "Storage/MessageStore.h"
 #include "Screenshot.h"
 #include "StartedModel.h"
 #include "Storage/AccountStore.h"
@@ -95,6 +97,7 @@ protected:
                             engine->setAccountId(*request.account.id);
                             return engine;
                         },
+            .userDefault = defaultsFrom(defaults),
             .dataFolder = "data/Corvane",
             .attachmentCache = "cache"});
     }
@@ -178,6 +181,7 @@ protected:
 
     FolderDialogs& dialogs() const { return *window->findChild<FolderDialogs*>(); }
 
+    std::map<QString, QVariant> defaults;
     std::shared_ptr<FolderEngine> engine = std::make_shared<FolderEngine>();
     std::unique_ptr<MainWindow> window;
 };
@@ -208,6 +212,54 @@ TEST_F(MainWindowModelTest, FolderDroppedOnAValidParentMovesOnce)
     rows->dropMimeData(&data, Qt::MoveAction, -1, 0, itself);
     model->folders().waitForFolderWork();
     EXPECT_EQ(engine->folderCalls().size(), 1u);
+}
+
+TEST_F(MainWindowModelTest, MessagesDraggedOntoAFolderMoveThere)
+{
+    const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
+    const std::int64_t inbox = addMailbox(account, "INBOX", MailboxRole::inbox);
+    const std::int64_t projects = addMailbox(account, "Projects");
+    const std::int64_t message = addMessage(account, inbox, "Plans");
+    showWindow();
+    model->list().setSelection(MailboxSelection::mailbox(inbox));
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return !model->list().rows({message}).empty();
+    }));
+
+    // What the message list's drag carries, delivered to the sidebar as the desktop delivers a
+    // drag: enter and move over the folder's row, then the drop, each time at a new point of it.
+    QTreeView* tree = window->sidebar()->tree();
+    const QRect row = tree->visualRect(rowOf(projects));
+    ASSERT_TRUE(row.isValid());
+    const std::unique_ptr<QMimeData> data = DragPayload::mimeData(DragPayload::messages({message}));
+    const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction;
+    // The row's edges too: a drop there is still a drop on the row.
+    for (const QPoint point : {row.center(), QPoint(row.center().x(), row.top())}) {
+        SCOPED_TRACE(point.y() - row.top());
+        QDragEnterEvent enter(point, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(point, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &move);
+        ASSERT_TRUE(move.isAccepted());
+        EXPECT_EQ(move.dropAction(), Qt::MoveAction);
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(tree->viewport(), &leave);
+    }
+    const QPoint point = row.center() + QPoint(0, 1);
+    QDragEnterEvent enter(point, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(point, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(QPointF(point), offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const auto mailboxes = [&] {
+        return store->database()->reader().read([&](Connection& db) { return MessageStore::mailboxIds(db, message); });
+    };
+    EXPECT_TRUE(processEventsUntil([&] { return mailboxes() == std::set<std::int64_t>{projects}; }));
+
 }
 
 TEST_F(MainWindowModelTest, AFolderMayMoveUnderAnyFolderButItselfItsOwnSubfoldersAndItsParent)
@@ -373,11 +425,11 @@ TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
     EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 1234, .subfolders = 3}),
         qtTrId("folders.delete.messageSub ").arg(QStringLiteral("1,234"), QStringLiteral("3")));
     EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 1234}),
-        qtTrId("folders.delete.message ").arg(QStringLiteral("1,234")));
+        qtTrId("folders.delete.message ", 1234).arg(QStringLiteral("1,234")));
     EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 5, .isLabel = true}),
         qtTrId("folders.deleteLabel.message"));
     EXPECT_EQ(FolderDialogs::message({.mailbox = folderBox, .messages = 5, .subfolders = 2, .isLabel = true}),
-        qtTrId("folders.deleteLabel.messageSub ").arg(QStringLiteral("2")));
+        qtTrId("folders.deleteLabel.messageSub ", 2).arg(QStringLiteral("2")));
 
     const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
     const std::int64_t projects = addMailbox(account, "Projects");
@@ -392,7 +444,7 @@ TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
         QMessageBox* box = dialogs().deleteConfirmation();
         EXPECT_EQ(box->text(), QStringLiteral("Delete the folder “Projects”?"));
         EXPECT_EQ(box->windowTitle(), QGuiApplication::applicationDisplayName());
-        EXPECT_EQ(box->informativeText(), qtTrId("folders.delete.message ").arg(QStringLiteral("1")));
+        EXPECT_EQ(box->informativeText(), QStringLiteral("The folder and its 1 message will be deleted on the server."));
         box->findChild<QPushButton*>(QString::fromLatin1(confirm ? "confirm" : "cancel"))->click();
         processPendingEvents();
         EXPECT_EQ(model->folders().pendingFolderDeletion(), std::nullopt);
@@ -400,6 +452,35 @@ TEST_F(MainWindowModelTest, DeleteConfirmationTextsAndCancel)
         EXPECT_EQ(engine->folderCalls(),
             confirm ? std::vector<std::string>{"delete " + std::to_string(projects)} : std::vector<std::string>{});
         ASSERT_TRUE(processEventsUntil([&] { return dialogs().deleteConfirmation() == nullptr; }));
+    }
+}
+
+TEST_F(MainWindowModelTest, AnEmptyFolderIsDeletedAtOnceUnlessTheSettingSaysAsk)
+{
+    const std::int64_t account = addAccount("a@example.com", AccountKind::imap, "teal");
+    showWindow();
+    waitForEngine(account);
+    // As the settings pane reads it: a stored "1" shows the switch off, so nothing asks.
+    const std::vector<std::pair<QVariant, bool>> cases{
+        {QVariant(), false}, {QVariant(true), true}, {QVariant(QStringLiteral("true")), true},
+        {QVariant(QStringLiteral("1")), false}, {QVariant(false), false}};
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const auto& [stored, asks] = cases[index];
+        SCOPED_TRACE(stored.toString().toStdString());
+        defaults["confirmEmptyFolderDelete"] = stored;
+        const std::int64_t empty = addMailbox(account, "Empty " + std::to_string(index));
+        settle();
+        const std::size_t callsBefore = engine->folderCalls().size();
+        model->folders().requestDeleteFolder(loaded(empty));
+        model->folders().waitForFolderWork();
+        processPendingEvents();
+        model->folders().waitForFolderWork();
+        EXPECT_EQ(model->folders().pendingFolderDeletion().has_value(), asks);
+        EXPECT_EQ(engine->folderCalls().size(), callsBefore + (asks ? 0 : 1));
+        if (QMessageBox* box = dialogs().deleteConfirmation()) {
+            box->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+            processPendingEvents();
+        }
     }
 }
 

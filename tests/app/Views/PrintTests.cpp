@@ -342,6 +342,19 @@ TEST_F(PrintTest, AThreadPdfHasOnePageSetPerMessageInThreadOrder)
     EXPECT_TRUE(shot.save(screenshotPath(QStringLiteral("print-thread-page-1"))));
 }
 
+TEST_F(PrintTest, AFloodOfNULsPrintsAsOneMarkOnOnePage)
+{
+    // Half a million replacement characters once took minutes to lay out.
+    const std::int64_t id = addBody(std::nullopt, "Noise", "plain",
+        "<p>before" + std::string(500'000, '\0') + "after</p>");
+    const QString path = QDir(QString::fromStdString(folder.path().string())).filePath(QStringLiteral("noise.pdf"));
+    ReadBack pdf(exportPDF(id, PrintScope::message, path));
+    ASSERT_EQ(pdf.error, QPdfDocument::Error::None);
+    EXPECT_EQ(pdf.document.pageCount(), 1);
+    EXPECT_TRUE(pdf.text(0).contains(QStringLiteral("before"))) << pdf.text(0).toStdString();
+    EXPECT_TRUE(pdf.text(0).contains(QStringLiteral("after")));
+}
+
 TEST_F(PrintTest, RemoteImagesLoadOnlyForAMessageThatAllowsThem)
 {
     RequestCounter remote;

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "QtEventLoop.h"
 #include "Queue/QueueStore.h"
+#include "Screenshot.h"
 #include "StartedModel.h"
 #include "Storage/MessageStore.h"
 #include "Views/MainWindow.h"
@@ -10,15 +11,23 @@
 #include "Views/Reader/BodyRegion.h"
 #include "Views/Reader/ReaderToolbar.h"
 #include "Views/Reader/ReaderView.h"
+#include "Views/Reader/SecureMailWebView.h"
+#include "Views/WrappingText.h"
+#include "WebPageInput.h"
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -60,12 +69,18 @@ protected:
         processPendingEvents();
     }
 
+    // The texts of the labels and of the header's lines.
     QStringList visibleLabels()
     {
         QStringList texts;
         for (const QLabel* label : reader().findChildren<QLabel*>()) {
             if (label->isVisibleTo(&reader())) {
                 texts << label->text();
+            }
+        }
+        for (const WrappingText* text : reader().findChildren<WrappingText*>()) {
+            if (text->isVisibleTo(&reader())) {
+                texts << text->text();
             }
         }
         return texts;
@@ -277,6 +292,95 @@ TEST_F(ReaderViewTest, TheUnsubscribeControlEndsTheFromLineAndTheAutomationBanne
     }
 }
 
+TEST_F(ReaderViewTest, NoTextOfAMessageWidensTheWindow)
+{
+    const std::int64_t plain = addMessage(account, inbox, [&](Message& message) {
+        message.bodyBlob = store->blobs().put(toBytes("Hej"));
+    });
+    select(plain);
+    processPendingEvents();
+    const int usual = window->minimumSizeHint().width();
+
+    // Tokens that no line break can split, in every line of the header and in the banners.
+    const std::string digits(140, '7');
+    const std::string host = std::string(60, 'h') + ".example";
+    const std::int64_t wide = addMessage(account, inbox, [&](Message& message) {
+        message.subject = "Order " + digits;
+        message.fromName = digits;
+        message.fromAddr = digits + "@example.org";
+        message.to = {EmailAddress{.name = digits, .address = digits + "@example.org"}};
+        message.cc = {EmailAddress{.address = digits + "@example.org"}};
+        message.bodyBlob = store->blobs().put(toBytes("Hej"));
+        message.htmlBlob = store->blobs().put(
+            toBytes("<a href='https://" + host + "/" + digits + "'>https://www." + digits + ".example</a>"));
+    });
+    select(wide);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return reader().findChild<QWidget*>("linkWarningBanner") != nullptr;
+    })) << "the link warning is one of the texts shown";
+    processPendingEvents();
+    EXPECT_LE(window->minimumSizeHint().width(), usual);
+    EXPECT_LE(window->minimumSize().width(), usual);
+    // The tokens wrap inside the header instead, and stay selectable with the mouse.
+    saveShot(*window, "reader-unbreakable-header");
+    auto* subject = reader().findChild<WrappingText*>("readerSubject");
+    ASSERT_TRUE(subject);
+    QTest::mouseDClick(subject->viewport(), Qt::LeftButton, {}, QPoint(10, subject->height() / 2));
+    EXPECT_TRUE(subject->textCursor().hasSelection());
+    EXPECT_NE(QApplication::focusWidget(), subject) << "a focused text would count as typing";
+}
+
+TEST_F(ReaderViewTest, ADeceptiveLinksAlertOutlivesTheMessageGoingAway)
+{
+    const std::int64_t id = addMessage(account, inbox, [&](Message& message) {
+        message.bodyState = BodyState::full;
+        message.bodyBlob = store->blobs().put(toBytes("Log in"));
+        message.htmlBlob = store->blobs().put(toBytes(
+            "<p><a id=bank href='https://evil.example/login' style='font-size:40px'>www.bank.example</a></p>"));
+    });
+    select(id);
+    MailWebView* web = nullptr;
+    ASSERT_TRUE(processEventsUntil([&] {
+        SecureMailWebView* shown = reader().body()->webView();
+        web = shown ? shown->webView() : nullptr;
+        return web != nullptr;
+    }));
+    ASSERT_TRUE(waitForLoad(*web));
+    const QPointer<MailWebView> page(web);
+
+    // A sync removes the message while the alert asks; should the alert still be open a while
+    // later, it is answered so that a test of a blocking alert ends.
+    const auto alert = [&] { return reader().findChild<QMessageBox*>("readerLinkAlert"); };
+    bool removed = false;
+    bool answered = false;
+    QTimer watcher;
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QMessageBox* shown = alert();
+        if (!removed && shown && shown->isVisible()) {
+            removed = true;
+            MessageStore(*store).deleteMessage(id);
+            QTimer::singleShot(3000, &watcher, [&] {
+                if (QMessageBox* still = alert(); still && still->isVisible()) {
+                    answered = true;
+                    still->button(QMessageBox::Cancel) ? still->button(QMessageBox::Cancel)->click()
+                                                       : still->reject();
+                }
+            });
+        }
+    });
+    watcher.start();
+    click(*web, QStringLiteral("#bank"));
+    ASSERT_TRUE(processEventsUntil([&] {
+        settle();
+        return removed && !model->readerSession().detail() && page.isNull();
+    }));
+    // The reader's empty state shows, and the alert about a link of a message no longer shown is gone.
+    EXPECT_TRUE(processEventsUntil([&] { return !(alert() && alert()->isVisible()); }, std::chrono::seconds(2)));
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(visibleLabels().contains(qtTrId("reader.noSelection.title")));
+}
+
 TEST(ReaderToolbarTest, ThePrintMenuOffersTheThreadOnlyForTwoOrMoreMessages)
 {
     std::vector<std::pair<PrintScope, bool>> asked;
@@ -306,8 +410,8 @@ TEST(ReaderToolbarTest, ThePrintMenuOffersTheThreadOnlyForTwoOrMoreMessages)
     toolbar.show(ReaderToolbar::Content{.threadCount = 3});
     const QString count = QLocale().toString(3);
     EXPECT_EQ(entries(),
-        (QStringList{qtTrId("print.message"), qtTrId("print.exportPDF"), "-", qtTrId("print.thread ").arg(count),
-            qtTrId("print.exportThreadPDF ").arg(count)}));
+        (QStringList{qtTrId("print.message"), qtTrId("print.exportPDF"), "-", qtTrId("print.thread ", 3).arg(count),
+            qtTrId("print.exportThreadPDF ", 3).arg(count)}));
     for (QAction* entry : menu()->actions()) {
         entry->trigger();
     }

@@ -16,6 +16,7 @@
 #include "Views/Reader/PrivacyBanner.h"
 #include "Views/Reader/RemoteLoadBlocker.h"
 #include "Views/Reader/SecureMailWebView.h"
+#include "WebPageInput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,7 +44,10 @@
 namespace corvane {
 namespace {
 
+using testing::click;
+using testing::evaluate;
 using testing::processEventsUntil;
+using testing::waitForLoad;
 using namespace std::chrono_literals;
 
 // A loopback HTTP server that records the path of every request and answers each with a pixel.
@@ -75,48 +79,15 @@ private:
     QStringList paths_;
 };
 
-// Loads into a view and evaluates scripts of the test's own in it.
+// Loads into a view; the loader records the inline parts asked for.
 class WebViewTest : public ::testing::Test {
 protected:
-    static bool waitForLoad(MailWebView& view)
-    {
-        bool finished = false;
-        QObject::connect(view.page(), &QWebEnginePage::loadFinished, &view, [&finished] { finished = true; });
-        const bool loaded = processEventsUntil([&finished] { return finished; }, 20s);
-        QObject::disconnect(view.page(), &QWebEnginePage::loadFinished, &view, nullptr);
-        return loaded;
-    }
-
-    // Runs in the application's world, which works with page script switched off.
-    static QVariant evaluate(MailWebView& view, const QString& script)
-    {
-        const auto result = std::make_shared<std::optional<QVariant>>();
-        view.page()->runJavaScript(
-            script, QWebEngineScript::ApplicationWorld, [result](const QVariant& value) { *result = value; });
-        EXPECT_TRUE(processEventsUntil([result] { return result->has_value(); }, 10s)) << script.toStdString();
-        return result->value_or(QVariant());
-    }
-
     static std::unique_ptr<SecureMailWebView> show(SecureMailWebView::Content content)
     {
         auto view = std::make_unique<SecureMailWebView>(std::move(content));
         view->resize(760, 600);
         view->show();
         return view;
-    }
-
-    // Clicks the middle of the element the selector finds.
-    static void click(MailWebView& view, const QString& selector)
-    {
-        const QVariantList box = evaluate(view,
-            QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
-                           " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                .arg(selector))
-                                     .toList();
-        ASSERT_EQ(box.size(), 2) << selector.toStdString();
-        // Apart from the click before, so the engine sees no double click.
-        QTest::qWait(QApplication::doubleClickInterval() + 100);
-        QTest::mouseClick(view.focusProxy(), Qt::LeftButton, {}, QPoint(box[0].toInt(), box[1].toInt()));
     }
 
     // The inline parts the views asked for, and what they answered.

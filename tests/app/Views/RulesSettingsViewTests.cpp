@@ -186,7 +186,7 @@ TEST_F(RulesSettingsViewTest, RowsSwitchRunAndDeleteTheirRuleAndADragStoresTheOr
     addMessage(account, inbox, [](Message& m) { m.subject = "Weekly newsletter"; });
     child<QToolButton>(*row(0), "more")->menu()->findChild<QAction*>("runNow")->trigger();
     EXPECT_TRUE(processEventsUntil([&] { return model->notices().notice().has_value(); }));
-    EXPECT_EQ(model->notices().notice()->text, qtTrId("rules.ran ").arg(QLocale().toString(1)));
+    EXPECT_EQ(model->notices().notice()->text, QStringLiteral("Rules matched 1 message."));
 
     for (int remaining = 2; remaining >= 0; --remaining) {
         child<QToolButton>(*row(0), "more")->menu()->findChild<QAction*>("delete")->trigger();

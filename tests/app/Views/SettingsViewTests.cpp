@@ -199,7 +199,8 @@ TEST_F(SettingsViewTest, UndoDelayIsSettledWhenTheComposePaneShowsAndSteppedWith
         }
         open(compose);
         auto* label = child<QLabel>(*pane(compose), "undoSeconds");
-        EXPECT_EQ(label->text(), qtTrId("settings.compose.undoSeconds ").arg(QLocale().toString(test.shown)));
+        EXPECT_EQ(
+            label->text(), qtTrId("settings.compose.undoSeconds ", test.shown).arg(QLocale().toString(test.shown)));
         EXPECT_EQ(stored().value("undoSendSeconds").toInt(), test.shown);
         QTest::mouseClick(child<QToolButton>(*pane(compose), "undoMore"), Qt::LeftButton);
         EXPECT_EQ(stored().value("undoSendSeconds").toInt(), test.afterUp);

@@ -1,6 +1,7 @@
 #include "Privacy/HTMLSanitizer.h"
 
 #include "HTML/HTMLDocument.h"
+#include "Privacy/PrivacyText.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,49 @@ TEST(HTMLSanitizerTests, Links)
         (std::vector<Reason>{Reason::textMismatch, Reason::ipAddress, Reason::userInfo, Reason::punycode,
             Reason::ipAddress, Reason::userInfo}));
     EXPECT_EQ(result.linkWarnings[0].shownHost, "www.bank.example");
+}
+
+TEST(HTMLSanitizerTests, TheHostOfALinkTitleKeepsNoDirectionOrControlCharacters)
+{
+    // A non-web scheme's host is decoded from the address: a right-to-left override in it would
+    // turn "www.bank.com" around in the tooltip.
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"tel://%E2%80%AEmoc.knab.www%3a", "tel://[moc.knab.www:]"},
+        {"tel://a%E2%80%8Fb%0Ac%09d", "tel://abcd"},
+    };
+    for (const auto& [href, title] : cases) {
+        SCOPED_TRACE(href);
+        const std::string body = bodyOf(HTMLSanitizer::sanitize("<a href=\"" + href + "\">call</a>", false));
+        const std::size_t start = body.find("title=\"");
+        ASSERT_NE(start, std::string::npos) << body;
+        EXPECT_EQ(body.substr(start + 7, body.find('"', start + 7) - start - 7), title) << body;
+    }
+}
+
+TEST(HTMLSanitizerTests, RunsOfReplacementCharactersShortenToOne)
+{
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"plain text", "plain text"},
+        {"a" + r + "b" + r + r + r + "c", "a" + r + "b" + r + r + r + "c"},
+        {"a" + r + r + r + r + "b", "a" + r + "b"},
+        {std::string("a\0\0b", 4), "ab"},
+        {r + r + std::string("\0", 1) + r + r + r + "x" + r + r + r + r, r + "x" + r},
+        {"\xC3\xA4" + r + r + r + r + r, "\xC3\xA4" + r},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrivacyText::withoutReplacementFloods(c.text), c.expected) << c.text;
+    }
+
+    // NULs become replacements when the document is read, and so do undecodable bytes.
+    const std::string html = "<p>x" + std::string(500'000, '\0') + "y</p><p title=\"" + std::string(50, '\xFF')
+        + "\">z" + std::string(40'000, '\xFF') + "</p>";
+    const std::string body = bodyOf(HTMLSanitizer::sanitize(html, false));
+    EXPECT_EQ(body, "<body><p>x" + r + "y</p><p title=\"" + r + "\">z" + r + "</p></body>");
 }
 
 TEST(HTMLSanitizerTests, ReservedNamesAreRenamedInIdsAndClasses)

@@ -42,6 +42,17 @@ TEST(PrintDocumentTests, PlainTextDocument)
     EXPECT_EQ(occurrences(document, "<div id=\"cv-print-header\">"), 1u);
 }
 
+TEST(PrintDocumentTests, AFloodOfReplacementCharactersPrintsAsOne)
+{
+    const std::string replacement = "\xEF\xBF\xBD";
+    std::string flood;
+    for (int index = 0; index < 200'000; ++index) {
+        flood += replacement;
+    }
+    const std::string document = PrintDocument::html("T", fields, nullptr, "a" + flood + "b", {});
+    EXPECT_TRUE(document.ends_with("<div class=\"cv-plain\">a" + replacement + "b</div></body></html>"));
+}
+
 TEST(PrintDocumentTests, HeaderGoesFirstIntoTheSanitisedBodyWhateverTheMessageWrites)
 {
     // A style that mentions <body>, a forged header of the message's own and styles aimed at ours.
