@@ -2,6 +2,7 @@
 
 #include "App/BuildSettings.h"
 #include "App/Settings/VersionText.h"
+#include "Views/Alerts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,13 +55,10 @@ void ProgramCommands::addQuitKey(QWidget& window) const
 
 QMessageBox* ProgramCommands::about(QWidget* window)
 {
-    auto* box = new QMessageBox(window);
+    QMessageBox* box = Alerts::message(QMessageBox::NoIcon, qtTrId("menu.about"), QStringLiteral("Corvane"), window);
     box->setObjectName(QStringLiteral("aboutDialog"));
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowTitle(qtTrId("menu.about"));
     box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
-    box->setTextFormat(Qt::PlainText);
-    box->setText(QStringLiteral("Corvane"));
     const QString license = fromView(BuildSettings::license);
     box->setInformativeText(qtTrId("about.version ").arg(versionText(fromView(BuildSettings::applicationVersion),
                                 fromView(BuildSettings::applicationBuild)))

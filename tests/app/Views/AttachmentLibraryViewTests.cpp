@@ -368,6 +368,11 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
     EXPECT_EQ(save->text(), QStringLiteral("Save 2 Attachments…"));
     saveShot(main, "attachment-library-multi-selection");
 
+    // The folder dialog remembers its last folder in Qt's own settings file, which belongs in the
+    // test program's home in the build tree, not in the user's.
+    const QString qtSettings = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    EXPECT_TRUE(qtSettings.startsWith(QString::fromStdString(buildPath("test-homes/app-views-tests/"))))
+        << qtSettings.toStdString();
     const fs::path target = folder.path() / "Saved";
     fs::create_directories(target);
     // A home without a download folder: the dialog starts at home, where it can save.
@@ -443,11 +448,6 @@ TEST_F(AttachmentLibraryViewTest, SavingTwoSelectedFilesWritesBothUnderUniqueNam
     EXPECT_FALSE(model->attachmentSaving().job());
     EXPECT_FALSE(shown(banner));
 
-    // The folder dialog remembers its last folder in Qt's own settings file, which belongs in the
-    // test program's home in the build tree, not in the user's.
-    const QString qtSettings = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
-    EXPECT_TRUE(qtSettings.startsWith(QString::fromStdString(buildPath("test-homes/app-views-tests/"))))
-        << qtSettings.toStdString();
 }
 
 TEST_F(AttachmentLibraryViewTest, HoveringTheDownloadMarkShowsItsHelp)

@@ -269,7 +269,7 @@ TEST_F(ReaderViewTest, TheUnsubscribeControlEndsTheFromLineAndTheAutomationBanne
         ASSERT_FALSE(banners.isNull());
         EXPECT_EQ(banners->parentWidget(), header);
         auto* column = static_cast<QBoxLayout*>(header->layout());
-        auto* from = header->findChild<QLabel*>("readerLine-reader.from");
+        auto* from = header->findChild<QWidget*>("readerLine-reader.from");
         ASSERT_TRUE(from);
         const int fromRow = [&] {
             for (int index = 0; index < column->count(); ++index) {
