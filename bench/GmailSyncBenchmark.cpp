@@ -46,6 +46,23 @@ nlohmann::json generatedMailbox(std::int64_t count)
     return {{"messages", messages}};
 }
 
+// A store in a new data folder, and the Gmail account the engine syncs into.
+MailStore newStore(const std::filesystem::path& folder)
+{
+    const StorageLocation location{folder};
+    return MailStore(AppDatabase::open(location), BlobStore(location.blobsDirectory()));
+}
+
+std::int64_t gmailAccount(const MailStore& store)
+{
+    return *AccountStore(store)
+                .save(Account{.kind = AccountKind::gmail,
+                    .email = "anna@example.com",
+                    .displayName = "anna@example.com",
+                    .color = "blue"})
+                .id;
+}
+
 }  // namespace
 
 // Seeds the loopback Gmail server with N generated inbox messages, then times (a) fetching the
@@ -70,14 +87,8 @@ int runGmailSync(const BenchArguments& arguments)
     }
     const double fetchSeconds = secondsSince(started);
 
-    const StorageLocation location{folder.path()};
-    MailStore store(AppDatabase::open(location), BlobStore(location.blobsDirectory()));
-    const std::int64_t accountId = *AccountStore(store)
-                                        .save(Account{.kind = AccountKind::gmail,
-                                            .email = "anna@example.com",
-                                            .displayName = "anna@example.com",
-                                            .color = "blue"})
-                                        .id;
+    const MailStore store = newStore(folder.path());
+    const std::int64_t accountId = gmailAccount(store);
     GmailSync engine(accountId, store, api, static_cast<int>(count), GmailSync::defaultConcurrency);
 
     started = std::chrono::steady_clock::now();
@@ -112,14 +123,8 @@ int runGmailLargeAnswers(const BenchArguments& arguments)
         server.transport(), 0, std::nullopt, [](bool, std::stop_token) { return std::string("bench"); },
         SystemClock::shared(), server.base());
 
-    const StorageLocation location{folder.path()};
-    MailStore store(AppDatabase::open(location), BlobStore(location.blobsDirectory()));
-    const std::int64_t accountId = *AccountStore(store)
-                                        .save(Account{.kind = AccountKind::gmail,
-                                            .email = "anna@example.com",
-                                            .displayName = "anna@example.com",
-                                            .color = "blue"})
-                                        .id;
+    const MailStore store = newStore(folder.path());
+    const std::int64_t accountId = gmailAccount(store);
     GmailSync engine(accountId, store, api, static_cast<int>(count), static_cast<int>(concurrency));
     const auto peakMegabytes = [] {
         rusage usage{};
