@@ -33,14 +33,22 @@ TEST(SplitAddressList, SplitsOnlyOutsideQuotesAndAngleBrackets)
     }
 }
 
+struct ParseCase {
+    const char* name;
+    std::string input;
+    std::vector<EmailAddress> expected;
+};
+
+void expectParsed(const std::vector<ParseCase>& cases)
+{
+    for (const ParseCase& c : cases) {
+        EXPECT_EQ(MIME::parseAddressList(c.input), c.expected) << c.name;
+    }
+}
+
 TEST(ParseAddressList, ReadsEachEntryForm)
 {
-    struct ParseCase {
-        const char* name;
-        std::string input;
-        std::vector<EmailAddress> expected;
-    };
-    const std::vector<ParseCase> cases{
+    expectParsed({
         {"empty", "", {}},
         {"bare", "asa@x.se", {{std::nullopt, "asa@x.se"}}},
         {"angle with name", "Åsa Berg <asa@x.se>", {{"Åsa Berg", "asa@x.se"}}},
@@ -62,22 +70,14 @@ TEST(ParseAddressList, ReadsEachEntryForm)
         {"decoded comma stays in the name", "=?UTF-8?Q?Berg=2C_=C3=85sa?= <asa@x.se>", {{"Berg, Åsa", "asa@x.se"}}},
         {"encoded comment", "asa@x.se (=?UTF-8?Q?=C3=85sa?=)", {{"Åsa", "asa@x.se"}}},
         {"entries without address skipped", "nobody, bo@y.se", {{std::nullopt, "bo@y.se"}}},
-    };
-    for (const ParseCase& c : cases) {
-        EXPECT_EQ(MIME::parseAddressList(c.input), c.expected) << c.name;
-    }
+    });
 }
 
 // A name is decoded only after the header is parsed, so what it decodes to never becomes an
 // address, splits an entry, or brings a control character into the address.
 TEST(ParseAddressList, EncodedNamesCannotPoseAsAddresses)
 {
-    struct HostileCase {
-        const char* name;
-        std::string input;
-        std::vector<EmailAddress> expected;
-    };
-    const std::vector<HostileCase> cases{
+    expectParsed({
         {"name decoding to an address and a comma",
             "=?utf-8?b?c3VwcG9ydEBiYW5rLmV4YW1wbGUsIA==?= <evil@attacker.example>",
             {{"support@bank.example, ", "evil@attacker.example"}}},
@@ -92,10 +92,7 @@ TEST(ParseAddressList, EncodedNamesCannotPoseAsAddresses)
         {"unquoted comma in brackets", "<a,b@x.se>", {}},
         {"bracket inside the address", "<a>b@x.se>", {}},
         {"quoted local part may hold separators", "<\"a,b\"@x.se>", {{std::nullopt, "\"a,b\"@x.se"}}},
-    };
-    for (const HostileCase& c : cases) {
-        EXPECT_EQ(MIME::parseAddressList(c.input), c.expected) << c.name;
-    }
+    });
     EXPECT_TRUE(MIME::isSafeAddress("\"a\\\" <b>\"@x.se"));
     EXPECT_FALSE(MIME::isSafeAddress("\"a@x.se"));
     EXPECT_FALSE(MIME::isSafeAddress(std::string("a\0@x.se", 6)));
