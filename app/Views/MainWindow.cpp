@@ -5,6 +5,7 @@
 #include "Views/Attachments/AttachmentLibraryView.h"
 #include "Views/Attachments/MultiSelectionSavePart.h"
 #include "Views/PlainLabel.h"
+#include "Views/PlainToolTip.h"
 #include "Views/Reader/ReaderView.h"
 #include "Views/Banners/BannerStack.h"
 #include "Views/Reader/UnsubscribeConfirmation.h"
@@ -110,7 +111,7 @@ QWidget* MainWindow::workingWindow()
     const auto addAction = [this](const QString& text, const char* symbol, const char* name) {
         QAction* action = toolbar_->addAction(Icons::icon(QString::fromLatin1(symbol)), text);
         action->setObjectName(QString::fromLatin1(name));
-        action->setToolTip(text);
+        action->setToolTip(plainToolTip(text));
         return action;
     };
     QAction* archive = addAction(qtTrId("actions.archive"), "archivebox", "archive");

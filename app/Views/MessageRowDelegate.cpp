@@ -3,6 +3,7 @@
 #include "App/MessageList/MessageListModel.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainToolTip.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -291,7 +292,8 @@ bool MessageRowDelegate::helpEvent(
     for (const auto& [badge, rect] : parts.badges) {
         const bool hasTooltip = badge == MessageRow::Badge::noReply || badge == MessageRow::Badge::returnedFromSnooze;
         if (hasTooltip && rect.contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), MessageRow::badgeLabel(badge, message, now(), QLocale()), view);
+            QToolTip::showText(
+                event->globalPos(), plainToolTip(MessageRow::badgeLabel(badge, message, now(), QLocale())), view);
             return true;
         }
     }

@@ -1,11 +1,10 @@
 #include "Views/PaletteRows.h"
 
-#include "App/ShortcutInfo.h"
+#include "Views/CommandKeys.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 
 #include <QFontDatabase>
-#include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -130,17 +129,6 @@ QSize PaletteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 {
     const int line = std::max(QFontMetrics(option.font).height(), iconWidth);
     return {option.rect.width(), line + 2 * verticalPadding + 6};
-}
-
-QString PaletteRowDelegate::nativeKeys(const QString& keys)
-{
-    QStringList parts = keys.split(QStringLiteral("  "));
-    for (QString& part : parts) {
-        if (const std::optional<QString> portable = ShortcutInfo::portable(part.toStdString())) {
-            part = QKeySequence(*portable, QKeySequence::PortableText).toString(QKeySequence::NativeText);
-        }
-    }
-    return parts.join(QStringLiteral("  "));
 }
 
 }  // namespace corvane

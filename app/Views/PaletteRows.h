@@ -40,10 +40,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    // The table's key text as this platform writes keys ("E  Ctrl+Alt+A"); a part with no
-    // modifier form ("G I", "#") stays as it is.
-    static QString nativeKeys(const QString& keys);
 };
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include "App/DragPayload.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainToolTip.h"
 
 #include <QFont>
 #include <QIcon>
@@ -190,7 +191,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
         for (const AccountMark& mark : row->marks) {
             marks << mark.text;
         }
-        return marks.isEmpty() ? QVariant() : QVariant(marks.join(QStringLiteral("\n")));
+        return marks.isEmpty() ? QVariant() : QVariant(plainToolTip(marks.join(QStringLiteral("\n"))));
     }
     case MarksRole: {
         QVariantList icons;

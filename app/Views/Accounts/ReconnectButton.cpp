@@ -1,6 +1,7 @@
 #include "Views/Accounts/ReconnectButton.h"
 
 #include "Views/Accounts/SignInButton.h"
+#include "Views/PlainToolTip.h"
 
 namespace corvane {
 
@@ -11,7 +12,7 @@ ReconnectButton::ReconnectButton(AppContext& context, const Account& account, Op
     setObjectName(QStringLiteral("reconnect"));
     setText(control_.title);
     setEnabled(control_.enabled);
-    setToolTip(control_.toolTip);
+    setToolTip(plainToolTip(control_.toolTip));
     if (control_.kind == ReconnectControl::Kind::reauthorize) {
         // The account decides the provider.
         signIn_ = new SignInAction(context, SignInAction::Provider::gmail, account, this);

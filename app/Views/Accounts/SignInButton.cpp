@@ -1,6 +1,7 @@
 #include "Views/Accounts/SignInButton.h"
 
 #include "Views/Alerts.h"
+#include "Views/PlainToolTip.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -16,7 +17,7 @@ void follow(Control& control, const SignInAction& action)
 {
     const SignInAction::Availability availability = action.availability();
     control.setEnabled(availability.enabled);
-    control.setToolTip(availability.reason);
+    control.setToolTip(plainToolTip(availability.reason));
 }
 
 }  // namespace

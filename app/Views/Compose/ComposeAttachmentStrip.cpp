@@ -4,6 +4,7 @@
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/PlainLabel.h"
+#include "Views/PlainToolTip.h"
 #include "Views/Reader/AttachmentIcon.h"
 #include "Views/Reader/ReaderStyle.h"
 
@@ -77,7 +78,8 @@ QWidget* ComposeAttachmentStrip::chip(const ComposeAttachment& attachment)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* name = new PlainLabel;
-    name->setToolTip(attachment.filename);
+    name->setObjectName(QStringLiteral("composeChipName"));
+    name->setToolTip(plainToolTip(attachment.filename));
     const int room = chipWidth - 16 - 20 - 4 - 4 - 20 - (attachment.risky ? 18 : 0);
     name->setText(name->fontMetrics().elidedText(attachment.filename, Qt::ElideMiddle, room));
     auto* size = new PlainLabel(attachment.missing ? qtTrId("compose.attach.missing") : bytes(attachment.size));

@@ -4,6 +4,7 @@
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/PlainLabel.h"
+#include "Views/PlainToolTip.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -17,7 +18,7 @@ namespace {
 QPushButton* commandButton(const QString& symbol, const QString& text, const std::function<void()>& action)
 {
     auto* button = new QPushButton(Icons::icon(symbol), text);
-    button->setToolTip(text);
+    button->setToolTip(plainToolTip(text));
     QObject::connect(button, &QPushButton::clicked, button, [action] {
         if (action) {
             action();
@@ -80,7 +81,7 @@ void ComposeFooter::refresh()
         status_->clear();
     }
     send_->setEnabled(!session_.isSending());
-    send_->setToolTip(qtTrId("compose.send.help ").arg(QLocale().toString(session_.undoSeconds())));
+    send_->setToolTip(plainToolTip(qtTrId("compose.send.help ").arg(QLocale().toString(session_.undoSeconds()))));
 }
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include "Views/Compose/ComposeEditor.h"
 #include "Views/Icons.h"
 #include "Views/PlainLabel.h"
+#include "Views/PlainToolTip.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -91,7 +92,7 @@ QToolButton* ComposeFormatBar::button(const QString& symbol, const QString& text
     button->setAutoRaise(true);
     button->setIcon(Icons::icon(symbol));
     button->setFixedSize(28, 24);
-    button->setToolTip(text);
+    button->setToolTip(plainToolTip(text));
     button->setAccessibleName(text);
     button->setFocusPolicy(Qt::NoFocus);
     if (!command) {
@@ -111,7 +112,8 @@ QToolButton* ComposeFormatBar::button(const QString& symbol, const QString& text
                 run();
             }
         });
-        button->setToolTip(QStringLiteral("%1 (%2)").arg(text, shortcut->key().toString(QKeySequence::NativeText)));
+        button->setToolTip(
+            plainToolTip(QStringLiteral("%1 (%2)").arg(text, shortcut->key().toString(QKeySequence::NativeText))));
     }
     return button;
 }

@@ -3,6 +3,7 @@
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/PlainLabel.h"
+#include "Views/PlainToolTip.h"
 #include "Views/Reader/AttachmentIcon.h"
 #include "Views/Reader/ReaderStyle.h"
 
@@ -42,7 +43,7 @@ AttachmentChip::AttachmentChip(const Attachment& attachment, bool loading, std::
     setObjectName(QStringLiteral("attachmentChip"));
     Icons::ensureTheme();
     setCursor(Qt::PointingHandCursor);
-    setToolTip(content_.help);
+    setToolTip(plainToolTip(content_.help));
     setMaximumWidth(contentWidth + 24);
 
     auto* row = new QHBoxLayout(this);

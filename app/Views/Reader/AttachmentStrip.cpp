@@ -3,6 +3,7 @@
 #include "App/Reader/AttachmentStripContent.h"
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
+#include "Views/PlainToolTip.h"
 #include "Views/Reader/AttachmentChip.h"
 
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ QWidget* AttachmentStrip::makeSaveAll(const SaveAll& saveAll, const QLocale& loc
         Icons::tinted(QStringLiteral("square.and.arrow.down.on.square"), DesignTokens::color(CVColor::textPrimary)));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setText(content.label);
-    button->setToolTip(content.help);
+    button->setToolTip(plainToolTip(content.help));
     button->setEnabled(!saveAll.busy);
     const auto& clicked = content.control == SaveAllContent::Control::thread ? saveAll.saveThread : saveAll.saveMessage;
     connect(button, &QToolButton::clicked, this, [clicked] { clicked(); });

@@ -5,6 +5,7 @@
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/PlainLabel.h"
+#include "Views/PlainToolTip.h"
 #include "Views/Reader/ReaderStyle.h"
 
 #include <QHBoxLayout>
@@ -62,7 +63,7 @@ PrivacyBanner::PrivacyBanner(const SanitizedHTML& result, const ImagePermission&
     if (!content_.trackers.isEmpty()) {
         QLabel* trackers = textLine(content_.trackers, QStringLiteral("trackers"), this);
         trackers->setFont(ReaderStyle::calloutMedium(font()));
-        trackers->setToolTip(content_.trackerHosts);
+        trackers->setToolTip(plainToolTip(content_.trackerHosts));
         lines->addWidget(trackers);
     }
     if (!content_.status.isEmpty()) {

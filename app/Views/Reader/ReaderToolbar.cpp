@@ -4,6 +4,7 @@
 #include "App/MailboxName.h"
 #include "Views/CommandKeys.h"
 #include "Views/Icons.h"
+#include "Views/PlainToolTip.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -26,7 +27,7 @@ QAction* ReaderToolbar::addButton(
 {
     QAction* item = addAction(Icons::icon(QString::fromLatin1(symbol)), text);
     item->setObjectName(QStringLiteral("reader-") + QString::fromLatin1(name));
-    item->setToolTip(text);
+    item->setToolTip(plainToolTip(text));
     if (action) {
         connect(item, &QAction::triggered, this, std::move(action));
     }
@@ -53,7 +54,8 @@ void ReaderToolbar::show(const Content& content)
     // The key is the menu bar's archive entry's, which acts on the same message: a second binding
     // of it in the window would leave Qt with an ambiguous key that neither runs.
     const QKeySequence archiveKey = commandKey(ShortcutAction::archive);
-    archive->setToolTip(QStringLiteral("%1 (%2)").arg(archive->text(), archiveKey.toString(QKeySequence::NativeText)));
+    archive->setToolTip(
+        plainToolTip(QStringLiteral("%1 (%2)").arg(archive->text(), archiveKey.toString(QKeySequence::NativeText))));
     addButton(qtTrId("reader.trash"), "reader.trash", "trash", actions_.trash);
     if (!content.moveTargets.empty()) {
         auto* menu = new QMenu(this);

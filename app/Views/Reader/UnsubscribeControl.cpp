@@ -5,6 +5,7 @@
 #include "Views/DesignTokens.h"
 #include "Views/Icons.h"
 #include "Views/PlainLabel.h"
+#include "Views/PlainToolTip.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,7 +59,7 @@ void UnsubscribeControl::refresh()
     } else if (content.kind == UnsubscribeControlContent::Kind::button) {
         auto* button = new QPushButton(content.text, this);
         button->setObjectName(QStringLiteral("unsubscribeButton"));
-        button->setToolTip(content.tooltip);
+        button->setToolTip(plainToolTip(content.tooltip));
         button->setEnabled(!content.working);
         QFont small = button->font();
         small.setPointSizeF(small.pointSizeF() * 0.9);

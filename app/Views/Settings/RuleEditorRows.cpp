@@ -3,6 +3,7 @@
 #include "App/MailboxName.h"
 #include "App/Rules/RuleText.h"
 #include "Views/Icons.h"
+#include "Views/PlainToolTip.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QComboBox>
@@ -76,7 +77,7 @@ QToolButton* removeButton(const QString& label, bool enabled, QWidget* parent)
     button->setObjectName(QStringLiteral("remove"));
     button->setIcon(Icons::icon(QStringLiteral("minus.circle")));
     button->setAutoRaise(true);
-    button->setToolTip(label);
+    button->setToolTip(plainToolTip(label));
     button->setAccessibleName(label);
     button->setEnabled(enabled);
     return button;

@@ -2,6 +2,7 @@
 
 #include "Views/Icons.h"
 #include "Views/PlainLabel.h"
+#include "Views/PlainToolTip.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QCheckBox>
@@ -39,7 +40,7 @@ RuleRow::RuleRow(const MailRule& rule, const QString& summary, QWidget* parent)
     texts->addWidget(name);
     QLabel* line = SettingsForm::note(summary, this, SettingsForm::TextSize::caption);
     line->setObjectName(QStringLiteral("summary"));
-    line->setToolTip(summary);
+    line->setToolTip(plainToolTip(summary));
     // Two lines at most; the tool tip has the rest.
     line->setMaximumHeight(2 * QFontMetrics(line->font()).lineSpacing() + 2);
     line->setAlignment(Qt::AlignTop | Qt::AlignLeft);

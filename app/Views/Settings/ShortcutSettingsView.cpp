@@ -5,8 +5,8 @@
 #include "App/Settings/ShortcutGrid.h"
 #include "App/ShortcutInfo.h"
 #include "Views/Accounts/FormField.h"
+#include "Views/CommandKeys.h"
 #include "Views/DesignTokens.h"
-#include "Views/PaletteRows.h"
 #include "Views/PlainLabel.h"
 #include "Views/Settings/SettingsForm.h"
 
@@ -100,8 +100,8 @@ void ShortcutSettingsView::showStyle()
     for (std::size_t row = 0; row < grid.rows.size(); ++row) {
         const ShortcutGrid::Row& entry = grid.rows[row];
         for (int column = 0; column < entry.cells.size(); ++column) {
-            // Key texts as this desktop writes them (Ctrl+N), as the palette shows them.
-            const QString text = column > 0 ? PaletteRowDelegate::nativeKeys(entry.cells[column]) : entry.cells[column];
+            // Key texts as the menus write them (Ctrl+Alt+A), never in the table's glyphs.
+            const QString text = column > 0 ? nativeKeys(entry.cells[column]) : entry.cells[column];
             auto* cell = new PlainLabel(text, grid_);
             cell->setObjectName(QStringLiteral("cell-%1-%2").arg(row).arg(column));
             if (column > 0) {

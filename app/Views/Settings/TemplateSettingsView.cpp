@@ -4,6 +4,7 @@
 #include "App/Settings/TemplateEditor.h"
 #include "Views/Accounts/FormField.h"
 #include "Views/Icons.h"
+#include "Views/PlainToolTip.h"
 #include "Views/Settings/SettingsForm.h"
 
 #include <QAction>
@@ -32,7 +33,7 @@ QToolButton* listButton(const char* symbol, const QString& label, const char* na
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setIcon(Icons::icon(QString::fromLatin1(symbol)));
-    button->setToolTip(label);
+    button->setToolTip(plainToolTip(label));
     button->setAccessibleName(label);
     button->setAutoRaise(true);
     button->setFixedSize(24, 20);

@@ -1,5 +1,6 @@
 // The compose window over a started model: one window per draft, closing saves or throws away,
-// discarding asks first, the format bar formats the body, plain text hides it.
+// discarding asks first, the format bar formats the body, plain text hides it, a chip's tooltip
+// shows its file name as written.
 #include "App/Compose/ComposeSession.h"
 #include "Compose/DraftStore.h"
 #include "Compose/NewDraft.h"
@@ -18,6 +19,7 @@
 #include "Views/Compose/ComposeWindow.h"
 #include "Views/Compose/SpellHighlighter.h"
 #include "Views/WindowRegistry.h"
+#include "WidgetLookup.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -307,6 +309,32 @@ TEST_F(ComposeWindowTest, AnAttachmentWhoseFileIsGoneShowsAsMissingAndCanBeRemov
     EXPECT_EQ(stored(id)->attachments[0].id, "B");
     EXPECT_EQ(sizes().count(qtTrId("compose.attach.missing")), 0);
     EXPECT_TRUE(std::filesystem::exists(*directory / "1" / "kvar.pdf"));
+}
+
+TEST_F(ComposeWindowTest, AChipsToolTipShowsTheFileNameAsWritten)
+{
+    const std::int64_t id = newDraft();
+    const auto directory = NewDraft::newDraftDirectory(model->context().dataDirectory());
+    ASSERT_TRUE(directory);
+    const QString names[] = {QStringLiteral("<b>x</b><img src='/etc/x'>"), QStringLiteral("<i>Eve</i> & Bob.pdf"),
+        QStringLiteral("offert.pdf")};
+    Draft draft = *stored(id);
+    draft.filesDirectory = directory->string();
+    for (const QString& name : names) {
+        const std::string key = std::to_string(draft.attachments.size());
+        draft.attachments.push_back(
+            {key, name.toStdString(), "application/pdf", std::nullopt, (*directory / key / "file").string(), 4});
+    }
+    DraftStore(*store).updateDraft(draft, false);
+
+    ComposeView* view = open(id);
+    ASSERT_TRUE(view);
+    QStringList shown;
+    for (const QLabel* label : view->attachmentStrip()->findChildren<QLabel*>("composeChipName")) {
+        shown.push_back(testing::shownToolTip(label->toolTip()));
+    }
+    EXPECT_EQ(
+        shown.join(u'\n').toStdString(), QStringList(std::begin(names), std::end(names)).join(u'\n').toStdString());
 }
 
 TEST_F(ComposeWindowTest, TheAttachKeyOpensAFileDialogConfirmedWithAttach)

@@ -1,8 +1,10 @@
-// Texts from mail are shown as written: the views' labels and message boxes never read markup,
-// checked on the widgets and, for every label the views make, in their sources.
+// Texts from mail are shown as written: the views' labels, message boxes and tooltips never read
+// markup, checked on the widgets and, for every label and tooltip the views make, in their sources.
 #include "TestPaths.h"
 #include "Views/Alerts.h"
 #include "Views/PlainLabel.h"
+#include "Views/PlainToolTip.h"
+#include "WidgetLookup.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -37,6 +39,29 @@ TEST(PlainTextTest, LabelsAndAlertsShowMarkupAsWritten)
             EXPECT_EQ(shown->textFormat(), Qt::PlainText) << shown->objectName().toStdString();
         }
     }
+}
+
+TEST(PlainTextTest, ToolTipsShowTextAsWritten)
+{
+    const QString cases[] = {
+        markup,
+        QStringLiteral("<b>x</b><img src='/etc/x'>"),
+        QStringLiteral("  <i>Eve</i> & Bob\n\n  <b>two</b>  spaces\tand a tab "),
+        QStringLiteral("&lt;b&gt;literal entities&lt;/b&gt;"),
+        QStringLiteral("Eve <eve@example.org>"),
+        QStringLiteral("first line plain\n<b>second</b>"),
+        QStringLiteral("offert.pdf"),
+        QString(),
+    };
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(testing::shownToolTip(plainToolTip(text)), text);
+    }
+    // Without it Qt would render the markup and load the image.
+    EXPECT_NE(testing::shownToolTip(markup), markup);
+    // A text Qt already shows as written is left as it is, and an empty one shows no tooltip.
+    EXPECT_EQ(plainToolTip(QStringLiteral("Eve <eve@example.org>")), QStringLiteral("Eve <eve@example.org>"));
+    EXPECT_TRUE(plainToolTip(QString()).isEmpty());
 }
 
 struct Source {
@@ -101,6 +126,50 @@ TEST(PlainTextTest, EveryLabelAndMessageBoxOfTheViewsIsPlainText)
     }
     // The scan reads the views: it finds the labels they are known to make.
     EXPECT_GT(plainLabels, 100);
+}
+
+// A tooltip the views set is a localisation key or made by plainToolTip: as a widget's or an
+// action's, as a model's tooltip role, or shown at once by QToolTip.
+TEST(PlainTextTest, EveryToolTipOfTheViewsIsAKeyOrShownAsWritten)
+{
+    // An item's tooltip has its column first.
+    static const std::regex set(R"re(setToolTip\((\s*\w+\s*,)?)re");
+    static const std::regex shown(R"re(QToolTip::showText\([^,;]*,)re");
+    static const std::regex keyOrPlain(R"re(\s*(qtTrId\("[^"]*"\)\s*[,)]|plainToolTip\())re");
+    static const std::regex role(R"re(Qt::ToolTipRole)re");
+    std::vector<std::string> faults;
+    int toolTips = 0;
+    for (const Source& source : viewSources()) {
+        const std::string& text = source.text;
+        for (const std::regex* call : {&set, &shown}) {
+            for (auto match = std::sregex_iterator(text.begin(), text.end(), *call); match != std::sregex_iterator();
+                 ++match) {
+                ++toolTips;
+                const auto rest = text.begin() + match->position() + match->length();
+                if (!std::regex_search(rest, text.end(), keyOrPlain, std::regex_constants::match_continuous)) {
+                    faults.push_back(source.name + ": a tooltip that is neither a key nor plain: "
+                        + text.substr(match->position(), text.find(';', match->position()) - match->position()));
+                }
+            }
+        }
+        for (auto match = std::sregex_iterator(text.begin(), text.end(), role); match != std::sregex_iterator();
+             ++match) {
+            ++toolTips;
+            // The role's case up to the next one, or the statement that names the role.
+            const std::size_t at = match->position();
+            const bool isCase = at >= 5 && text.compare(at - 5, 5, "case ") == 0;
+            const std::size_t end = isCase ? text.find("case ", at + 1) : text.find(';', at);
+            const std::size_t begin = isCase ? at : text.find_last_of(";{}", at) + 1;
+            if (text.substr(begin, end - begin).find("plainToolTip(") == std::string::npos) {
+                faults.push_back(source.name + ": a tooltip role not made by plainToolTip");
+            }
+        }
+    }
+    for (const std::string& fault : faults) {
+        ADD_FAILURE() << fault;
+    }
+    // The scan finds the tooltips the views are known to set.
+    EXPECT_GT(toolTips, 25);
 }
 
 }  // namespace

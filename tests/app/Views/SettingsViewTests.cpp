@@ -2,6 +2,7 @@
 // tabs, what the panes write (and do not), the shortcut grid, the undo stepper, the signature and
 // template panes, and a screenshot of every tab in English and Swedish.
 #include "App/AppModel.h"
+#include "App/Settings/ShortcutGrid.h"
 #include "App/Settings/StoredTexts.h"
 #include "App/Translations.h"
 #include "Compose/SignatureStore.h"
@@ -9,6 +10,8 @@
 #include "QtEventLoop.h"
 #include "Screenshot.h"
 #include "StartedModel.h"
+#include "Views/CommandKeys.h"
+#include "Views/MenuBar.h"
 #include "Views/Settings/PlaceholderPanel.h"
 #include "Views/SettingsView.h"
 #include "WidgetLookup.h"
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -166,6 +170,53 @@ TEST_F(SettingsViewTest, ShortcutGridFollowsTheStyle)
     EXPECT_EQ(rowCount(page), 21);
     EXPECT_EQ(child<QLabel>(page, "header-2")->text(), qtTrId("shortcuts.column.gmail"));
     EXPECT_EQ(child<QLabel>(page, "explanation")->text(), qtTrId("shortcuts.style.gmailInfo"));
+}
+
+TEST_F(SettingsViewTest, ShortcutGridShowsEachKeyAsTheMenusDo)
+{
+    using enum ShortcutAction;
+    using Entry = MenuBar::Entry;
+    QWidget window;
+    const MenuBar menus(*model, &window);
+    const std::map<ShortcutAction, Entry> entries{{compose, Entry::newMessage}, {reply, Entry::reply},
+        {replyAll, Entry::replyAll}, {forward, Entry::forward}, {archive, Entry::archive},
+        {deleteMessages, Entry::deleteMessages}, {toggleRead, Entry::toggleRead}, {toggleFlag, Entry::toggleFlag},
+        {moveTo, Entry::moveTo}, {snooze, Entry::snooze}, {search, Entry::search}, {palette, Entry::palette},
+        {newFolder, Entry::newFolder}, {goInbox, Entry::unifiedInbox}};
+    open(shortcuts);
+    QWidget& page = *pane(shortcuts);
+    for (const bool singleKey : {false, true}) {
+        child<QRadioButton>(page, singleKey ? "gmail" : "corvane")->click();
+        processPendingEvents();
+        const ShortcutGrid grid = ShortcutGrid::forStyle(singleKey);
+        ASSERT_EQ(rowCount(page), static_cast<int>(grid.rows.size()));
+        int matched = 0;
+        for (std::size_t row = 0; row < grid.rows.size(); ++row) {
+            const ShortcutAction action = grid.rows[row].action;
+            SCOPED_TRACE(QStringLiteral("%1 row %2").arg(singleKey).arg(row).toStdString());
+            const auto cell = [&](int column) {
+                return child<QLabel>(page, QStringLiteral("cell-%1-%2").arg(row).arg(column).toLatin1().constData())
+                    ->text();
+            };
+            const QString key = cell(1);
+            if (const auto entry = entries.find(action); entry != entries.end()) {
+                EXPECT_EQ(key, menus.action(entry->second)->shortcut().toString(QKeySequence::NativeText));
+                ++matched;
+            } else if (ShortcutInfo::of(action).corvane) {
+                EXPECT_EQ(key, commandKey(action).toString(QKeySequence::NativeText));
+            } else {
+                EXPECT_EQ(key, "–");
+            }
+            for (int column = 1; column < grid.header.size(); ++column) {
+                EXPECT_FALSE(cell(column).contains(QRegularExpression("[⌘⌃⌥⇧⌫]"))) << cell(column).toStdString();
+            }
+        }
+        EXPECT_EQ(matched, static_cast<int>(entries.size()));
+    }
+    // Keys as the menus write them, a single key as it is typed.
+    EXPECT_EQ(child<QLabel>(page, "cell-4-1")->text(), "Ctrl+Alt+A");
+    EXPECT_EQ(child<QLabel>(page, "cell-7-2")->text(), "Shift+I");
+    EXPECT_EQ(child<QLabel>(page, "cell-4-2")->text(), "E");
 }
 
 TEST_F(SettingsViewTest, AStyleInAnotherSpellingShowsTheDefaultStyle)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,18 @@ Widget* child(const QWidget& parent, const char* name)
 inline bool shown(const QWidget* widget)
 {
     return widget && widget->isVisibleTo(widget->window());
+}
+
+// The text a Qt tooltip shows for this tooltip: like QToolTip, markup read as such when Qt takes
+// the text for rich text, any other text as it is.
+inline QString shownToolTip(const QString& toolTip)
+{
+    if (!Qt::mightBeRichText(toolTip)) {
+        return toolTip;
+    }
+    QTextDocument document;
+    document.setHtml(toolTip);
+    return document.toPlainText();
 }
 
 }  // namespace corvane::testing
