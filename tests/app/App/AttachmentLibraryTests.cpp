@@ -133,8 +133,13 @@ TEST_F(AttachmentLibraryTest, IndexingCallsEachActiveAccountUntilNothingIsLeftAn
     const std::int64_t paused = addAccount("paused@example.org", AccountKind::gmail);
     store->database()->writer().write(
         [&](Connection& db) { db.execute("UPDATE account SET status = 'paused' WHERE id = ?", paused); });
-    settle();
-    ASSERT_TRUE(processEventsUntil([&] { return model->sidebar().accountTrees().size() == 3; }));
+    // The run goes by the sidebar's accounts: they must show the pause, not just the third account.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const std::vector<AccountTree>& trees = model->sidebar().accountTrees();
+        return trees.size() == 3 && std::ranges::any_of(trees, [&](const AccountTree& tree) {
+            return tree.account.id == paused && tree.account.status == AccountStatus::paused;
+        });
+    }));
     const std::shared_ptr<FakeEngine> first = buildEngine(account);
     const std::shared_ptr<FakeEngine> second = buildEngine(failing);
     // 43 messages waiting; each batch settles what it reports.

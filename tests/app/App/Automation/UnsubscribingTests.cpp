@@ -57,7 +57,7 @@ protected:
 
     std::optional<QString> noticeText()
     {
-        processEventsUntil([&] { return model->notices().notice().has_value(); }, std::chrono::milliseconds(300));
+        processEventsUntil([&] { return model->notices().notice().has_value(); });
         const auto& notice = model->notices().notice();
         return notice ? std::optional<QString>(notice->text) : std::nullopt;
     }
