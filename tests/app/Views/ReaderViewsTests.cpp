@@ -186,7 +186,10 @@ TEST_F(WebViewTest, AViewIsHeldUntilItsDocumentIsReadNotUntilItsImages)
     EXPECT_FALSE(web.isVisible());
     ASSERT_TRUE(processEventsUntil([&] { return web.isVisible(); }, 20s));
     EXPECT_FALSE(finished);
+    // The image's request and the document's end reach the view by separate paths, in either order.
+    ASSERT_TRUE(processEventsUntil([&] { return !unanswered.empty(); }, 20s));
     EXPECT_EQ(unanswered.size(), 1U);
+    EXPECT_FALSE(finished);
     EXPECT_EQ(evaluate(web, QStringLiteral("document.getElementById('second').textContent")).toString(),
         QStringLiteral("second"));
     unanswered.front()(std::nullopt);
