@@ -83,6 +83,11 @@ void SyncCoordinator::start()
         std::lock_guard guard(mutex_);
         stopping_ = false;
         lifetime_ = std::stop_source();
+        // Offline until the network's first state arrives: a pass before it would call the engines
+        // of a machine that may have no network.
+        if (network_) {
+            isOnline_ = false;
+        }
     }
     try {
         QueueStore(store_).recoverInterruptedActions();

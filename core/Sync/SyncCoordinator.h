@@ -219,6 +219,7 @@ private:
     // Notified when a drain ends, for the drains that wait for it.
     std::condition_variable_any drainEnded_;
     AfterSync afterSync_;
+    // Online without a network source; with one, offline from start() until its first state.
     bool isOnline_ = true;
     // The loop's sleep ends at once; set by triggers and the network's return, even mid-pass.
     bool wakeRequested_ = false;

@@ -8,6 +8,8 @@
 #include "StoreTest.h"
 #include "Ingestion/Ingestion.h"
 #include "Queue/QueueStore.h"
+#include "Sync/NetworkStatusSource.h"
+#include "Sync/NetworkStatusStream.h"
 #include "Sync/SyncCoordinator.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,37 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<Entry> entries_;
+};
+
+// A network that has not told its state yet: its stream's first value waits for tell().
+class SilentNetworkStatus final : public NetworkStatusSource {
+public:
+    NetworkStatusStream updates() const override
+    {
+        auto [stream, continuation] = NetworkStatusStream::make();
+        {
+            std::lock_guard guard(mutex_);
+            continuation_ = continuation;
+        }
+        opened_.notify_all();
+        return std::move(stream);
+    }
+
+    // Waits (at most 10 s) for the consumer's stream; whether the state reached it.
+    bool tell(bool online) const
+    {
+        std::unique_lock guard(mutex_);
+        if (!opened_.wait_for(guard, 10s, [&] { return continuation_.has_value(); })) {
+            return false;
+        }
+        continuation_->yield(online);
+        return true;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable opened_;
+    mutable std::optional<NetworkStatusStream::Continuation> continuation_;
 };
 
 class SyncCoordinatorTest : public StoreTest {
@@ -732,6 +765,25 @@ TEST_F(SyncCoordinatorTest, LoopFollowsTheNetworkAndWaitsForItsReturnWhileOfflin
     ASSERT_TRUE(statuses.waitFor(second, Status::idle(), 2));
     EXPECT_EQ(firstEngine->calls().size(), 2u);
     EXPECT_EQ(secondEngine->calls().size(), 2u);
+}
+
+TEST_F(SyncCoordinatorTest, NothingReachesTheEnginesBeforeTheNetworkFirstTellsItsState)
+{
+    const auto account = addAccount();
+    const auto engine = engineFor(account);
+    const auto network = std::make_shared<SilentNetworkStatus>();
+    SyncCoordinator waiting{store, SyncCoordinator::Policy{}, network,
+        [engine](std::int64_t) -> std::shared_ptr<AccountSyncEngine> { return engine; },
+        [this](std::int64_t accountId, Status status) { statuses.add(accountId, status); }, clock};
+    waiting.start();
+    // The first pass found the network unknown: it sleeps until the network's state.
+    ASSERT_TRUE(clock->waitForWaiters(1));
+    EXPECT_EQ(clock->deadlines(), std::vector<TimePoint>{Clock::distantFuture});
+    EXPECT_TRUE(engine->calls().empty());
+
+    ASSERT_TRUE(network->tell(true));
+    ASSERT_TRUE(statuses.waitFor(account, Status::idle()));
+    EXPECT_EQ(engine->calls(), std::vector<std::string>{"sync"});
 }
 
 TEST_F(SyncCoordinatorTest, AnActionStuckBehindARunningRowMakesNoWakeUps)
