@@ -162,17 +162,26 @@ TEST(GraphDeltaPagerTests, aLoopingServerFailsThePass)
 TEST(GraphDeltaPagerTests, destroyedWhileFetchingWaitsForThePageInFlightOnly)
 {
     std::latch inFlight(1);
+    std::atomic<bool> leaving = false;
     std::atomic<int> fetched = 0;
+    std::atomic<bool> returned = false;
     {
+        // Three ahead with the first page held: the thread fetches at most one page after the one in
+        // flight, then waits for room, which only the stop ends.
         GraphDeltaPager pager(page(0, 1000), [&](const std::string& link) {
             if (++fetched == 1) {
                 inFlight.count_down();
+                // In flight until the pager is being destroyed, however late the test thread runs.
+                leaving.wait(false);
+                returned = true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return page(std::stoi(link), 1000);
-        }, 1000, noCap);
+        }, 3, noCap);
         inFlight.wait();
+        leaving = true;
+        leaving.notify_all();
     }
+    EXPECT_TRUE(returned.load());
     EXPECT_LE(fetched.load(), 2);
 }
 
