@@ -27,6 +27,7 @@ void GraphDeltaPager::run(std::stop_token stop, std::string nextLink)
                 return;
             }
         }
+        std::exception_ptr failure;
         try {
             if (!trail_.follow(nextLink)) {
                 throw GraphError::invalidResponse();
@@ -42,13 +43,17 @@ void GraphDeltaPager::run(std::stop_token stop, std::string nextLink)
             }
             nextLink = std::move(*following);
             changed_.notify_all();
+            continue;
         } catch (...) {
-            std::lock_guard lock(mutex_);
-            failure_ = std::current_exception();
-            finished_ = true;
-            changed_.notify_all();
-            return;
+            failure = std::current_exception();
         }
+        // Handed over only once this thread's handler has ended, so the reader that rethrows it
+        // holds its last reference and frees it on its own thread.
+        std::lock_guard lock(mutex_);
+        failure_ = std::move(failure);
+        finished_ = true;
+        changed_.notify_all();
+        return;
     }
 }
 
