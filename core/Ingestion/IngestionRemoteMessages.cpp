@@ -18,6 +18,16 @@ namespace corvane {
 
 namespace {
 
+// The remote ids a statement selects as its first column.
+std::vector<std::string> remoteIdsOf(Statement& statement)
+{
+    std::vector<std::string> ids;
+    while (statement.step()) {
+        ids.push_back(statement.columnText(0));
+    }
+    return ids;
+}
+
 using TimePoint = std::chrono::system_clock::time_point;
 
 // "name address", or the address alone when there is no name (an empty name still gives its space).
@@ -429,11 +439,7 @@ std::vector<std::string> Ingestion::remoteIds(std::int64_t accountId, std::int64
                                          "JOIN message m ON m.id = mm.message_id "
                                          "WHERE mm.mailbox_id = ? AND m.account_id = ?");
         statement.bindAll(mailboxId, accountId);
-        std::vector<std::string> ids;
-        while (statement.step()) {
-            ids.push_back(statement.columnText(0));
-        }
-        return ids;
+        return remoteIdsOf(statement);
     });
 }
 
@@ -443,11 +449,7 @@ std::vector<std::string> Ingestion::newestRemoteIds(std::int64_t accountId, std:
         Statement statement = db.prepare(
             "SELECT remote_id FROM message WHERE account_id = ? ORDER BY date DESC, id DESC LIMIT ?");
         statement.bindAll(accountId, limit);
-        std::vector<std::string> ids;
-        while (statement.step()) {
-            ids.push_back(statement.columnText(0));
-        }
-        return ids;
+        return remoteIdsOf(statement);
     });
 }
 
@@ -460,11 +462,7 @@ std::vector<std::string> Ingestion::remoteIdsMissingHeaders(std::int64_t account
                                          "WHERE mm.mailbox_id = ? AND m.account_id = ? "
                                          "AND m.from_addr = '' AND m.message_id_header IS NULL");
         statement.bindAll(mailboxId, accountId);
-        std::vector<std::string> ids;
-        while (statement.step()) {
-            ids.push_back(statement.columnText(0));
-        }
-        return ids;
+        return remoteIdsOf(statement);
     });
 }
 
