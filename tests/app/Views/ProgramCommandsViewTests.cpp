@@ -44,7 +44,10 @@ protected:
 
     void TearDown() override
     {
+        // The windows close, and a compose window's session discards its draft, while the model
+        // is still there.
         windows.reset();
+        testing::processPendingEvents();
         StartedModel::TearDown();
     }
 
