@@ -29,7 +29,7 @@ std::optional<std::int64_t> advance(
     Connection& db, const std::string& cursorKey, std::int64_t accountId, std::optional<std::int64_t> upTo)
 {
     const std::optional<std::int64_t> cursor = AutomationSettings::integer(db, cursorKey);
-    const std::int64_t newest = upTo.value_or(newestMessageId(db, accountId));
+    const std::int64_t newest = upTo ? *upTo : newestMessageId(db, accountId);
     if (cursor && *cursor >= newest) {
         return std::nullopt;
     }

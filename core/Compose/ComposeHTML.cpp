@@ -76,7 +76,7 @@ struct Paragraph {
 std::string_view shownAddress(std::string_view href)
 {
     constexpr std::string_view mailto = "mailto:";
-    if (href.size() > mailto.size() && Ascii::lowercased(href.substr(0, mailto.size())) == mailto) {
+    if (href.size() > mailto.size() && Ascii::startsWithIgnoringCase(href, mailto)) {
         return href.substr(mailto.size());
     }
     return href;

@@ -1,7 +1,10 @@
 #include "MIME/MIME.h"
 #include "MIME/TextScan.h"
 
+#include "Platform/Ascii.h"
 #include "Platform/TextSegments.h"
+
+#include <algorithm>
 
 namespace corvane::MIME {
 
@@ -133,8 +136,7 @@ bool isSafeAddress(std::string_view address)
     bool insideQuotes = false;
     bool escaped = false;
     for (const char c : address) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
+        if (Ascii::isControl(c)) {
             return false;
         }
         if (escaped) {
@@ -153,12 +155,7 @@ bool isSafeAddress(std::string_view address)
 std::string decodePhrase(std::string_view phrase)
 {
     std::string decoded = decodeEncodedWords(phrase);
-    for (char& c : decoded) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            c = ' ';
-        }
-    }
+    std::replace_if(decoded.begin(), decoded.end(), Ascii::isControl, ' ');
     return decoded;
 }
 

@@ -1,5 +1,8 @@
 #include "MIME/OutgoingError.h"
 
+#include "Platform/Ascii.h"
+
+#include <algorithm>
 #include <utility>
 
 namespace corvane::MIME {
@@ -23,12 +26,7 @@ std::string describe(OutgoingError::Case kind, const std::string& subject)
 {
     // The text lands in logs and stored error codes; a line break there would start a new line.
     std::string shown = subject;
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            c = '?';
-        }
-    }
+    std::replace_if(shown.begin(), shown.end(), Ascii::isControl, '?');
     return std::string(caseName(kind)) + "(\"" + shown + "\")";
 }
 

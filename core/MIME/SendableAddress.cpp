@@ -13,11 +13,6 @@ namespace {
 // RFC 5321 section 4.5.3.1.3: a path is at most 256 octets with its angle brackets.
 constexpr std::size_t maximumAddressLength = 254;
 
-bool isAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // RFC 5322 atext, the characters of an unquoted local part besides the dot.
 bool isAtext(char c)
 {
@@ -72,7 +67,7 @@ bool isPlainHostName(std::string_view domain)
 
 std::optional<std::string> hostName(std::string_view domain)
 {
-    if (isAscii(domain)) {
+    if (Ascii::isAscii(domain)) {
         return isPlainHostName(domain) ? std::optional<std::string>(domain) : std::nullopt;
     }
     std::optional<std::string> aLabels = IDNA::toASCII(domain);
@@ -98,7 +93,7 @@ std::string sendableAddress(std::string_view address)
     } else {
         throw OutgoingError::invalidAddress(std::string(address));
     }
-    if (!isAscii(local)) {
+    if (!Ascii::isAscii(local)) {
         // Only a part that would be sound in ASCII is refused as international; one that also
         // holds a control character or a bracket is no address at all.
         std::string probe(local);

@@ -150,11 +150,6 @@ std::string foldedHeader(std::string_view name, const std::vector<std::string>& 
     return header;
 }
 
-bool isControl(unsigned char byte)
-{
-    return byte < 0x20 || byte == 0x7F;
-}
-
 // One "<left@right>" id of visible ASCII, neither side empty, short enough for one line.
 bool isMessageId(std::string_view id)
 {
@@ -177,7 +172,7 @@ std::string withoutControls(std::string_view text)
     std::string result;
     result.reserve(text.size());
     for (const char c : text) {
-        if (!isControl(static_cast<unsigned char>(c))) {
+        if (!Ascii::isControl(c)) {
             result += c;
         }
     }

@@ -66,6 +66,13 @@ constexpr int decimalValue(std::string_view text, std::size_t at, std::size_t wi
     return value;
 }
 
+// The C0 controls and DEL, which no header, address or log line may carry.
+constexpr bool isControl(char c) noexcept
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
 constexpr char toLower(char c) noexcept
 {
     return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;

@@ -354,7 +354,7 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     out += "</style></head>";
     HTMLSerializer::appendOuterHTML(out, *body);
     out += "</html>";
-    out = PrivacyText::withoutReplacementFloods(out);
+    out = PrivacyText::withoutReplacementFloods(std::move(out));
 
     std::sort(state.trackerHosts.begin(), state.trackerHosts.end());
     state.trackerHosts.erase(

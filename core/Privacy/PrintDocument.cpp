@@ -175,7 +175,7 @@ std::string html(std::string_view title, const std::vector<Field>& fields, const
                "</style></head><body>";
         out += header;
         out += "<div class=\"cv-plain\">";
-        out += escape(PrivacyText::withoutReplacementFloods(plainText));
+        out += escape(PrivacyText::withoutReplacementFloods(std::string(plainText)));
         out += "</div></body></html>";
         return out;
     }

@@ -32,12 +32,12 @@ std::string withoutControlOrFormat(std::string_view utf8)
     return Unicode::utf8(scalars);
 }
 
-std::string withoutReplacementFloods(std::string_view utf8)
+std::string withoutReplacementFloods(std::string utf8)
 {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
     static constexpr int keptRun = 3;
-    if (utf8.find('\0') == std::string_view::npos && utf8.find(replacement) == std::string_view::npos) {
-        return std::string(utf8);
+    if (utf8.find('\0') == std::string::npos && utf8.find(replacement) == std::string::npos) {
+        return utf8;
     }
     std::string result;
     result.reserve(utf8.size());
@@ -54,7 +54,7 @@ std::string withoutReplacementFloods(std::string_view utf8)
     while (index < utf8.size()) {
         if (utf8[index] == '\0') {
             ++index;
-        } else if (utf8.substr(index, replacement.size()) == replacement) {
+        } else if (utf8.compare(index, replacement.size(), replacement) == 0) {
             ++run;
             index += replacement.size();
         } else {

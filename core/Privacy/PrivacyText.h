@@ -21,7 +21,8 @@ std::string withoutControlOrFormat(std::string_view utf8);
 // The text without NUL characters and with every run of more than three U+FFFD (what NULs and
 // undecodable bytes become) shortened to one: such a run carries no text, and a long one costs
 // the layout of the reader and of a printed page far more than its length.
-std::string withoutReplacementFloods(std::string_view utf8);
+// A text with neither is handed back as it came, without a copy.
+std::string withoutReplacementFloods(std::string utf8);
 // Without white space and line breaks at either end.
 std::string trimmed(std::string_view utf8);
 // `prefix` is lower-case ASCII.

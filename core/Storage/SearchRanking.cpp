@@ -216,7 +216,7 @@ private:
         std::size_t walked = walkDownTo(-std::numeric_limits<double>::infinity(), count);
         // Until the rows wanted are kept, nothing bounds the walk, so it takes further slices,
         // each sized at the rate of rows kept so far.
-        while (!best_.worstRank() && walk_->more()) {
+        while (best_.kept() < best_.wanted() && walk_->more()) {
             count = nextSlice(walked, count);
             walked += walkDownTo(-std::numeric_limits<double>::infinity(), count);
         }
@@ -241,12 +241,9 @@ private:
             if (best_.closedAbove(floor_ + ageTerm(today_, walk_->day()))) {
                 break;
             }
-            const std::optional<double> worst = best_.worstRank();
-            if (!worst) {
-                count = count > std::numeric_limits<std::size_t>::max() / 4 ? count : count * 4;
-                walked += walkDownTo(-std::numeric_limits<double>::infinity(), count);
-                continue;
-            }
+            // Every row wanted is kept (the walk took slices until then), and the worst has a rank,
+            // or the check above would have closed the walk.
+            const double worst = *best_.worstRank();
             // With every score known, the walk goes on in steps no shorter than those scores, and
             // between them the few matches left that could still enter may be read by id instead.
             if (everyScore_ && finishedAmongScores(newest, walked)) {
@@ -254,7 +251,7 @@ private:
             }
             const std::size_t step
                 = everyScore_ ? std::max(firstSlice, everyScore_->size()) : std::numeric_limits<std::size_t>::max();
-            const std::size_t moved = walkDownTo(dayOfAgeTerm(today_, *worst - floor_), step);
+            const std::size_t moved = walkDownTo(dayOfAgeTerm(today_, worst - floor_), step);
             if (moved == 0) {
                 // Rounding kept the walk open short of that day: walk to the end.
                 walkDownTo(-std::numeric_limits<double>::infinity(), std::numeric_limits<std::size_t>::max());

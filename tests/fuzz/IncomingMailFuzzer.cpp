@@ -8,6 +8,7 @@
 #include "Providers/IMAP/IMAPLibraryDecoding.h"
 #include "Providers/IMAP/IMAPRecordMapping.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,13 +27,7 @@ void fail(const char* what, std::string_view value)
 
 bool holdsControlCharacter(std::string_view text)
 {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(text, Ascii::isControl);
 }
 
 void checkHeaders(std::string_view message)

@@ -57,11 +57,7 @@ void DraftStarter::compose(ComposeKind kind, std::optional<std::int64_t> parentI
 
 void DraftStarter::setOpenTemplatePickerForDraft(std::optional<std::int64_t> draftId)
 {
-    if (openTemplatePickerForDraft_ == draftId) {
-        return;
-    }
     openTemplatePickerForDraft_ = draftId;
-    emit openTemplatePickerForDraftChanged();
 }
 
 void DraftStarter::newDraft(ComposeKind kind, std::optional<std::int64_t> parentId, QObject* receiver, Done done)

@@ -61,9 +61,6 @@ public:
     std::optional<std::filesystem::path> newDraftDirectory() const;
     void shutdown();
 
-signals:
-    void openTemplatePickerForDraftChanged();
-
 private:
     AppContext& context_;
     const SidebarState& sidebar_;

@@ -280,7 +280,7 @@ void ReaderContent::bodyText(const Message& message, QObject* receiver, Done<std
     readStore<std::optional<std::string>>(receiver, std::move(done), std::nullopt,
         [message](const MailStore& store) -> std::optional<std::string> {
             if (std::optional<std::string> text = MessageListStore(store).bodyText(message)) {
-                return PrivacyText::withoutReplacementFloods(*text);
+                return PrivacyText::withoutReplacementFloods(std::move(*text));
             }
             return std::nullopt;
         });

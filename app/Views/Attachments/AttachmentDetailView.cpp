@@ -242,7 +242,7 @@ QWidget* AttachmentDetailView::severalView()
     icon->setPixmap(
         Icons::tinted(QStringLiteral("doc.on.doc"), DesignTokens::color(CVColor::textSecondary)).pixmap(48, 48));
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    const QString count = QLocale().toString(static_cast<qulonglong>(selected_.size()));
+    const QString count = localeNumber(selected_.size());
     QLabel* title = titleLabel(qtTrId("attachments.selected ", pluralCount(selected_.size())).arg(count), page);
     title->setObjectName(QStringLiteral("attachmentsSelected"));
     column->addWidget(title, 0, Qt::AlignHCenter);

@@ -418,7 +418,7 @@ void AttachmentLibraryView::openContextMenu(const QPoint& position)
         menu.addAction(qtTrId("reader.attachment.save"), this, [this, attachments] { save(attachments); });
     } else {
         menu.addAction(
-            qtTrId("attachments.saveSelected ", pluralCount(chosen.size())).arg(QLocale().toString(static_cast<qulonglong>(chosen.size()))), this,
+            qtTrId("attachments.saveSelected ", pluralCount(chosen.size())).arg(localeNumber(chosen.size())), this,
             [this, attachments] { save(attachments); });
     }
     menu.exec(list_->viewport()->mapToGlobal(position));

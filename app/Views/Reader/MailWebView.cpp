@@ -117,6 +117,7 @@ MailWebView::MailWebView(RemoteLoadBlocker* guard, CIDSchemeHandler* inlineParts
     connect(page_, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
         if (title == documentReadTitle) {
             reveal();
+            applyAppearance();
         }
     });
     connect(page_, &QWebEnginePage::loadFinished, this, [this] {
@@ -155,7 +156,6 @@ void MailWebView::reveal()
     if (held_) {
         held_ = false;
         show();
-        applyAppearance();
     }
 }
 

@@ -107,7 +107,7 @@ void ReaderToolbar::addPrintMenu(const Content& content)
     entry(qtTrId("print.exportPDF"), "print.exportPDF", actions_.exportPDF, PrintScope::message);
     if (content.threadCount >= 2) {
         menu->addSeparator();
-        const QString count = QLocale().toString(content.threadCount);
+        const QString count = localeNumber(content.threadCount);
         entry(qtTrId("print.thread ", pluralCount(content.threadCount)).arg(count), "print.thread", actions_.printMessage, PrintScope::thread);
         entry(qtTrId("print.exportThreadPDF ", pluralCount(content.threadCount)).arg(count), "print.exportThreadPDF", actions_.exportPDF,
             PrintScope::thread);

@@ -29,36 +29,57 @@ using namespace std::chrono_literals;
 constexpr auto loadTimeout = 60s;
 constexpr QSize viewSize{760, 900};
 
-// Turns the event loop until `finished` is set; whether it was within the time.
-bool waitFor(const bool& finished)
-{
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (finished) {
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(loadTimeout, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return finished;
-}
-
 // Milliseconds until the view's page reports its load finished, or nothing.
 template <class View, class Start>
 std::optional<double> timeLoad(View& view, Start start)
 {
+    QEventLoop loop;
     bool finished = false;
-    QObject::connect(view.page(), &QWebEnginePage::loadFinished, &view, [&finished] { finished = true; });
+    // Both go with the loop.
+    QObject::connect(view.page(), &QWebEnginePage::loadFinished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(loadTimeout, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
     start();
-    if (!waitFor(finished)) {
+    if (!finished) {
+        loop.exec();
+    }
+    if (!finished) {
         return std::nullopt;
     }
     return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// Off screen at the reader's size, shown so that the page renders as it would on screen.
+void showOffScreen(QWidget& view)
+{
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(viewSize);
+    view.show();
+}
+
+// As the reader shows a selected message: sanitised, then loaded in a new view of its own.
+std::optional<double> readerLoad(const std::string& html, CIDSchemeHandler& inlineParts)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString document = QString::fromStdString(HTMLSanitizer::sanitize(html, false).html);
+    MailWebView view(RemoteLoadBlocker::shared(false), &inlineParts);
+    showOffScreen(view);
+    const double before = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const std::optional<double> load = timeLoad(view, [&] { view.showDocument(document); });
+    return load ? std::optional(before + *load) : std::nullopt;
+}
+
+// The sanitised copy in a plain view of the default profile.
+std::optional<double> plainLoad(const QString& path)
+{
+    QWebEngineView view;
+    showOffScreen(view);
+    return timeLoad(view, [&] { view.load(QUrl::fromLocalFile(path)); });
 }
 
 double median(std::vector<double> values)
@@ -108,31 +129,8 @@ std::optional<int> runIfRequested(const QStringList& arguments)
     std::vector<double> ours;
     std::vector<double> plain;
     for (int round = 0; round < runs; ++round) {
-        std::optional<double> reader;
-        {
-            std::optional<MailWebView> view;
-            reader = [&]() -> std::optional<double> {
-                QElapsedTimer timer;
-                timer.start();
-                const QString document
-                    = QString::fromStdString(HTMLSanitizer::sanitize(html, false).html);
-                view.emplace(RemoteLoadBlocker::shared(false), &noInlineParts);
-                view->setAttribute(Qt::WA_DontShowOnScreen);
-                view->resize(viewSize);
-                view->show();
-                const double before = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-                const std::optional<double> load = timeLoad(*view, [&] { view->showDocument(document); });
-                return load ? std::optional(before + *load) : std::nullopt;
-            }();
-        }
-        std::optional<double> reference;
-        {
-            QWebEngineView view;
-            view.setAttribute(Qt::WA_DontShowOnScreen);
-            view.resize(viewSize);
-            view.show();
-            reference = timeLoad(view, [&] { view.load(QUrl::fromLocalFile(copy.fileName())); });
-        }
+        const std::optional<double> reader = readerLoad(html, noInlineParts);
+        const std::optional<double> reference = plainLoad(copy.fileName());
         if (!reader || !reference) {
             return fail("a load did not finish");
         }

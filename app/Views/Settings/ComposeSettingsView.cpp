@@ -121,7 +121,7 @@ void ComposeSettingsView::stepUndo(int direction)
 
 void ComposeSettingsView::showUndo()
 {
-    undoLabel_->setText(qtTrId("settings.compose.undoSeconds ", pluralCount(undoSeconds_)).arg(QLocale().toString(undoSeconds_)));
+    undoLabel_->setText(qtTrId("settings.compose.undoSeconds ", pluralCount(undoSeconds_)).arg(localeNumber(undoSeconds_)));
 }
 
 void ComposeSettingsView::showAccounts()

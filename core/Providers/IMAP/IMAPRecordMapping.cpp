@@ -167,8 +167,7 @@ std::string suggestedFilename(const IMAPMessageRecord::Part& part)
         // Decoded before anything is taken out, or the encoded word's own "?" and "=" go with it.
         std::string name;
         for (char c : MIME::decodeEncodedWords(*part.filename)) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte >= 0x20 && byte != 0x7f && std::string_view(":/\\?%*|\"<>").find(c) == std::string_view::npos) {
+            if (!Ascii::isControl(c) && std::string_view(":/\\?%*|\"<>").find(c) == std::string_view::npos) {
                 name += c;
             }
         }

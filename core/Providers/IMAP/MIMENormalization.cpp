@@ -96,10 +96,27 @@ std::optional<std::string> plainBoundary(std::string_view value)
     return kept + "; boundary=\"" + *boundary + "\"";
 }
 
+// Whether any "boundary*" parameter, in any case, may stand in the message.
+bool mayHoldExtendedBoundary(std::string_view message)
+{
+    constexpr std::string_view name = "boundary";
+    for (std::size_t star = message.find('*', name.size()); star != std::string_view::npos;
+         star = message.find('*', star + 1)) {
+        if (Ascii::equalsIgnoringCase(message.substr(star - name.size(), name.size()), name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> normalized(std::string_view message)
 {
+    // Nearly every message needs neither rewrite, and is not copied.
+    if (!message.starts_with("From ") && !mayHoldExtendedBoundary(message)) {
+        return std::nullopt;
+    }
     std::string result;
     result.reserve(message.size());
     std::size_t position = 0;
