@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 
 namespace corvane::bench {
 
@@ -50,37 +51,33 @@ Timing summarise(std::vector<double> milliseconds)
     return {at(0.5), at(0.95)};
 }
 
-ProcessWrites ProcessWrites::now()
+namespace {
+
+// This process's I/O counters, by their names in /proc/self/io ("write_bytes:", "syscr:", ...).
+std::map<std::string, std::int64_t> ioCounters()
 {
     std::ifstream io("/proc/self/io");
+    std::map<std::string, std::int64_t> counters;
     std::string key;
     std::int64_t value = 0;
-    std::int64_t written = 0;
-    std::int64_t cancelled = 0;
     while (io >> key >> value) {
-        if (key == "write_bytes:") {
-            written = value;
-        } else if (key == "cancelled_write_bytes:") {
-            cancelled = value;
-        }
+        counters[key] = value;
     }
-    return {written - cancelled};
+    return counters;
+}
+
+}  // namespace
+
+ProcessWrites ProcessWrites::now()
+{
+    std::map<std::string, std::int64_t> counters = ioCounters();
+    return {counters["write_bytes:"] - counters["cancelled_write_bytes:"]};
 }
 
 ProcessReads ProcessReads::now()
 {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::int64_t value = 0;
-    ProcessReads reads;
-    while (io >> key >> value) {
-        if (key == "syscr:") {
-            reads.calls = value;
-        } else if (key == "read_bytes:") {
-            reads.storageBytes = value;
-        }
-    }
-    return reads;
+    std::map<std::string, std::int64_t> counters = ioCounters();
+    return {.calls = counters["syscr:"], .storageBytes = counters["read_bytes:"]};
 }
 
 double median(std::vector<double> values)

@@ -215,14 +215,8 @@ int runNotmuchSearch(const BenchArguments& arguments)
         throw std::invalid_argument("--runs must be at least 1");
     }
     const std::vector<SearchRun> measured = notmuchSearchRuns(arguments.required("data-dir"), text, cold, runs);
-    std::vector<double> milliseconds;
-    std::vector<double> reads;
-    for (const SearchRun& run : measured) {
-        milliseconds.push_back(run.milliseconds);
-        reads.push_back(run.reads);
-    }
-    printTiming(std::string(cold ? "notmuch cold open and newest" : "notmuch newest") + " \"" + text + "*\"",
-        measured.back().rows, summarise(std::move(milliseconds)), median(std::move(reads)));
+    printSearchRuns(
+        std::string(cold ? "notmuch cold open and newest" : "notmuch newest") + " \"" + text + "*\"", measured);
     return 0;
 }
 

@@ -83,15 +83,24 @@ int runSearch(const BenchArguments& arguments)
     }
     const std::vector<SearchRun> measured
         = corvaneSearchRuns(dataDir, text, cold, runs, rankingClock(dataDir, clock == "wall"));
-    std::vector<double> milliseconds;
-    std::vector<double> reads;
-    for (const SearchRun& run : measured) {
-        milliseconds.push_back(run.milliseconds);
-        reads.push_back(run.reads);
-    }
-    printTiming(std::string(cold ? "cold open and search" : "search") + " \"" + text + "\"", measured.back().rows,
-        summarise(std::move(milliseconds)), median(std::move(reads)));
+    printSearchRuns(std::string(cold ? "cold open and search" : "search") + " \"" + text + "\"", measured);
     return 0;
+}
+
+SearchColumns columnsOf(const std::vector<SearchRun>& runs)
+{
+    SearchColumns columns;
+    for (const SearchRun& run : runs) {
+        columns.milliseconds.push_back(run.milliseconds);
+        columns.reads.push_back(run.reads);
+    }
+    return columns;
+}
+
+void printSearchRuns(const std::string& name, const std::vector<SearchRun>& runs)
+{
+    SearchColumns columns = columnsOf(runs);
+    printTiming(name, runs.back().rows, summarise(std::move(columns.milliseconds)), median(std::move(columns.reads)));
 }
 
 }  // namespace corvane::bench

@@ -37,6 +37,16 @@ SearchRun timedSearchRun(Body&& body)
     return run;
 }
 
+// The runs' times and read counts, each in run order.
+struct SearchColumns {
+    std::vector<double> milliseconds;
+    std::vector<double> reads;
+};
+SearchColumns columnsOf(const std::vector<SearchRun>& runs);
+
+// The runs' timing, rows and median reads as one line of the bench's output.
+void printSearchRuns(const std::string& name, const std::vector<SearchRun>& runs);
+
 // The ranking's clock for a database made by `ingest`: the newest message's date, as for a
 // mailbox whose last mail has just arrived, or with `wall` the wall clock.
 std::chrono::system_clock::time_point rankingClock(const std::filesystem::path& dataDir, bool wall);

@@ -24,14 +24,9 @@ struct Rounds {
 
     void add(const std::vector<SearchRun>& runs)
     {
-        std::vector<double> times;
-        std::vector<double> counts;
-        for (const SearchRun& run : runs) {
-            times.push_back(run.milliseconds);
-            counts.push_back(run.reads);
-        }
-        milliseconds.push_back(median(times));
-        reads.push_back(median(counts));
+        SearchColumns columns = columnsOf(runs);
+        milliseconds.push_back(median(std::move(columns.milliseconds)));
+        reads.push_back(median(std::move(columns.reads)));
         rows = runs.back().rows;
     }
 };

@@ -1,11 +1,26 @@
 #include "Views/UnreadBadge.h"
 
+#include "App/BuildSettings.h"
 #include "App/SidebarState.h"
 
 #include <QDBusMessage>
 #include <QVariantMap>
 
 namespace corvane {
+
+namespace {
+
+QString applicationId()
+{
+    const std::string_view id = BuildSettings::applicationId;
+    return QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size()));
+}
+
+}  // namespace
+
+const QString UnreadBadge::objectPath
+    = QLatin1Char('/') + applicationId().replace(QLatin1Char('.'), QLatin1Char('/')) + QStringLiteral("/UnreadBadge");
+const QString UnreadBadge::applicationUri = QStringLiteral("application://") + applicationId() + QStringLiteral(".desktop");
 
 UnreadBadge::UnreadBadge(const SidebarState& sidebar, QDBusConnection bus, QObject* parent)
     : QObject(parent)

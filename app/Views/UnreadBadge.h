@@ -19,8 +19,9 @@ class UnreadBadge : public QObject {
 
 public:
     static inline const QString interface = QStringLiteral("com.canonical.Unity.LauncherEntry");
-    static inline const QString objectPath = QStringLiteral("/app/corvane/Corvane/UnreadBadge");
-    static inline const QString applicationUri = QStringLiteral("application://app.corvane.Corvane.desktop");
+    // Both named after the application's id, as the desktop entry is.
+    static const QString objectPath;
+    static const QString applicationUri;
 
     UnreadBadge(const SidebarState& sidebar, QDBusConnection bus, QObject* parent = nullptr);
 

@@ -41,29 +41,32 @@ WrappingText::WrappingText(const QString& text, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setPlainText(text);
+    connect(this, &QTextEdit::textChanged, this, [this] { measure_.reset(); });
 }
 
-std::unique_ptr<QTextDocument> WrappingText::measured(int width) const
+QSizeF WrappingText::measured(int width) const
 {
-    // A copy: the shown document keeps the width of the view it is in.
-    auto copy = std::make_unique<QTextDocument>();
-    copy->setDefaultFont(font());
-    copy->setDocumentMargin(0);
-    copy->setDefaultTextOption(document()->defaultTextOption());
-    copy->setPlainText(toPlainText());
-    copy->setTextWidth(width);
-    return copy;
+    if (!measure_) {
+        // A copy: the shown document keeps the width of the view it is in.
+        measure_ = std::make_unique<QTextDocument>();
+        measure_->setDefaultFont(font());
+        measure_->setDocumentMargin(0);
+        measure_->setDefaultTextOption(document()->defaultTextOption());
+        measure_->setPlainText(toPlainText());
+    }
+    measure_->setTextWidth(width);
+    return measure_->size();
 }
 
 int WrappingText::heightForWidth(int width) const
 {
-    return static_cast<int>(std::ceil(measured(std::max(1, width))->size().height()));
+    return static_cast<int>(std::ceil(measured(std::max(1, width)).height()));
 }
 
 QSize WrappingText::sizeHint() const
 {
     // The width of its longest line unwrapped.
-    const int width = static_cast<int>(std::ceil(measured(-1)->size().width()));
+    const int width = static_cast<int>(std::ceil(measured(-1).width()));
     return {width, heightForWidth(width)};
 }
 
@@ -77,6 +80,7 @@ void WrappingText::changeEvent(QEvent* event)
 {
     QTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        measure_.reset();
         updateGeometry();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSizeF>
 #include <QTextEdit>
 
 #include <memory>
@@ -30,8 +31,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    // The text laid out at that width (none: unwrapped) with this widget's font and wrapping.
-    std::unique_ptr<QTextDocument> measured(int width) const;
+    // The size of the text laid out at that width (-1: unwrapped) with this widget's font and
+    // wrapping, in a document of its own kept until the text or the font changes: layouts ask
+    // for heights at many widths on every resize.
+    QSizeF measured(int width) const;
+
+    mutable std::unique_ptr<QTextDocument> measure_;
 };
 
 }  // namespace corvane
