@@ -10,15 +10,6 @@
 
 namespace corvane {
 
-namespace {
-
-QString fromView(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 ProgramCommands::ProgramCommands(std::function<void()> openPreferences, std::function<void()> endProgram)
     : openPreferences_(std::move(openPreferences))
     , endProgram_(std::move(endProgram))
@@ -59,10 +50,9 @@ QMessageBox* ProgramCommands::about(QWidget* window)
     box->setObjectName(QStringLiteral("aboutDialog"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
-    const QString license = fromView(BuildSettings::license);
-    box->setInformativeText(qtTrId("about.version ").arg(versionText(fromView(BuildSettings::applicationVersion),
-                                fromView(BuildSettings::applicationBuild)))
-        + QLatin1Char('\n')
+    const std::string_view licenseId = BuildSettings::license;
+    const QString license = QString::fromUtf8(licenseId.data(), static_cast<qsizetype>(licenseId.size()));
+    box->setInformativeText(qtTrId("about.version ").arg(builtVersionText()) + QLatin1Char('\n')
         + (license.isEmpty() ? qtTrId("about.noLicense") : qtTrId("about.license ").arg(license)));
     box->setStandardButtons(QMessageBox::Close);
     box->setWindowModality(Qt::WindowModal);

@@ -67,14 +67,20 @@ std::int64_t ComposeController::totalAttachmentBytes() const
     return total;
 }
 
-std::optional<std::filesystem::path> ComposeController::draftDirectory()
+std::optional<DraftFiles> ComposeController::draftFiles() const
 {
     const auto drafts = services_.host.draftsDirectory();
-    if (!drafts) {
+    return drafts ? std::optional(DraftFiles(*drafts)) : std::nullopt;
+}
+
+std::optional<std::filesystem::path> ComposeController::draftDirectory()
+{
+    const std::optional<DraftFiles> files = draftFiles();
+    if (!files) {
         return std::nullopt;
     }
     // The stored path is outside input: a file is only ever written into a draft folder.
-    if (draft_.filesDirectory && DraftFiles(*drafts).isDraftFolder(*draft_.filesDirectory)) {
+    if (draft_.filesDirectory && files->isDraftFolder(*draft_.filesDirectory)) {
         return std::filesystem::path(*draft_.filesDirectory);
     }
     auto directory = services_.host.newDraftDirectory();
@@ -154,17 +160,16 @@ void ComposeController::removeAttachment(DraftAttachment attachment)
     // between must not leave a stored draft naming a file that is gone.
     const bool saved = std::any_of(draft_.attachments.begin(), draft_.attachments.end(),
         [&](const DraftAttachment& each) { return each.path == attachment.path; });
-    const auto drafts = services_.host.draftsDirectory();
-    if (!saved && drafts) {
-        DraftFiles(*drafts).removeFile(draft_.filesDirectory, attachment.path);
+    if (const std::optional<DraftFiles> files = draftFiles(); !saved && files) {
+        files->removeFile(draft_.filesDirectory, attachment.path);
     }
     scheduleSave(true);
 }
 
 bool ComposeController::isMissing(const DraftAttachment& attachment) const
 {
-    const auto drafts = services_.host.draftsDirectory();
-    return !drafts || !DraftFiles(*drafts).holds(draft_.filesDirectory, attachment.path);
+    const std::optional<DraftFiles> files = draftFiles();
+    return !files || !files->holds(draft_.filesDirectory, attachment.path);
 }
 
 void ComposeController::adoptImages()

@@ -2,6 +2,7 @@
 
 #include "Compose/ComposeServices.h"
 #include "Compose/Draft.h"
+#include "Compose/DraftFiles.h"
 #include "Compose/RichBody.h"
 #include "CoreModel/Account.h"
 #include "CoreModel/Identity.h"
@@ -156,6 +157,8 @@ private:
     void autosave(bool uploadNow);
     // The draft's folder; a new one when the stored path is no draft folder.
     std::optional<std::filesystem::path> draftDirectory();
+    // The drafts folder's files, or nothing without a data folder.
+    std::optional<DraftFiles> draftFiles() const;
     std::optional<DraftAttachment> copyIntoDraft(const std::filesystem::path& file);
     void insertInline(const DraftAttachment& attachment, ComposeHost::ImageSize size);
     void adoptImages();

@@ -18,26 +18,21 @@ namespace corvane::SelfTest {
 
 namespace {
 
-// The keychain's errors by their case (and status); anything else by its type.
-std::string textualForm(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const KeychainStore::KeychainError& keychainError) {
-        return keychainError.textualForm();
-    } catch (...) {
-        return errorCode(error);
-    }
-}
+// What a failure reports: the keychain's errors by their case (and status), with that status;
+// anything else by its type.
+struct Failure {
+    std::string text;
+    std::optional<std::int32_t> status;
+};
 
-std::optional<std::int32_t> keychainStatus(const std::exception_ptr& error)
+Failure failureOf(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const KeychainStore::KeychainError& keychainError) {
-        return keychainError.status();
+        return {keychainError.textualForm(), keychainError.status()};
     } catch (...) {
-        return std::nullopt;
+        return {errorCode(error), std::nullopt};
     }
 }
 
@@ -60,14 +55,14 @@ Outcome keychainRoundTrip(const KeychainStore& keychain)
         }
         return {.passed = true, .detail = QStringLiteral("write-read-delete")};
     } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        const QString detail = QStringLiteral("error=") + QString::fromStdString(textualForm(error));
+        const Failure failure = failureOf(std::current_exception());
+        const QString detail = QStringLiteral("error=") + QString::fromStdString(failure.text);
         try {
             keychain.remove(account);
         } catch (...) {
             // Only a second try at leaving nothing behind; the first failure is the one reported.
         }
-        return {.passed = false, .detail = detail, .keychainStatus = keychainStatus(error)};
+        return {.passed = false, .detail = detail, .keychainStatus = failure.status};
     }
 }
 

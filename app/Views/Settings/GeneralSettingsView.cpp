@@ -1,14 +1,12 @@
 #include "Views/Settings/GeneralSettingsView.h"
 
 #include "App/AppContext.h"
-#include "App/BuildSettings.h"
 #include "App/Settings/VersionText.h"
 #include "Views/Accounts/FormField.h"
 #include "Views/FileManager.h"
 #include "Views/PlainLabel.h"
 #include "Views/Settings/SettingsForm.h"
 
-#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,9 +24,7 @@ GeneralSettingsView::GeneralSettingsView(AppContext& context, QWidget* parent)
     QVBoxLayout* page = SettingsForm::page(*this);
 
     QFormLayout* about = SettingsForm::section(*page, QString(), "version");
-    const QString build = QString::fromUtf8(BuildSettings::applicationBuild.data(),
-        static_cast<qsizetype>(BuildSettings::applicationBuild.size()));
-    auto* version = new PlainLabel(versionText(QCoreApplication::applicationVersion(), build), this);
+    auto* version = new PlainLabel(builtVersionText(), this);
     version->setObjectName(QStringLiteral("versionValue"));
     version->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     // Equal-width digits.
