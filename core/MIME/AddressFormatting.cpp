@@ -25,14 +25,7 @@ std::string formatAddressEntry(const EmailAddress& address)
     if (!needsQuotes(name)) {
         return name + " <" + address.address + ">";
     }
-    std::string quoted = "\"";
-    for (const char c : name) {
-        if (c == '\\' || c == '"') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + "\" <" + address.address + ">";
+    return "\"" + escapedQuoted(name) + "\" <" + address.address + ">";
 }
 
 std::string formatAddressList(const std::vector<EmailAddress>& addresses)

@@ -57,6 +57,8 @@ bool isSafeAddress(std::string_view address);
 // A display name or comment of an address header as people should read it: encoded words
 // decoded, and each control character (a decoded NUL or line break) turned into a space.
 std::string decodePhrase(std::string_view phrase);
+// The text with its quotes and backslashes escaped, for inside a quoted string.
+std::string escapedQuoted(std::string_view text);
 
 // The editable text of addresses (a recipient field's text), entries joined by ", ", which
 // parseAddressList reads back to the same names and addresses. An entry is the bare address

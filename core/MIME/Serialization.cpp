@@ -63,19 +63,6 @@ std::string extendedParameter(std::string_view parameter, std::string_view value
     return encoded;
 }
 
-std::string escapedQuoted(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size() + 2);
-    for (const char c : text) {
-        if (c == '\\' || c == '"') {
-            result += '\\';
-        }
-        result += c;
-    }
-    return result;
-}
-
 std::string encodedWords(std::string_view value)
 {
     // 45 bytes of UTF-8 are 60 base64 characters.
@@ -281,6 +268,19 @@ std::string withCrlfLineEnds(std::string_view text)
 }
 
 }  // namespace
+
+std::string escapedQuoted(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size() + 2);
+    for (const char c : text) {
+        if (c == '\\' || c == '"') {
+            result += '\\';
+        }
+        result += c;
+    }
+    return result;
+}
 
 std::string part(const std::vector<std::string>& headers, std::string_view body)
 {

@@ -90,14 +90,7 @@ std::optional<std::string> storedAddress(std::string_view localPart, std::string
     if (localPart.find_first_of("()<>[]:;@\\,\" \t") == std::string_view::npos) {
         address = localPart;
     } else {
-        address = "\"";
-        for (const char c : localPart) {
-            if (c == '"' || c == '\\') {
-                address += '\\';
-            }
-            address += c;
-        }
-        address += '"';
+        address = "\"" + MIME::escapedQuoted(localPart) + "\"";
     }
     address += '@';
     address += host;
@@ -153,28 +146,28 @@ void readEnvelope(const mailimap_envelope& envelope, Record& record)
     record.bcc = addressEntries(envelope.env_bcc ? envelope.env_bcc->bcc_list : nullptr);
 }
 
-std::vector<MIME::HeaderParameter> parameters(const mailimap_body_fld_param* list)
+// The named parameters of a list of libetpan's parameter records (of the body structure or of a
+// parsed header), those with both a name and a value.
+template <class Parameter>
+std::vector<MIME::HeaderParameter> namedParameters(clist* list)
 {
     std::vector<MIME::HeaderParameter> result;
-    if (list) {
-        forEach<mailimap_single_body_fld_param>(list->pa_list, [&](const mailimap_single_body_fld_param& p) {
-            if (p.pa_name && p.pa_value) {
-                result.push_back({p.pa_name, p.pa_value});
-            }
-        });
-    }
-    return result;
-}
-
-std::vector<MIME::HeaderParameter> parameters(clist* mimeParameters)
-{
-    std::vector<MIME::HeaderParameter> result;
-    forEach<mailmime_parameter>(mimeParameters, [&](const mailmime_parameter& p) {
+    forEach<Parameter>(list, [&](const Parameter& p) {
         if (p.pa_name && p.pa_value) {
             result.push_back({p.pa_name, p.pa_value});
         }
     });
     return result;
+}
+
+std::vector<MIME::HeaderParameter> parameters(const mailimap_body_fld_param* list)
+{
+    return namedParameters<mailimap_single_body_fld_param>(list ? list->pa_list : nullptr);
+}
+
+std::vector<MIME::HeaderParameter> parameters(clist* mimeParameters)
+{
+    return namedParameters<mailmime_parameter>(mimeParameters);
 }
 
 std::vector<MIME::HeaderParameter> dispositionParameters(const mailmime_disposition* disposition)
