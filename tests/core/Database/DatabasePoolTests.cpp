@@ -193,6 +193,28 @@ TEST_F(DatabasePoolTest, ReadsDoNotWaitForAnOpenWrite)
     writer.get();
 }
 
+std::int64_t pageSizeOf(DatabasePool& pool)
+{
+    return pool.read([](Connection& db) {
+        auto statement = db.prepare("PRAGMA page_size");
+        statement.step();
+        return statement.columnInt64(0);
+    });
+}
+
+TEST_F(DatabasePoolTest, ANewFileTakesTheConfiguredPageSizeAndAnOldOneKeepsItsOwn)
+{
+    EXPECT_EQ(pageSizeOf(*pool), 4'096);
+    pool.reset();
+    DatabaseConfiguration larger;
+    larger.pageSize = 16'384;
+    pool = DatabasePool::open(directory.path() / "test.sqlite", larger);
+    EXPECT_EQ(pageSizeOf(*pool), 4'096);
+    EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "item"); }), 0);
+    auto created = DatabasePool::open(directory.path() / "new.sqlite", larger);
+    EXPECT_EQ(pageSizeOf(*created), 16'384);
+}
+
 TEST_F(DatabasePoolTest, TheWriteAheadLogStaysBoundedThroughManyWritesWhileReadersRead)
 {
     const auto path = directory.path() / "test.sqlite-wal";
@@ -212,11 +234,7 @@ TEST_F(DatabasePoolTest, TheWriteAheadLogStaysBoundedThroughManyWritesWhileReade
             pool->read([](Connection& db) { return testing::tableRows(db, "bulk"); }), (write + 1) * rowsPerWrite);
         largest = std::max(largest, std::filesystem::file_size(path));
     }
-    const std::int64_t pageSize = pool->read([](Connection& db) {
-        auto statement = db.prepare("PRAGMA page_size");
-        statement.step();
-        return statement.columnInt64(0);
-    });
+    const std::int64_t pageSize = pageSizeOf(*pool);
     // The log's header, then each page in a frame with a header of its own.
     const auto bound
         = static_cast<std::uintmax_t>(32 + (DatabasePool::walCheckpointPages + 2 * rowsPerWrite) * (pageSize + 24));
