@@ -179,12 +179,13 @@ std::vector<SearchRun> notmuchSearchRuns(const std::filesystem::path& folder, co
                     dropFromPageCache(entry.path());
                 }
             }
+            // Closing afterwards is not timed, as on our side.
+            notmuch_database_t* database = nullptr;
             measured.push_back(timedSearchRun([&] {
-                notmuch_database_t* database = openDatabase(dataDir);
-                const std::size_t rows = newestPage(database, query);
-                notmuch_database_destroy(database);
-                return rows;
+                database = openDatabase(dataDir);
+                return newestPage(database, query);
             }));
+            notmuch_database_destroy(database);
         }
         return measured;
     }

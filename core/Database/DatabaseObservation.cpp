@@ -22,18 +22,8 @@ void keepEarliest(std::optional<std::uint64_t>& earliest, std::uint64_t sequence
 }  // namespace
 
 ObservationCenter::ObservationCenter(int workerCount)
+    : workerCount_(std::max(workerCount, 1))
 {
-    const int count = std::max(workerCount, 1);
-    workers_.reserve(static_cast<size_t>(count));
-    try {
-        for (int i = 0; i < count; ++i) {
-            workers_.emplace_back([this] { work(); });
-        }
-    } catch (...) {
-        // The workers already started would otherwise wait for work forever.
-        shutdown();
-        throw;
-    }
 }
 
 ObservationCenter::~ObservationCenter()
@@ -59,6 +49,14 @@ void ObservationCenter::shutdown()
 std::uint64_t ObservationCenter::add(Run run)
 {
     std::lock_guard lock(mutex_);
+    // The workers start with the first observation: a pool that is only read or written
+    // starts no threads for them.
+    if (workers_.empty() && !stopping_) {
+        workers_.reserve(static_cast<size_t>(workerCount_));
+        for (int i = 0; i < workerCount_; ++i) {
+            workers_.emplace_back([this] { work(); });
+        }
+    }
     const std::uint64_t id = nextId_++;
     Entry& entry = entries_[id];
     entry.run = std::make_shared<Run>(std::move(run));

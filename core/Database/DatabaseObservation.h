@@ -87,6 +87,7 @@ private:
     std::uint64_t sequence_ = 0;
     std::uint64_t nextId_ = 1;
     bool stopping_ = false;
+    int workerCount_;
     std::vector<std::jthread> workers_;
 };
 

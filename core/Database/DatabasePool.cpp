@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <fstream>
+#include <string_view>
 #include <stdexcept>
 
 namespace corvane {
@@ -17,25 +20,51 @@ std::unique_ptr<DatabasePool> DatabasePool::inMemory(DatabaseConfiguration confi
     return std::unique_ptr<DatabasePool>(new DatabasePool(std::nullopt, std::move(configuration)));
 }
 
+namespace {
+
+// Whether the file is a database in write-ahead-log mode, as its header says.
+bool isWriteAheadLogged(const std::filesystem::path& file)
+{
+    std::ifstream stream(file, std::ios::binary);
+    std::array<char, 20> header{};
+    if (!stream.read(header.data(), header.size())) {
+        return false;
+    }
+    constexpr std::string_view magic("SQLite format 3\0", 16);
+    return std::string_view(header.data(), magic.size()) == magic && header[18] == 2 && header[19] == 2;
+}
+
+}  // namespace
+
 DatabasePool::DatabasePool(std::optional<std::filesystem::path> file, DatabaseConfiguration configuration)
     : file_(std::move(file))
     , configuration_(std::move(configuration))
 {
-    writer_ = std::make_unique<Connection>(openConnection(Connection::OpenMode::readWriteCreate));
-    if (file_) {
-        if (configuration_.pageSize > 0) {
-            // Before the first write, which fixes the size of a new file.
-            writer_->execute("PRAGMA page_size = " + std::to_string(configuration_.pageSize));
-        }
-        writer_->execute("PRAGMA journal_mode = WAL");
-        // In place of SQLite's checkpoint after every commit that leaves 1,000 pages in the log:
-        // at that size a bulk sync rewrites the same database pages many times over.
-        sqlite3_wal_hook(writer_->handle(), &DatabasePool::walCommitted, this);
-        checkpointer_ = std::jthread([this](std::stop_token stop) { checkpointWhenIdle(std::move(stop)); });
+    // A file already in write-ahead-log mode can be read at once; its writer, which reads the
+    // whole schema, opens with the first write, so that a start that only reads does not wait.
+    if (!file_ || !isWriteAheadLogged(*file_)) {
+        openWriter();
     }
     // A few observation threads, so that one slow read does not hold back the others, and
     // fewer than the readers, so that a direct read still finds one.
     observations_ = std::make_shared<ObservationCenter>(std::clamp(configuration_.maximumReaderCount - 1, 1, 3));
+}
+
+void DatabasePool::openWriter()
+{
+    writer_ = std::make_unique<Connection>(openConnection(Connection::OpenMode::readWriteCreate));
+    if (!file_) {
+        return;
+    }
+    if (configuration_.pageSize > 0) {
+        // Before the first write, which fixes the size of a new file.
+        writer_->execute("PRAGMA page_size = " + std::to_string(configuration_.pageSize));
+    }
+    writer_->execute("PRAGMA journal_mode = WAL");
+    // In place of SQLite's checkpoint after every commit that leaves 1,000 pages in the log:
+    // at that size a bulk sync rewrites the same database pages many times over.
+    sqlite3_wal_hook(writer_->handle(), &DatabasePool::walCommitted, this);
+    checkpointer_ = std::jthread([this](std::stop_token stop) { checkpointWhenIdle(std::move(stop)); });
 }
 
 DatabasePool::~DatabasePool()
@@ -189,6 +218,9 @@ void DatabasePool::writeOnWriter(const Run& body, bool inTransaction)
             ~OwnerReset() { owner = std::thread::id(); }
         } ownerReset{writerOwner_};
 
+        if (!writer_) {
+            openWriter();
+        }
         // Leftovers of a write that failed were never committed.
         writer_->takeChanges();
         if (inTransaction) {

@@ -130,6 +130,7 @@ private:
     }
 
     Connection openConnection(Connection::OpenMode mode);
+    void openWriter();
     void readInTransaction(const Run& body, std::set<std::string>* tablesRead);
     void writeOnWriter(const Run& body, bool inTransaction);
     ObservationCenter::Change committedChange(TableChanges changes);
@@ -143,6 +144,7 @@ private:
 
     std::mutex writerMutex_;
     std::atomic<std::thread::id> writerOwner_;
+    // Opened with the first write where the file is already in write-ahead-log mode.
     std::unique_ptr<Connection> writer_;
     // Tables whose deletes reach further tables through foreign-key actions, by schema version.
     std::int64_t cascadeSchemaVersion_ = -1;
