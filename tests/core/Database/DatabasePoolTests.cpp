@@ -211,6 +211,11 @@ TEST_F(DatabasePoolTest, ANewFileTakesTheConfiguredPageSizeAndAnOldOneKeepsItsOw
     pool = DatabasePool::open(directory.path() / "test.sqlite", larger);
     EXPECT_EQ(pageSizeOf(*pool), 4'096);
     EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "item"); }), 0);
+    // The writer of a file already in write-ahead-log mode opens with the first write.
+    pool->write([](Connection& db) { db.execute("INSERT INTO item (name) VALUES ('later')"); });
+    EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "item"); }), 1);
+    EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "audit"); }), 1);
+    EXPECT_EQ(pageSizeOf(*pool), 4'096);
     auto created = DatabasePool::open(directory.path() / "new.sqlite", larger);
     EXPECT_EQ(pageSizeOf(*created), 16'384);
 }
@@ -218,6 +223,9 @@ TEST_F(DatabasePoolTest, ANewFileTakesTheConfiguredPageSizeAndAnOldOneKeepsItsOw
 TEST_F(DatabasePoolTest, TheWriteAheadLogStaysBoundedThroughManyWritesWhileReadersRead)
 {
     const auto path = directory.path() / "test.sqlite-wal";
+    // Opened again, the pool's writer and its checkpoints start with the first write.
+    pool.reset();
+    pool = DatabasePool::open(directory.path() / "test.sqlite", DatabaseConfiguration{});
     pool->write([](Connection& db) { db.execute("CREATE TABLE bulk (id INTEGER PRIMARY KEY, data BLOB)"); });
     // About 500 pages a write, three times as many pages as the log may hold before a commit
     // checkpoints it, with a read after each write and nothing but the pool's own checkpoints.
