@@ -5,6 +5,7 @@
 #include "Storage/AccountStore.h"
 #include "Storage/MailStore.h"
 #include "Ingestion/Ingestion.h"
+#include "Storage/SearchIndexMerge.h"
 
 #include <algorithm>
 #include <chrono>
@@ -113,6 +114,16 @@ int runIngest(const BenchArguments& arguments)
         mebibytes(static_cast<double>(largestLog)));
     std::printf("ingest: %lld messages in %.2f s, %.0f msg/s\n", static_cast<long long>(applied), seconds,
         seconds > 0 ? static_cast<double>(applied) / seconds : 0.0);
+
+    // What the end of a sync pass does next, timed apart.
+    DatabasePool& pool = store.database()->writer();
+    const auto segments = [&] { return pool.read([](Connection& db) { return SearchIndex::segmentCount(db); }); };
+    const std::int64_t before = segments();
+    const auto mergeStarted = std::chrono::steady_clock::now();
+    SearchIndex::mergeWhenFragmented(pool, {});
+    std::printf("after the sync: search index of %lld segments left in %lld in %.2f s\n",
+        static_cast<long long>(before), static_cast<long long>(segments()),
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - mergeStarted).count());
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "Providers/AccountSyncEngine.h"
 #include "Providers/InboxWatching.h"
 #include "Queue/QueueStore.h"
+#include "Storage/SearchIndexMerge.h"
 #include "Sync/ActionFailure.h"
 #include "Sync/ActionRunner.h"
 #include "Sync/InboxWatcher.h"
@@ -481,6 +482,7 @@ void SyncCoordinator::run(const Account& account, TimePoint now, std::stop_token
             state.running = false;
         });
         report(id, Status::idle());
+        mergeSearchIndex(stop);
         return;
     }
 
@@ -604,6 +606,20 @@ std::shared_ptr<AccountSyncEngine> SyncCoordinator::engine(std::int64_t accountI
             Log::Category::sync, "Kunde inte skapa motorn för " + Log::accountText(accountId) + ": " + error.what());
         return nullptr;
     }
+}
+
+void SyncCoordinator::mergeSearchIndex(std::stop_token stop)
+{
+    // One merge at a time: a pass that ends during another's merge leaves it to that one.
+    if (mergingSearchIndex_.exchange(true)) {
+        return;
+    }
+    try {
+        SearchIndex::mergeWhenFragmented(store_.database()->writer(), stop);
+    } catch (const std::exception& error) {
+        Log::warning(Log::Category::sync, std::string("Sökindexet kunde inte slås samman: ") + error.what());
+    }
+    mergingSearchIndex_ = false;
 }
 
 bool SyncCoordinator::runAfterSync(std::int64_t accountId) const

@@ -190,6 +190,8 @@ private:
     bool hasProblem(std::int64_t accountId) const;
     std::shared_ptr<AccountSyncEngine> engine(std::int64_t accountId) const;
     bool runAfterSync(std::int64_t accountId) const;
+    // After a sync pass: the search index in one segment again once many writes split it.
+    void mergeSearchIndex(std::stop_token stop);
     // Changes the account's state only while it still has one.
     template <class Change>
     void update(std::int64_t accountId, Change&& change);
@@ -219,6 +221,7 @@ private:
     // Notified when a drain ends, for the drains that wait for it.
     std::condition_variable_any drainEnded_;
     AfterSync afterSync_;
+    std::atomic<bool> mergingSearchIndex_ = false;
     // Online without a network source; with one, offline from start() until its first state.
     bool isOnline_ = true;
     // The loop's sleep ends at once; set by triggers and the network's return, even mid-pass.

@@ -1,6 +1,7 @@
 #include "PackedEntryCounts.h"
 #include "Storage/AppDatabase.h"
 #include "Storage/SearchIndex.h"
+#include "Storage/SearchIndexMerge.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -389,6 +391,38 @@ TEST_F(SearchIndexTest, TypedQuerySyntaxIsSearchedAsTextAndNeverFails)
         EXPECT_NO_THROW(found = search(c.text));
         EXPECT_EQ(asSet(found), c.expected);
     }
+}
+
+TEST_F(SearchIndexTest, MergingLeavesOneSegmentTheSameResultsAndAnIndexThatGoesOn)
+{
+    // Each write below is a transaction of its own, and with it a segment.
+    addFiller(40);
+    const std::int64_t older = addIndexed(subjectOnly("meeting agenda"), "2024-04-01 09:00:00.000");
+    const std::int64_t newer = addIndexed(subjectOnly("meeting notes and agenda"), "2024-05-20 09:00:00.000");
+    addIndexed(subjectOnly("meetup"), "2024-05-21 09:00:00.000");
+    DatabasePool& pool = database->writer();
+    const auto segments = [&] { return pool.read([](Connection& db) { return SearchIndex::segmentCount(db); }); };
+    const std::int64_t before = segments();
+    ASSERT_GT(before, 1);
+    const Ids both = search("meeting agenda");
+    const Ids prefix = search("meet");
+    EXPECT_EQ(both, (Ids{newer, older}));
+
+    // Up to the bound, and when asked to stop, nothing is merged.
+    EXPECT_FALSE(SearchIndex::mergeWhenFragmented(pool, {}, before));
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(SearchIndex::mergeWhenFragmented(pool, stopped.get_token(), 1));
+    EXPECT_EQ(segments(), before);
+
+    EXPECT_TRUE(SearchIndex::mergeWhenFragmented(pool, {}, 1));
+    EXPECT_EQ(segments(), 1);
+    EXPECT_EQ(search("meeting agenda"), both);
+    EXPECT_EQ(search("meet"), prefix);
+
+    const std::int64_t latest = addIndexed(subjectOnly("agenda of the meeting"), "2024-05-30 09:00:00.000");
+    EXPECT_EQ(search("meeting agenda"), (Ids{latest, newer, older}));
+    EXPECT_FALSE(SearchIndex::mergeWhenFragmented(pool, {}, 2));
 }
 
 TEST_F(SearchIndexTest, TextWithoutWordsDoesNotTouchTheDatabase)

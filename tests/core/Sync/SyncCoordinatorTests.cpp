@@ -5,6 +5,8 @@
 #include "Storage/AccountStore.h"
 #include "Database/RecordMapping.h"
 #include "Storage/Records.h"
+#include "Storage/SearchIndex.h"
+#include "Storage/SearchIndexMerge.h"
 #include "StoreTest.h"
 #include "Ingestion/Ingestion.h"
 #include "Queue/QueueStore.h"
@@ -208,6 +210,47 @@ TEST_F(SyncCoordinatorTest, NewAccountIsDrainedAndSyncedInItsFirstPass)
     EXPECT_EQ(engine->calls(), (std::vector<std::string>{"setSeen 5 true", "sync"}));
     EXPECT_EQ(queued(account), 0u);
     EXPECT_EQ(statuses.of(account), (std::vector<Status>{Status::syncing(), Status::idle()}));
+}
+
+TEST_F(SyncCoordinatorTest, APassThatLeavesTheSearchIndexInManySegmentsMergesIt)
+{
+    const auto account = addAccount();
+    DatabasePool& pool = store.database()->writer();
+    const auto segments = [&] { return pool.read([](Connection& db) { return SearchIndex::segmentCount(db); }); };
+    // Mail written in many small transactions, as a long first sync writes it.
+    engineFor(account)->script.sync.then([&] {
+        for (int index = 0; index < 300; ++index) {
+            pool.write([&](Connection& db) {
+                db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (?, ?, '2024-05-01 08:00:00.000')",
+                    account, "remote-" + std::to_string(index));
+                SearchIndex::index(db, db.lastInsertRowId(),
+                    SearchDocument("report " + std::to_string(index), "", "", "", ""), clock->now());
+            });
+        }
+        return SyncResult{};
+    });
+    pass();
+    EXPECT_EQ(segments(), 1);
+    EXPECT_EQ(
+        pool.read([](Connection& db) { return SearchIndex::search(db, "report", 500, std::chrono::system_clock::now()); })
+            .size(),
+        300u);
+
+    // Below the bound a pass leaves the segments as they are.
+    engineFor(account)->script.sync.then([&] {
+        for (int index = 0; index < 3; ++index) {
+            pool.write([&](Connection& db) {
+                db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (?, ?, '2024-05-02 08:00:00.000')",
+                    account, "later-" + std::to_string(index));
+                SearchIndex::index(
+                    db, db.lastInsertRowId(), SearchDocument("later", "", "", "", ""), clock->now());
+            });
+        }
+        return SyncResult{};
+    });
+    clock->advance(301s);
+    pass();
+    EXPECT_GT(segments(), 1);
 }
 
 TEST_F(SyncCoordinatorTest, NextSyncAfterSuccessDependsOnTheKind)
