@@ -187,11 +187,18 @@ std::string renameReservedNames(std::string_view text)
 
 bool isDangerousValue(std::string_view value)
 {
-    // Every dangerous form holds a colon (a scheme) or an opening parenthesis (expression).
-    if (value.find_first_of(":(") == std::string_view::npos) {
+    // Every dangerous form holds a colon (a scheme) or an opening parenthesis (expression). One
+    // pass looks for them and for bytes outside ASCII.
+    bool marked = false;
+    bool ascii = true;
+    for (char c : value) {
+        marked = marked || c == ':' || c == '(';
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    if (!marked) {
         return false;
     }
-    if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (ascii) {
         return isDangerousAsciiValue(value);
     }
     // Lower-casing outside ASCII can change lengths and yield ASCII letters, so this form is

@@ -18,13 +18,9 @@ bool isAscii(std::string_view text)
 std::string withoutControlOrFormat(std::string_view utf8)
 {
     if (isAscii(utf8)) {
-        std::string result;
-        result.reserve(utf8.size());
-        for (char c : utf8) {
-            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
-                result.push_back(c);
-            }
-        }
+        // Most text holds none: it is copied whole and left as it is.
+        std::string result(utf8);
+        std::erase_if(result, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
         return result;
     }
     std::u32string scalars = Unicode::scalars(utf8);

@@ -413,6 +413,25 @@ TEST(HTMLSanitizerTests, TheHostOfALinkTitleKeepsNoDirectionOrControlCharacters)
     }
 }
 
+TEST(HTMLSanitizerTests, ControlAndFormatCharactersLeaveAddresses)
+{
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"", ""},
+        {"https://a.example/", "https://a.example/"},
+        {"\tjava\nscr\ript:\x7F", "javascript:"},
+        {std::string("a\0b\x1F c", 6), "ab c"},
+        {"\x01\x02", ""},
+        {"a\u200Bb\u00ADc\td\u00E9", "abcd\u00E9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrivacyText::withoutControlOrFormat(c.text), c.expected) << c.text;
+    }
+}
+
 TEST(HTMLSanitizerTests, RunsOfReplacementCharactersShortenToOne)
 {
     const std::string r = "\xEF\xBF\xBD";
