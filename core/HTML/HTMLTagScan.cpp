@@ -113,18 +113,6 @@ Step step(State state, char c)
     return ended;
 }
 
-// The first of `a` and `b` from `from` on; npos when neither follows. A plain loop: find_first_of
-// looks each character up in the set with a call of its own.
-std::size_t findEither(std::string_view text, std::size_t from, char a, char b)
-{
-    for (std::size_t index = from; index < text.size(); ++index) {
-        if (text[index] == a || text[index] == b) {
-            return index;
-        }
-    }
-    return std::string_view::npos;
-}
-
 }  // namespace
 
 std::size_t mostAttributesInOneTag(std::string_view html)
@@ -141,9 +129,9 @@ std::size_t mostAttributesInOneTag(std::string_view html)
         if (live == 0) {
             index = html.find('<', index);
         } else if (live == 1U << doubleQuotedValue) {
-            index = findEither(html, index, '"', '<');
+            index = Ascii::findEither(html, index, '"', '<');
         } else if (live == 1U << singleQuotedValue) {
-            index = findEither(html, index, '\'', '<');
+            index = Ascii::findEither(html, index, '\'', '<');
         }
         if (index == std::string_view::npos) {
             break;

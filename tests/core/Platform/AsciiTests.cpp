@@ -95,6 +95,18 @@ TEST(AsciiTest, LowerCaseFallsBackToAsciiOnlyForTextThatIsNotUtf8)
     EXPECT_EQ(Unicode::lowercasedOrAscii(""), "");
 }
 
+TEST(AsciiTest, FindsTheFirstOfTwoBytes)
+{
+    constexpr auto npos = std::string_view::npos;
+    EXPECT_EQ(Ascii::findEither("", 0, 'a', 'b'), npos);
+    EXPECT_EQ(Ascii::findEither("xxbxa", 0, 'a', 'b'), 2U);
+    EXPECT_EQ(Ascii::findEither("xxbxa", 3, 'a', 'b'), 4U);
+    EXPECT_EQ(Ascii::findEither("xxbxa", 5, 'a', 'b'), npos);
+    EXPECT_EQ(Ascii::findEither("xxbxa", 9, 'a', 'b'), npos);
+    EXPECT_EQ(Ascii::findEither(std::string_view("x\0y", 3), 0, '\0', '\0'), 1U);
+    EXPECT_EQ(Ascii::findEither("xyz", 0, 'A', 'B'), npos);
+}
+
 TEST(AsciiTest, Utf8CheckFindsAnIllFormedByteAnywhere)
 {
     const std::string run(19, 'a');

@@ -432,6 +432,28 @@ TEST(HTMLSanitizerTests, ControlAndFormatCharactersLeaveAddresses)
     }
 }
 
+TEST(HTMLSanitizerTests, FindsCSSWordsIgnoringCase)
+{
+    constexpr auto npos = std::string_view::npos;
+    struct Case {
+        std::string_view text;
+        std::size_t from;
+        std::size_t found;
+    };
+    const std::vector<Case> cases{
+        {"", 0, npos},
+        {"a:URL(x)", 0, 2},
+        {"Url(", 0, 0},
+        {"uuuRl(x)", 0, 2},
+        {"url(a) url(b)", 1, 7},
+        {"x url", 0, npos},
+        {"url(", 5, npos},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrivacyText::findIgnoringCase(c.text, "url(", c.from), c.found) << c.text;
+    }
+}
+
 TEST(HTMLSanitizerTests, RunsOfReplacementCharactersShortenToOne)
 {
     const std::string r = "\xEF\xBF\xBD";
