@@ -119,7 +119,7 @@ std::size_t mostAttributesInOneTag(std::string_view html)
 {
     // Every reading of the text as tags at once: for each state, the most attributes of any
     // reading now in it. Readings that reach one state go on alike, so one count per state
-    // keeps the maximum, and the pass stays linear.
+    // keeps the maximum, and the pass stays linear. A count is read only while its state is live.
     std::array<std::size_t, stateCount> counts{};
     unsigned live = 0;  // a bit for each state some reading is in
     std::size_t most = 0;
@@ -129,33 +129,48 @@ std::size_t mostAttributesInOneTag(std::string_view html)
         if (live == 0) {
             index = html.find('<', index);
         } else if (live == 1U << doubleQuotedValue) {
-            index = html.find_first_of("\"<", index);
+            index = Ascii::findEither(html, index, '"', '<');
         } else if (live == 1U << singleQuotedValue) {
-            index = html.find_first_of("'<", index);
+            index = Ascii::findEither(html, index, '\'', '<');
         }
         if (index == std::string_view::npos) {
             break;
         }
         const char c = html[index];
-        std::array<std::size_t, stateCount> next{};
-        unsigned nextLive = 0;
-        for (unsigned remaining = live; remaining != 0; remaining &= remaining - 1) {
-            const auto state = static_cast<State>(std::countr_zero(remaining));
+        if (std::has_single_bit(live)) {
+            // One reading, as in most tags: it steps alone, in place.
+            const auto state = static_cast<State>(std::countr_zero(live));
             const Step taken = step(state, c);
-            if (taken.next == stateCount) {
-                continue;
+            live = 0;
+            if (taken.next != stateCount) {
+                const std::size_t count = counts[state] + (taken.startsAttribute ? 1 : 0);
+                counts[taken.next] = count;
+                live = 1U << taken.next;
+                most = std::max(most, count);
             }
-            const std::size_t count = counts[state] + (taken.startsAttribute ? 1 : 0);
-            next[taken.next] = (nextLive & (1U << taken.next)) != 0 ? std::max(next[taken.next], count) : count;
-            nextLive |= 1U << taken.next;
-            most = std::max(most, count);
+        } else {
+            std::array<std::size_t, stateCount> next{};
+            unsigned nextLive = 0;
+            for (unsigned remaining = live; remaining != 0; remaining &= remaining - 1) {
+                const auto state = static_cast<State>(std::countr_zero(remaining));
+                const Step taken = step(state, c);
+                if (taken.next == stateCount) {
+                    continue;
+                }
+                const std::size_t count = counts[state] + (taken.startsAttribute ? 1 : 0);
+                next[taken.next]
+                    = (nextLive & (1U << taken.next)) != 0 ? std::max(next[taken.next], count) : count;
+                nextLive |= 1U << taken.next;
+                most = std::max(most, count);
+            }
+            counts = next;
+            live = nextLive;
         }
+        // No step leads to tagOpen: a "<" starts the only reading there.
         if (c == '<') {
-            next[tagOpen] = 0;
-            nextLive |= 1U << tagOpen;
+            counts[tagOpen] = 0;
+            live |= 1U << tagOpen;
         }
-        counts = next;
-        live = nextLive;
         ++index;
     }
     return most;

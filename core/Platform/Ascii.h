@@ -95,6 +95,18 @@ constexpr bool isAscii(std::string_view text) noexcept
     return true;
 }
 
+// The first of the bytes `a` and `b` in `text` from `from` on; npos when neither follows. A plain
+// loop: find_first_of looks each byte up in its set with a call of its own.
+constexpr std::size_t findEither(std::string_view text, std::size_t from, char a, char b) noexcept
+{
+    for (std::size_t index = from; index < text.size(); ++index) {
+        if (text[index] == a || text[index] == b) {
+            return index;
+        }
+    }
+    return std::string_view::npos;
+}
+
 inline std::string lowercased(std::string_view text)
 {
     std::string result(text);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -98,6 +99,15 @@ bool isValidUtf8(std::string_view bytes)
     const auto length = static_cast<int32_t>(bytes.size());
     int32_t offset = 0;
     while (offset < length) {
+        // Runs of ASCII, most of most text, are passed eight bytes at a time.
+        if (length - offset >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text + offset, sizeof word);
+            if ((word & 0x8080'8080'8080'8080ULL) == 0) {
+                offset += 8;
+                continue;
+            }
+        }
         UChar32 c;
         U8_NEXT(text, offset, length, c);
         if (c < 0) {

@@ -174,7 +174,7 @@ std::string withoutDeclaration(std::string css, std::string_view name)
         if (colon >= text.size() || text[colon] != ':') {
             return npos;
         }
-        const std::size_t end = text.find_first_of(";}", colon);
+        const std::size_t end = Ascii::findEither(text, colon, ';', '}');
         return end == npos ? text.size() : end;
     });
 }

@@ -9,11 +9,18 @@
 #include "Privacy/WebHost.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 
 namespace corvane::HTMLSanitizer {
 
 namespace {
+
+constexpr std::array<std::string_view, 7> dangerousPrefixes{
+    "javascript:", "vbscript:", "data:text", "data:application", "data:image/svg", "livescript:", "mocha:"};
+
+constexpr std::size_t longestDangerousPrefix = std::max_element(dangerousPrefixes.begin(), dangerousPrefixes.end(),
+    [](std::string_view a, std::string_view b) { return a.size() < b.size(); })->size();
 
 const std::unordered_set<std::string_view>& allowedAttributes()
 {
@@ -96,6 +103,63 @@ bool isNameCharacter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+constexpr std::string_view expressionCall = "expression(";
+
+// Dangerous forms of a value with its spaces and controls removed and lower-cased.
+bool isDangerousCompactValue(std::string_view compact)
+{
+    for (std::string_view prefix : dangerousPrefixes) {
+        if (compact.starts_with(prefix)) {
+            return true;
+        }
+    }
+    return compact.find(expressionCall) != std::string_view::npos;
+}
+
+// Spaces and controls are left out of an ASCII value when it is compared.
+bool isIgnoredInValue(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+}
+
+// isDangerousCompactValue for an ASCII value, without compacting all of it: the prefixes need
+// only its first compacted characters, and "expression(" ends at one of its parentheses.
+bool isDangerousAsciiValue(std::string_view value)
+{
+    std::array<char, longestDangerousPrefix> head{};
+    std::size_t headSize = 0;
+    for (std::size_t index = 0; index < value.size() && headSize < head.size(); ++index) {
+        if (!isIgnoredInValue(value[index])) {
+            head[headSize++] = Ascii::toLower(value[index]);
+        }
+    }
+    for (std::string_view prefix : dangerousPrefixes) {
+        if (std::string_view(head.data(), headSize).starts_with(prefix)) {
+            return true;
+        }
+    }
+    constexpr std::string_view name = expressionCall.substr(0, expressionCall.size() - 1);
+    for (std::size_t open = value.find('('); open != std::string_view::npos; open = value.find('(', open + 1)) {
+        // Read "expression" backwards from the parenthesis, past what compacting leaves out.
+        std::size_t at = open;
+        std::size_t matched = 0;
+        while (matched < name.size() && at > 0) {
+            const char c = value[--at];
+            if (isIgnoredInValue(c)) {
+                continue;
+            }
+            if (Ascii::toLower(c) != name[name.size() - 1 - matched]) {
+                break;
+            }
+            ++matched;
+        }
+        if (matched == name.size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool isContentIdCharacter(char32_t scalar)
@@ -123,31 +187,26 @@ std::string renameReservedNames(std::string_view text)
 
 bool isDangerousValue(std::string_view value)
 {
-    // Every dangerous form holds a colon (a scheme) or an opening parenthesis (expression).
-    if (value.find_first_of(":(") == std::string_view::npos) {
+    // Every dangerous form holds a colon (a scheme) or an opening parenthesis (expression). One
+    // pass looks for them and for bytes outside ASCII.
+    bool marked = false;
+    bool ascii = true;
+    for (char c : value) {
+        marked = marked || c == ':' || c == '(';
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    }
+    if (!marked) {
         return false;
     }
-    std::string compact;
-    compact.reserve(value.size());
-    if (std::all_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (char c : value) {
-            if (static_cast<unsigned char>(c) > 0x20 && c != 0x7F) {
-                compact.push_back(Ascii::toLower(c));
-            }
-        }
-    } else {
-        std::u32string scalars = Unicode::scalars(value);
-        std::erase_if(
-            scalars, [](char32_t c) { return Unicode::isWhitespaceOrNewline(c) || Unicode::isControlOrFormat(c); });
-        compact = Unicode::lowercasedOrAscii(Unicode::utf8(scalars));
+    if (ascii) {
+        return isDangerousAsciiValue(value);
     }
-    for (std::string_view prefix :
-        {"javascript:", "vbscript:", "data:text", "data:application", "data:image/svg", "livescript:", "mocha:"}) {
-        if (compact.starts_with(prefix)) {
-            return true;
-        }
-    }
-    return compact.find("expression(") != std::string::npos;
+    // Lower-casing outside ASCII can change lengths and yield ASCII letters, so this form is
+    // compacted as a whole.
+    std::u32string scalars = Unicode::scalars(value);
+    std::erase_if(
+        scalars, [](char32_t c) { return Unicode::isWhitespaceOrNewline(c) || Unicode::isControlOrFormat(c); });
+    return isDangerousCompactValue(Unicode::lowercasedOrAscii(Unicode::utf8(scalars)));
 }
 
 std::optional<ParsedURL> remoteURL(std::string_view text)

@@ -1,5 +1,6 @@
 #include "Privacy/PrivacyText.h"
 
+#include "Platform/Ascii.h"
 #include "Platform/Unicode.h"
 
 #include <algorithm>
@@ -18,13 +19,9 @@ bool isAscii(std::string_view text)
 std::string withoutControlOrFormat(std::string_view utf8)
 {
     if (isAscii(utf8)) {
-        std::string result;
-        result.reserve(utf8.size());
-        for (char c : utf8) {
-            if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) {
-                result.push_back(c);
-            }
-        }
+        // Most text holds none: it is copied whole and left as it is.
+        std::string result(utf8);
+        std::erase_if(result, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
         return result;
     }
     std::u32string scalars = Unicode::scalars(utf8);
@@ -88,10 +85,9 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view needle, std
     }
     const char first = needle.front();
     const char firstUpper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
-    const char candidates[3] = {first, firstUpper, '\0'};
-    for (std::size_t index = text.find_first_of(std::string_view(candidates, 2), from);
+    for (std::size_t index = Ascii::findEither(text, from, first, firstUpper);
          index != std::string_view::npos && index + needle.size() <= text.size();
-         index = text.find_first_of(std::string_view(candidates, 2), index + 1)) {
+         index = Ascii::findEither(text, index + 1, first, firstUpper)) {
         if (startsWithIgnoringCase(text.substr(index), needle)) {
             return index;
         }

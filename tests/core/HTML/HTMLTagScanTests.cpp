@@ -34,6 +34,10 @@ TEST(HTMLTagScanTests, CountsTheAttributesOfTheLargestTag)
         {"<script>if (a<b) x = \"</script><p a b c>", 3},
         // What looks like a tag inside a value counts too: the figure is an upper bound.
         {"<p title=\"<q x y z>\" a>", 3},
+        {"<p title='<q x y z>' a>", 3},
+        {"<p title='<q x=\"' a b c d>\" y>", 5},  // each reading keeps its own quotes
+        {"<p a<b c d><e f>", 3},
+        {"<p a='x\"y' b=\"x'y\" c>", 3},
     };
     for (const Case& item : cases) {
         EXPECT_EQ(HTMLTagScan::mostAttributesInOneTag(item.html), item.most) << item.html;

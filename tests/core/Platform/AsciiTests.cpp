@@ -95,5 +95,41 @@ TEST(AsciiTest, LowerCaseFallsBackToAsciiOnlyForTextThatIsNotUtf8)
     EXPECT_EQ(Unicode::lowercasedOrAscii(""), "");
 }
 
+TEST(AsciiTest, FindsTheFirstOfTwoBytes)
+{
+    constexpr auto npos = std::string_view::npos;
+    EXPECT_EQ(Ascii::findEither("", 0, 'a', 'b'), npos);
+    EXPECT_EQ(Ascii::findEither("xxbxa", 0, 'a', 'b'), 2U);
+    EXPECT_EQ(Ascii::findEither("xxbxa", 3, 'a', 'b'), 4U);
+    EXPECT_EQ(Ascii::findEither("xxbxa", 5, 'a', 'b'), npos);
+    EXPECT_EQ(Ascii::findEither("xxbxa", 9, 'a', 'b'), npos);
+    EXPECT_EQ(Ascii::findEither(std::string_view("x\0y", 3), 0, '\0', '\0'), 1U);
+    EXPECT_EQ(Ascii::findEither("xyz", 0, 'A', 'B'), npos);
+}
+
+TEST(AsciiTest, Utf8CheckFindsAnIllFormedByteAnywhere)
+{
+    const std::string run(19, 'a');
+    struct Case {
+        std::string text;
+        bool valid;
+    };
+    const std::vector<Case> cases{
+        {"", true},
+        {run, true},
+        {run + "\xC3\xA4" + run + "\xF0\x9F\x98\x80", true},
+        {"\xFF" + run, false},
+        {"abcdefg\xFF" + run, false},
+        {run + "\xFF", false},
+        {run + "\xC3", false},
+        {run.substr(0, 8) + "\xC3" + run.substr(0, 7), false},
+        {run + "\xED\xA0\x80" + run, false},  // a surrogate
+        {run + "\xC0\xAF", false},            // an overlong "/"
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Unicode::isValidUtf8(c.text), c.valid) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace corvane

@@ -170,6 +170,50 @@ TEST(HTMLSanitizerTests, AttributesOutsideTheListAndDangerousValuesGo)
     EXPECT_EQ(result.colorMode, ColorMode::light);
 }
 
+TEST(HTMLSanitizerTests, DangerousValues)
+{
+    struct Case {
+        std::string value;
+        bool dangerous;
+    };
+    const std::vector<Case> cases{
+        {"https://a.example/", false},
+        {"color:red", false},
+        {"width:calc(1px + 2px)", false},
+        {"url(a.png) expressions", false},
+        {"expression", false},
+        {"(expression", false},
+        {"javascript", false},
+        {"x javascript:", false},
+        {"data:image/png;base64,AA==", false},
+        {"data:imag", false},
+        {"JavaScript:x", true},
+        {" \t\n java\tscr\nipt :x", true},
+        {"\x01j\x7F" "a\x1Fvascript:", true},
+        {"DATA:APPLICATION/x", true},
+        {"d a t a : a p p l i c a t i o n", true},
+        {"data:image/SVG+xml,x", true},
+        {"VbScript:x", true},
+        {"livescript:x", true},
+        {"MOCHA:x", true},
+        {"width:EXPRESSION(alert(1))", true},
+        {"a:b;c:ex\tpres\nsion (1)", true},
+        {"w:expressio(n(1) expression\x7F(", true},
+        {"(((expression(", true},
+        {"expressexpression(", true},
+        // Outside ASCII the whole value is compacted with Unicode's spaces and format marks.
+        {"java\u200Bscript:x", true},
+        {"\u00A0javascript:x", true},
+        {"JAVA\u00ADSCRIPT:x", true},
+        {"w:\u00E9xpression(1)", false},
+        {"w:expr\u2028ession(1)", true},
+        {"\u00E9javascript:x", false},
+    };
+    for (const Case& testCase : cases) {
+        EXPECT_EQ(HTMLSanitizer::isDangerousValue(testCase.value), testCase.dangerous) << testCase.value;
+    }
+}
+
 TEST(HTMLSanitizerTests, StyleAttributes)
 {
     const SanitizedHTML importOnly = HTMLSanitizer::sanitize("<p style=\"@import url(x.css)\">a</p>", false);
@@ -366,6 +410,47 @@ TEST(HTMLSanitizerTests, TheHostOfALinkTitleKeepsNoDirectionOrControlCharacters)
         const std::size_t start = body.find("title=\"");
         ASSERT_NE(start, std::string::npos) << body;
         EXPECT_EQ(body.substr(start + 7, body.find('"', start + 7) - start - 7), title) << body;
+    }
+}
+
+TEST(HTMLSanitizerTests, ControlAndFormatCharactersLeaveAddresses)
+{
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases{
+        {"", ""},
+        {"https://a.example/", "https://a.example/"},
+        {"\tjava\nscr\ript:\x7F", "javascript:"},
+        {std::string("a\0b\x1F c", 6), "ab c"},
+        {"\x01\x02", ""},
+        {"a\u200Bb\u00ADc\td\u00E9", "abcd\u00E9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrivacyText::withoutControlOrFormat(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(HTMLSanitizerTests, FindsCSSWordsIgnoringCase)
+{
+    constexpr auto npos = std::string_view::npos;
+    struct Case {
+        std::string_view text;
+        std::size_t from;
+        std::size_t found;
+    };
+    const std::vector<Case> cases{
+        {"", 0, npos},
+        {"a:URL(x)", 0, 2},
+        {"Url(", 0, 0},
+        {"uuuRl(x)", 0, 2},
+        {"url(a) url(b)", 1, 7},
+        {"x url", 0, npos},
+        {"url(", 5, npos},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrivacyText::findIgnoringCase(c.text, "url(", c.from), c.found) << c.text;
     }
 }
 
