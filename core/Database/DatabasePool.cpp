@@ -56,10 +56,6 @@ void DatabasePool::openWriter()
     if (!file_) {
         return;
     }
-    if (configuration_.pageSize > 0) {
-        // Before the first write, which fixes the size of a new file.
-        writer_->execute("PRAGMA page_size = " + std::to_string(configuration_.pageSize));
-    }
     writer_->execute("PRAGMA journal_mode = WAL");
     // In place of SQLite's checkpoint after every commit that leaves 1,000 pages in the log:
     // at that size a bulk sync rewrites the same database pages many times over.

@@ -29,9 +29,6 @@ struct DatabaseConfiguration {
     // Runs on every new connection, the writer and each reader, before its first use.
     std::function<void(Connection&)> prepareConnection;
     int maximumReaderCount = 5;
-    // The page size of a database file the pool creates, 0 for SQLite's own; a file that
-    // exists keeps the size it was made with.
-    int pageSize = 0;
 };
 
 // One database seen through one serialised writer and concurrent readers (write-ahead log);

@@ -100,13 +100,8 @@ DatabaseConfiguration AppDatabase::makeConfiguration()
 {
     DatabaseConfiguration configuration;
     configuration.foreignKeys = true;
-    // A first search after start reads the search index, the date index and the entry lengths
-    // from disk, where each page costs about the same whatever its size: pages of 16 KiB read
-    // them in a quarter of the reads.
-    configuration.pageSize = 16'384;
     configuration.prepareConnection = [](Connection& connection) {
-        // A list reads its rows from pages apart, a page each: room for 2,000 such pages.
-        connection.execute("PRAGMA cache_size = -32000");
+        connection.execute("PRAGMA cache_size = -16000");
         connection.createFunction("cv_lower", 1, true, caseFoldedLower);
         connection.createFunction("cv_sender_address", 1, true, senderAddress);
         SearchIndex::Bm25::registerFunctions(connection);

@@ -193,31 +193,14 @@ TEST_F(DatabasePoolTest, ReadsDoNotWaitForAnOpenWrite)
     writer.get();
 }
 
-std::int64_t pageSizeOf(DatabasePool& pool)
+TEST_F(DatabasePoolTest, AFileInWriteAheadLogModeIsReadAtOnceAndWrittenFromTheFirstWrite)
 {
-    return pool.read([](Connection& db) {
-        auto statement = db.prepare("PRAGMA page_size");
-        statement.step();
-        return statement.columnInt64(0);
-    });
-}
-
-TEST_F(DatabasePoolTest, ANewFileTakesTheConfiguredPageSizeAndAnOldOneKeepsItsOwn)
-{
-    EXPECT_EQ(pageSizeOf(*pool), 4'096);
     pool.reset();
-    DatabaseConfiguration larger;
-    larger.pageSize = 16'384;
-    pool = DatabasePool::open(directory.path() / "test.sqlite", larger);
-    EXPECT_EQ(pageSizeOf(*pool), 4'096);
+    pool = DatabasePool::open(directory.path() / "test.sqlite", DatabaseConfiguration{});
     EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "item"); }), 0);
-    // The writer of a file already in write-ahead-log mode opens with the first write.
     pool->write([](Connection& db) { db.execute("INSERT INTO item (name) VALUES ('later')"); });
     EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "item"); }), 1);
     EXPECT_EQ(pool->read([](Connection& db) { return testing::tableRows(db, "audit"); }), 1);
-    EXPECT_EQ(pageSizeOf(*pool), 4'096);
-    auto created = DatabasePool::open(directory.path() / "new.sqlite", larger);
-    EXPECT_EQ(pageSizeOf(*created), 16'384);
 }
 
 TEST_F(DatabasePoolTest, TheWriteAheadLogStaysBoundedThroughManyWritesWhileReadersRead)
@@ -242,7 +225,11 @@ TEST_F(DatabasePoolTest, TheWriteAheadLogStaysBoundedThroughManyWritesWhileReade
             pool->read([](Connection& db) { return testing::tableRows(db, "bulk"); }), (write + 1) * rowsPerWrite);
         largest = std::max(largest, std::filesystem::file_size(path));
     }
-    const std::int64_t pageSize = pageSizeOf(*pool);
+    const std::int64_t pageSize = pool->read([](Connection& db) {
+        auto statement = db.prepare("PRAGMA page_size");
+        statement.step();
+        return statement.columnInt64(0);
+    });
     // The log's header, then each page in a frame with a header of its own.
     const auto bound
         = static_cast<std::uintmax_t>(32 + (DatabasePool::walCheckpointPages + 2 * rowsPerWrite) * (pageSize + 24));

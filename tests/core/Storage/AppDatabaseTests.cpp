@@ -81,12 +81,6 @@ TEST_F(AppDatabaseTest, NewDatabaseIsCreatedPrivateAndFullyMigratedWithoutBackup
     EXPECT_EQ(recorded(*database).size(), Schema::migrations().size());
     EXPECT_EQ(Schema::migrations().size(), 14u);
     EXPECT_FALSE(fs::exists(location.backupsDirectory()));
-    EXPECT_EQ(database->reader().read([](Connection& db) {
-        auto pageSize = db.prepare("PRAGMA page_size");
-        pageSize.step();
-        return pageSize.columnInt64(0);
-    }),
-        16'384);
 
     struct stat info { };
     ASSERT_EQ(::stat(location.directory.c_str(), &info), 0);
