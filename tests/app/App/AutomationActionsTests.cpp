@@ -196,7 +196,9 @@ TEST_F(AutomationActionsTest, SwitchingOffTheLastScreenerLeavesTheScreenerList)
 
     automation().setScreener(account, false);
     waitForRevision(revision + 1);
-    EXPECT_FALSE(model->sidebar().screenerInUse());
+    // The sidebar's reading after the first commit may still arrive and show the screener a
+    // moment longer; the reading after the second one leaves it out.
+    EXPECT_TRUE(processEventsUntil([&] { return !model->sidebar().screenerInUse(); }));
     EXPECT_EQ(model->list().selection(), MailboxSelection::unifiedInbox());
 }
 
