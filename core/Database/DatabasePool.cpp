@@ -52,15 +52,18 @@ DatabasePool::DatabasePool(std::optional<std::filesystem::path> file, DatabaseCo
 
 void DatabasePool::openWriter()
 {
-    writer_ = std::make_unique<Connection>(openConnection(Connection::OpenMode::readWriteCreate));
-    if (!file_) {
-        return;
+    // Kept only once set up, so that a failed open is tried again by the next write.
+    auto writer = std::make_unique<Connection>(openConnection(Connection::OpenMode::readWriteCreate));
+    if (file_) {
+        writer->execute("PRAGMA journal_mode = WAL");
+        // In place of SQLite's checkpoint after every commit that leaves 1,000 pages in the log:
+        // at that size a bulk sync rewrites the same database pages many times over.
+        sqlite3_wal_hook(writer->handle(), &DatabasePool::walCommitted, this);
     }
-    writer_->execute("PRAGMA journal_mode = WAL");
-    // In place of SQLite's checkpoint after every commit that leaves 1,000 pages in the log:
-    // at that size a bulk sync rewrites the same database pages many times over.
-    sqlite3_wal_hook(writer_->handle(), &DatabasePool::walCommitted, this);
-    checkpointer_ = std::jthread([this](std::stop_token stop) { checkpointWhenIdle(std::move(stop)); });
+    writer_ = std::move(writer);
+    if (file_ && !checkpointer_.joinable()) {
+        checkpointer_ = std::jthread([this](std::stop_token stop) { checkpointWhenIdle(std::move(stop)); });
+    }
 }
 
 DatabasePool::~DatabasePool()
