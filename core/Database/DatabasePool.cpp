@@ -61,7 +61,7 @@ void DatabasePool::openWriter()
         sqlite3_wal_hook(writer->handle(), &DatabasePool::walCommitted, this);
     }
     writer_ = std::move(writer);
-    if (file_ && !checkpointer_.joinable()) {
+    if (file_) {
         checkpointer_ = std::jthread([this](std::stop_token stop) { checkpointWhenIdle(std::move(stop)); });
     }
 }

@@ -7,18 +7,9 @@
 
 namespace corvane::PrivacyText {
 
-namespace {
-
-bool isAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-}  // namespace
-
 std::string withoutControlOrFormat(std::string_view utf8)
 {
-    if (isAscii(utf8)) {
+    if (Ascii::isAscii(utf8)) {
         // Most text holds none: it is copied whole and left as it is.
         std::string result(utf8);
         std::erase_if(result, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
@@ -66,7 +57,7 @@ std::string withoutReplacementFloods(std::string utf8)
 
 std::string trimmed(std::string_view utf8)
 {
-    if (isAscii(utf8)) {
+    if (Ascii::isAscii(utf8)) {
         while (!utf8.empty() && isAsciiSpace(utf8.front())) {
             utf8.remove_prefix(1);
         }

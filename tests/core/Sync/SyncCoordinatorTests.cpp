@@ -217,18 +217,21 @@ TEST_F(SyncCoordinatorTest, APassThatLeavesTheSearchIndexInManySegmentsMergesIt)
     const auto account = addAccount();
     DatabasePool& pool = store.database()->writer();
     const auto segments = [&] { return pool.read([](Connection& db) { return SearchIndex::segmentCount(db); }); };
-    // Mail written in many small transactions, as a long first sync writes it.
-    engineFor(account)->script.sync.then([&] {
-        for (int index = 0; index < 300; ++index) {
-            pool.write([&](Connection& db) {
-                db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (?, ?, '2024-05-01 08:00:00.000')",
-                    account, "remote-" + std::to_string(index));
-                SearchIndex::index(db, db.lastInsertRowId(),
-                    SearchDocument("report " + std::to_string(index), "", "", "", ""), clock->now());
-            });
-        }
-        return SyncResult{};
-    });
+    // A sync that writes its mail in small transactions, one message each, as a long first sync does.
+    const auto syncWriting = [&](int count, const std::string& name, const char* date) {
+        engineFor(account)->script.sync.then([&pool, account, count, name, date, this] {
+            for (int index = 0; index < count; ++index) {
+                pool.write([&](Connection& db) {
+                    db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (?, ?, ?)", account,
+                        name + "-" + std::to_string(index), date);
+                    SearchIndex::index(db, db.lastInsertRowId(),
+                        SearchDocument(name + " " + std::to_string(index), "", "", "", ""), clock->now());
+                });
+            }
+            return SyncResult{};
+        });
+    };
+    syncWriting(300, "report", "2024-05-01 08:00:00.000");
     pass();
     EXPECT_EQ(segments(), 1);
     EXPECT_EQ(
@@ -237,17 +240,7 @@ TEST_F(SyncCoordinatorTest, APassThatLeavesTheSearchIndexInManySegmentsMergesIt)
         300u);
 
     // Below the bound a pass leaves the segments as they are.
-    engineFor(account)->script.sync.then([&] {
-        for (int index = 0; index < 3; ++index) {
-            pool.write([&](Connection& db) {
-                db.execute("INSERT INTO message (account_id, remote_id, date) VALUES (?, ?, '2024-05-02 08:00:00.000')",
-                    account, "later-" + std::to_string(index));
-                SearchIndex::index(
-                    db, db.lastInsertRowId(), SearchDocument("later", "", "", "", ""), clock->now());
-            });
-        }
-        return SyncResult{};
-    });
+    syncWriting(3, "later", "2024-05-02 08:00:00.000");
     clock->advance(301s);
     pass();
     EXPECT_GT(segments(), 1);
