@@ -1,10 +1,6 @@
 #include "BenchTiming.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
+#include "PageCache.h"
 
 #include <cstdio>
 #include <fstream>
@@ -12,29 +8,11 @@
 
 namespace corvane::bench {
 
-// Pages not yet written out cannot be dropped, so they are written first.
-void dropFromPageCache(const std::filesystem::path& file)
-{
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ENOENT) {
-            return;
-        }
-        throw std::system_error(errno, std::generic_category(), "open " + file.string());
-    }
-    ::fdatasync(descriptor);
-    const int result = ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(descriptor);
-    if (result != 0) {
-        throw std::system_error(result, std::generic_category(), "posix_fadvise " + file.string());
-    }
-}
-
 void dropFromPageCache(const StorageLocation& location)
 {
     const std::string database = location.databaseURL().string();
     for (const std::string& path : {database, database + "-wal", database + "-shm"}) {
-        dropFromPageCache(std::filesystem::path(path));
+        testing::dropFromPageCache(std::filesystem::path(path));
     }
 }
 

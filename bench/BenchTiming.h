@@ -70,8 +70,6 @@ struct ProcessReads {
 // Asks the kernel to drop the cached pages of the database's own files, and no others, as after
 // a reboot.
 void dropFromPageCache(const StorageLocation& location);
-// The same for one file; a missing file is skipped.
-void dropFromPageCache(const std::filesystem::path& file);
 
 // "NAME: N rows, median X ms, p95 Y ms"
 void printTiming(const std::string& name, std::size_t rows, const Timing& timing);

@@ -2,6 +2,7 @@
 
 #include "BenchTiming.h"
 #include "MailGenerator.h"
+#include "PageCache.h"
 #include "SearchRuns.h"
 
 #include <notmuch.h>
@@ -166,7 +167,8 @@ int runMaildir(const BenchArguments& arguments)
     return 0;
 }
 
-std::vector<SearchRun> notmuchSearchRuns(const std::filesystem::path& folder, const std::string& text, bool cold, int runs)
+std::vector<SearchRun> notmuchSearchRuns(
+    const std::filesystem::path& folder, const std::string& text, bool cold, int runs)
 {
     // notmuch takes absolute paths only.
     const std::filesystem::path dataDir = std::filesystem::absolute(folder);
@@ -176,7 +178,7 @@ std::vector<SearchRun> notmuchSearchRuns(const std::filesystem::path& folder, co
         for (int run = 0; run < runs; ++run) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(maildir(dataDir) / ".notmuch")) {
                 if (entry.is_regular_file()) {
-                    dropFromPageCache(entry.path());
+                    testing::dropFromPageCache(entry.path());
                 }
             }
             // Closing afterwards is not timed, as on our side.

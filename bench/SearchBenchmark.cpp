@@ -18,8 +18,12 @@ constexpr std::int64_t limit = 200;
 
 std::size_t search(MailStore& store, const std::string& text, std::chrono::system_clock::time_point now)
 {
-    return store.database()->reader().read(
-        [&](Connection& db) { return SearchStore::search(db, text, limit, now).size(); });
+    DatabasePool& pool = store.database()->reader();
+    return pool.read([&](Connection& db) {
+        return SearchStore::search(
+            db, SearchQuery::parse(text), SearchStore::SearchScope::allAccounts(), limit, now, &pool)
+            .size();
+    });
 }
 
 }  // namespace

@@ -42,8 +42,9 @@ std::unique_ptr<LiveQuery<std::vector<MessageSummary>>> LiveReads::messageSummar
         // Parsed at each read, so dates follow the time zone of the moment.
         return observedRead<Rows>(
             store->database(),
-            [text, scope, clock](Connection& db) {
-                return SearchStore::search(db, SearchQuery::parse(text), scope, searchLimit, clock->now());
+            [text, scope, clock, database = store->database()](Connection& db) {
+                return SearchStore::search(
+                    db, SearchQuery::parse(text), scope, searchLimit, clock->now(), &database->reader());
             },
             clock, "sökningen");
     }

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 namespace corvane {
 
@@ -118,29 +118,47 @@ void DatabasePool::readInTransaction(const Run& body, std::set<std::string>* tab
         runOn(*writer_);
         return;
     }
+    const ReaderLease lease{*this, takeReader({})};
+    runOn(*lease.reader);
+}
 
-    Connection* reader = nullptr;
-    {
-        std::unique_lock lock(readersMutex_);
-        if (idleReaders_.empty() && static_cast<int>(readers_.size()) < configuration_.maximumReaderCount) {
-            readers_.push_back(std::make_unique<Connection>(openConnection(Connection::OpenMode::readOnly)));
-            idleReaders_.push_back(readers_.back().get());
-        }
-        readerReturned_.wait(lock, [&] { return !idleReaders_.empty(); });
-        reader = idleReaders_.back();
-        idleReaders_.pop_back();
+bool DatabasePool::readUnlessStopped(const Run& body, std::stop_token stop)
+{
+    checkNotNested();
+    if (!file_) {
+        return false;
     }
-    struct Lease {
-        DatabasePool& pool;
-        Connection* reader;
-        ~Lease()
-        {
-            std::lock_guard lock(pool.readersMutex_);
-            pool.idleReaders_.push_back(reader);
-            pool.readerReturned_.notify_one();
-        }
-    } lease{*this, reader};
-    runOn(*reader);
+    Connection* reader = takeReader(std::move(stop));
+    if (!reader) {
+        return false;
+    }
+    const ReaderLease lease{*this, reader};
+    Transaction transaction(*reader, TransactionKind::deferred);
+    body(*reader);
+    transaction.commit();
+    return true;
+}
+
+Connection* DatabasePool::takeReader(std::stop_token stop)
+{
+    std::unique_lock lock(readersMutex_);
+    if (idleReaders_.empty() && static_cast<int>(readers_.size()) < configuration_.maximumReaderCount) {
+        readers_.push_back(std::make_unique<Connection>(openConnection(Connection::OpenMode::readOnly)));
+        idleReaders_.push_back(readers_.back().get());
+    }
+    if (!readerReturned_.wait(lock, stop, [&] { return !idleReaders_.empty(); })) {
+        return nullptr;
+    }
+    Connection* reader = idleReaders_.back();
+    idleReaders_.pop_back();
+    return reader;
+}
+
+DatabasePool::ReaderLease::~ReaderLease()
+{
+    std::lock_guard lock(pool.readersMutex_);
+    pool.idleReaders_.push_back(reader);
+    pool.readerReturned_.notify_one();
 }
 
 int DatabasePool::walCommitted(void* context, sqlite3* db, const char* schema, int pages)

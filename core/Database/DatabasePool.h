@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Log.h"
 #include "Database/Connection.h"
 #include "Database/DatabaseObservation.h"
+#include "Platform/Log.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -101,6 +101,9 @@ public:
         return ObservationToken(observations_, observations_->add(std::move(run)));
     }
 
+    // As read, but waiting for a reader only until `stop` is requested: whether `body` ran.
+    bool readUnlessStopped(const std::function<void(Connection&)>& body, std::stop_token stop);
+
     // Blocks until every observation run caused by commits (or observations added) before the
     // call has delivered; runs caused by later commits are not waited for. Not to be called
     // from an observation's callback.
@@ -129,6 +132,13 @@ private:
     Connection openConnection(Connection::OpenMode mode);
     void openWriter();
     void readInTransaction(const Run& body, std::set<std::string>* tablesRead);
+    // An idle reader, once one is; none when `stop` is requested first.
+    Connection* takeReader(std::stop_token stop);
+    struct ReaderLease {
+        DatabasePool& pool;
+        Connection* reader;
+        ~ReaderLease();
+    };
     void writeOnWriter(const Run& body, bool inTransaction);
     ObservationCenter::Change committedChange(TableChanges changes);
     std::set<std::string> withCascades(const TableChanges& changes);
@@ -148,7 +158,7 @@ private:
     std::map<std::string, std::vector<std::pair<std::string, bool>>> cascades_;
 
     std::mutex readersMutex_;
-    std::condition_variable readerReturned_;
+    std::condition_variable_any readerReturned_;
     std::vector<std::unique_ptr<Connection>> readers_;
     std::vector<Connection*> idleReaders_;
 

@@ -31,9 +31,10 @@ std::vector<NewestFirst::Message> irregularMessages(Connection& db)
 
 }  // namespace
 
-NewestFirst::NewestFirst(Connection& db)
+NewestFirst::NewestFirst(Connection& db, ReadsAhead* ahead)
     : irregular_(irregularMessages(db))
     , walk_(db.prepare("SELECT id, date FROM message INDEXED BY message_date ORDER BY date DESC"))
+    , ahead_(ahead)
 {
     next();
 }
@@ -57,6 +58,7 @@ void NewestFirst::read()
         throw std::logic_error("message " + std::to_string(id_) + " has a date of no known form");
     }
     day_ = *day;
+    ahead_.passed(day_);
 }
 
 }  // namespace corvane::SearchIndex

@@ -2,6 +2,7 @@
 
 #include "Database/Statement.h"
 #include "Storage/SearchJulianDay.h"
+#include "Storage/SearchReadAhead.h"
 
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 namespace corvane {
 
 class Connection;
+class ReadsAhead;
 
 namespace SearchIndex {
 
@@ -17,7 +19,7 @@ namespace SearchIndex {
 // writes ("yyyy-MM-dd HH:mm:ss.SSS") sort by their text as by their time, so the walk follows
 // the index message_date and computes each Julian day from the text as julianday() does. The
 // few dates of any other form are kept apart by the index message_date_irregular: they are
-// given at once, and the walk passes over them.
+// given at once, and the walk passes over them. With `ahead`, the index is read ahead of the walk.
 class NewestFirst {
 public:
     struct Message {
@@ -26,7 +28,7 @@ public:
         std::optional<double> day;
     };
 
-    explicit NewestFirst(Connection& db);
+    explicit NewestFirst(Connection& db, ReadsAhead* ahead = nullptr);
 
     // The messages whose date is of another form, by ascending id.
     const std::vector<Message>& irregular() const { return irregular_; }
@@ -44,6 +46,7 @@ private:
     std::vector<Message> irregular_;
     Statement walk_;
     StoredDateReader dates_;
+    DateWalkAhead ahead_;
     bool more_ = false;
     std::int64_t id_ = 0;
     double day_ = 0.0;

@@ -3,6 +3,8 @@
 #include "Database/Connection.h"
 #include "Storage/SearchBm25.h"
 #include "Storage/SearchDateWalk.h"
+#include "Storage/SearchEntryLength.h"
+#include "Storage/SearchReadAhead.h"
 
 #include <algorithm>
 #include <cmath>
@@ -154,8 +156,9 @@ double margin(double value)
 class RankedWalk {
 public:
     RankedWalk(Connection& db, const Bm25& bm25, std::string_view conditions,
-        const std::vector<DatabaseValue>& arguments, std::size_t wanted, double today)
+        const std::vector<DatabaseValue>& arguments, std::size_t wanted, double today, ReadsAhead* ahead)
         : db_(db)
+        , ahead_(ahead)
         , bm25_(bm25)
         , conditions_(conditions)
         , arguments_(arguments)
@@ -181,6 +184,14 @@ private:
         std::vector<std::pair<std::int64_t, double>> scores;
         bm25_.score(db_, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
             [&](std::int64_t id, double score, double) { scores.emplace_back(id, score); });
+        if (ahead_) {
+            std::vector<std::int64_t> ids;
+            ids.reserve(scores.size());
+            for (const auto& [id, score] : scores) {
+                ids.push_back(id);
+            }
+            readMessageRowsAhead(*ahead_, ids);
+        }
         for (const auto& [id, score] : scores) {
             offerById(id, score);
         }
@@ -200,7 +211,7 @@ private:
 
     void walk()
     {
-        walk_.emplace(db_);
+        walk_.emplace(db_, ahead_);
         // First the dates of other forms, which are few, then the newest messages.
         std::vector<Walked> slice;
         for (const NewestFirst::Message& message : walk_->irregular()) {
@@ -565,6 +576,7 @@ private:
     }
 
     Connection& db_;
+    ReadsAhead* ahead_;
     const Bm25& bm25_;
     std::string_view conditions_;
     const std::vector<DatabaseValue>& arguments_;
@@ -597,7 +609,8 @@ private:
 }  // namespace
 
 std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
-    const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now)
+    const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now,
+    ReadsAhead* ahead)
 {
     if (limit < 1) {
         return {};
@@ -606,7 +619,11 @@ std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expre
     if (!bm25) {
         return {};
     }
-    return RankedWalk(db, *bm25, conditions, arguments, static_cast<std::size_t>(limit), julianDay(now)).run();
+    // Twice as many matches as packed rows leave few rows without one.
+    if (ahead && bm25->matchesAtMost() >= 2 * (bm25->entries() >> lengthRowShift)) {
+        readEntryLengthsAhead(*ahead, db);
+    }
+    return RankedWalk(db, *bm25, conditions, arguments, static_cast<std::size_t>(limit), julianDay(now), ahead).run();
 }
 
 }  // namespace corvane::SearchIndex

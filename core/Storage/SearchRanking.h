@@ -12,6 +12,7 @@
 namespace corvane {
 
 class Connection;
+class ReadsAhead;
 
 namespace SearchIndex {
 
@@ -32,8 +33,13 @@ namespace SearchIndex {
 // instances alone (its length taken as the least they show) plus the next message's age term
 // cannot enter is left out of that without its length being read, and where the first slice's
 // bounds show that walking on first would leave out many more, the walk goes on before it.
+//
+// With `ahead`, what a first search after start would otherwise wait for page by page is read
+// ahead: the entry lengths where many matches are scored, the date index ahead of the walk, and
+// the rows of few matches before their dates are read by id.
 std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
-    const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now);
+    const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now,
+    ReadsAhead* ahead = nullptr);
 
 }  // namespace SearchIndex
 

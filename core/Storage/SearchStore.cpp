@@ -2,8 +2,10 @@
 
 #include "Coding/StoredForms.h"
 #include "Database/Connection.h"
+#include "Database/ReadsAhead.h"
 #include "Storage/MessageListStore.h"
 #include "Storage/SearchRanking.h"
+#include "Storage/SearchReadAhead.h"
 
 #include <algorithm>
 
@@ -37,8 +39,8 @@ std::vector<MessageSummary> SearchStore::search(
     return search(db, SearchQuery::parse(text), SearchScope::allAccounts(), limit, now);
 }
 
-std::vector<MessageSummary> SearchStore::search(
-    Connection& db, const SearchQuery& query, const SearchScope& scope, std::int64_t limit, TimePoint now)
+std::vector<MessageSummary> SearchStore::search(Connection& db, const SearchQuery& query, const SearchScope& scope,
+    std::int64_t limit, TimePoint now, DatabasePool* readers)
 {
     if (query.isEmpty() || limit < 1) {
         return {};
@@ -89,7 +91,10 @@ std::vector<MessageSummary> SearchStore::search(
         // The ranking's order is total, so its first `limit` ids begin any longer ranking: they
         // give the page unless copies among them leave it short, and only then is the margin
         // ranked, which costs more.
-        std::vector<std::int64_t> ids = SearchIndex::rankedMatches(db, *expression, conditions, arguments, limit, now);
+        ReadsAhead ahead(readers);
+        std::vector<std::int64_t> ids
+            = SearchIndex::rankedMatches(db, *expression, conditions, arguments, limit, now, &ahead);
+        SearchIndex::readMessageRowsAhead(ahead, ids);
         std::vector<MessageSummary> page = MessageListStore::summaries(db, ids, limit);
         if (static_cast<std::int64_t>(page.size()) < limit && static_cast<std::int64_t>(ids.size()) == limit
             && candidates > limit) {

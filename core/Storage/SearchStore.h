@@ -12,6 +12,7 @@
 namespace corvane {
 
 class Connection;
+class DatabasePool;
 
 // The search over the index and the messages, in message list rows.
 class SearchStore {
@@ -32,9 +33,10 @@ public:
     static std::vector<MessageSummary> search(Connection& db, std::string_view text, std::int64_t limit, TimePoint now);
     // One statement over the index (best match and newest first) or, for attachment and date
     // filters alone, over the messages (newest first); at most limit rows, each message once.
-    // The ranking's age term counts from now.
-    static std::vector<MessageSummary> search(
-        Connection& db, const SearchQuery& query, const SearchScope& scope, std::int64_t limit, TimePoint now);
+    // The ranking's age term counts from now. Idle readers of `readers`, the pool `db` reads
+    // from, read ahead the pages the search will need (see ReadsAhead).
+    static std::vector<MessageSummary> search(Connection& db, const SearchQuery& query, const SearchScope& scope,
+        std::int64_t limit, TimePoint now, DatabasePool* readers = nullptr);
 };
 
 }  // namespace corvane
