@@ -145,6 +145,9 @@ constexpr double sliceScoreCost = 5.0;
 constexpr double boundCost = 1.0;
 constexpr double lengthCost = 1.0;
 
+// The share of the entries below which matches are sparse (see RankedWalk::walk).
+constexpr double sparseMatches = 0.1;
+
 // A margin above rounding in the sum of a score and an age term.
 double margin(double value)
 {
@@ -179,8 +182,19 @@ public:
     }
 
 private:
+    // Once, before every match is scored: where there are twice as many matches as packed rows
+    // of lengths, few rows hold none.
+    void readLengthsAhead()
+    {
+        if (ahead_ && !lengthsReadAhead_ && bm25_.matchesAtMost() >= 2 * (bm25_.entries() >> lengthRowShift)) {
+            lengthsReadAhead_ = true;
+            readEntryLengthsAhead(*ahead_, db_);
+        }
+    }
+
     void scoreAll()
     {
+        readLengthsAhead();
         std::vector<std::pair<std::int64_t, double>> scores;
         bm25_.score(db_, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), nullptr,
             [&](std::int64_t id, double score, double) { scores.emplace_back(id, score); });
@@ -212,6 +226,11 @@ private:
     void walk()
     {
         walk_.emplace(db_, ahead_);
+        // Where matches are sparse, the walk mostly goes on to score every one: their lengths
+        // are then read while it walks.
+        if (static_cast<double>(bm25_.matchesAtMost()) <= sparseMatches * static_cast<double>(bm25_.entries())) {
+            readLengthsAhead();
+        }
         // First the dates of other forms, which are few, then the newest messages.
         std::vector<Walked> slice;
         for (const NewestFirst::Message& message : walk_->irregular()) {
@@ -414,6 +433,7 @@ private:
             const double term = ageTerm(today_, walk_->day());
             most = *worst - term + margin(*worst) + margin(term);
         }
+        readLengthsAhead();
         everyScore_.emplace();
         // Growing the vector in steps costs more than the scoring around it.
         everyScore_->reserve(static_cast<std::size_t>(std::min(bm25_.matchesAtMost(), bm25_.entries())));
@@ -584,6 +604,7 @@ private:
     // No match not yet offered ranks below this plus its age term.
     double floor_;
     BestRows best_;
+    bool lengthsReadAhead_ = false;
     std::optional<NewestFirst> walk_;
     std::optional<Statement> admits_;
     std::optional<Statement> day_;
@@ -618,10 +639,6 @@ std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expre
     const std::optional<Bm25> bm25 = Bm25::of(db, expression);
     if (!bm25) {
         return {};
-    }
-    // Twice as many matches as packed rows leave few rows without one.
-    if (ahead && bm25->matchesAtMost() >= 2 * (bm25->entries() >> lengthRowShift)) {
-        readEntryLengthsAhead(*ahead, db);
     }
     return RankedWalk(db, *bm25, conditions, arguments, static_cast<std::size_t>(limit), julianDay(now), ahead).run();
 }

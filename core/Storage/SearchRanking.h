@@ -35,8 +35,8 @@ namespace SearchIndex {
 // bounds show that walking on first would leave out many more, the walk goes on before it.
 //
 // With `ahead`, what a first search after start would otherwise wait for page by page is read
-// ahead: the entry lengths where many matches are scored, the date index ahead of the walk, and
-// the rows of few matches before their dates are read by id.
+// ahead: the entry lengths before every one of many matches is scored, the date index ahead of
+// the walk, and the rows of few matches before their dates are read by id.
 std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
     const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now,
     ReadsAhead* ahead = nullptr);
