@@ -55,7 +55,8 @@ add_library(corvane_sqlite STATIC "${CORVANE_SQLITE_DIR}/sqlite3.c")
 target_include_directories(corvane_sqlite SYSTEM PUBLIC "${CORVANE_SQLITE_DIR}")
 target_compile_definitions(corvane_sqlite
   PUBLIC SQLITE_DQS=0
-  PRIVATE SQLITE_ENABLE_FTS5 SQLITE_ENABLE_MATH_FUNCTIONS SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION)
+  PRIVATE SQLITE_ENABLE_FTS5 SQLITE_ENABLE_MATH_FUNCTIONS SQLITE_ENABLE_SNAPSHOT SQLITE_THREADSAFE=1
+    SQLITE_OMIT_LOAD_EXTENSION)
 # The amalgamation is large and hot: keep it optimised in every build type. Under the sanitizers
 # it is checked for memory errors or races in what our code hands it, not for undefined behaviour
 # of its own, and optimised less: that compiles it in a quarter of the time.

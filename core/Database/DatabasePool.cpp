@@ -1,5 +1,7 @@
 #include "Database/DatabasePool.h"
 
+#include "Database/ReadSnapshot.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -122,7 +124,7 @@ void DatabasePool::readInTransaction(const Run& body, std::set<std::string>* tab
     runOn(*lease.reader);
 }
 
-bool DatabasePool::readUnlessStopped(const Run& body, std::stop_token stop)
+bool DatabasePool::readAside(const Run& body, std::stop_token stop, const ReadSnapshot* snapshot)
 {
     checkNotNested();
     if (!file_) {
@@ -134,6 +136,9 @@ bool DatabasePool::readUnlessStopped(const Run& body, std::stop_token stop)
     }
     const ReaderLease lease{*this, reader};
     Transaction transaction(*reader, TransactionKind::deferred);
+    if (snapshot && !snapshot->enter(*reader)) {
+        return false;
+    }
     body(*reader);
     transaction.commit();
     return true;

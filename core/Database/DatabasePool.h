@@ -24,6 +24,8 @@ struct sqlite3;
 
 namespace corvane {
 
+class ReadSnapshot;
+
 struct DatabaseConfiguration {
     bool foreignKeys = true;
     // Runs on every new connection, the writer and each reader, before its first use.
@@ -101,8 +103,11 @@ public:
         return ObservationToken(observations_, observations_->add(std::move(run)));
     }
 
-    // As read, but waiting for a reader only until `stop` is requested: whether `body` ran.
-    bool readUnlessStopped(const std::function<void(Connection&)>& body, std::stop_token stop);
+    // As read, but waiting for a reader only until `stop` is requested (with a token already
+    // stopped, taking an idle one alone), and reading `snapshot` where one is given: whether
+    // `body` ran, which it does not where no reader came or the snapshot could not be entered.
+    bool readAside(
+        const std::function<void(Connection&)>& body, std::stop_token stop, const ReadSnapshot* snapshot = nullptr);
 
     // Blocks until every observation run caused by commits (or observations added) before the
     // call has delivered; runs caused by later commits are not waited for. Not to be called

@@ -40,7 +40,7 @@ void ReadsAhead::start(Read read)
     }
     reads_.emplace_back([pool = pool_, read = std::move(read)](std::stop_token stop) {
         try {
-            pool->readUnlessStopped([&](Connection& reader) { read(reader, stop); }, stop);
+            pool->readAside([&](Connection& reader) { read(reader, stop); }, stop);
         } catch (...) {
             // The caller's own read meets the same failure, if it is one, and reports it.
         }

@@ -1,6 +1,7 @@
 #include "Storage/SearchRanking.h"
 
 #include "Database/Connection.h"
+#include "Database/ReadInParts.h"
 #include "Storage/SearchBm25.h"
 #include "Storage/SearchDateWalk.h"
 #include "Storage/SearchEntryLength.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -145,6 +147,10 @@ constexpr double sliceScoreCost = 5.0;
 constexpr double boundCost = 1.0;
 constexpr double lengthCost = 1.0;
 
+// Every match is scored in this many parts side by side, where they are at least so many.
+constexpr std::int64_t scoringParts = 3;
+constexpr std::int64_t matchesScoredInParts = 8'192;
+
 // The share of the entries below which matches are sparse (see RankedWalk::walk).
 constexpr double sparseMatches = 0.1;
 
@@ -159,9 +165,11 @@ double margin(double value)
 class RankedWalk {
 public:
     RankedWalk(Connection& db, const Bm25& bm25, std::string_view conditions,
-        const std::vector<DatabaseValue>& arguments, std::size_t wanted, double today, ReadsAhead* ahead)
+        const std::vector<DatabaseValue>& arguments, std::size_t wanted, double today, ReadsAhead* ahead,
+        DatabasePool* readers)
         : db_(db)
         , ahead_(ahead)
+        , readers_(readers)
         , bm25_(bm25)
         , conditions_(conditions)
         , arguments_(arguments)
@@ -437,16 +445,28 @@ private:
         everyScore_.emplace();
         // Growing the vector in steps costs more than the scoring around it.
         everyScore_->reserve(static_cast<std::size_t>(std::min(bm25_.matchesAtMost(), bm25_.entries())));
+        const std::vector<IdRange> ranges = scoringRanges(lastUnwalked());
+        std::vector<std::vector<std::pair<std::int64_t, double>>> found(ranges.size());
+        std::vector<std::function<void(Connection&)>> parts;
+        for (std::size_t part = 0; part < ranges.size(); ++part) {
+            parts.emplace_back([&, part](Connection& db) {
+                bm25_.scoreUpTo(db, ranges[part].first, ranges[part].last, most, [&](std::int64_t id, double value) {
+                    // A value above `most` is a bound, no larger than the score.
+                    if (value <= most) {
+                        found[part].emplace_back(id, value);
+                    }
+                });
+            });
+        }
+        readInParts(readers_, db_, parts);
         // The matches left out cannot enter, so the lowest score kept bounds every match that can.
         double lowest = std::numeric_limits<double>::infinity();
-        bm25_.scoreUpTo(
-            db_, std::numeric_limits<std::int64_t>::min(), lastUnwalked(), most, [&](std::int64_t id, double value) {
-                // A value above `most` is a bound, no larger than the score.
-                if (value <= most) {
-                    everyScore_->emplace_back(id, value);
-                    lowest = std::min(lowest, value);
-                }
-            });
+        for (const auto& scores : found) {
+            for (const auto& [id, value] : scores) {
+                everyScore_->emplace_back(id, value);
+                lowest = std::min(lowest, value);
+            }
+        }
         floor_ = std::max(floor_, lowest - margin(lowest));
         std::sort(offered_.begin(), offered_.end());
         taken_.assign(everyScore_->size(), false);
@@ -457,6 +477,34 @@ private:
         }
         std::sort(byScore_.begin(), byScore_.end(),
             [&](std::size_t a, std::size_t b) { return (*everyScore_)[a].second < (*everyScore_)[b].second; });
+    }
+
+    struct IdRange {
+        std::int64_t first;
+        std::int64_t last;
+    };
+
+    // The ranges of ids up to `last` in which every match is scored: with readers to spare and
+    // many matches, the ids of the index in equal parts, scored side by side.
+    std::vector<IdRange> scoringRanges(std::int64_t last)
+    {
+        std::vector<IdRange> ranges{{std::numeric_limits<std::int64_t>::min(), last}};
+        if (!readers_ || bm25_.matchesAtMost() < matchesScoredInParts) {
+            return ranges;
+        }
+        // Two seeks: one statement of both min() and max() would read every row.
+        Statement extent = db_.prepare(
+            "SELECT (SELECT min(id) FROM message_fts_docsize), (SELECT max(id) FROM message_fts_docsize)");
+        if (!extent.step() || extent.isNull(0) || extent.columnInt64(0) < 0) {
+            return ranges;
+        }
+        const std::int64_t low = extent.columnInt64(0);
+        const std::int64_t width = (std::min(extent.columnInt64(1), last) - low) / scoringParts + 1;
+        for (std::int64_t part = 1; part < scoringParts && low + part * width <= last; ++part) {
+            ranges.back().last = low + part * width - 1;
+            ranges.push_back({low + part * width, last});
+        }
+        return ranges;
     }
 
     // The highest id of a message not yet walked, as far as it is known cheaply: where the ids
@@ -597,6 +645,7 @@ private:
 
     Connection& db_;
     ReadsAhead* ahead_;
+    DatabasePool* readers_;
     const Bm25& bm25_;
     std::string_view conditions_;
     const std::vector<DatabaseValue>& arguments_;
@@ -631,7 +680,7 @@ private:
 
 std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
     const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now,
-    ReadsAhead* ahead)
+    ReadsAhead* ahead, DatabasePool* readers)
 {
     if (limit < 1) {
         return {};
@@ -640,7 +689,8 @@ std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expre
     if (!bm25) {
         return {};
     }
-    return RankedWalk(db, *bm25, conditions, arguments, static_cast<std::size_t>(limit), julianDay(now), ahead).run();
+    return RankedWalk(db, *bm25, conditions, arguments, static_cast<std::size_t>(limit), julianDay(now), ahead, readers)
+        .run();
 }
 
 }  // namespace corvane::SearchIndex

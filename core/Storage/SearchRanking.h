@@ -12,6 +12,7 @@
 namespace corvane {
 
 class Connection;
+class DatabasePool;
 class ReadsAhead;
 
 namespace SearchIndex {
@@ -36,10 +37,11 @@ namespace SearchIndex {
 //
 // With `ahead`, what a first search after start would otherwise wait for page by page is read
 // ahead: the entry lengths before every one of many matches is scored, the date index ahead of
-// the walk, and the rows of few matches before their dates are read by id.
+// the walk, and the rows of few matches before their dates are read by id. With `readers`, the
+// pool `db` reads from, many matches are scored in parts side by side on its idle readers.
 std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
     const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now,
-    ReadsAhead* ahead = nullptr);
+    ReadsAhead* ahead = nullptr, DatabasePool* readers = nullptr);
 
 }  // namespace SearchIndex
 

@@ -93,7 +93,7 @@ std::vector<MessageSummary> SearchStore::search(Connection& db, const SearchQuer
         // ranked, which costs more.
         ReadsAhead ahead(readers);
         std::vector<std::int64_t> ids
-            = SearchIndex::rankedMatches(db, *expression, conditions, arguments, limit, now, &ahead);
+            = SearchIndex::rankedMatches(db, *expression, conditions, arguments, limit, now, &ahead, readers);
         SearchIndex::readMessageRowsAhead(ahead, ids);
         std::vector<MessageSummary> page = MessageListStore::summaries(db, ids, limit);
         if (static_cast<std::int64_t>(page.size()) < limit && static_cast<std::int64_t>(ids.size()) == limit

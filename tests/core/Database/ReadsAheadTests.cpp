@@ -98,7 +98,7 @@ TEST_F(ReadsAheadTest, AReadWaitsForAReaderOnlyUntilItIsToStop)
     std::stop_source stop;
     bool ran = false;
     auto waiting = std::async(std::launch::async,
-        [&] { return pool->readUnlessStopped([&](Connection&) { ran = true; }, stop.get_token()); });
+        [&] { return pool->readAside([&](Connection&) { ran = true; }, stop.get_token()); });
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     stop.request_stop();
     EXPECT_FALSE(waiting.get());
@@ -107,7 +107,7 @@ TEST_F(ReadsAheadTest, AReadWaitsForAReaderOnlyUntilItIsToStop)
     giveBack.set_value();
     holder.get();
     std::int64_t rows = 0;
-    EXPECT_TRUE(pool->readUnlessStopped(
+    EXPECT_TRUE(pool->readAside(
         [&](Connection& db) {
             Statement count = db.prepare("SELECT count(*) FROM item");
             count.step();

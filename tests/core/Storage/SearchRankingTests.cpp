@@ -5,6 +5,7 @@
 #include "Storage/SearchQuery.h"
 #include "Storage/SearchRanking.h"
 #include "Storage/SearchTermExpansion.h"
+#include "TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,25 @@ TEST_F(SearchRankingTest, MailDatedInTheOrderOfItsIdsRanksAlike)
             database->reader().read([&](Connection& db) {
                 EXPECT_EQ(SearchIndex::rankedMatches(db, *expression, "", {}, limit, now),
                     rankedInOneStatement(db, *expression, "", {}, limit));
+            });
+        }
+    }
+}
+
+TEST_F(SearchRankingTest, ScoringManyMatchesInPartsOnOtherReadersRanksAlike)
+{
+    // In a file, whose pool lends its idle readers to score the parts side by side, and after a
+    // commit, so that the parts read a snapshot SQLite records.
+    testing::TemporaryDirectory directory;
+    database = AppDatabase::open(StorageLocation{directory.path() / "Corvane"});
+    generate(24'000);
+    for (const std::string expression : {"\"alpha\" OR \"beta\"", "\"a\" OR \"b\" OR \"o\"",
+             "\"w1\" OR \"w2\" OR \"meeting\"", "\"review\" OR \"pr\" OR \"gamma\" OR \"beta\""}) {
+        for (const std::int64_t limit : {1, 50, 200}) {
+            SCOPED_TRACE(expression + " limit " + std::to_string(limit));
+            database->reader().read([&](Connection& db) {
+                EXPECT_EQ(SearchIndex::rankedMatches(db, expression, "", {}, limit, now, nullptr, &database->reader()),
+                    rankedInOneStatement(db, expression, "", {}, limit));
             });
         }
     }
