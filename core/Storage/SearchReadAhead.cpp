@@ -17,10 +17,10 @@ constexpr std::int64_t parts = 3;
 constexpr std::size_t firstWalked = 256;
 constexpr std::size_t partOfWindow = 1'536;
 
-// Steps through the rows of `statement` until they end or the read is to stop.
-void stepThrough(Statement& statement, const std::stop_token& stop)
+// Steps through the rows of `statement` until they end or the read is to stop, for either token.
+void stepThrough(Statement& statement, const std::stop_token& stop, const std::stop_token& alsoStop = {})
 {
-    while (!stop.stop_requested() && statement.step()) { }
+    while (!stop.stop_requested() && !alsoStop.stop_requested() && statement.step()) { }
 }
 
 }  // namespace
@@ -76,12 +76,12 @@ void DateWalkAhead::readWindow(double day)
         const double newer = dayAt(readTo_);
         readTo_ += partOfWindow;
         const double older = dayAt(readTo_);
-        ahead_->start([newer, older](Connection& reader, std::stop_token stop) {
+        ahead_->start([newer, older, walkEnded = walkEnded_.get_token()](Connection& reader, std::stop_token stop) {
             Statement dates = reader.prepare("SELECT 1 FROM message INDEXED BY message_date "
                                              "WHERE date >= strftime('%Y-%m-%d %H:%M:%f', ?) "
                                              "AND date <= strftime('%Y-%m-%d %H:%M:%f', ?)");
             dates.bindAll(older, newer);
-            stepThrough(dates, stop);
+            stepThrough(dates, stop, walkEnded);
         });
     }
     // The next window starts once the walk is into this one's second part.

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace corvane {
@@ -24,7 +25,7 @@ void readMessageRowsAhead(ReadsAhead& ahead, const std::vector<std::int64_t>& id
 // The date index ahead of the ranking's walk down it: once the walk has passed a few messages,
 // their rate per day names the days of the next thousands, whose part of the index is then read
 // in parts side by side, a window at a time, each window starting before the walk reaches the
-// last.
+// last. The reads stop when this goes with the walk.
 class DateWalkAhead {
 public:
     // Nothing is read without `ahead`.
@@ -32,6 +33,9 @@ public:
         : ahead_(ahead)
     {
     }
+    DateWalkAhead(const DateWalkAhead&) = delete;
+    DateWalkAhead& operator=(const DateWalkAhead&) = delete;
+    ~DateWalkAhead() { walkEnded_.request_stop(); }
 
     // The walk has passed one more message, of this Julian day.
     void passed(double day)
@@ -45,6 +49,7 @@ private:
     void readWindow(double day);
 
     ReadsAhead* ahead_;
+    std::stop_source walkEnded_;
     std::optional<double> newest_;
     std::size_t passed_ = 0;
     std::size_t nextWindow_ = 1;
