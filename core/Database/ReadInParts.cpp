@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 
 namespace corvane {
@@ -24,14 +25,19 @@ void readInParts(DatabasePool* pool, Connection& caller, const std::vector<std::
         std::vector<std::jthread> others;
         others.reserve(parts.size() - 1);
         for (std::size_t part = 1; part < parts.size(); ++part) {
-            others.emplace_back([&, part] {
-                try {
-                    ran[part] = pool->readAside(parts[part], noWait.get_token(), &snapshot);
-                } catch (...) {
-                    ran[part] = true;
-                    failures[part] = std::current_exception();
-                }
-            });
+            try {
+                others.emplace_back([&, part] {
+                    try {
+                        ran[part] = pool->readAside(parts[part], noWait.get_token(), &snapshot);
+                    } catch (...) {
+                        ran[part] = true;
+                        failures[part] = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                // No thread to spare: this part and the rest run on the caller.
+                break;
+            }
         }
         try {
             parts[0](caller);

@@ -4,6 +4,8 @@
 
 #include <sys/resource.h>
 
+#include <system_error>
+
 namespace corvane {
 
 namespace {
@@ -38,13 +40,17 @@ void ReadsAhead::start(Read read)
     if (!pool_ || blocksReadOnThisThread() == blocksBefore_) {
         return;
     }
-    reads_.emplace_back([pool = pool_, read = std::move(read)](std::stop_token stop) {
-        try {
-            pool->readAside([&](Connection& reader) { read(reader, stop); }, stop);
-        } catch (...) {
-            // The caller's own read meets the same failure, if it is one, and reports it.
-        }
-    });
+    try {
+        reads_.emplace_back([pool = pool_, read = std::move(read)](std::stop_token stop) {
+            try {
+                pool->readAside([&](Connection& reader) { read(reader, stop); }, stop);
+            } catch (...) {
+                // The caller's own read meets the same failure, if it is one, and reports it.
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the caller reads the pages itself.
+    }
 }
 
 }  // namespace corvane
