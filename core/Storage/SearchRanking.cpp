@@ -479,32 +479,20 @@ private:
             [&](std::size_t a, std::size_t b) { return (*everyScore_)[a].second < (*everyScore_)[b].second; });
     }
 
-    struct IdRange {
-        std::int64_t first;
-        std::int64_t last;
-    };
-
     // The ranges of ids up to `last` in which every match is scored: with readers to spare and
     // many matches, the ids of the index in equal parts, scored side by side.
     std::vector<IdRange> scoringRanges(std::int64_t last)
     {
-        std::vector<IdRange> ranges{{std::numeric_limits<std::int64_t>::min(), last}};
         if (!readers_ || bm25_.matchesAtMost() < matchesScoredInParts) {
-            return ranges;
+            return idRangesInParts(0, 0, last, 1);
         }
         // Two seeks: one statement of both min() and max() would read every row.
         Statement extent = db_.prepare(
             "SELECT (SELECT min(id) FROM message_fts_docsize), (SELECT max(id) FROM message_fts_docsize)");
-        if (!extent.step() || extent.isNull(0) || extent.columnInt64(0) < 0) {
-            return ranges;
+        if (!extent.step() || extent.isNull(0)) {
+            return idRangesInParts(0, 0, last, 1);
         }
-        const std::int64_t low = extent.columnInt64(0);
-        const std::int64_t width = (std::min(extent.columnInt64(1), last) - low) / scoringParts + 1;
-        for (std::int64_t part = 1; part < scoringParts && low + part * width <= last; ++part) {
-            ranges.back().last = low + part * width - 1;
-            ranges.push_back({low + part * width, last});
-        }
-        return ranges;
+        return idRangesInParts(extent.columnInt64(0), extent.columnInt64(1), last, scoringParts);
     }
 
     // The highest id of a message not yet walked, as far as it is known cheaply: where the ids
@@ -677,6 +665,21 @@ private:
 };
 
 }  // namespace
+
+std::vector<IdRange> idRangesInParts(std::int64_t low, std::int64_t high, std::int64_t last, std::int64_t parts)
+{
+    std::vector<IdRange> ranges{{std::numeric_limits<std::int64_t>::min(), last}};
+    const std::int64_t end = std::min(high, last);
+    if (low < 0 || end < low || parts < 2) {
+        return ranges;
+    }
+    const std::int64_t width = (end - low) / parts + 1;
+    for (std::int64_t part = 1; part < parts && low + part * width <= end; ++part) {
+        ranges.back().last = low + part * width - 1;
+        ranges.push_back({low + part * width, last});
+    }
+    return ranges;
+}
 
 std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
     const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now,

@@ -39,6 +39,18 @@ namespace SearchIndex {
 // ahead: the entry lengths before every one of many matches is scored, the date index ahead of
 // the walk, and the rows of few matches before their dates are read by id. With `readers`, the
 // pool `db` reads from, many matches are scored in parts side by side on its idle readers.
+struct IdRange {
+    std::int64_t first;
+    std::int64_t last;
+
+    friend bool operator==(const IdRange&, const IdRange&) = default;
+};
+
+// Ranges that hold every id up to `last` once, in order: the ids from `low` to the lesser of
+// `high` and `last` in up to `parts` parts of equal width (a part holds at least one id; no
+// negative ids are split), the first range open below and the last reaching `last`.
+std::vector<IdRange> idRangesInParts(std::int64_t low, std::int64_t high, std::int64_t last, std::int64_t parts);
+
 std::vector<std::int64_t> rankedMatches(Connection& db, const std::string& expression, std::string_view conditions,
     const std::vector<DatabaseValue>& arguments, std::int64_t limit, std::chrono::system_clock::time_point now,
     ReadsAhead* ahead = nullptr, DatabasePool* readers = nullptr);
