@@ -1,6 +1,7 @@
 #include "Database/DatabasePool.h"
 
 #include "Database/ReadSnapshot.h"
+#include "Database/SchemaReadAhead.h"
 
 #include <sqlite3.h>
 
@@ -42,6 +43,9 @@ DatabasePool::DatabasePool(std::optional<std::filesystem::path> file, DatabaseCo
     : file_(std::move(file))
     , configuration_(std::move(configuration))
 {
+    if (file_) {
+        readSchemaAhead(*file_);
+    }
     // A file already in write-ahead-log mode can be read at once; its writer, which reads the
     // whole schema, opens with the first write, so that a start that only reads does not wait.
     if (!file_ || !isWriteAheadLogged(*file_)) {
