@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <stop_token>
@@ -13,6 +15,8 @@
 
 namespace corvane {
 namespace {
+
+using namespace std::chrono_literals;
 
 class ReadsAheadTest : public ::testing::Test {
 protected:
@@ -44,12 +48,17 @@ TEST_F(ReadsAheadTest, ReadsStartOnlyOnceTheCallersThreadHasWaitedForTheDiskAndR
     testing::dropFromPageCache(file());
     auto pool = DatabasePool::open(file(), DatabaseConfiguration{});
     std::mutex mutex;
+    std::condition_variable changed;
     std::vector<Ran> ran;
+    const auto bothRan = [&] { return ran.size() >= 2; };
     const auto record = [&](Connection& reader, std::stop_token) {
         Statement count = reader.prepare("SELECT count(*) FROM item WHERE id > 2000");
         count.step();
-        std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         ran.push_back({std::this_thread::get_id(), reader.handle(), count.columnInt64(0)});
+        changed.notify_all();
+        // Both at once, each on a reader of its own.
+        changed.wait_for(lock, 10s, bothRan);
     };
     sqlite3* own = nullptr;
     pool->read([&](Connection& db) {
@@ -61,6 +70,9 @@ TEST_F(ReadsAheadTest, ReadsStartOnlyOnceTheCallersThreadHasWaitedForTheDiskAndR
         first.step();
         ahead.start(record);
         ahead.start(record);
+        // Before the read ends, which asks a read still waiting for a reader to stop.
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 10s, bothRan);
     });
     ASSERT_EQ(ran.size(), 2u);
     for (const Ran& read : ran) {
@@ -97,8 +109,8 @@ TEST_F(ReadsAheadTest, AReadWaitsForAReaderOnlyUntilItIsToStop)
 
     std::stop_source stop;
     bool ran = false;
-    auto waiting = std::async(std::launch::async,
-        [&] { return pool->readAside([&](Connection&) { ran = true; }, stop.get_token()); });
+    auto waiting = std::async(
+        std::launch::async, [&] { return pool->readAside([&](Connection&) { ran = true; }, stop.get_token()); });
     EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
     stop.request_stop();
     EXPECT_FALSE(waiting.get());
