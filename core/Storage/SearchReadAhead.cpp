@@ -5,6 +5,7 @@
 #include "Storage/MessageListStore.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace corvane::SearchIndex {
 
@@ -16,6 +17,17 @@ constexpr std::int64_t parts = 3;
 // The messages the walk passes before their rate is taken, and those of one part of a window.
 constexpr std::size_t firstWalked = 256;
 constexpr std::size_t partOfWindow = 1'536;
+
+// Calls `read` with the bounds [first, end) of each of the parts of `count` items, leaving out
+// empty ones.
+void inParts(std::int64_t count, const std::function<void(std::int64_t first, std::int64_t end)>& read)
+{
+    for (std::int64_t part = 0; part < parts; ++part) {
+        if (const std::int64_t first = count * part / parts, end = count * (part + 1) / parts; first < end) {
+            read(first, end);
+        }
+    }
+}
 
 // Steps through the rows of `statement` until they end or the read is to stop, for either token.
 void stepThrough(Statement& statement, const std::stop_token& stop, const std::stop_token& alsoStop = {})
@@ -31,34 +43,25 @@ void readEntryLengthsAhead(ReadsAhead& ahead, Connection& db)
     if (!last.step() || last.isNull(0)) {
         return;
     }
-    const std::int64_t chunks = last.columnInt64(0) + 1;
-    for (std::int64_t part = 0; part < parts; ++part) {
-        const std::int64_t first = chunks * part / parts;
-        const std::int64_t end = chunks * (part + 1) / parts;
-        if (first < end) {
-            ahead.start([first, end](Connection& reader, std::stop_token stop) {
-                Statement rows = reader.prepare("SELECT chunk FROM search_entry_length WHERE chunk >= ? AND chunk < ?");
-                rows.bindAll(first, end);
-                stepThrough(rows, stop);
-            });
-        }
-    }
+    inParts(last.columnInt64(0) + 1, [&](std::int64_t first, std::int64_t end) {
+        ahead.start([first, end](Connection& reader, std::stop_token stop) {
+            Statement rows = reader.prepare("SELECT chunk FROM search_entry_length WHERE chunk >= ? AND chunk < ?");
+            rows.bindAll(first, end);
+            stepThrough(rows, stop);
+        });
+    });
 }
 
 void readMessageRowsAhead(ReadsAhead& ahead, const std::vector<std::int64_t>& ids)
 {
     std::vector<std::int64_t> ascending = ids;
     std::sort(ascending.begin(), ascending.end());
-    const auto count = static_cast<std::int64_t>(ascending.size());
-    for (std::int64_t part = 0; part < parts; ++part) {
-        std::vector<std::int64_t> group(
-            ascending.begin() + count * part / parts, ascending.begin() + count * (part + 1) / parts);
-        if (!group.empty()) {
-            ahead.start([group = std::move(group)](Connection& reader, std::stop_token) {
-                MessageListStore::summaries(reader, group, static_cast<std::int64_t>(group.size()));
-            });
-        }
-    }
+    inParts(static_cast<std::int64_t>(ascending.size()), [&](std::int64_t first, std::int64_t end) {
+        std::vector<std::int64_t> group(ascending.begin() + first, ascending.begin() + end);
+        ahead.start([group = std::move(group)](Connection& reader, std::stop_token) {
+            MessageListStore::summaries(reader, group, static_cast<std::int64_t>(group.size()));
+        });
+    });
 }
 
 void DateWalkAhead::readWindow(double day)
