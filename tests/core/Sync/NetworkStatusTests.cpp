@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -36,10 +40,22 @@ std::stop_token cancelled()
     return source.get_token();
 }
 
-std::size_t threadsOfThisProcess()
+std::set<std::string> threadsOfThisProcess()
 {
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        ids.insert(task.path().filename().string());
+    }
+    return ids;
+}
+
+// Threads that run now and did not before; threads that ended meanwhile do not count.
+std::set<std::string> threadsStartedSince(const std::set<std::string>& before)
+{
+    std::set<std::string> started;
+    std::ranges::set_difference(threadsOfThisProcess(), before,
+                                std::inserter(started, started.end()));
+    return started;
 }
 
 TEST(NetworkStatusStreamTests, keepsEveryValueInOrderUntilTaken)
@@ -146,11 +162,12 @@ TEST(SystemNetworkStatusTests, givesTheCurrentStateAndStopsItsMonitorWhenTheCons
             while (stream.next(stop)) { }
         });
     }
-    // A joined thread can linger in /proc for a moment after its join returns.
-    for (int tries = 0; tries < 500 && threadsOfThisProcess() > threadsBefore; ++tries) {
+    // A joined thread can linger in /proc for a moment after its join returns; so can the one
+    // joined before counting, which is why threads are compared by id rather than by number.
+    for (int tries = 0; tries < 500 && !threadsStartedSince(threadsBefore).empty(); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(threadsOfThisProcess(), threadsBefore);
+    EXPECT_EQ(threadsStartedSince(threadsBefore), std::set<std::string>{});
 }
 
 }  // namespace
