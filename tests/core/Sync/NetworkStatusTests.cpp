@@ -53,8 +53,7 @@ std::set<std::string> threadsOfThisProcess()
 std::set<std::string> threadsStartedSince(const std::set<std::string>& before)
 {
     std::set<std::string> started;
-    std::ranges::set_difference(threadsOfThisProcess(), before,
-                                std::inserter(started, started.end()));
+    std::ranges::set_difference(threadsOfThisProcess(), before, std::inserter(started, started.end()));
     return started;
 }
 
