@@ -17,21 +17,6 @@ namespace {
 
 using Names = std::unordered_set<std::string_view>;
 
-const Names& removedElements()
-{
-    static const Names names{"script", "iframe", "frame", "frameset", "object", "embed", "applet", "link", "meta",
-        "base", "title", "svg", "math", "template", "audio", "video", "source", "track", "canvas", "portal", "input",
-        "select", "textarea", "option", "optgroup", "datalist", "keygen", "param", "noembed", "noframes", "xmp",
-        "plaintext", "head", "style", "dialog", "slot"};
-    return names;
-}
-
-const Names& unwrappedElements()
-{
-    static const Names names{"form", "noscript", "button", "label", "fieldset", "legend", "html", "body", "picture"};
-    return names;
-}
-
 const Names& voidElements()
 {
     static const Names names{"br", "img", "hr", "meta", "link", "input", "wbr", "col", "area", "base", "source",
@@ -218,49 +203,6 @@ std::size_t estimatedDepth(std::string_view html)
     return deepest;
 }
 
-void walk(HTMLNode& start, State& state)
-{
-    sanitizeAttributes(start, state);
-    std::vector<HTMLNode*> stack;
-    const auto pushChildren = [&stack](const HTMLNode& parent) {
-        for (HTMLNode* child = parent.lastChild(); child != nullptr; child = child->previousSibling()) {
-            stack.push_back(child);
-        }
-    };
-    pushChildren(start);
-    while (!stack.empty()) {
-        HTMLNode& node = *stack.back();
-        stack.pop_back();
-        if (node.kind() == HTMLNode::Kind::comment || node.kind() == HTMLNode::Kind::document) {
-            node.remove();
-            continue;
-        }
-        if (!node.isElement()) {
-            continue;
-        }
-        const std::string& name = node.name();
-        if (removedElements().contains(name) || name.find(':') != std::string::npos) {
-            node.remove();
-            continue;
-        }
-        if (name == "img" || name == "image") {
-            if (!sanitizeImage(node, state)) {
-                continue;
-            }
-        } else {
-            sanitizeAttributes(node, state);
-        }
-        if (name == "a" || name == "area") {
-            sanitizeLink(node, state);
-        }
-        pushChildren(node);
-        // A name the serialiser could not write is treated like a wrapper.
-        if (unwrappedElements().contains(name) || name.empty()) {
-            node.unwrap();
-        }
-    }
-}
-
 SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
 {
     if (html.size() > maxInputBytes) {
@@ -331,7 +273,11 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     if (body == nullptr) {
         throw Failure(Failure::Case::unparsable);
     }
-    walk(*body, state);
+    if (document->nodeCount() >= nodesToWalkInParts) {
+        walkInParts(*body, state, walkParts);
+    } else {
+        walk(*body, state);
+    }
 
     SanitizedHTML result;
     if (state.explicitColors || styleTextSetsColors(styleText)) {

@@ -63,6 +63,13 @@ std::string contentSecurityPolicy(bool allowRemoteImages);
 std::size_t estimatedDepth(std::string_view html);
 // Sanitises the subtree below `start` in place; `start` itself is never removed.
 void walk(HTMLNode& start, State& state);
+// As walk(), with subtrees of about a part's size walked side by side, `parts` at a time: the
+// same tree and the same findings in the same order. For large documents only, since it counts
+// the nodes first and starts threads.
+void walkInParts(HTMLNode& start, State& state, std::size_t parts);
+// Documents of this many nodes or more are walked in this many parts.
+inline constexpr std::size_t nodesToWalkInParts = 16'384;
+inline constexpr std::size_t walkParts = 4;
 
 void sanitizeAttributes(HTMLNode& element, State& state);
 bool isDangerousValue(std::string_view value);
