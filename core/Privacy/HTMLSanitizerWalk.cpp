@@ -1,12 +1,10 @@
 #include "Privacy/HTMLSanitizer.h"
 
 #include "HTML/HTMLNode.h"
+#include "Platform/SideBySide.h"
 
 #include <algorithm>
-#include <exception>
 #include <iterator>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -206,8 +204,8 @@ void walkInParts(HTMLNode& start, State& state, std::size_t parts)
         ++index;
     }
 
-    // Runs of pieces of about equal size, all but the first on threads of their own. Each
-    // subtree is only ever touched by its own walk, and its root stays where it is.
+    // Runs of pieces of about equal size, side by side. Each subtree is only ever touched by its
+    // own walk, and its root stays where it is.
     std::vector<std::vector<Piece>::iterator> bounds{pieces.begin()};
     auto piece = pieces.begin();
     std::size_t reached = 0;
@@ -216,40 +214,14 @@ void walkInParts(HTMLNode& start, State& state, std::size_t parts)
             reached += piece->size;
             ++piece;
         }
-        bounds.push_back(piece);
-    }
-    bounds.push_back(pieces.end());
-    std::vector<std::exception_ptr> failures(bounds.size() - 1);
-    const auto walkRun = [&](std::size_t run) {
-        try {
-            walkPieces(bounds[run], bounds[run + 1]);
-        } catch (...) {
-            failures[run] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::size_t> onCaller{0};
-        std::vector<std::jthread> threads;
-        for (std::size_t run = 1; run + 1 < bounds.size(); ++run) {
-            if (bounds[run] == bounds[run + 1]) {
-                continue;
-            }
-            try {
-                threads.emplace_back(walkRun, run);
-            } catch (const std::system_error&) {
-                // No thread to be had: the caller walks this run too.
-                onCaller.push_back(run);
-            }
-        }
-        for (const std::size_t run : onCaller) {
-            walkRun(run);
+        if (piece != bounds.back()) {
+            bounds.push_back(piece);
         }
     }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+    if (bounds.back() != pieces.end()) {
+        bounds.push_back(pieces.end());
     }
+    sideBySide(bounds.size() - 1, [&](std::size_t run, bool) { walkPieces(bounds[run], bounds[run + 1]); });
     for (Piece& found : pieces) {
         absorb(state, std::move(found.state));
     }
