@@ -46,6 +46,9 @@ void* GumboArena::allocate(void* userdata, std::size_t size)
 
 void* GumboArena::take(std::size_t size)
 {
+    if (stopped_.load(std::memory_order_relaxed)) {
+        std::longjmp(overrun_, 1);
+    }
     size = (size + alignment - 1) & ~(alignment - 1);
     if (size > budget_ - used_) {
         overran_ = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <csetjmp>
 #include <cstddef>
 #include <string_view>
@@ -21,9 +22,12 @@ public:
     ~GumboArena();
 
     // Parses a whole document (NUL-free, valid UTF-8). The output lives as long as the arena.
-    // Null when the parse needed more than the budget (overran() then says so) or gave nothing.
+    // Null when the parse needed more than the budget (overran() then says so), was stopped or
+    // gave nothing.
     const GumboInternalOutput* parse(std::string_view html);
     bool overran() const noexcept { return overran_; }
+    // From any thread: a parse under way ends at its next allocation, a later one at its first.
+    void stop() noexcept { stopped_.store(true, std::memory_order_relaxed); }
 
 private:
     static void* allocate(void* userdata, std::size_t size);
@@ -35,8 +39,9 @@ private:
     std::size_t budget_;
     std::size_t used_ = 0;
     bool overran_ = false;
+    std::atomic<bool> stopped_ = false;
     // Gumbo cannot take a failed allocation and an exception cannot cross its C frames, so an
-    // overrun jumps back to parse(); no frame in between has anything to destroy.
+    // overrun or a stop jumps back to parse(); no frame in between has anything to destroy.
     std::jmp_buf overrun_;
     std::vector<void*> blocks_;
     char* next_ = nullptr;

@@ -4,6 +4,7 @@
 #include "HTML/HTMLTagScan.h"
 #include "HTML/OpenElements.h"
 #include "Platform/Ascii.h"
+#include "Platform/SideBySide.h"
 #include "Platform/Unicode.h"
 
 #include <gumbo.h>
@@ -220,12 +221,30 @@ std::unique_ptr<HTMLDocument> HTMLDocument::parse(std::string_view html)
 {
     std::string storage;
     const std::string_view input = cleanInput(html, storage);
-    if (HTMLTagScan::mostAttributesInOneTag(input) > maxAttributesPerTag) {
-        throw TooLarge();
-    }
     GumboArena arena(input.size() * treeBytesPerInputByte + treeBytesAllowance);
-    const GumboOutput* output = arena.parse(input);
-    if (arena.overran()) {
+    const GumboOutput* output = nullptr;
+    bool tooManyAttributes = false;
+    const auto scan = [&] {
+        tooManyAttributes = HTMLTagScan::mostAttributesInOneTag(input) > maxAttributesPerTag;
+        if (tooManyAttributes) {
+            arena.stop();
+        }
+    };
+    if (input.size() < bytesToScanBesideTheParse) {
+        scan();
+        output = tooManyAttributes ? nullptr : arena.parse(input);
+    } else {
+        // The parse on a thread of its own, stopped as soon as the scan finds too many
+        // attributes; without a thread it runs after the scan, on the caller.
+        sideBySide(2, [&](std::size_t task, bool) {
+            if (task == 0) {
+                scan();
+            } else {
+                output = arena.parse(input);
+            }
+        });
+    }
+    if (tooManyAttributes || arena.overran()) {
         throw TooLarge();
     }
     if (output == nullptr || output->document == nullptr) {

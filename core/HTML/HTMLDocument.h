@@ -34,6 +34,8 @@ public:
     // hundreds of megabytes.
     static constexpr std::size_t treeBytesPerInputByte = 64;
     static constexpr std::size_t treeBytesAllowance = 1 << 20;
+    // From this size on, the scan for tags of too many attributes runs beside the parse.
+    static constexpr std::size_t bytesToScanBesideTheParse = 256 * 1024;
 
     // Parses a whole document. NUL characters are read as U+FFFD and ill-formed UTF-8 as
     // U+FFFD per sequence. Null only when the parser gave no document; throws TooLarge past the

@@ -115,11 +115,19 @@ void appendEndTag(std::string& out, const HTMLNode& node)
 
 void appendOuterHTML(std::string& out, const HTMLNode& top)
 {
+    appendOuterHTML(out, top, {});
+}
+
+void appendOuterHTML(std::string& out, const HTMLNode& top, std::span<const WrittenApart> apart)
+{
     // Walks the sibling and parent links, writing a start tag on the way down and an end tag on
-    // the way back up, so no depth of nesting needs stack.
+    // the way back up, so no depth of nesting needs stack. Document order meets the subtrees
+    // written apart in their order.
+    auto nextApart = apart.begin();
     const HTMLNode* node = &top;
     while (node != nullptr) {
-        const bool descends = node->firstChild() != nullptr
+        const bool writtenApart = nextApart != apart.end() && nextApart->node == node;
+        const bool descends = !writtenApart && node->firstChild() != nullptr
             && (node->kind() == HTMLNode::Kind::document || (node->isElement() && !isVoid(node->name())));
         if (descends) {
             if (node->isElement()) {
@@ -128,7 +136,12 @@ void appendOuterHTML(std::string& out, const HTMLNode& top)
             node = node->firstChild();
             continue;
         }
-        appendLeaf(out, *node);
+        if (writtenApart) {
+            out.append(nextApart->html);
+            ++nextApart;
+        } else {
+            appendLeaf(out, *node);
+        }
         while (node != &top && node->nextSibling() == nullptr) {
             node = node->parent();
             appendEndTag(out, *node);

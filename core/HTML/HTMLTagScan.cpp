@@ -137,7 +137,8 @@ std::size_t mostAttributesInOneTag(std::string_view html)
             break;
         }
         const char c = html[index];
-        if (std::has_single_bit(live)) {
+        // Not std::has_single_bit: without a popcount instruction it is a library call per byte.
+        if (live != 0 && (live & (live - 1)) == 0) {
             // One reading, as in most tags: it steps alone, in place.
             const auto state = static_cast<State>(std::countr_zero(live));
             const Step taken = step(state, c);

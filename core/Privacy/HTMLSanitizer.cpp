@@ -273,8 +273,9 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     if (body == nullptr) {
         throw Failure(Failure::Case::unparsable);
     }
+    std::vector<HTMLSerializer::WrittenApart> writtenApart;
     if (document->nodeCount() >= nodesToWalkInParts) {
-        walkInParts(*body, state, walkParts);
+        writtenApart = walkInParts(*body, state, walkParts);
     } else {
         walk(*body, state);
     }
@@ -298,7 +299,7 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     out += "</style><style>";
     out += sanitizedStyles;
     out += "</style></head>";
-    HTMLSerializer::appendOuterHTML(out, *body);
+    HTMLSerializer::appendOuterHTML(out, *body, writtenApart);
     out += "</html>";
     out = PrivacyText::withoutReplacementFloods(std::move(out));
 

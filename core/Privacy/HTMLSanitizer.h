@@ -19,6 +19,9 @@
 namespace corvane {
 
 class HTMLNode;
+namespace HTMLSerializer {
+struct WrittenApart;
+}
 
 // Turns the untrusted HTML of a received message into a standalone document that runs no
 // script and loads nothing remote unless allowed. Pure functions; any thread.
@@ -65,8 +68,9 @@ std::size_t estimatedDepth(std::string_view html);
 void walk(HTMLNode& start, State& state);
 // As walk(), with subtrees of about a part's size walked side by side, `parts` at a time: the
 // same tree and the same findings in the same order. For large documents only, since it counts
-// the nodes first and starts threads.
-void walkInParts(HTMLNode& start, State& state, std::size_t parts);
+// the nodes first and starts threads. Returns those subtrees, each written out by its own run
+// once walked, for the serialiser to put in place.
+std::vector<HTMLSerializer::WrittenApart> walkInParts(HTMLNode& start, State& state, std::size_t parts);
 // Documents of this many nodes or more are walked in this many parts.
 inline constexpr std::size_t nodesToWalkInParts = 16'384;
 inline constexpr std::size_t walkParts = 4;

@@ -1,6 +1,7 @@
 #include "Privacy/HTMLSanitizer.h"
 
 #include "HTML/HTMLNode.h"
+#include "HTML/HTMLSerializer.h"
 #include "Platform/SideBySide.h"
 
 #include <algorithm>
@@ -129,6 +130,7 @@ struct Piece {
     HTMLNode* root = nullptr;
     std::size_t size = 0;
     State state;
+    std::string html;
 };
 
 void absorb(State& into, State&& piece)
@@ -141,12 +143,13 @@ void absorb(State& into, State&& piece)
     into.explicitColors = into.explicitColors || piece.explicitColors;
 }
 
-// Walks the subtrees of pieces [first, last).
+// Walks the subtrees of pieces [first, last) and writes each out: nothing changes it after its walk.
 void walkPieces(std::vector<Piece>::iterator first, std::vector<Piece>::iterator last)
 {
     for (auto piece = first; piece != last; ++piece) {
         if (piece->root != nullptr) {
             walk(*piece->root, piece->state);
+            piece->html = HTMLSerializer::outerHTML(*piece->root);
         }
     }
 }
@@ -171,7 +174,7 @@ void walk(HTMLNode& start, State& state)
     }
 }
 
-void walkInParts(HTMLNode& start, State& state, std::size_t parts)
+std::vector<HTMLSerializer::WrittenApart> walkInParts(HTMLNode& start, State& state, std::size_t parts)
 {
     const PreOrder order = preOrder(start);
     const std::size_t partSize = std::max<std::size_t>(1, order.nodes.size() / std::max<std::size_t>(1, parts));
@@ -222,9 +225,14 @@ void walkInParts(HTMLNode& start, State& state, std::size_t parts)
         bounds.push_back(pieces.end());
     }
     sideBySide(bounds.size() - 1, [&](std::size_t run, bool) { walkPieces(bounds[run], bounds[run + 1]); });
+    std::vector<HTMLSerializer::WrittenApart> written;
     for (Piece& found : pieces) {
         absorb(state, std::move(found.state));
+        if (found.root != nullptr) {
+            written.push_back({.node = found.root, .html = std::move(found.html)});
+        }
     }
+    return written;
 }
 
 }  // namespace corvane::HTMLSanitizer

@@ -39,6 +39,26 @@ TEST(HTMLDocumentTests, SerialisesWithHTMLEscapingAndKeepsUnknownAndVoidElements
         "<o:p>o</o:p></p><pre>\n\nkept</pre></body>");
 }
 
+TEST(HTMLDocumentTests, SubtreesWrittenApartArePutInTheirPlaceAndNotWrittenAgain)
+{
+    const auto document = HTMLDocument::parse("<div><p>1</p><pre>\nx</pre><p>2<b>3</b></p></div><p>4</p>");
+    ASSERT_NE(document, nullptr);
+    const std::vector<HTMLNode*> paragraphs = document->elementsNamed("p");
+    ASSERT_EQ(paragraphs.size(), 3u);
+    // The texts stand in for what another thread wrote, so the output shows where each went.
+    const std::vector<HTMLSerializer::WrittenApart> apart{
+        {.node = paragraphs[0], .html = "[first]"}, {.node = paragraphs[2], .html = "[last]"}};
+    std::string out = "<!-- kept -->";
+    HTMLSerializer::appendOuterHTML(out, *document->body(), apart);
+    EXPECT_EQ(out, "<!-- kept --><body><div>[first]<pre>\n\nx</pre><p>2<b>3</b></p></div>[last]</body>");
+    // A subtree the walk never meets leaves the ones after it to be written as they stand.
+    std::string missed;
+    const std::vector<HTMLSerializer::WrittenApart> elsewhere{
+        {.node = document->body(), .html = "[outside]"}, {.node = paragraphs[2], .html = "[last]"}};
+    HTMLSerializer::appendOuterHTML(missed, *paragraphs[1]->parent(), elsewhere);
+    EXPECT_EQ(missed, HTMLSerializer::outerHTML(*paragraphs[1]->parent()));
+}
+
 TEST(HTMLDocumentTests, SerialisationParsesBackToTheSameTree)
 {
     const std::string html = "<div class=a>1<span title=\"&quot;&lt;\">2</span><pre>\nline</pre><ul><li>3</ul>"
@@ -153,6 +173,13 @@ TEST(HTMLDocumentTests, RefusesTextThatWouldCostTheParserFarMoreThanItsSize)
     EXPECT_EQ(accepted->elementsNamed("p")[0]->attributes().size(), HTMLDocument::maxAttributesPerTag);
     EXPECT_THROW(HTMLDocument::parse("<p" + most + " b>x</p>"), HTMLDocument::TooLarge);
     EXPECT_THROW(HTMLDocument::parse("<p>x</p" + most + " b>"), HTMLDocument::TooLarge);
+    // In a text large enough to be scanned beside its parse, the scan stops the parse: comparing
+    // each of these attributes with all before it would take the parser hours.
+    const std::string filler(HTMLDocument::bytesToScanBesideTheParse, 'x');
+    EXPECT_THROW(HTMLDocument::parse("<p>" + filler + "<p" + attributes(200'000) + ">"), HTMLDocument::TooLarge);
+    const auto large = HTMLDocument::parse("<p>" + filler + "<p" + most + ">y");
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->elementsNamed("p").size(), 2u);
 
     // Formatting elements left open in a closed paragraph are copied into every new one: a few
     // kilobytes would make a tree of millions of elements. A few of them, as sloppy mail has, are

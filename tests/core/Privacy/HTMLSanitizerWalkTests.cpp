@@ -39,6 +39,8 @@ std::string items(int count)
 
 struct Walked {
     std::string body;
+    // The body written with the subtrees the walk in parts wrote apart.
+    std::string written;
     State state;
 };
 
@@ -47,12 +49,14 @@ Walked walked(const std::string& html, int parts)
     const std::unique_ptr<HTMLDocument> document = HTMLDocument::parse(html);
     HTMLNode& body = *document->body();
     Walked result;
+    std::vector<HTMLSerializer::WrittenApart> apart;
     if (parts == 0) {
         walk(body, result.state);
     } else {
-        walkInParts(body, result.state, static_cast<std::size_t>(parts));
+        apart = walkInParts(body, result.state, static_cast<std::size_t>(parts));
     }
     result.body = HTMLSerializer::outerHTML(body);
+    HTMLSerializer::appendOuterHTML(result.written, body, apart);
     return result;
 }
 
@@ -81,6 +85,7 @@ TEST(HTMLSanitizerWalkTest, WalkingInPartsLeavesTheTreeAndFindingsOfOneWalk)
             SCOPED_TRACE(std::string(document.shape) + ", " + std::to_string(parts) + " parts");
             const Walked inParts = walked(document.html, parts);
             EXPECT_EQ(inParts.body, once.body);
+            EXPECT_EQ(inParts.written, once.body);
             EXPECT_EQ(inParts.state.trackersBlocked, once.state.trackersBlocked);
             EXPECT_EQ(inParts.state.trackerHosts, once.state.trackerHosts);
             EXPECT_EQ(inParts.state.remoteBlocked, once.state.remoteBlocked);
