@@ -3,6 +3,7 @@
 #include "HTML/HTMLDocument.h"
 #include "HTML/HTMLSerializer.h"
 #include "Platform/Ascii.h"
+#include "Platform/ReleaseAside.h"
 #include "Platform/Unicode.h"
 #include "Privacy/PrivacyText.h"
 
@@ -302,6 +303,11 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     HTMLSerializer::appendOuterHTML(out, *body, writtenApart);
     out += "</html>";
     out = PrivacyText::withoutReplacementFloods(std::move(out));
+
+    if (!writtenApart.empty()) {
+        // Freeing a tree this large takes milliseconds the reader need not wait for.
+        releaseAside(std::move(document));
+    }
 
     std::sort(state.trackerHosts.begin(), state.trackerHosts.end());
     state.trackerHosts.erase(
