@@ -73,7 +73,7 @@ void walk(HTMLNode& start, State& state);
 std::vector<HTMLSerializer::WrittenApart> walkInParts(HTMLNode& start, State& state, std::size_t parts);
 // Documents of this many nodes or more are walked in this many parts.
 inline constexpr std::size_t nodesToWalkInParts = 16'384;
-inline constexpr std::size_t walkParts = 4;
+inline constexpr std::size_t walkParts = 8;
 
 void sanitizeAttributes(HTMLNode& element, State& state);
 bool isDangerousValue(std::string_view value);
