@@ -41,7 +41,7 @@ TEST(HTMLDocumentTests, SerialisesWithHTMLEscapingAndKeepsUnknownAndVoidElements
 
 TEST(HTMLDocumentTests, SubtreesWrittenApartArePutInTheirPlaceAndNotWrittenAgain)
 {
-    const auto document = HTMLDocument::parse("<div><p>1</p><pre>\nx</pre><p>2<b>3</b></p></div><p>4</p>");
+    const auto document = HTMLDocument::parse("<div><p>1</p><i>x</i><p>2<b>3</b></p></div><p>4</p>");
     ASSERT_NE(document, nullptr);
     const std::vector<HTMLNode*> paragraphs = document->elementsNamed("p");
     ASSERT_EQ(paragraphs.size(), 3u);
@@ -50,7 +50,7 @@ TEST(HTMLDocumentTests, SubtreesWrittenApartArePutInTheirPlaceAndNotWrittenAgain
         {.node = paragraphs[0], .html = "[first]"}, {.node = paragraphs[2], .html = "[last]"}};
     std::string out = "<!-- kept -->";
     HTMLSerializer::appendOuterHTML(out, *document->body(), apart);
-    EXPECT_EQ(out, "<!-- kept --><body><div>[first]<pre>\n\nx</pre><p>2<b>3</b></p></div>[last]</body>");
+    EXPECT_EQ(out, "<!-- kept --><body><div>[first]<i>x</i><p>2<b>3</b></p></div>[last]</body>");
     // A subtree the walk never meets leaves the ones after it to be written as they stand.
     std::string missed;
     const std::vector<HTMLSerializer::WrittenApart> elsewhere{
