@@ -4,7 +4,6 @@
 #include "HTML/HTMLTagScan.h"
 #include "HTML/OpenElements.h"
 #include "Platform/Ascii.h"
-#include "Platform/SideBySide.h"
 #include "Platform/Unicode.h"
 
 #include <gumbo.h>
@@ -12,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <memory>
 #include <new>
 #include <utility>
@@ -222,7 +223,6 @@ std::unique_ptr<HTMLDocument> HTMLDocument::parse(std::string_view html)
     std::string storage;
     const std::string_view input = cleanInput(html, storage);
     GumboArena arena(input.size() * treeBytesPerInputByte + treeBytesAllowance);
-    const GumboOutput* output = nullptr;
     bool tooManyAttributes = false;
     const auto scan = [&] {
         tooManyAttributes = HTMLTagScan::mostAttributesInOneTag(input) > maxAttributesPerTag;
@@ -230,19 +230,24 @@ std::unique_ptr<HTMLDocument> HTMLDocument::parse(std::string_view html)
             arena.stop();
         }
     };
-    if (input.size() < bytesToScanBesideTheParse) {
+    // The scan of a large text runs on a thread of its own and stops the parse as soon as it
+    // finds too many attributes; the parse stays on the caller, whose memory it reuses. Where no
+    // thread can be had, the scan runs first.
+    std::jthread scanner;
+    if (input.size() >= bytesToScanBesideTheParse) {
+        try {
+            scanner = std::jthread(scan);
+        } catch (const std::system_error&) {
+            // Scanned first, below.
+        }
+    }
+    if (!scanner.joinable()) {
         scan();
-        output = tooManyAttributes ? nullptr : arena.parse(input);
-    } else {
-        // The parse on a thread of its own, stopped as soon as the scan finds too many
-        // attributes; without a thread it runs after the scan, on the caller.
-        sideBySide(2, [&](std::size_t task, bool) {
-            if (task == 0) {
-                scan();
-            } else {
-                output = arena.parse(input);
-            }
-        });
+    }
+    // Stopped already when the scan ran first and found too many.
+    const GumboOutput* output = arena.parse(input);
+    if (scanner.joinable()) {
+        scanner.join();
     }
     if (tooManyAttributes || arena.overran()) {
         throw TooLarge();
