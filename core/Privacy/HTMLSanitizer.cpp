@@ -305,7 +305,7 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     out = PrivacyText::withoutReplacementFloods(std::move(out));
 
     if (!writtenApart.empty()) {
-        // Freeing a tree this large takes milliseconds the reader need not wait for.
+        // A tree walked in parts is large: freeing it takes milliseconds the reader need not wait for.
         releaseAside(std::move(document));
     }
 
