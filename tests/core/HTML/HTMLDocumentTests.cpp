@@ -51,7 +51,7 @@ TEST(HTMLDocumentTests, SubtreesWrittenApartArePutInTheirPlaceAndNotWrittenAgain
     std::string out = "<!-- kept -->";
     HTMLSerializer::appendOuterHTML(out, *document->body(), apart);
     EXPECT_EQ(out, "<!-- kept --><body><div>[first]<i>x</i><p>2<b>3</b></p></div>[last]</body>");
-    // A subtree the walk never meets leaves the ones after it to be written as they stand.
+    // A subtree outside what is written leaves the ones after it to be written as they stand.
     std::string missed;
     const std::vector<HTMLSerializer::WrittenApart> elsewhere{
         {.node = document->body(), .html = "[outside]"}, {.node = paragraphs[2], .html = "[last]"}};
