@@ -9,6 +9,9 @@ namespace corvane {
 
 void sideBySide(std::size_t count, const std::function<void(std::size_t task, bool ownThread)>& run)
 {
+    if (count == 0) {
+        return;
+    }
     std::vector<std::exception_ptr> failures(count);
     const auto attempt = [&](std::size_t task, bool ownThread) {
         try {
@@ -28,9 +31,7 @@ void sideBySide(std::size_t count, const std::function<void(std::size_t task, bo
             }
         }
         for (const std::size_t task : onCaller) {
-            if (task < count) {
-                attempt(task, false);
-            }
+            attempt(task, false);
         }
     }
     for (const std::exception_ptr& failure : failures) {

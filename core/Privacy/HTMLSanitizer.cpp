@@ -274,8 +274,9 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     if (body == nullptr) {
         throw Failure(Failure::Case::unparsable);
     }
+    const bool large = document->nodeCount() >= nodesToWalkInParts;
     std::vector<HTMLSerializer::WrittenApart> writtenApart;
-    if (document->nodeCount() >= nodesToWalkInParts) {
+    if (large) {
         writtenApart = walkInParts(*body, state, walkParts);
     } else {
         walk(*body, state);
@@ -304,8 +305,8 @@ SanitizedHTML sanitize(std::string_view html, bool allowRemoteImages)
     out += "</html>";
     out = PrivacyText::withoutReplacementFloods(std::move(out));
 
-    if (!writtenApart.empty()) {
-        // A tree walked in parts is large: freeing it takes milliseconds the reader need not wait for.
+    if (large) {
+        // Freeing a tree this large takes milliseconds the reader need not wait for.
         releaseAside(std::move(document));
     }
 
